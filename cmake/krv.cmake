@@ -1,0 +1,29 @@
+# One library target per source folder; the folder's own *.cpp files (not its subfolders') make it up.
+set(KRV_WARNINGS -Wall -Wextra -Werror)
+
+function(krv_library name dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(_src)
+    add_library(${name} STATIC ${_src})
+    target_compile_options(${name} PRIVATE ${KRV_WARNINGS})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# One GoogleTest program per test folder, linked with the library it tests and the shared test support.
+function(krv_test_folder name dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_compile_options(${name} PRIVATE ${KRV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARGN} krv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KRV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KRV_SHARED_DIR=${KRV_SHARED_DIR};KRV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,34 @@
+// The class library's Format: "%s", "%d", "%x", "%f", "%%", widths, precision and indexed forms ("%0:s").
+// A missing argument or one of the wrong type raises EConvertError; extra arguments are ignored.
+// Caller text is never used as a format string.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace krv::rtl {
+
+class FormatArg {
+public:
+  FormatArg(int v) : FValue(static_cast<std::int64_t>(v)) {}
+  FormatArg(long v) : FValue(static_cast<std::int64_t>(v)) {}
+  FormatArg(long long v) : FValue(static_cast<std::int64_t>(v)) {}
+  FormatArg(unsigned v) : FValue(static_cast<std::int64_t>(v)) {}
+  FormatArg(unsigned long v) : FValue(static_cast<std::int64_t>(v)) {}
+  FormatArg(unsigned long long v) : FValue(static_cast<std::int64_t>(v)) {}
+  FormatArg(double v) : FValue(v) {}
+  FormatArg(const char* v) : FValue(std::string(v ? v : "")) {}
+  FormatArg(std::string v) : FValue(std::move(v)) {}
+  FormatArg(std::string_view v) : FValue(std::string(v)) {}
+  const std::variant<std::int64_t, double, std::string>& Value() const { return FValue; }
+
+private:
+  std::variant<std::int64_t, double, std::string> FValue;
+};
+
+std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args);
+
+}  // namespace krv::rtl

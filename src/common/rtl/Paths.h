@@ -1,0 +1,57 @@
+// Paths as this system reads them. Settings may use "\" or "/"; every file-system call gets "/".
+//  - a leading "/" is absolute;
+//  - a drive ("C:...") or network ("\\host\...") form is kept as text and fails later as a missing path;
+//  - a leading single "\" or a plain relative path is relative to the program folder.
+// The program folder is the host executable's folder; QUELBIX_MODULE_DIR or SetModuleDir override it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace krv::rtl {
+
+enum class TPathKind { pkAbsolute, pkDrive, pkNetwork, pkRelative };
+TPathKind ClassifyPath(std::string_view raw);
+
+std::string FixSeparators(std::string_view raw);  // "\" -> "/"
+
+// Program folder, always ending in "/".
+std::string ModuleDir();
+void SetModuleDir(const std::string& dir);  // "" restores the default (environment, then executable folder)
+
+// A setting's path made usable: separators fixed, relative forms taken in the program folder,
+// drive and network forms returned with fixed separators (they will not exist).
+std::string ResolvePath(std::string_view raw);
+
+std::string IncludeTrailingPathDelimiter(std::string_view path);  // adds "/" when missing
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
+std::string ExtractFilePath(std::string_view path);  // up to and including the last separator
+std::string ExtractFileName(std::string_view path);
+std::string ExtractFileExt(std::string_view path);   // ".xml", or ""
+std::string ChangeFileExt(std::string_view path, std::string_view ext);
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path, unsigned mode = 0755);
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask = "*");  // names only
+long long FileAgeSeconds(const std::string& path);  // seconds since last change; -1 when missing
+
+// Finds the spelling on disk of a path whose exact spelling is missing by matching each component
+// without regard to case. Returns the path unchanged when nothing matches.
+std::string ResolveCaseInsensitive(const std::string& path);
+
+// A file name built from outside input: it must be a single plain component (no separator, not "."
+// or "..", no control characters). Returns folder + name, or throws EInOutError.
+bool IsSafeFileName(std::string_view name);
+std::string ConfineToFolder(std::string_view folder, std::string_view name);
+
+// A private working folder (mode 0700), created exclusively under the system's temporary folder.
+std::string MakePrivateTempDir(std::string_view prefix);
+void RemoveTree(const std::string& path);
+
+}  // namespace krv::rtl

@@ -1,0 +1,52 @@
+// Text helpers: UTF-8 character counts, ASCII case folds, integer conversion, Windows-1252.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace krv::rtl {
+
+// ASCII case folds (the only folds the system uses).
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);
+bool StartsText(std::string_view prefix, std::string_view s);  // ignores case
+bool EndsText(std::string_view suffix, std::string_view s);    // ignores case
+
+std::string Trim(std::string_view s);       // removes ASCII blanks and control characters
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// Character (code point) counts and positions in UTF-8 text; positions are 1-based like the class library's.
+bool IsValidUtf8(std::string_view s);
+std::size_t Utf8Length(std::string_view s);
+std::string Utf8Copy(std::string_view s, std::size_t start, std::size_t count);  // Copy(s, start, count)
+std::size_t Utf8Pos(std::string_view sub, std::string_view s);                   // 0 when absent
+std::string Utf8LeftStr(std::string_view s, std::size_t count);
+std::string Utf8RightStr(std::string_view s, std::size_t count);
+
+// Windows-1252 <-> UTF-8. Characters with no Windows-1252 form become '?'.
+std::string Cp1252ToUtf8(std::string_view s);
+std::string Utf8ToCp1252(std::string_view s);
+// Valid UTF-8 is returned as it is; anything else is read as Windows-1252.
+std::string EnsureUtf8(std::string_view s);
+
+// Integers: optional sign and decimal digits only, no blanks, in range.
+bool TryStrToInt(std::string_view s, std::int64_t& value);
+std::int64_t StrToInt(std::string_view s);  // EConvertError "'%s' is not a valid integer value"
+std::int64_t StrToIntDef(std::string_view s, std::int64_t def);
+std::string IntToStr(std::int64_t value);
+bool IsDigits(std::string_view s);  // non-empty and only '0'..'9'
+
+enum class TReplaceFlags { rfReplaceAll = 1, rfIgnoreCase = 2, rfReplaceAllIgnoreCase = 3 };
+std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
+                          TReplaceFlags flags = TReplaceFlags::rfReplaceAll);
+
+std::vector<std::string> Split(std::string_view s, char delimiter);
+
+// Line ends: every line break (CR, LF, CR LF) becomes CR LF.
+std::string ToCrLf(std::string_view s);
+
+}  // namespace krv::rtl
