@@ -17,7 +17,10 @@ struct TFormatSettings {
   char DecimalSeparator = ',';
   char ThousandSeparator = '.';
   std::string ShortDateFormat = "dd/mm/yyyy";
+  std::string ShortTimeFormat = "hh:nn";
   std::string LongTimeFormat = "hh:nn:ss";
+  std::string CurrencyString = "R$";  // Format's "%m": "R$ 1.234,56"
+  int CurrencyDecimals = 2;
 };
 // The process format settings (Brazilian by default).
 TFormatSettings& FormatSettings();

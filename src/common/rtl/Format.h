@@ -11,6 +11,8 @@
 
 namespace krv::rtl {
 
+struct TFormatSettings;  // DateTime.h
+
 class FormatArg {
 public:
   FormatArg(int v) : FValue(static_cast<std::int64_t>(v)) {}
@@ -29,6 +31,10 @@ private:
   std::variant<std::int64_t, double, std::string> FValue;
 };
 
+// Numbers use the process format settings (decimal ',' and thousands '.' by default); the second form
+// takes explicit settings, e.g. a '.' decimal separator for machine-readable text.
+// Integers take their minimum digit count as precision ("%2.2d" -> "05"); width pads with blanks.
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args);
+std::string Format(const TFormatSettings& settings, std::string_view fmt, std::initializer_list<FormatArg> args);
 
 }  // namespace krv::rtl

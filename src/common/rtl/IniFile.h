@@ -1,9 +1,12 @@
 // INI files: sections and keys without regard to case, values of any length, order kept.
 // TMemIniFile works in memory until UpdateFile; TIniFile writes every change through at once.
 // Files are written atomically with mode 0600 (they may hold secrets).
+// "key=value": blanks around the key are dropped, the value is kept as it stands. A value is one line:
+// written text is cut at its first line break, which is also all a reader of the file would get back.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,15 +47,25 @@ public:
 
 protected:
   virtual void Changed() {}
-  void LoadFile();  // reads FileName when it exists (BOM honoured, Windows-1252 fallback)
+  // Called before every read and write; TIniFile re-reads its file when it changed on disk.
+  virtual void Refresh() const {}
+  void LoadFile() const;  // reads FileName when it exists (BOM honoured, Windows-1252 fallback)
+
+  // One object may be shared by threads; Changed() runs under the lock, so it is recursive.
+  mutable std::recursive_mutex FLock;
 
 private:
-  struct Entry { std::string key, value; };
+  // Comment lines and lines that are not key=value are kept as they stand (raw) and written back.
+  struct Entry { std::string key, value; bool raw = false; };
   struct Section { std::string name; std::vector<Entry> entries; };
   Section* FindSection(std::string_view name);
   const Section* FindSection(std::string_view name) const;
+  const Entry* FindEntry(std::string_view section, std::string_view key) const;
+  void Parse(std::string_view text) const;
+  std::string BuildText() const;
   std::string FFileName;
-  std::vector<Section> FSections;
+  mutable std::vector<std::string> FLeading;  // raw lines before the first section
+  mutable std::vector<Section> FSections;
 };
 
 // In memory; reads FileName (if any) on construction; UpdateFile writes it.
@@ -62,12 +75,25 @@ public:
 };
 
 // Backed by its file: reads it on construction and writes every change through.
+// Another writer's changes (another object or process) are picked up before each read and write.
 class TIniFile : public TCustomIniFile {
 public:
   explicit TIniFile(std::string fileName);
+  void UpdateFile() override;
 
 protected:
   void Changed() override { UpdateFile(); }
+  void Refresh() const override;
+
+private:
+  struct Stamp {
+    bool exists = false;
+    unsigned long long dev = 0, ino = 0, size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp CurrentStamp() const;
+  mutable Stamp FStamp;
 };
 
 }  // namespace krv::rtl

@@ -21,9 +21,11 @@ std::string ModuleDir();
 void SetModuleDir(const std::string& dir);  // "" restores the default (environment, then executable folder)
 
 // A setting's path made usable: separators fixed, relative forms taken in the program folder,
-// drive and network forms returned with fixed separators (they will not exist).
+// drive and network forms returned with fixed separators (they will not exist); a trailing "/" is
+// kept, and added when the path names an existing folder; "" stays "". Case is not resolved (ResolveCaseInsensitive).
 std::string ResolvePath(std::string_view raw);
 
+// "/" or "\" count as delimiters. "" stays "" (never the root folder).
 std::string IncludeTrailingPathDelimiter(std::string_view path);  // adds "/" when missing
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
 std::string ExtractFilePath(std::string_view path);  // up to and including the last separator
@@ -36,8 +38,9 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path, unsigned mode = 0755);
 bool DeleteFile(const std::string& path);
-bool RenameFile(const std::string& from, const std::string& to);
+bool RenameFile(const std::string& from, const std::string& to);  // false when `to` exists, as on Windows
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Regular files only, names sorted; the mask ignores case and "*.*" matches every name.
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask = "*");  // names only
 long long FileAgeSeconds(const std::string& path);  // seconds since last change; -1 when missing
 
@@ -51,7 +54,7 @@ bool IsSafeFileName(std::string_view name);
 std::string ConfineToFolder(std::string_view folder, std::string_view name);
 
 // A private working folder (mode 0700), created exclusively under the system's temporary folder.
-std::string MakePrivateTempDir(std::string_view prefix);
+std::string MakePrivateTempDir(std::string_view prefix);  // $TMPDIR or /tmp; no trailing "/"
 void RemoveTree(const std::string& path);
 
 }  // namespace krv::rtl

@@ -44,6 +44,7 @@ enum class TReplaceFlags { rfReplaceAll = 1, rfIgnoreCase = 2, rfReplaceAllIgnor
 std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
                           TReplaceFlags flags = TReplaceFlags::rfReplaceAll);
 
+// Every item between delimiters, empty ones included; an empty text gives no items.
 std::vector<std::string> Split(std::string_view s, char delimiter);
 
 // Line ends: every line break (CR, LF, CR LF) becomes CR LF.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/rtl/Strings.h"  // ToCrLf, for the text callers pass
+
 namespace krv::rtl {
 
 std::string ReadTextFile(const std::string& fileName);  // EInOutError when it cannot be read
@@ -13,7 +15,8 @@ void AppendTextFile(const std::string& fileName, std::string_view text);  // cre
 
 std::string ReadBinaryFile(const std::string& fileName);
 void WriteBinaryFile(const std::string& fileName, std::string_view bytes);
-// Writes a temporary file beside the target and renames it over the target: all or nothing.
+// Writes a temporary file beside the target, flushes it to disk and renames it over the target: all or
+// nothing (a link at the target is replaced, not followed). WriteTextFile and WriteBinaryFile use it with 0644.
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode = 0644);
 
 std::string StripBom(std::string_view text);

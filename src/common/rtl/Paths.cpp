@@ -1,0 +1,303 @@
+#include "common/rtl/Paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <ftw.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+
+#include "common/rtl/Exception.h"
+#include "common/rtl/Strings.h"
+#include "common/rtl/System.h"
+
+namespace krv::rtl {
+
+namespace {
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+std::mutex& ModuleDirLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string& ModuleDirOverride() {
+  static std::string dir;
+  return dir;
+}
+
+std::string ExecutableDir() {
+  std::string buf(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return "/";
+  buf.resize(static_cast<std::size_t>(n));
+  return ExtractFilePath(buf);
+}
+
+std::size_t LastSep(std::string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i)
+    if (IsSep(path[i - 1])) return i - 1;
+  return std::string_view::npos;
+}
+
+// The entry of `folder` whose name equals `name` without regard to case; "" when none.
+std::string FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return {};
+  std::vector<std::string> matches;
+  while (const dirent* e = ::readdir(dir))
+    if (SameText(e->d_name, name)) matches.emplace_back(e->d_name);
+  ::closedir(dir);
+  if (matches.empty()) return {};
+  std::sort(matches.begin(), matches.end());  // deterministic when several spellings exist
+  return matches.front();
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+}  // namespace
+
+TPathKind ClassifyPath(std::string_view raw) {
+  if (raw.size() >= 2 && IsSep(raw[0]) && IsSep(raw[1])) return TPathKind::pkNetwork;
+  if (!raw.empty() && raw[0] == '/') return TPathKind::pkAbsolute;
+  if (raw.size() >= 2 && raw[1] == ':' &&
+      ((raw[0] >= 'A' && raw[0] <= 'Z') || (raw[0] >= 'a' && raw[0] <= 'z')))
+    return TPathKind::pkDrive;
+  return TPathKind::pkRelative;
+}
+
+std::string FixSeparators(std::string_view raw) {
+  std::string r(raw);
+  std::replace(r.begin(), r.end(), '\\', '/');
+  return r;
+}
+
+std::string ModuleDir() {
+  {
+    std::lock_guard<std::mutex> guard(ModuleDirLock());
+    if (!ModuleDirOverride().empty()) return ModuleDirOverride();
+  }
+  const std::string env = GetEnv("QUELBIX_MODULE_DIR");
+  if (!env.empty()) return IncludeTrailingPathDelimiter(FixSeparators(env));
+  static const std::string exeDir = IncludeTrailingPathDelimiter(ExecutableDir());
+  return exeDir;
+}
+
+void SetModuleDir(const std::string& dir) {
+  std::lock_guard<std::mutex> guard(ModuleDirLock());
+  ModuleDirOverride() = dir.empty() ? std::string() : IncludeTrailingPathDelimiter(FixSeparators(dir));
+}
+
+std::string ResolvePath(std::string_view raw) {
+  if (raw.empty()) return {};  // an unset path stays unset rather than meaning the program folder
+  std::string path;
+  if (ClassifyPath(raw) == TPathKind::pkRelative) {
+    std::string_view rest = raw;
+    if (!rest.empty() && rest[0] == '\\') rest.remove_prefix(1);  // "\Templates" is driveless, not absolute
+    path = ModuleDir() + FixSeparators(rest);
+  } else {
+    path = FixSeparators(raw);
+  }
+  if (!path.empty() && path.back() != '/' && DirectoryExists(path)) path += '/';
+  return path;
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path) {
+  if (path.empty()) return {};
+  if (IsSep(path.back())) return std::string(path);
+  return std::string(path) + "/";
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view path) {
+  if (path.size() > 1 && IsSep(path.back())) path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  const std::size_t at = LastSep(path);
+  return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+  const std::size_t at = LastSep(path);
+  return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+  const std::string name = ExtractFileName(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+  const std::size_t sep = LastSep(path);
+  const std::size_t dot = path.rfind('.');
+  const bool hasExt = dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep);
+  return std::string(hasExt ? path.substr(0, dot) : path) + std::string(ext);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  return IncludeTrailingPathDelimiter(folder) + std::string(name);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path, unsigned mode) {
+  if (path.empty()) return false;
+  const std::string p = FixSeparators(path);
+  for (std::size_t i = 1; i <= p.size(); ++i) {
+    if (i == p.size() || p[i] == '/') {
+      const std::string part = p.substr(0, i);
+      if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return DirectoryExists(p);
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  // As on Windows, an existing target is not replaced.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
+  const int out = ::open(to.c_str(), flags, st.st_mode & 0777);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[65536];
+  while (ok) {
+    const ssize_t r = ::read(in, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      ok = r == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < r;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(r - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+  }
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  if (!ok) ::unlink(to.c_str());
+  return ok;
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask) {
+  std::vector<std::string> names;
+  // "*.*" matches every name on Windows, names without a dot included.
+  const std::string pattern = (mask.empty() || mask == "*.*") ? std::string("*") : std::string(mask);
+  const std::string dirPath = IncludeTrailingPathDelimiter(folder.empty() ? std::string(".") : folder);
+  DIR* dir = ::opendir(dirPath.c_str());
+  if (!dir) return names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
+    if (FileExists(dirPath + name)) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+long long FileAgeSeconds(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  const long long age = static_cast<long long>(std::time(nullptr)) - static_cast<long long>(st.st_mtime);
+  return age < 0 ? 0 : age;
+}
+
+std::string ResolveCaseInsensitive(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
+  const std::string p = FixSeparators(path);
+  std::string resolved = p[0] == '/' ? "/" : "";
+  std::size_t i = p[0] == '/' ? 1 : 0;
+  while (i < p.size()) {
+    std::size_t end = p.find('/', i);
+    if (end == std::string::npos) end = p.size();
+    const std::string part = p.substr(i, end - i);
+    if (!part.empty()) {
+      std::string candidate = resolved + part;
+      if (::lstat(candidate.c_str(), &st) != 0) {
+        if (part == "." || part == "..") return path;
+        const std::string found = FindEntryIgnoringCase(resolved, part);
+        if (found.empty()) return path;
+        candidate = resolved + found;
+      }
+      resolved = candidate;
+    }
+    if (end < p.size()) resolved += '/';
+    i = end + 1;
+  }
+  return resolved;
+}
+
+bool IsSafeFileName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (IsSep(c) || u < 0x20 || u == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string ConfineToFolder(std::string_view folder, std::string_view name) {
+  if (!IsSafeFileName(name)) throw EInOutError("Nome de arquivo inválido: \"" + std::string(name) + "\"");
+  return JoinPath(FixSeparators(folder), name);
+}
+
+std::string MakePrivateTempDir(std::string_view prefix) {
+  std::string base = GetEnv("TMPDIR");
+  if (base.empty() || !DirectoryExists(base)) base = "/tmp";
+  std::string templ = IncludeTrailingPathDelimiter(base) + std::string(prefix) + "-XXXXXX";
+  if (!::mkdtemp(templ.data()))  // mkdtemp creates the folder exclusively with mode 0700
+    throw EInOutError("Cannot create temporary folder \"" + templ + "\"");
+  return templ;
+}
+
+void RemoveTree(const std::string& path) {
+  if (path.empty() || path == "/") return;
+  // Depth first, links removed as links and never followed.
+  ::nftw(ExcludeTrailingPathDelimiter(path).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace krv::rtl

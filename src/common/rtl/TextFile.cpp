@@ -1,0 +1,176 @@
+#include "common/rtl/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/rtl/Exception.h"
+#include "common/rtl/Paths.h"
+#include "common/rtl/Strings.h"
+
+namespace krv::rtl {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+[[noreturn]] void Fail(const char* what, const std::string& fileName, int err) {
+  throw EInOutError(std::string(what) + " \"" + fileName + "\". " + std::strerror(err));
+}
+
+class Fd {
+public:
+  explicit Fd(int fd) : FFd(fd) {}
+  ~Fd() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return FFd; }
+  int Release() {
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+  }
+
+private:
+  int FFd;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16 without its BOM; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const std::size_t units = bytes.size() / 2;
+  auto unit = [&](std::size_t k) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[2 * k]);
+    const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+    return bigEndian ? (static_cast<char32_t>(a) << 8 | b) : (static_cast<char32_t>(b) << 8 | a);
+  };
+  for (std::size_t k = 0; k < units; ++k) {
+    char32_t u = unit(k);
+    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+      const char32_t lo = unit(k + 1);
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        ++k;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    AppendUtf8(out, u);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ReadBinaryFile(const std::string& fileName) {
+  Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) Fail("Cannot open file", fileName, errno);
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) Fail("Cannot open file", fileName, EISDIR);
+  std::string data;
+  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    const ssize_t r = ::read(fd.Get(), buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot read file", fileName, errno);
+    }
+    if (r == 0) break;
+    data.append(buf, static_cast<std::size_t>(r));
+  }
+  return data;
+}
+
+std::string ReadTextFile(const std::string& fileName) {
+  const std::string bytes = ReadBinaryFile(fileName);
+  const std::string_view v(bytes);
+  if (v.substr(0, 3) == kUtf8Bom) return EnsureUtf8(v.substr(3));
+  if (v.size() >= 2 && v[0] == '\xFF' && v[1] == '\xFE') return Utf16ToUtf8(v.substr(2), false);
+  if (v.size() >= 2 && v[0] == '\xFE' && v[1] == '\xFF') return Utf16ToUtf8(v.substr(2), true);
+  return EnsureUtf8(v);
+}
+
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode) {
+  const std::string folder = ExtractFilePath(fileName);
+  std::string temp = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
+  // mkstemp creates the file exclusively with mode 0600; the final mode is set before it becomes visible.
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.Get() < 0) Fail("Cannot create file", fileName, errno);
+  const bool ok = WriteAll(fd.Get(), bytes) && ::fchmod(fd.Get(), static_cast<mode_t>(mode)) == 0 &&
+                  ::fsync(fd.Get()) == 0;
+  const int err = errno;
+  const int closed = ::close(fd.Release());
+  if (!ok || closed != 0) {
+    ::unlink(temp.c_str());
+    Fail("Cannot write file", fileName, ok ? errno : err);
+  }
+  if (::rename(temp.c_str(), fileName.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    Fail("Cannot write file", fileName, e);
+  }
+}
+
+void WriteBinaryFile(const std::string& fileName, std::string_view bytes) {
+  WriteFileAtomic(fileName, bytes, 0644);
+}
+
+void WriteTextFile(const std::string& fileName, std::string_view text, bool withBom) {
+  if (!withBom) {
+    WriteFileAtomic(fileName, text, 0644);
+    return;
+  }
+  std::string bytes(kUtf8Bom);
+  bytes.append(text);
+  WriteFileAtomic(fileName, bytes, 0644);
+}
+
+void AppendTextFile(const std::string& fileName, std::string_view text) {
+  Fd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (fd.Get() < 0) Fail("Cannot open file", fileName, errno);
+  if (!WriteAll(fd.Get(), text)) Fail("Cannot write file", fileName, errno);
+}
+
+std::string StripBom(std::string_view text) {
+  if (text.substr(0, 3) == kUtf8Bom) text.remove_prefix(3);
+  return std::string(text);
+}
+
+}  // namespace krv::rtl

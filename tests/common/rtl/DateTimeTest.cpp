@@ -1,0 +1,123 @@
+#include "common/rtl/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "common/rtl/Exception.h"
+
+namespace krv::rtl {
+namespace {
+
+TEST(DateTime, SerialNumbersAndCalendar) {
+  EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+  EXPECT_EQ(EncodeDate(2000, 1, 1), 36526.0);
+  EXPECT_DOUBLE_EQ(EncodeTime(12, 0, 0, 0), 0.5);
+  int y, m, d, h, n, s, z;
+  DecodeDate(EncodeDate(2024, 2, 29), y, m, d);
+  EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 2, 29}));
+  DecodeTime(EncodeTime(23, 59, 58, 999), h, n, s, z);
+  EXPECT_EQ((std::vector<int>{h, n, s, z}), (std::vector<int>{23, 59, 58, 999}));
+  // Half a millisecond before midnight rounds into the next day, date and time together.
+  const TDateTime almost = EncodeDate(2023, 12, 31) + (86400000.0 - 0.4) / 86400000.0;
+  DecodeDate(almost, y, m, d);
+  DecodeTime(almost, h, n, s, z);
+  EXPECT_EQ((std::vector<int>{y, m, d, h, n, s, z}), (std::vector<int>{2024, 1, 1, 0, 0, 0, 0}));
+
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 2, 29)), 5);  // Thursday
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 3)), 1);   // Sunday
+  EXPECT_TRUE(IsLeapYear(2000));
+  EXPECT_FALSE(IsLeapYear(1900));
+  EXPECT_EQ(DaysInMonth(2023, 2), 28);
+  EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
+  EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+  TDateTime r = -1;
+  EXPECT_FALSE(TryEncodeDate(2024, 13, 1, r));
+  EXPECT_EQ(r, -1);
+}
+
+TEST(DateTime, FormatDateTimeCodes) {
+  const TDateTime dt = EncodeDate(2024, 2, 9) + EncodeTime(13, 5, 7, 42);
+  struct Case {
+    const char* fmt;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"dd/mm/yyyy hh:nn:ss:zzz", "09/02/2024 13:05:07:042"},
+      {"yyyy-mm-dd\"T\"hh:nn:ss", "2024-02-09T13:05:07"},
+      {"yyyy-mm-dd'T'hh:nn:ss", "2024-02-09T13:05:07"},
+      {"d/m/yy h:n:s.z", "9/2/24 13:5:7.42"},
+      {"hh:mm", "13:05"},  // m after an hour is the minute
+      {"YYYYMMDD", "20240209"},
+      {"ddd dddd", "sex sexta-feira"},
+      {"mmm mmmm", "fev fevereiro"},
+      {"h:nn am/pm", "1:05 pm"},
+      {"ddddd", "09/02/2024"},
+      {"c", "09/02/2024 13:05:07"},
+      {"tt", "13:05:07"},
+      {"\"yyyy\" yyyy", "yyyy 2024"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.fmt, dt), c.expected) << c.fmt;
+  EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 2, 9)), "09/02/2024");
+  EXPECT_EQ(DateToStr(dt), "09/02/2024");
+  EXPECT_EQ(DateTimeToStr(dt), "09/02/2024 13:05:07");
+
+  TFormatSettings saved = FormatSettings();
+  FormatSettings().DateSeparator = '-';
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy", dt), "09-02-2024");
+  FormatSettings() = saved;
+}
+
+TEST(DateTime, StrToDateTime) {
+  EXPECT_EQ(StrToDate("31/12/2023"), EncodeDate(2023, 12, 31));
+  EXPECT_EQ(StrToDate(" 1/2/2024 "), EncodeDate(2024, 2, 1));
+  EXPECT_DOUBLE_EQ(StrToDateTime("29/02/2024 13:05:09"), EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 9, 0));
+  EXPECT_DOUBLE_EQ(StrToDateTime("29/02/2024 13:05"), EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 0, 0));
+  EXPECT_DOUBLE_EQ(StrToDateTime("29/02/2024 01:05:09.250"),
+                   EncodeDate(2024, 2, 29) + EncodeTime(1, 5, 9, 250));
+  EXPECT_DOUBLE_EQ(StrToDateTime("29/02/2024"), EncodeDate(2024, 2, 29));
+  EXPECT_DOUBLE_EQ(StrToDateTime("10:30"), EncodeTime(10, 30, 0, 0));
+  EXPECT_DOUBLE_EQ(StrToDateTime("01/01/2024 1:30 pm"), EncodeDate(2024, 1, 1) + EncodeTime(13, 30, 0, 0));
+
+  int y, m, d;
+  DecodeDate(StrToDate("15/06/24"), y, m, d);  // two-digit years are taken near today
+  EXPECT_EQ(y, 2024);
+
+  for (const char* bad : {"31/02/2024", "2024-02-29", "abc", "", "29/02/2024 25:00", "29/02/2024 x",
+                          "29/02/2024 10:61"}) {
+    TDateTime r = 0;
+    EXPECT_FALSE(TryStrToDateTime(bad, r)) << bad;
+    EXPECT_THROW(StrToDateTime(bad), EConvertError) << bad;
+  }
+  try {
+    StrToDate("32/01/2024");
+    ADD_FAILURE();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'32/01/2024' is not a valid date");
+  }
+}
+
+TEST(DateTime, UnixTimeAndLocalOffset) {
+  EXPECT_EQ(DateTimeToUnix(EncodeDate(1970, 1, 2)), 86400);
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", UnixToDateTime(1700000000)), "2023-11-14T22:13:20");
+  EXPECT_EQ(DateTimeToUnix(UnixToDateTime(-86399)), -86399);
+  EXPECT_EQ(DateTimeToUnix(UnixToDateTime(1700000000)), 1700000000);
+
+  const char* oldTz = std::getenv("TZ");
+  const std::string saved = oldTz ? oldTz : "";
+  ::setenv("TZ", "<-03>3", 1);
+  ::tzset();
+  EXPECT_EQ(LocalUtcOffsetMinutes(EncodeDate(2024, 1, 15) + EncodeTime(10, 0, 0, 0)), -180);
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
+  EXPECT_EQ(LocalUtcOffsetMinutes(EncodeDate(2024, 1, 15)), 0);
+  // Now() is local time: with UTC it matches the Unix clock.
+  EXPECT_LE(std::llabs(DateTimeToUnix(Now()) - static_cast<long long>(std::time(nullptr))), 2);
+  if (oldTz) ::setenv("TZ", saved.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+}  // namespace
+}  // namespace krv::rtl

@@ -1,0 +1,202 @@
+#include "common/rtl/Paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "common/rtl/Exception.h"
+#include "common/rtl/TextFile.h"
+#include "support/TestEnv.h"
+
+namespace krv::rtl {
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+  test::TempDir dir;  // also the program folder
+  std::string M = dir.Path();
+};
+
+TEST_F(PathsTest, ResolvesSettingsAsTheSystemReadsThem) {
+  ASSERT_TRUE(ForceDirectories(M + "Templates/vm60"));
+  WriteTextFile(M + "Templates/vm60/x.xml", "<x/>");
+  struct Case {
+    const char* raw;
+    TPathKind kind;
+    std::string resolved;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"\\Templates", TPathKind::pkRelative, M + "Templates/", true},
+      {"Templates\\", TPathKind::pkRelative, M + "Templates/", true},
+      {"Templates", TPathKind::pkRelative, M + "Templates/", true},
+      {"\\Templates\\vm60\\x.xml", TPathKind::pkRelative, M + "Templates/vm60/x.xml", true},
+      {"Esquemas\\", TPathKind::pkRelative, M + "Esquemas/", false},
+      {"\\Esquemas", TPathKind::pkRelative, M + "Esquemas", false},
+      {"/abs/nao/existe.xml", TPathKind::pkAbsolute, "/abs/nao/existe.xml", false},
+      {"C:\\x\\y.xml", TPathKind::pkDrive, "C:/x/y.xml", false},
+      {"c:/x", TPathKind::pkDrive, "c:/x", false},
+      {"\\\\host\\share\\x", TPathKind::pkNetwork, "//host/share/x", false},
+      {"//host/share", TPathKind::pkNetwork, "//host/share", false},
+      {"", TPathKind::pkRelative, "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClassifyPath(c.raw), c.kind) << c.raw;
+    const std::string r = ResolvePath(c.raw);
+    EXPECT_EQ(r, c.resolved) << c.raw;
+    EXPECT_EQ(FileExists(r) || DirectoryExists(r), c.exists) << c.raw;
+  }
+  EXPECT_EQ(ResolvePath("/") , "/");
+  EXPECT_EQ(ResolvePath(M + "Templates"), M + "Templates/");  // an existing absolute folder gets its "/"
+}
+
+TEST_F(PathsTest, ModuleDirOverrides) {
+  const char* oldEnv = std::getenv("QUELBIX_MODULE_DIR");
+  const std::string savedEnv = oldEnv ? oldEnv : "";
+
+  SetModuleDir("");
+  ::unsetenv("QUELBIX_MODULE_DIR");
+  const std::string exeDir = ModuleDir();  // the test program's own folder
+  EXPECT_TRUE(exeDir.ends_with("/"));
+  EXPECT_TRUE(FileExists(exeDir + "test_rtl"));
+
+  ::setenv("QUELBIX_MODULE_DIR", "/opt/quelbix", 1);
+  EXPECT_EQ(ModuleDir(), "/opt/quelbix/");
+  EXPECT_EQ(ResolvePath("\\Log\\"), "/opt/quelbix/Log/");
+  SetModuleDir(M);  // the setter wins over the environment
+  EXPECT_EQ(ModuleDir(), M);
+  SetModuleDir("/srv/app");
+  EXPECT_EQ(ModuleDir(), "/srv/app/");
+
+  SetModuleDir(M);
+  if (oldEnv) ::setenv("QUELBIX_MODULE_DIR", savedEnv.c_str(), 1);
+  else ::unsetenv("QUELBIX_MODULE_DIR");
+}
+
+TEST_F(PathsTest, CaseInsensitiveResolution) {
+  ASSERT_TRUE(ForceDirectories(M + "Templates/Vm50a/Danfe"));
+  WriteTextFile(M + "Templates/Vm50a/Danfe/Retrato.rtm", "x");
+  const std::string onDisk = M + "Templates/Vm50a/Danfe/Retrato.rtm";
+  EXPECT_EQ(ResolveCaseInsensitive(M + "templates/vm50a/DANFE/retrato.RTM"), onDisk);
+  EXPECT_EQ(ResolveCaseInsensitive(M + "TEMPLATES/Vm50a/"), M + "Templates/Vm50a/");
+  EXPECT_EQ(ResolveCaseInsensitive(onDisk), onDisk);
+  const std::string missing = M + "templates/vm60/danfe/retrato.rtm";
+  EXPECT_EQ(ResolveCaseInsensitive(missing), missing);  // unchanged when a component is missing
+  EXPECT_EQ(ResolveCaseInsensitive(M + "templates/../templates/vm50a"),
+            M + "Templates/../Templates/Vm50a");  // ".." stays a literal component
+}
+
+TEST_F(PathsTest, OutsideNamesStayInTheirFolder) {
+  struct Case {
+    const char* name;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"35240112345678000195550010000000011000000010-nfe.xml", true},
+      {"123456789012345", true},
+      {"...", true},
+      {"../x", false},
+      {"..", false},
+      {".", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"/etc/passwd", false},
+      {"", false},
+      {"x\ny", false},
+      {"x\ty", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSafeFileName(c.name), c.safe) << c.name;
+    if (c.safe) EXPECT_EQ(ConfineToFolder(M + "Log", c.name), M + "Log/" + c.name);
+    else EXPECT_THROW(ConfineToFolder(M + "Log", c.name), EInOutError) << c.name;
+  }
+  EXPECT_EQ(ConfineToFolder("C:\\Log\\", "a.xml"), "C:/Log/a.xml");
+  EXPECT_FALSE(IsSafeFileName(std::string(256, 'a')));
+}
+
+TEST_F(PathsTest, NameParts) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* ext;
+    const char* changed;  // ChangeFileExt(path, ".bak")
+  };
+  const Case cases[] = {
+      {"/a/b/nota.xml", "/a/b/", "nota.xml", ".xml", "/a/b/nota.bak"},
+      {"C:\\x\\nota.tar.gz", "C:\\x\\", "nota.tar.gz", ".gz", "C:\\x\\nota.tar.bak"},
+      {"nota", "", "nota", "", "nota.bak"},
+      {"/a.d/nota", "/a.d/", "nota", "", "/a.d/nota.bak"},
+      {"/a/", "/a/", "", "", "/a/.bak"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+    EXPECT_EQ(ChangeFileExt(c.path, ".bak"), c.changed) << c.path;
+  }
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter(""), "");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+  EXPECT_EQ(JoinPath("/a", "b.xml"), "/a/b.xml");
+  EXPECT_EQ(JoinPath("", "b.xml"), "b.xml");
+  EXPECT_EQ(FixSeparators("a\\b/c\\"), "a/b/c/");
+}
+
+TEST_F(PathsTest, FileOperations) {
+  EXPECT_TRUE(ForceDirectories(M + "a/b/c"));
+  EXPECT_TRUE(ForceDirectories(M + "a\\b\\c\\"));
+  EXPECT_TRUE(DirectoryExists(M + "a/b/c"));
+  EXPECT_FALSE(FileExists(M + "a/b/c"));
+  EXPECT_FALSE(ForceDirectories(""));
+
+  WriteTextFile(M + "a/1.xml", "um");
+  WriteTextFile(M + "a/2.XML", "dois");
+  WriteTextFile(M + "a/3.txt", "três");
+  EXPECT_EQ(ListFiles(M + "a", "*.xml"), (std::vector<std::string>{"1.xml", "2.XML"}));
+  EXPECT_EQ(ListFiles(M + "a", "*.*"), (std::vector<std::string>{"1.xml", "2.XML", "3.txt"}));  // not "b"
+
+  EXPECT_FALSE(RenameFile(M + "a/1.xml", M + "a/3.txt"));  // an existing target is kept
+  EXPECT_EQ(ReadTextFile(M + "a/3.txt"), "três");
+  EXPECT_TRUE(RenameFile(M + "a/1.xml", M + "a/4.xml"));
+  EXPECT_FALSE(FileExists(M + "a/1.xml"));
+
+  EXPECT_FALSE(CopyFile(M + "a/4.xml", M + "a/3.txt", true));
+  EXPECT_EQ(ReadTextFile(M + "a/3.txt"), "três");
+  EXPECT_TRUE(CopyFile(M + "a/4.xml", M + "a/3.txt", false));
+  EXPECT_EQ(ReadTextFile(M + "a/3.txt"), "um");
+  EXPECT_FALSE(CopyFile(M + "a/nao.xml", M + "a/5.xml", false));
+
+  EXPECT_GE(FileAgeSeconds(M + "a/3.txt"), 0);
+  EXPECT_EQ(FileAgeSeconds(M + "a/nao.xml"), -1);
+  EXPECT_TRUE(DeleteFile(M + "a/3.txt"));
+  EXPECT_FALSE(DeleteFile(M + "a/3.txt"));
+}
+
+TEST_F(PathsTest, PrivateTempDirAndRemoveTree) {
+  const std::string a = MakePrivateTempDir("krv-rtl");
+  const std::string b = MakePrivateTempDir("krv-rtl");
+  EXPECT_NE(a, b);
+  struct stat st {};
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Removing a tree deletes a link inside it, never what the link points to.
+  WriteTextFile(M + "keep.txt", "fica");
+  ForceDirectories(a + "/sub");
+  WriteTextFile(a + "/sub/f.txt", "x");
+  ASSERT_EQ(::symlink(M.c_str(), (a + "/sub/link").c_str()), 0);
+  RemoveTree(a);
+  RemoveTree(b + "/");
+  EXPECT_FALSE(DirectoryExists(a));
+  EXPECT_FALSE(DirectoryExists(b));
+  EXPECT_TRUE(FileExists(M + "keep.txt"));
+}
+
+}  // namespace
+}  // namespace krv::rtl

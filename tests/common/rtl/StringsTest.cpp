@@ -1,0 +1,104 @@
+#include "common/rtl/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include "common/rtl/Exception.h"
+
+namespace krv::rtl {
+namespace {
+
+TEST(Strings, Utf8CountsCharactersNotBytes) {
+  const std::string s = "Ação São João";  // 13 characters, 17 bytes
+  EXPECT_EQ(s.size(), 17u);
+  EXPECT_EQ(Utf8Length(s), 13u);
+  EXPECT_EQ(Utf8Copy(s, 1, 4), "Ação");
+  EXPECT_EQ(Utf8Copy(s, 6, 3), "São");
+  EXPECT_EQ(Utf8Copy(s, 10, 100), "João");
+  EXPECT_EQ(Utf8Copy(s, 0, 2), "Aç");  // a start before 1 counts from 1, as Copy does
+  EXPECT_EQ(Utf8Copy(s, 14, 1), "");
+  EXPECT_EQ(Utf8Pos("ã", s), 3u);
+  EXPECT_EQ(Utf8Pos("João", s), 10u);
+  EXPECT_EQ(Utf8Pos("x", s), 0u);
+  EXPECT_EQ(Utf8LeftStr(s, 2), "Aç");
+  EXPECT_EQ(Utf8RightStr(s, 4), "João");
+  EXPECT_EQ(Utf8Length("€😀"), 2u);
+}
+
+TEST(Strings, Utf8Validity) {
+  EXPECT_TRUE(IsValidUtf8("ação €😀"));
+  EXPECT_TRUE(IsValidUtf8(""));
+  EXPECT_FALSE(IsValidUtf8("a\xE7\xE3o"));       // Windows-1252 "ação"
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));         // overlong "/"
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xC3"));             // cut sequence
+  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80")); // past U+10FFFF
+}
+
+TEST(Strings, Windows1252) {
+  EXPECT_EQ(Cp1252ToUtf8("a\xE7\xE3o \x80 \x93x\x94"), "ação € “x”");
+  EXPECT_EQ(Utf8ToCp1252("ação € “x”"), "a\xE7\xE3o \x80 \x93x\x94");
+  EXPECT_EQ(Utf8ToCp1252("日本"), "??");
+  EXPECT_EQ(Utf8ToCp1252("a\xFFz"), "a?z");
+  EXPECT_EQ(EnsureUtf8("já é UTF-8"), "já é UTF-8");
+  EXPECT_EQ(EnsureUtf8("S\xE3o Paulo"), "São Paulo");
+  // Every byte converts and comes back.
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+}
+
+TEST(Strings, IntegerConversion) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"12", true, 12},       {"+7", true, 7},         {"-0", true, 0},      {"007", true, 7},
+      {"-45", true, -45},     {" 1", false, 0},        {"1 ", false, 0},     {"0x10", false, 0},
+      {"$10", false, 0},      {"", false, 0},          {"+", false, 0},      {"-", false, 0},
+      {"1.0", false, 0},      {"12a", false, 0},
+      {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"9223372036854775808", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::int64_t v = -1;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+    EXPECT_EQ(StrToIntDef(c.text, -99), c.ok ? c.value : -99) << c.text;
+  }
+  try {
+    StrToInt("12x");
+    ADD_FAILURE() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'12x' is not a valid integer value");
+  }
+  EXPECT_TRUE(IsDigits("0123"));
+  EXPECT_FALSE(IsDigits(""));
+  EXPECT_FALSE(IsDigits("-1"));
+}
+
+TEST(Strings, FoldsTrimAndReplace) {
+  EXPECT_EQ(UpperCase("ação abc"), "AçãO ABC");  // ASCII folds only
+  EXPECT_TRUE(SameText("NFe", "nfE"));
+  EXPECT_FALSE(SameText("ação", "AÇÃO"));
+  EXPECT_TRUE(StartsText("<?XML", "<?xml version"));
+  EXPECT_TRUE(EndsText(".XML", "nota.xml"));
+  EXPECT_FALSE(EndsText("nota.xml", ".xml"));
+  EXPECT_EQ(Trim("\t x y \r\n"), "x y");
+  EXPECT_EQ(TrimLeft("  x "), "x ");
+  EXPECT_EQ(TrimRight("  x "), "  x");
+  EXPECT_EQ(StringReplace("aXbxc", "x", "-"), "aXb-c");
+  EXPECT_EQ(StringReplace("aXbxc", "x", "-", TReplaceFlags::rfReplaceAllIgnoreCase), "a-b-c");
+  EXPECT_EQ(StringReplace("aXbxc", "x", "-", TReplaceFlags::rfIgnoreCase), "a-bxc");
+  EXPECT_EQ(StringReplace("aaa", "a", "aa"), "aaaaaa");
+  EXPECT_EQ(ToCrLf("a\nb\rc\r\nd\n\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+  EXPECT_EQ(Split("a;;b;", ';'), (std::vector<std::string>{"a", "", "b", ""}));
+  EXPECT_TRUE(Split("", ';').empty());
+}
+
+}  // namespace
+}  // namespace krv::rtl
