@@ -1,0 +1,194 @@
+#include "interop/tarnwick/krvXmlEscape.h"
+
+#include <cstdint>
+
+#include "common/rtl/Strings.h"
+
+namespace krv::tarnxml {
+
+namespace {
+
+bool IsXmlChar(std::uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Decodes one code point of valid UTF-8 at s[i]; returns its length.
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, std::uint32_t& cp) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) { cp = b; return 1; }
+  std::size_t len = (b >= 0xF0) ? 4 : (b >= 0xE0) ? 3 : 2;
+  cp = b & (0xFF >> (len + 1));
+  for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return len;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Numeric reference at text[pos] ("&#...;"): its code point and length.
+bool NumericReferenceAt(std::string_view text, std::size_t pos, std::uint32_t& cp, std::size_t& len) {
+  std::size_t i = pos + 2;
+  if (pos + 2 >= text.size() || text[pos] != '&' || text[pos + 1] != '#') return false;
+  const bool hex = (text[i] == 'x');
+  if (hex) ++i;
+  const std::size_t digitsStart = i;
+  std::uint64_t value = 0;
+  while (i < text.size() && i - digitsStart < 8) {
+    const char c = text[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
+    ++i;
+  }
+  if (i == digitsStart || i >= text.size() || text[i] != ';') return false;
+  if (value > 0x10FFFF || !IsXmlChar(static_cast<std::uint32_t>(value))) return false;
+  cp = static_cast<std::uint32_t>(value);
+  len = i + 1 - pos;
+  return true;
+}
+
+struct TNamedEntity { std::string_view Name; char Value; };
+constexpr TNamedEntity kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+
+bool NamedReferenceAt(std::string_view text, std::size_t pos, char& value, std::size_t& len) {
+  for (const auto& e : kEntities) {
+    if (text.compare(pos, e.Name.size(), e.Name) == 0) {
+      value = e.Value;
+      len = e.Name.size();
+      return true;
+    }
+  }
+  return false;
+}
+
+// Copies text[from, to) into out without the characters XML 1.0 does not allow.
+void AppendXmlChars(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::uint32_t cp;
+    const std::size_t len = DecodeUtf8(text, i, cp);
+    if (IsXmlChar(cp)) out.append(text.substr(i, len));
+    i += len;
+  }
+}
+
+}  // namespace
+
+bool IsReferenceAt(std::string_view text, std::size_t pos, std::size_t& len) {
+  char value;
+  std::uint32_t cp;
+  return NamedReferenceAt(text, pos, value, len) || NumericReferenceAt(text, pos, cp, len);
+}
+
+std::string RemoveInvalidXmlChars(std::string_view text) {
+  const std::string utf8 = rtl::EnsureUtf8(text);
+  std::string out;
+  out.reserve(utf8.size());
+  AppendXmlChars(out, utf8);
+  return out;
+}
+
+std::string ReplaceBareAmpersands(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t len;
+    if (text[i] == '&' && !IsReferenceAt(text, i, len)) out += "&amp;";
+    else out += text[i];
+  }
+  return out;
+}
+
+std::string EscapeDocument(std::string_view input) {
+  const std::string text = RemoveInvalidXmlChars(input);
+  std::string out;
+  out.reserve(text.size() + 16);
+  std::size_t i = 0;
+  auto passThrough = [&](std::string_view open, std::string_view close) {
+    if (text.compare(i, open.size(), open) != 0) return false;
+    std::size_t end = text.find(close, i + open.size());
+    end = (end == std::string::npos) ? text.size() : end + close.size();
+    out.append(text, i, end - i);
+    i = end;
+    return true;
+  };
+  while (i < text.size()) {
+    if (text[i] == '<' && (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")))
+      continue;
+    std::size_t len;
+    if (text[i] == '&' && !IsReferenceAt(text, i, len)) out += "&amp;";
+    else out += text[i];
+    ++i;
+  }
+  return out;
+}
+
+std::string EscapeXmlValue(std::string_view input) {
+  const std::string text = RemoveInvalidXmlChars(input);
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::size_t len;
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '&':
+        if (IsReferenceAt(text, i, len)) {
+          out.append(text, i, len);
+          i += len - 1;
+        } else {
+          out += "&amp;";
+        }
+        break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeXml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '&') {
+      char value;
+      std::uint32_t cp;
+      std::size_t len;
+      if (NamedReferenceAt(text, i, value, len)) {
+        out += value;
+        i += len;
+        continue;
+      }
+      if (NumericReferenceAt(text, i, cp, len)) {
+        AppendUtf8(out, cp);
+        i += len;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+}  // namespace krv::tarnxml

@@ -1,0 +1,119 @@
+#include "interop/tarnwick/krvXmlSchema.h"
+
+#include <libxml/schemasInternals.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "common/rtl/Format.h"
+#include "common/rtl/Strings.h"
+#include "interop/tarnwick/krvTarnError.h"
+#include "interop/tarnwick/krvXmlDoc.h"
+
+namespace krv::tarnxml {
+
+namespace {
+
+struct FreeSchema { void operator()(xmlSchema* p) const noexcept { xmlSchemaFree(p); } };
+struct FreeSchemaParser { void operator()(xmlSchemaParserCtxt* p) const noexcept { xmlSchemaFreeParserCtxt(p); } };
+struct FreeSchemaValid { void operator()(xmlSchemaValidCtxt* p) const noexcept { xmlSchemaFreeValidCtxt(p); } };
+
+struct TCacheEntry {
+  long long MTimeNs = 0;
+  long long Size = 0;
+  std::shared_ptr<const xmlSchema> Schema;
+};
+
+std::mutex gCacheLock;
+std::map<std::string, TCacheEntry>& Cache() {
+  static std::map<std::string, TCacheEntry> cache;
+  return cache;
+}
+
+struct TErrorSink {
+  std::vector<std::string> Lines;
+  std::size_t Max = 100;
+};
+
+// libxml2 writes element names as "{namespace}name"; the namespace only makes the message longer.
+std::string WithoutNamespaceBraces(std::string msg) {
+  std::size_t open;
+  std::size_t from = 0;
+  while ((open = msg.find('{', from)) != std::string::npos) {
+    const std::size_t close = msg.find('}', open);
+    if (close == std::string::npos) break;
+    msg.erase(open, close - open + 1);
+    from = open;
+  }
+  return msg;
+}
+
+void CollectError(void* userData, xmlErrorPtr error) {
+  auto* sink = static_cast<TErrorSink*>(userData);
+  if (!error || sink->Lines.size() >= sink->Max) return;
+  if (error->level == XML_ERR_WARNING) return;
+  std::string msg = WithoutNamespaceBraces(rtl::TrimRight(error->message ? error->message : ""));
+  if (error->file && *error->file && msg.find(error->file) == std::string::npos)
+    sink->Lines.push_back(rtl::Format("%s, linha %d: %s", {error->file, error->line, msg}));
+  else
+    sink->Lines.push_back(rtl::Format("Linha %d: %s", {error->line, msg}));
+}
+
+}  // namespace
+
+std::shared_ptr<const xmlSchema> CompiledSchema(const std::string& xsdPath) {
+  InitLibXml();
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (!realpath(xsdPath.c_str(), resolved) || stat(resolved, &st) != 0 || !S_ISREG(st.st_mode))
+    throw ETarnwickException("Arquivo de esquema não encontrado: " + xsdPath);
+  const std::string key(resolved);
+  const long long mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  const long long size = static_cast<long long>(st.st_size);
+
+  std::lock_guard<std::mutex> lock(gCacheLock);
+  auto& cache = Cache();
+  auto it = cache.find(key);
+  if (it != cache.end() && it->second.MTimeNs == mtime && it->second.Size == size) return it->second.Schema;
+
+  TErrorSink sink;
+  std::unique_ptr<xmlSchemaParserCtxt, FreeSchemaParser> parser(xmlSchemaNewParserCtxt(key.c_str()));
+  if (!parser) throw std::bad_alloc();
+  xmlSchemaSetParserStructuredErrors(parser.get(), CollectError, &sink);
+  std::unique_ptr<xmlSchema, FreeSchema> schema(xmlSchemaParse(parser.get()));
+  if (!schema) {
+    std::string detail = sink.Lines.empty() ? std::string("erro desconhecido") : sink.Lines.front();
+    throw ETarnwickException(rtl::Format("Não foi possível carregar o esquema %s: %s", {xsdPath, detail}));
+  }
+  std::shared_ptr<const xmlSchema> shared(schema.release(), FreeSchema());
+  cache[key] = TCacheEntry{mtime, size, shared};
+  return shared;
+}
+
+std::string SchemaTargetNamespace(const xmlSchema* schema) {
+  return (schema && schema->targetNamespace) ? std::string(reinterpret_cast<const char*>(schema->targetNamespace))
+                                              : std::string();
+}
+
+std::vector<std::string> ValidateDoc(xmlDoc* doc, const xmlSchema* schema, std::size_t maxErrors) {
+  TErrorSink sink;
+  sink.Max = maxErrors;
+  // A compiled schema is only read during validation; every validation has its own context.
+  std::unique_ptr<xmlSchemaValidCtxt, FreeSchemaValid> valid(xmlSchemaNewValidCtxt(const_cast<xmlSchema*>(schema)));
+  if (!valid) throw std::bad_alloc();
+  xmlSchemaSetValidStructuredErrors(valid.get(), CollectError, &sink);
+  const int rc = xmlSchemaValidateDoc(valid.get(), doc);
+  if (rc != 0 && sink.Lines.empty())
+    sink.Lines.push_back(rc < 0 ? "Erro interno na validação do esquema." : "Documento não confere com o esquema.");
+  return std::move(sink.Lines);
+}
+
+void ClearSchemaCache() {
+  std::lock_guard<std::mutex> lock(gCacheLock);
+  Cache().clear();
+}
+
+}  // namespace krv::tarnxml
