@@ -33,4 +33,11 @@ public:
   const char* ClassName() const noexcept override { return "EInOutError"; }
 };
 
+// A virtual method called on an object whose class does not implement it.
+class EAbstractError : public Exception {
+public:
+  EAbstractError() : Exception("Abstract Error") {}
+  const char* ClassName() const noexcept override { return "EAbstractError"; }
+};
+
 }  // namespace krv::rtl

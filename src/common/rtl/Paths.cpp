@@ -245,6 +245,12 @@ long long FileAgeSeconds(const std::string& path) {
   return age < 0 ? 0 : age;
 }
 
+bool SetFileAgeSeconds(const std::string& path, long long ageSeconds) {
+  const std::time_t when = std::time(nullptr) - static_cast<std::time_t>(ageSeconds);
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 std::string ResolveCaseInsensitive(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;

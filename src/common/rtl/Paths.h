@@ -43,6 +43,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 // Regular files only, names sorted; the mask ignores case and "*.*" matches every name.
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask = "*");  // names only
 long long FileAgeSeconds(const std::string& path);  // seconds since last change; -1 when missing
+bool SetFileAgeSeconds(const std::string& path, long long ageSeconds);  // last change = now - ageSeconds
 
 // Finds the spelling on disk of a path whose exact spelling is missing by matching each component
 // without regard to case. Returns the path unchanged when nothing matches.

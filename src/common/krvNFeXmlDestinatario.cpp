@@ -1,0 +1,250 @@
+// The recipient distribution file (nfeProc) of an authorised or denied NF-e.
+#include "common/krvNFeXmlDestinatario.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlUtils.h"
+#include "common/rtl/Format.h"
+#include "common/rtl/Paths.h"
+#include "common/rtl/StringList.h"
+#include "common/rtl/Strings.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+
+namespace krv {
+
+namespace {
+
+constexpr const char* kNaoEncontrada = "NFe Id: %s não encontrada no Log : %s ";
+constexpr const char* kDigValDifere = "O digVal encontrado no Xml de Envio %s difere do digVal de processamento %s ";
+constexpr const char* kChaveDifere = "O chNFe do protocolo de processamento %s difere da chave da NFe %s ";
+constexpr const char* kNaoAutorizado = "O xml não está autorizado, cstat de retorno: %s ";
+constexpr const char* kChaveInvalida = "Chave inválida, a chave deve conter apenas números, e conter 44 caracteres";
+
+bool Autorizado(std::string_view cStat) { return cStat == "100" || cStat == "150"; }
+bool Denegado(std::string_view cStat) { return cStat == "110" || cStat == "301" || cStat == "302"; }
+
+// Some senders write the infNFe start tag with other text between Id and versao; the file takes the
+// two attributes side by side. Only the standard forms Id="NFe" + 44 digits and versao="n.nn" are
+// rewritten; anything else is left as it is.
+std::string IdAntesDeVersao(const std::string& aNFe) {
+  const std::size_t tag = aNFe.find("<infNFe ");
+  if (tag == std::string::npos) return aNFe;
+  const std::size_t fimTag = aNFe.find('>', tag);
+  const std::size_t id = aNFe.find(" Id=\"", tag);
+  const std::size_t versao = aNFe.find(" versao=\"", tag);
+  if (fimTag == std::string::npos || id >= fimTag || versao >= fimTag || id > versao) return aNFe;
+  const std::string atribId = aNFe.substr(id + 1, 52);
+  const std::string atribVersao = aNFe.substr(versao + 1, 13);
+  const bool idPadrao = atribId.size() == 52 && atribId.starts_with("Id=\"NFe") && atribId.back() == '"' &&
+                        rtl::IsDigits(atribId.substr(7, 44));
+  const bool versaoPadrao = atribVersao.size() == 13 && atribVersao.starts_with("versao=\"") && atribVersao.back() == '"';
+  if (!idPadrao || !versaoPadrao || id + 1 + 52 > versao) return aNFe;
+  return aNFe.substr(0, id + 1) + atribId + " " + atribVersao + aNFe.substr(versao + 1 + 13);
+}
+
+std::string SemNamespaceNFe(std::string aProtocolo) {
+  const std::string decl = " xmlns=\"" + std::string(kNamespaceNFe) + "\"";
+  const std::size_t pos = aProtocolo.find(decl);
+  if (pos != std::string::npos) aProtocolo.erase(pos, decl.size());
+  return aProtocolo;
+}
+
+std::string Elemento(std::string_view aTag, std::string_view aValor) {
+  return "<" + std::string(aTag) + ">" + std::string(aValor) + "</" + std::string(aTag) + ">";
+}
+
+}  // namespace
+
+TkrvNFeXmlDestinatario::TkrvNFeXmlDestinatario()
+    : FUtils(std::make_unique<TkrvTarnUtils>()), fXmlLog(std::make_unique<TkrvNFeXMLLogs>()) {}
+
+TkrvNFeXmlDestinatario::~TkrvNFeXmlDestinatario() = default;
+
+// ---- Entry points ----
+
+std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario(const std::string& aNumDoc, std::string_view aPathLog) {
+  fPathLog = std::string(aPathLog);
+  const std::size_t tamanho = rtl::Utf8Length(aNumDoc);
+  // The number names files in the recipient folder: digits only, of the standard's lengths.
+  if ((tamanho != 15 && tamanho != 44) || !rtl::IsDigits(aNumDoc))
+    throw EkrvNFeXmlDestinatario::CreateFmt(
+        "O Número informado: %s não se refere nem a um Recibo e nem a uma Chave de NFe", {aNumDoc}, fPathLog);
+  if (tamanho == 15)
+    PorRecibo(aNumDoc);
+  else
+    PorChave(aNumDoc);
+  return {};
+}
+
+std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario() {
+  ConferirChave(fChaveNFe);
+  std::string motivo;
+  const std::string xml = rtl::Trim(Montar(motivo));
+  if (!motivo.empty()) {
+    // The "Erro-" file tells hosts that watch the folder why there is no distribution file; the link
+    // file stays, and the caller gets the failure.
+    if (FSalvarLogsEmDisco) {
+      try {
+        Salvar(rtl::ConfineToFolder(PastaDestinatario(), "Erro-" + fChaveNFe), motivo);
+      } catch (const std::exception&) {
+        // the failure below is what matters
+      }
+    }
+    throw EkrvNFeXmlDestinatario(motivo, fPathLog);
+  }
+  if (!xml.empty() && FSalvarLogsEmDisco && !fSalvarComo.empty()) {
+    Salvar(fSalvarComo, xml);
+    if (fOnXmlDestinatario) fOnXmlDestinatario(fSalvarComo);
+    rtl::DeleteFile(rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe));
+  }
+  return xml;
+}
+
+// ---- By receipt and by key ----
+
+void TkrvNFeXmlDestinatario::PorRecibo(const std::string& aRecibo) {
+  const std::string pasta = PastaDestinatario();
+  const std::string vinculo = rtl::ConfineToFolder(pasta, aRecibo);
+  if (!rtl::FileExists(vinculo)) return;
+  fLogEnvio = LogDoVinculo(vinculo);
+
+  struct TFalha {
+    std::string Chave;
+    std::string Mensagem;
+    std::exception_ptr Excecao;
+  };
+  std::vector<TFalha> falhas;
+  bool algumaChave = false;
+  rtl::TStringList chaves;
+  auto gerar = [&](const char* aSufixo) {
+    algumaChave = algumaChave || chaves.Count() > 0;
+    for (const std::string& chave : chaves.Items()) {
+      try {
+        ConferirChave(chave);
+        fChaveNFe = chave;
+        fSalvarComo = rtl::ConfineToFolder(pasta, chave + aSufixo);
+        GerarXmlDestinatario();
+      } catch (const std::exception& e) {
+        falhas.push_back({chave, e.what(), std::current_exception()});
+      }
+    }
+  };
+
+  for (int cStat : {100, 150}) fXmlLog->ListaChavesLogRecibo(fLogConsRec, cStat, &chaves, fDiretorioLog, fPathLog);
+  gerar("-nfe.xml");
+  chaves.Clear();
+  for (int cStat : {110, 301, 302}) fXmlLog->ListaChavesLogRecibo(fLogConsRec, cStat, &chaves, fDiretorioLog, fPathLog);
+  gerar("-den.xml");
+
+  if (falhas.size() == 1) std::rethrow_exception(falhas.front().Excecao);
+  if (!falhas.empty()) {
+    std::string detalhes;
+    for (const TFalha& f : falhas) detalhes += (detalhes.empty() ? "" : " | ") + ("NFe " + f.Chave + ": " + f.Mensagem);
+    throw EkrvNFeXmlDestinatario::CreateFmt("Falha ao gerar os XML de destinatário do recibo %s: %s",
+                                            {aRecibo, detalhes}, fPathLog);
+  }
+  if (algumaChave) rtl::DeleteFile(vinculo);
+}
+
+void TkrvNFeXmlDestinatario::PorChave(const std::string& aChave) {
+  const std::string pasta = PastaDestinatario();
+  const std::string vinculo = rtl::ConfineToFolder(pasta, aChave);
+  if (!rtl::FileExists(vinculo)) return;
+  fLogEnvio = LogDoVinculo(vinculo);
+  fChaveNFe = aChave;
+  const std::string protocolo = fXmlLog->AchaInfProtLogConsNF(aChave, fLogConsChave, fDiretorioLog);
+  const bool autorizado = Autorizado(ObterValorTag("cStat", protocolo));
+  fSalvarComo = rtl::ConfineToFolder(pasta, aChave + (autorizado ? "-nfe.xml" : "-den.xml"));
+  GerarXmlDestinatario();
+}
+
+// ---- Assembly ----
+
+std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
+  if (fTemplate.empty()) throw EkrvNFeXmlDestinatario("Template do XML de destinatário não informado.", fPathLog);
+
+  std::string nfe = fXmlLog->AchaNFeAssinadaLogEnvio(fChaveNFe, fLogEnvio, fDiretorioLog, fPathLog);
+  if (nfe.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogEnvio}, fPathLog);
+  nfe = IdAntesDeVersao(nfe);
+
+  std::string protocolo;
+  if (!fLogConsRec.empty()) {
+    protocolo = fXmlLog->AchaInfProtLogConsRec(fChaveNFe, fLogConsRec, fDiretorioLog, fPathLog);
+    if (protocolo.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogConsRec}, fPathLog);
+  } else {
+    protocolo = ProtocoloConsulta();
+    if (protocolo.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogConsChave}, fPathLog);
+  }
+  protocolo = SemNamespaceNFe(rtl::Trim(protocolo));
+
+  // A protocol is joined only to the NF-e it certifies: same key, and the digest of this very signature
+  // (an NF-e signed again after sending has another one).
+  const std::string chaveProtocolo = ObterValorTag("chNFe", protocolo);
+  const std::string cStat = ObterValorTag("cStat", protocolo);
+  if (chaveProtocolo != fChaveNFe)
+    aMotivoFalha = rtl::Format(kChaveDifere, {chaveProtocolo, fChaveNFe});
+  else if (!ConferirDigVal(nfe, protocolo))
+    aMotivoFalha = rtl::Format(kDigValDifere, {ObterValorTag("DigestValue", nfe), ObterValorTag("digVal", protocolo)});
+  else if (Autorizado(cStat) || Denegado(cStat))
+    return rtl::Format(fTemplate, {nfe, protocolo});
+  else
+    aMotivoFalha = rtl::Format(kNaoAutorizado, {cStat});
+  return {};
+}
+
+std::string TkrvNFeXmlDestinatario::ProtocoloConsulta() {
+  if (fLogConsChave.empty()) return {};
+  const std::string origem = fXmlLog->AchaInfProtLogConsNF(fChaveNFe, fLogConsChave, fDiretorioLog);
+  const std::string cStat = ObterValorTag("cStat", origem);
+  if (!Autorizado(cStat) && !Denegado(cStat)) return {};
+  const std::string nProt = ObterValorTag("nProt", origem);
+  std::string prot = "<infProt Id=\"ID" + nProt + "\">";
+  for (const char* tag : {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo"})
+    prot += Elemento(tag, ObterValorTag(tag, origem));
+  const std::string cMsg = ObterValorTag("cMsg", origem);
+  if (!cMsg.empty()) prot += Elemento("cMsg", cMsg) + Elemento("xMsg", ObterValorTag("xMsg", origem));
+  prot += "</infProt>";
+  if (fSalvarComo.empty())
+    fSalvarComo = rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe + (Autorizado(cStat) ? "-nfe.xml" : "-den.xml"));
+  return prot;
+}
+
+// ---- Helpers ----
+
+void TkrvNFeXmlDestinatario::ConferirChave(const std::string& aChave) const {
+  if (aChave.size() != 44 || !rtl::IsDigits(aChave)) throw EkrvNFeXmlDestinatario(kChaveInvalida, fPathLog);
+}
+
+std::string TkrvNFeXmlDestinatario::PastaDestinatario() const {
+  const std::string pasta = ExpandirDiretorio(fDiretorioXmlDestinatario);
+  return pasta.empty() ? rtl::ModuleDir() : rtl::IncludeTrailingPathDelimiter(pasta);
+}
+
+// The send log named by the link file, in the log folder: only its file-name part is taken.
+std::string TkrvNFeXmlDestinatario::LogDoVinculo(const std::string& aArquivoVinculo) const {
+  rtl::TStringList vinculo;
+  vinculo.LoadFromFile(aArquivoVinculo);
+  const std::string nome = rtl::ExtractFileName(rtl::FixSeparators(rtl::Trim(vinculo.Values("env-lot"))));
+  return fDiretorioLog.empty() ? nome : rtl::JoinPath(fDiretorioLog, nome);
+}
+
+void TkrvNFeXmlDestinatario::Salvar(const std::string& aNome, const std::string& aTexto) {
+  const std::string arquivo = rtl::ResolvePath(aNome);  // a host's name may use "\" or be relative
+  rtl::TStringList linhas;
+  linhas.SetText(aTexto);
+  try {
+    linhas.SaveToFile(arquivo);
+  } catch (const std::exception& primeira) {
+    try {
+      FUtils->SaveToFileUtf8(arquivo, linhas.Text());
+    } catch (const std::exception&) {
+      throw rtl::Exception(primeira.what());
+    }
+  }
+}
+
+}  // namespace krv

@@ -1,0 +1,194 @@
+// NF-e XML utilities and the lookups on the request and reply logs.
+#include <algorithm>
+#include <array>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlUtils.h"
+#include "common/rtl/Paths.h"
+#include "common/rtl/Strings.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+
+namespace krv {
+
+namespace {
+
+const std::string kKvo(kNamespaceKvo);
+
+// Position of the next start tag named exactly aTag at or after aFrom ("<infNFe" must not match
+// "<infNFeSupl"); npos when none.
+std::size_t AcharInicioTag(std::string_view aTexto, std::string_view aTag, std::size_t aFrom) {
+  const std::string abre = "<" + std::string(aTag);
+  for (std::size_t pos = aTexto.find(abre, aFrom); pos != std::string_view::npos; pos = aTexto.find(abre, pos + 1)) {
+    const std::size_t depois = pos + abre.size();
+    if (depois >= aTexto.size()) return std::string_view::npos;
+    const char c = aTexto[depois];
+    if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n') return pos;
+  }
+  return std::string_view::npos;
+}
+
+// The log's entries selected by aXpath (element XML), in document order.
+rtl::TStringList Selecionar(const std::string& aXml, const std::string& aXpath) {
+  TkrvTarnUtils utils;
+  rtl::TStringList nodes;
+  utils.XPathSelectNodes(aXml, aXpath, nodes, kKvo, false);
+  return nodes;
+}
+
+bool ContemSemCaixa(std::string_view aTexto, std::string_view aParte) {
+  return rtl::UpperCase(aTexto).find(rtl::UpperCase(aParte)) != std::string::npos;
+}
+
+// The keys handed to the send-log lookups are plain digits; the "NFe"-prefixed Id is refused.
+bool ChaveComPrefixo(std::string_view aIdNFe) { return !aIdNFe.empty() && aIdNFe.front() == 'N'; }
+constexpr const char* kChaveSoNumeros = "A Chave deve ser composta apenas por Números";
+
+}  // namespace
+
+// ======== TkrvNFeXmlUtils ========
+
+std::string TkrvNFeXmlUtils::getIDNotaXPath(const std::string& aXmlNota, bool aLiteralNFE) {
+  TkrvTarnUtils utils;
+  std::string id;
+  utils.XPathSelectSingleNode(aXmlNota, ".//kvo:infNFe/@Id", id, kKvo, true);
+  return aLiteralNFE ? id : rtl::Utf8Copy(id, 4, 48);
+}
+
+std::string TkrvNFeXmlUtils::GetXMLAttribute(const std::string& aXml, const std::string& aTag,
+                                             const std::string& aAttribute, std::string_view aPathLog) {
+  TkrvTarnUtils utils;
+  std::string valor;
+  try {
+    utils.XPathSelectSingleNode(aXml, "(//*[local-name()=\"" + aTag + "\"])[1]/@" + aAttribute, valor, "", true);
+  } catch (const std::exception&) {
+    throw EkrvNFeException::CreateFmt("Problema ao localizar o atributo : %s  na tag: %s do Xml", {aAttribute, aTag},
+                                      aPathLog);
+  }
+  return valor;
+}
+
+bool TkrvNFeXmlUtils::NFeIsCancelado(std::string_view aChaveNFe, std::string_view aXML) {
+  constexpr std::string_view kInicio = "<infEvento";
+  constexpr std::string_view kFim = "</infEvento>";
+  for (std::size_t pos = aXML.find(kInicio); pos != std::string_view::npos; pos = aXML.find(kInicio, pos + 1)) {
+    const std::string evento = LerValorTagSimples("infEvento", aXML.substr(pos));
+    if (ObterValorTag("chNFe", evento) == aChaveNFe && ObterValorTag("tpEvento", evento) == "110111") return true;
+    const std::size_t fim = aXML.find(kFim, pos);
+    if (fim == std::string_view::npos) break;
+    pos = fim;
+  }
+  return false;
+}
+
+std::string TkrvNFeXmlUtils::GetNota(int Index, std::string_view aLote, bool bolAprovada) {
+  if (Index < 0) return {};
+  std::size_t pos = AcharInicioTag(aLote, "infNFe", 0);
+  for (int i = 0; i < Index && pos != std::string_view::npos; ++i) pos = AcharInicioTag(aLote, "infNFe", pos + 1);
+  if (pos == std::string_view::npos) return {};
+  const std::string_view fimTag = bolAprovada ? "</protNFe>" : "</infNFe>";
+  const std::size_t fim = aLote.find(fimTag, pos);
+  if (fim == std::string_view::npos) return {};
+  return std::string(aLote.substr(pos, fim + fimTag.size() - pos));
+}
+
+std::string TkrvNFeXmlUtils::getNotaXPath(int Index, const std::string& aLote, bool bolAprovada) {
+  const std::string xpath = bolAprovada ? "//*[local-name()=\"nfeProc\"]" : "//*[local-name()=\"infNFe\"]";
+  const rtl::TStringList notas = Selecionar(aLote, xpath);
+  return Index >= 0 && Index < notas.Count() ? notas[Index] : std::string();
+}
+
+int TkrvNFeXmlUtils::GetNumNotas(std::string_view aLote) {
+  int n = 0;
+  for (std::size_t pos = AcharInicioTag(aLote, "infNFe", 0); pos != std::string_view::npos;
+       pos = AcharInicioTag(aLote, "infNFe", pos + 1))
+    ++n;
+  return n;
+}
+
+int TkrvNFeXmlUtils::GetNumNotasXPath(const std::string& aLote) {
+  return Selecionar(aLote, "//*[local-name()=\"infNFe\"]").Count();
+}
+
+// ======== TkrvNFeXMLLogs ========
+
+std::string TkrvNFeXMLLogs::LoadLog(const std::string& aLog, const std::string& aLogDir) {
+  TkrvTarnUtils utils;
+  if (rtl::ClassifyPath(aLog) != rtl::TPathKind::pkRelative) {
+    const std::string arquivo = rtl::ResolveCaseInsensitive(rtl::FixSeparators(aLog));
+    if (!rtl::FileExists(arquivo)) throw EkrvNFeLogNotFoundException::CreateFmt("Arquivo de Log %s não existe.", {aLog}, "");
+    return utils.RemoveBOM(utils.LoadFromFile(arquivo));
+  }
+  // A plain name is only ever looked up in the log folder, by its file-name part.
+  const std::string nome = rtl::ExtractFileName(rtl::FixSeparators(aLog));
+  if (!nome.empty() && rtl::IsSafeFileName(nome)) {
+    std::string pasta = utils.ExpandPath(aLogDir);
+    if (pasta.empty()) pasta = rtl::ModuleDir();
+    const std::string arquivo = rtl::ResolveCaseInsensitive(rtl::JoinPath(pasta, nome));
+    if (rtl::FileExists(arquivo)) return utils.RemoveBOM(utils.LoadFromFile(arquivo));
+  }
+  return utils.RemoveBOM(aLog);
+}
+
+std::string TkrvNFeXMLLogs::AchaNFeAssinadaLogEnvio(const std::string& aIdNFe, const std::string& aLogEnvLote,
+                                                    const std::string& aLogDir, std::string_view aPathLog) {
+  if (ChaveComPrefixo(aIdNFe)) throw rtl::Exception(kChaveSoNumeros);
+  const std::string log = LoadLog(aLogEnvLote, aLogDir);
+  if (rtl::Trim(log).empty()) throw EkrvNFeCheckParams("Arquivo de Log Vazio", aPathLog);
+  rtl::TStringList notas;
+  try {
+    notas = Selecionar(log, "//*[local-name()=\"NFe\"]");
+  } catch (const std::exception&) {
+    throw EkrvNFeCheckParams("Arquivo Log não contém Chave de NFe ou é inválido.", aPathLog);
+  }
+  // Matched by the infNFe Id: a key that another NF-e of the batch merely references (refNFe) must not
+  // pick that NF-e.
+  for (const std::string& nota : notas.Items())
+    if (rtl::SameText(TkrvNFeXmlUtils::getIDNotaXPath(nota, false), aIdNFe)) return nota;
+  return {};
+}
+
+std::string TkrvNFeXMLLogs::AchaInfProtLogConsRec(const std::string& aIdNFe, const std::string& aLogConsRecibo,
+                                                  const std::string& aLogDir, std::string_view aPathLog) {
+  if (ChaveComPrefixo(aIdNFe)) throw EkrvChaveNFeException(kChaveSoNumeros, aPathLog);
+  const rtl::TStringList protocolos = Selecionar(LoadLog(aLogConsRecibo, aLogDir), ".//kvo:infProt");
+  for (const std::string& prot : protocolos.Items())
+    if (ContemSemCaixa(prot, aIdNFe)) return prot;
+  return {};
+}
+
+std::string TkrvNFeXMLLogs::AchaInfProtLogConsNF(const std::string& aIdNFe, const std::string& aLogConsNF,
+                                                 const std::string& aLogDir) {
+  if (ChaveComPrefixo(aIdNFe)) throw rtl::Exception(kChaveSoNumeros);
+  const std::string log = LoadLog(aLogConsNF, aLogDir);
+  TkrvTarnUtils utils;
+  std::string prot;
+  if (utils.XPathSelectSingleNode(log, ".//kvo:infProt", prot, kKvo, false)) return prot;
+  std::string ret;
+  if (utils.XPathSelectSingleNode(log, ".//kvo:retEnviNFe", ret, kKvo, false)) {
+    const std::string cStat = ObterValorTag("cStat", ret);
+    if (cStat == "110" || cStat == "301" || cStat == "302") return ret;
+  }
+  return {};
+}
+
+void TkrvNFeXMLLogs::ListaChavesLogRecibo(const std::string& aLogConsRecibo, int cStat, rtl::TStringList* aListOut,
+                                          const std::string& aLogDir, std::string_view aPathLog) {
+  if (cStat <= 0) throw EkrvNFeCheckParams("O cStat deve ser informado.", aPathLog);
+  if (!aListOut) throw EkrvNFeCheckParams("Lista não foi instanciada.", aPathLog);
+  const rtl::TStringList protocolos = Selecionar(LoadLog(aLogConsRecibo, aLogDir), ".//kvo:protNFe");
+  for (const std::string& prot : protocolos.Items()) {
+    std::int64_t valor = 0;
+    if (rtl::TryStrToInt(ObterValorTag("cStat", prot), valor) && valor == cStat)
+      aListOut->Add(ObterValorTag("chNFe", prot));
+  }
+}
+
+void TkrvNFeXMLLogs::ListaChavesLogEnv(const std::string& aLogEnv, rtl::TStringList* aListOut,
+                                       const std::string& aLogDir, std::string_view aPathLog) {
+  if (!aListOut) throw EkrvNFeCheckParams("Lista não foi instanciada.", aPathLog);
+  const rtl::TStringList notas = Selecionar(LoadLog(aLogEnv, aLogDir), ".//kvo:infNFe");
+  for (const std::string& nota : notas.Items()) aListOut->Add(TkrvNFeXmlUtils::getIDNotaXPath(nota, false));
+}
+
+}  // namespace krv

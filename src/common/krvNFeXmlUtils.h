@@ -1,0 +1,73 @@
+// Finding NF-e documents, protocols and keys inside batches, authority replies and the request and reply
+// logs the engine writes. Both classes are stateless; their operations are class operations (an object
+// may be created too, and calls the same operations).
+//
+// XPath queries run through TkrvTarnUtils with the prefix kvo bound to the NF-e namespace; each call
+// uses a utility object of its own. Failures of the XML layer (text that is not well-formed, files that
+// cannot be read) reach the caller unchanged unless an operation says otherwise.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/rtl/StringList.h"
+
+namespace krv {
+
+// Queries on an NF-e batch or document.
+class TkrvNFeXmlUtils {
+public:
+  // The Id of the first infNFe: whole with aLiteralNFE, else without its "NFe" prefix (the 44-digit
+  // key). Empty when there is none.
+  static std::string getIDNotaXPath(const std::string& aXmlNota, bool aLiteralNFE);
+  // The attribute aAttribute of the first element whose local name is aTag, in any namespace; empty when
+  // absent. A query that fails raises EkrvNFeException.
+  static std::string GetXMLAttribute(const std::string& aXml, const std::string& aTag,
+                                     const std::string& aAttribute, std::string_view aPathLog);
+  // True when an infEvento of the text has chNFe aChaveNFe and tpEvento 110111 (cancellation).
+  static bool NFeIsCancelado(std::string_view aChaveNFe, std::string_view aXML);
+  // The Index-th (from 0) NF-e of a batch by text search: from its "<infNFe" start tag to the end of the
+  // next "</protNFe>" (bolAprovada) or "</infNFe>". Empty when there are fewer or the end is missing.
+  static std::string GetNota(int Index, std::string_view aLote, bool bolAprovada);
+  // The XML of the Index-th (from 0) nfeProc (bolAprovada) or infNFe element, in any namespace; empty
+  // when there are fewer.
+  static std::string getNotaXPath(int Index, const std::string& aLote, bool bolAprovada);
+  // Number of infNFe start tags in the text (infNFeSupl is another element and is not counted).
+  static int GetNumNotas(std::string_view aLote);
+  // Number of elements whose local name is infNFe.
+  static int GetNumNotasXPath(const std::string& aLote);
+};
+
+// Queries on log files or log texts. aLogDir is the log folder; aPathLog the error-log folder handed to
+// the exceptions.
+class TkrvNFeXMLLogs {
+public:
+  // The log text, without byte-order mark. A plain name is looked up by its file-name part in aLogDir
+  // (and loaded when that file exists; otherwise aLog itself is the text). An absolute name, or one with
+  // a drive or network form, must exist: EkrvNFeLogNotFoundException "Arquivo de Log %s não existe.".
+  static std::string LoadLog(const std::string& aLog, const std::string& aLogDir);
+  // The signed NFe element of the key in a batch send log (the one whose infNFe Id is "NFe" + key);
+  // empty when the log holds none. A key that starts with "N" raises rtl::Exception; an empty log
+  // EkrvNFeCheckParams "Arquivo de Log Vazio"; a log that cannot be queried EkrvNFeCheckParams "Arquivo
+  // Log não contém Chave de NFe ou é inválido.".
+  static std::string AchaNFeAssinadaLogEnvio(const std::string& aIdNFe, const std::string& aLogEnvLote,
+                                             const std::string& aLogDir, std::string_view aPathLog);
+  // The infProt of the key in a receipt query log (it carries the NF-e namespace declaration); empty
+  // when there is none. A key that starts with "N" raises EkrvChaveNFeException.
+  static std::string AchaInfProtLogConsRec(const std::string& aIdNFe, const std::string& aLogConsRecibo,
+                                           const std::string& aLogDir, std::string_view aPathLog);
+  // The first infProt of a query-by-key (or synchronous send) log, whatever its key; without one, the
+  // retEnviNFe when its cStat denies the use (110, 301, 302); otherwise empty. A key that starts with "N"
+  // raises rtl::Exception.
+  static std::string AchaInfProtLogConsNF(const std::string& aIdNFe, const std::string& aLogConsNF,
+                                          const std::string& aLogDir);
+  // Appends (without clearing) the chNFe of every protNFe of the receipt log whose cStat is cStat.
+  // cStat <= 0 and a missing list raise EkrvNFeCheckParams.
+  static void ListaChavesLogRecibo(const std::string& aLogConsRecibo, int cStat, rtl::TStringList* aListOut,
+                                   const std::string& aLogDir, std::string_view aPathLog);
+  // Appends the key of every infNFe of the send log. A missing list raises EkrvNFeCheckParams.
+  static void ListaChavesLogEnv(const std::string& aLogEnv, rtl::TStringList* aListOut, const std::string& aLogDir,
+                                std::string_view aPathLog);
+};
+
+}  // namespace krv

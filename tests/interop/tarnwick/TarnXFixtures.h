@@ -1,0 +1,53 @@
+// Documents and settings shared by the TkrvTarnX tests: real NF-e and event samples, and a service
+// object configured with the test PKI's client certificate.
+#pragma once
+
+#include <string>
+
+#include "common/rtl/TextFile.h"
+#include "interop/tarnwick/krvTarnX.h"
+#include "support/TestEnv.h"
+#include "support/TestPki.h"
+
+namespace krv::test {
+
+inline const char* kNFeNs = "http://www.portalfiscal.inf.br/nfe";
+
+// The text from the first `from` to the end of the first `to` after it ("" when absent).
+inline std::string Slice(const std::string& text, const std::string& from, const std::string& to) {
+  size_t a = text.find(from);
+  if (a == std::string::npos) return "";
+  size_t b = text.find(to, a);
+  return b == std::string::npos ? "" : text.substr(a, b + to.size() - a);
+}
+
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
+  return n;
+}
+
+// An unsigned layout 4.00 NF-e (a real sample, indented), and the Id of its infNFe.
+inline std::string SampleNFe() { return rtl::ReadTextFile(SamplesDir() + "signNFe_modelo_55.xml"); }
+inline const char* kSampleNFeId = "NFe43180906929383000163550010000000261000010301";
+inline const char* kSampleChave = "43180906929383000163550010000000261000010301";
+
+// The CC-e batch of a real request (its old signature is replaced when signed), and its infEvento Id.
+inline std::string SampleEnvEvento() {
+  return Slice(rtl::ReadTextFile(SamplesDir() + "req_evento_cce.xml"), "<envEvento", "</envEvento>");
+}
+inline const char* kSampleEventoId = "ID1101103515030082260200012455001000992346109923465601";
+
+// A service object whose signer and HTTP settings name the test client certificate and trust the test CA.
+inline void UseClientCertificate(TkrvTarnX& tarn, const std::string& p12 = TestPki().ClientP12) {
+  const TTestPki& pki = TestPki();
+  tarn.SignerSettings().CertificateKind = tarn::tckFile;
+  tarn.SignerSettings().CertificatePath = p12;
+  tarn.SignerSettings().CertificatePassword = pki.Password;
+  tarn.HttpSettings().CertificateKind = tarn::tckFile;
+  tarn.HttpSettings().CertificatePath = p12;
+  tarn.HttpSettings().CertificatePassword = pki.Password;
+  tarn.HttpSettings().ArquivoCadeiaCertificados = pki.CaCert;
+}
+
+}  // namespace krv::test

@@ -1,0 +1,225 @@
+// PostSOAP over mutual TLS against the local authority simulator: the reply whole, the SOAP version of
+// the envelope, a kept connection, and one clear message for each way a call can fail.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "common/rtl/Paths.h"
+#include "interop/tarnwick/krvTarnX.h"
+#include "support/SefazSim.h"
+#include "support/TestEnv.h"
+#include "support/TestPki.h"
+#include "TarnXFixtures.h"
+
+namespace krv::test {
+namespace {
+
+const char kStatus[] =
+    "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
+    "<xServ>STATUS</xServ></consStatServ>";
+
+class TarnXHttp : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Sim = new TSefazSim(); }
+  static void TearDownTestSuite() {
+    delete Sim;
+    Sim = nullptr;
+  }
+  void SetUp() override { UseClientCertificate(tarn); }
+
+  std::string Status(TkrvTarnX& t, const std::string& query = "") {
+    return t.PostSOAP(Sim->Url("NFeStatusServico4", query), SoapEnvelope("NFeStatusServico4", kStatus),
+                      SoapAction("NFeStatusServico4"), "nfeResultMsg", "");
+  }
+  nlohmann::json LastRequest() const { return nlohmann::json::parse(Sim->Requests().back()); }
+
+  static TSefazSim* Sim;
+  TkrvTarnX tarn;
+};
+TSefazSim* TarnXHttp::Sim = nullptr;
+
+std::string Failure(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ETarnwickException& e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
+
+TEST_F(TarnXHttp, StatusComesBackAsTheWholeEnvelope) {
+  const std::string reply = Status(tarn);
+  EXPECT_EQ(reply.rfind("<?xml", 0), 0u);
+  EXPECT_NE(reply.find("<soap:Envelope"), std::string::npos);
+  EXPECT_NE(reply.find("</soap:Envelope>"), std::string::npos);
+  EXPECT_NE(reply.find("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"),
+            std::string::npos);
+  EXPECT_NE(reply.find("<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo>"), std::string::npos);
+  const auto req = LastRequest();
+  EXPECT_EQ(req["contentType"], "application/soap+xml; charset=utf-8; action=\"" +
+                                    SoapAction("NFeStatusServico4") + "\"");
+  EXPECT_TRUE(req["soapAction"].is_null());
+}
+
+TEST_F(TarnXHttp, Soap11EnvelopesGoWithTheirOwnHeaders) {
+  const std::string env11 =
+      std::string("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>") + kStatus +
+      "</soap:Body></soap:Envelope>";
+  // The simulator speaks SOAP 1.2 only, as the authority does for layout 4.00: its Fault is raised.
+  const std::string message = Failure([&] {
+    tarn.PostSOAP(Sim->Url("NFeStatusServico4"), env11, "urn:status", "", "");
+  });
+  EXPECT_NE(message.find("Erro SOAP retornado por 127.0.0.1"), std::string::npos) << message;
+  EXPECT_NE(message.find("VersionMismatch"), std::string::npos) << message;
+  const auto req = LastRequest();
+  EXPECT_EQ(req["contentType"], "text/xml; charset=utf-8");
+  EXPECT_EQ(req["soapAction"], "\"urn:status\"");
+}
+
+struct TFailCase {
+  const char* Case;
+  std::function<void(TkrvTarnX&)> Setup;
+  std::string Query;
+  const char* Message;
+};
+
+TEST_F(TarnXHttp, EachFailureHasItsOwnMessageAndLeavesTheObjectUsable) {
+  const TTestPki& pki = TestPki();
+  auto none = [](TkrvTarnX&) {};
+  const TFailCase cases[] = {
+      {"no client certificate", [](TkrvTarnX& t) { t.HttpSettings().CertificatePath = ""; }, "",
+       "exige o certificado digital do cliente"},
+      {"client certificate of another CA", [&](TkrvTarnX& t) { UseClientCertificate(t, pki.OtherCaP12); }, "",
+       "recusou o certificado digital do cliente"},
+      {"expired client certificate", [&](TkrvTarnX& t) { UseClientCertificate(t, pki.ExpiredP12); }, "",
+       "Certificado vencido em"},
+      {"server CA not trusted", [](TkrvTarnX& t) { t.HttpSettings().ArquivoCadeiaCertificados = ""; }, "",
+       "Certificado do servidor 127.0.0.1:"},
+      {"IgnoreInvalidCertificates does not switch verification off",
+       [](TkrvTarnX& t) {
+         t.HttpSettings().ArquivoCadeiaCertificados = "";
+         t.HttpSettings().IgnoreInvalidCertificates = true;
+       },
+       "", "não é confiável"},
+      {"CA bundle missing", [](TkrvTarnX& t) { t.HttpSettings().ArquivoCadeiaCertificados = "/nao/existe/ca.pem"; },
+       "", "Arquivo da cadeia de certificados não encontrado: /nao/existe/ca.pem"},
+      {"404", none, "fault=404", "Not Found (404)"},
+      {"500 with a SOAP Fault", none, "fault=soapfault", "(HTTP 500): Erro interno simulado do servidor [soap:Receiver]"},
+      {"500 without one", none, "fault=http500", "Internal Server Error (500)"},
+      {"time-out", [](TkrvTarnX& t) { t.HttpSettings().TimeOut = 300; }, "delay=3000",
+       "Tempo limite de 300 ms esgotado na comunicação com 127.0.0.1:"},
+      {"dropped connection", none, "fault=drop", "foi encerrada antes da resposta completa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TkrvTarnX t;
+    UseClientCertificate(t);
+    c.Setup(t);
+    const std::string message = Failure([&] { Status(t, c.Query); });
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+    // The same object, set right again, answers: a failed call leaves nothing behind.
+    UseClientCertificate(t);
+    t.HttpSettings().TimeOut = 0;
+    EXPECT_NE(Status(t).find("<cStat>107</cStat>"), std::string::npos);
+  }
+}
+
+TEST_F(TarnXHttp, RefusesAddressesAndActionsItShouldNotSend) {
+  const std::string plain = "http://127.0.0.1:" + std::to_string(Sim->Port()) + "/ws/NFeStatusServico4.asmx";
+  EXPECT_NE(Failure([&] { tarn.PostSOAP(plain, kStatus, "", "", ""); }).find("Conexão segura exigida"),
+            std::string::npos);
+  EXPECT_NE(Failure([&] { tarn.PostSOAP("file:///etc/passwd", kStatus, "", "", ""); })
+                .find("Endereço do serviço inválido"),
+            std::string::npos);
+  EXPECT_NE(Failure([&] {
+              tarn.PostSOAP(Sim->Url("NFeStatusServico4"), kStatus, "a\"\r\nX-Injetado: 1", "", "");
+            }).find("Ação SOAP inválida"),
+            std::string::npos);
+}
+
+TEST_F(TarnXHttp, AMalformedBodyIsReturnedAsItCame) {
+  // Taking the answer out of the envelope is the caller's step; a 200 is not a transport failure.
+  const std::string reply = Status(tarn, "fault=malformed");
+  EXPECT_NE(reply.find("<retConsStatServ"), std::string::npos);
+  EXPECT_EQ(reply.find("</soap:Envelope>"), std::string::npos);
+}
+
+TEST_F(TarnXHttp, TheConnectionIsKeptWhileItsIdentityStays) {
+  TempDir tmp;
+  Status(tarn);
+  const int first = LastRequest()["peer"];
+  Status(tarn);
+  EXPECT_EQ(LastRequest()["peer"], first);
+  // Another trust bundle: the kept connection was opened under the old one.
+  rtl::CopyFile(TestPki().CaCert, tmp / "cadeia.pem", false);
+  tarn.HttpSettings().ArquivoCadeiaCertificados = tmp / "cadeia.pem";
+  Status(tarn);
+  const int second = LastRequest()["peer"];
+  EXPECT_NE(second, first);
+  // A server that closes after answering: the next call opens a new connection by itself, resuming the
+  // TLS session of the old one.
+  Status(tarn, "close=1");
+  EXPECT_EQ(LastRequest()["peer"], second);
+  Status(tarn);
+  EXPECT_NE(LastRequest()["peer"], second);
+  EXPECT_TRUE(LastRequest()["tlsResumed"].get<bool>());
+}
+
+TEST_F(TarnXHttp, GoesThroughTheConfiguredProxyWithItsLogin) {
+  TConnectProxy proxy("usuario", "s3nh@-do-proxy");
+  tarn.HttpSettings().Proxy = proxy.Address();
+  tarn.HttpSettings().ProxyUser = "usuario";
+  tarn.HttpSettings().ProxyPassword = "s3nh@-do-proxy";
+  EXPECT_NE(Status(tarn).find("<cStat>107</cStat>"), std::string::npos);
+  ASSERT_FALSE(proxy.Requests().empty());
+  const auto connect = nlohmann::json::parse(proxy.Requests().back());
+  EXPECT_EQ(connect["target"], "127.0.0.1:" + std::to_string(Sim->Port()));
+  EXPECT_TRUE(connect["authorised"].get<bool>());
+
+  // A wrong login: the proxy's refusal, and no secret in the message.
+  TkrvTarnX other;
+  UseClientCertificate(other);
+  other.HttpSettings().Proxy = "http://usuario:senha-errada@" + proxy.Address();
+  std::string message = Failure([&] { Status(other); });
+  EXPECT_NE(message.find("O proxy http://" + proxy.Address() + " recusou a autenticação (407)"), std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("senha-errada"), std::string::npos) << message;
+  other.HttpSettings().Proxy = proxy.Address();
+  other.HttpSettings().ProxyUser = "usuario";
+  other.HttpSettings().ProxyPassword = "s3nh@-errada";
+  message = Failure([&] { Status(other); });
+  EXPECT_NE(message.find("recusou a autenticação (407)"), std::string::npos) << message;
+  EXPECT_EQ(message.find("s3nh@"), std::string::npos) << message;
+}
+
+struct TServerCase {
+  const char* Case;
+  std::string Cert;
+  const char* Message;
+};
+
+TEST(TarnXHttpServer, TheServersCertificateAndNameAreAlwaysChecked) {
+  const TTestPki& pki = TestPki();
+  const TServerCase cases[] = {
+      {"certificate of an unknown CA", pki.OtherServerCert, "Certificado do servidor 127.0.0.1:"},
+      {"certificate for another host", pki.WrongHostCert, "não confere com o certificado que ele apresentou"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TSefazSimOptions o;
+    o.ServerCert = c.Cert;
+    TSefazSim sim(o);
+    TkrvTarnX t;
+    UseClientCertificate(t);
+    t.HttpSettings().IgnoreInvalidCertificates = true;
+    const std::string message = Failure([&] {
+      t.PostSOAP(sim.Url("NFeStatusServico4"), SoapEnvelope("NFeStatusServico4", kStatus),
+                 SoapAction("NFeStatusServico4"), "", "");
+    });
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+    EXPECT_TRUE(sim.Requests().empty());  // nothing reached the server
+  }
+}
+
+}  // namespace
+}  // namespace krv::test

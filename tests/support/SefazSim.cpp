@@ -1,0 +1,174 @@
+#include "support/SefazSim.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "common/rtl/Paths.h"
+#include "common/rtl/Strings.h"
+#include "common/rtl/TextFile.h"
+#include "support/LoopbackServers.h"
+#include "support/TestEnv.h"
+#include "support/TestPki.h"
+
+namespace krv::test {
+
+namespace {
+
+const char kWsdl[] = "http://www.portalfiscal.inf.br/nfe/wsdl/";
+
+struct TServiceRow {
+  const char* Service;  // name in the address
+  const char* Wsdl;     // WSDL namespace after kWsdl
+  const char* Method;   // operation of the SOAP action
+  const char* Wrapper;  // element around nfeDadosMsg, or nullptr
+};
+
+const TServiceRow kServices[] = {
+    {"NFeStatusServico4", "NFeStatusServico4", "nfeStatusServicoNF", nullptr},
+    {"NFeAutorizacao4", "NFeAutorizacao4", "nfeAutorizacaoLote", nullptr},
+    {"NFeRetAutorizacao4", "NFeRetAutorizacao4", "nfeRetAutorizacaoLote", nullptr},
+    {"NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF", nullptr},
+    {"NFeInutilizacao4", "NFeInutilizacao4", "nfeInutilizacaoNF", nullptr},
+    {"CadConsultaCadastro4", "CadConsultaCadastro4", "consultaCadastro", nullptr},
+    {"ccgConsGTIN", "ccgConsGtin", "ccgConsGTIN", "ccgConsGTIN"},
+    {"NFeRecepcaoEvento4", "NFeRecepcaoEvento4", "nfeRecepcaoEvento", nullptr},
+    {"NFeDistribuicaoDFe", "NFeDistribuicaoDFe", "nfeDistDFeInteresse", "nfeDistDFeInteresse"},
+};
+
+const TServiceRow& Row(const std::string& service) {
+  for (const auto& r : kServices)
+    if (rtl::SameText(r.Service, service)) return r;
+  throw std::invalid_argument("unknown simulator service: " + service);
+}
+
+}  // namespace
+
+TSefazSim::TSefazSim() : TSefazSim(TSefazSimOptions{}) {}
+
+TSefazSim::TSefazSim(const TSefazSimOptions& o) : FFolder(rtl::MakePrivateTempDir("sefazsim")) {
+  const TTestPki& pki = TestPki();
+  std::vector<std::string> args{
+      "--cert", o.ServerCert.empty() ? pki.ServerCert : o.ServerCert,
+      "--key", o.ServerKey.empty() ? pki.ServerKey : o.ServerKey,
+      "--schemas", o.SchemasDir.empty() ? SchemasDir() + "PL_009_V4" : o.SchemasDir,
+      "--state-dir", FFolder,
+      "--uf", o.UF};
+  if (o.RequireClientCert) args.insert(args.end(), {"--client-ca", o.ClientCa.empty() ? pki.CaCert : o.ClientCa});
+  if (!o.Validate) args.push_back("--no-validate");
+  if (!o.VerifySignatures) args.push_back("--no-verify");
+  if (o.CheckReplies) args.push_back("--check-replies");
+  try {
+    // The launcher takes scripts of tests/support; the simulator is a tool of its own.
+    FProcess = std::make_unique<TLoopbackProcess>("../../tools/sefaz-sim/sefaz_sim.py", args);
+  } catch (...) {
+    rtl::RemoveTree(FFolder);
+    throw;
+  }
+}
+
+TSefazSim::~TSefazSim() {
+  FProcess.reset();
+  rtl::RemoveTree(FFolder);
+}
+
+int TSefazSim::Port() const { return FProcess->Port(); }
+
+std::string TSefazSim::Url(const std::string& service, const std::string& query) const {
+  return "https://127.0.0.1:" + std::to_string(Port()) + "/ws/" + service + ".asmx" +
+         (query.empty() ? std::string() : "?" + query);
+}
+
+void TSefazSim::SetFaults(const std::string& json) {
+  const std::string file = rtl::JoinPath(FFolder, "faults.json");
+  if (json.empty()) rtl::DeleteFile(file);
+  else rtl::WriteFileAtomic(file, json);
+}
+
+std::vector<std::string> TSefazSim::Requests() const {
+  std::vector<std::string> lines;
+  const std::string file = rtl::JoinPath(FFolder, "requests.jsonl");
+  if (!rtl::FileExists(file)) return lines;
+  for (auto& line : rtl::Split(rtl::ReadBinaryFile(file), '\n'))
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+TConnectProxy::TConnectProxy(const std::string& user, const std::string& password)
+    : FFolder(rtl::MakePrivateTempDir("proxy")) {
+  std::vector<std::string> args{"--log", rtl::JoinPath(FFolder, "requests.jsonl")};
+  if (!user.empty()) args.insert(args.end(), {"--user", user, "--password", password});
+  try {
+    FProcess = std::make_unique<TLoopbackProcess>("../../tools/sefaz-sim/connect_proxy.py", args);
+  } catch (...) {
+    rtl::RemoveTree(FFolder);
+    throw;
+  }
+}
+
+TConnectProxy::~TConnectProxy() {
+  FProcess.reset();
+  rtl::RemoveTree(FFolder);
+}
+
+std::string TConnectProxy::Address() const { return "127.0.0.1:" + std::to_string(FProcess->Port()); }
+
+std::vector<std::string> TConnectProxy::Requests() const {
+  std::vector<std::string> lines;
+  const std::string file = rtl::JoinPath(FFolder, "requests.jsonl");
+  if (!rtl::FileExists(file)) return lines;
+  for (auto& line : rtl::Split(rtl::ReadBinaryFile(file), '\n'))
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string SoapEnvelope(const std::string& service, const std::string& message) {
+  const TServiceRow& r = Row(service);
+  const std::string ns = std::string(kWsdl) + r.Wsdl;
+  if (r.Wrapper)
+    return "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><" +
+           std::string(r.Wrapper) + " xmlns=\"" + ns + "\"><nfeDadosMsg>" + message + "</nfeDadosMsg></" + r.Wrapper +
+           "></soap12:Body></soap12:Envelope>";
+  return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ws=\"" + ns +
+         "\"><soap:Header/><soap:Body><ws:nfeDadosMsg>" + message + "</ws:nfeDadosMsg></soap:Body></soap:Envelope>";
+}
+
+std::string SoapAction(const std::string& service) {
+  const TServiceRow& r = Row(service);
+  return std::string(kWsdl) + r.Wsdl + "/" + r.Method;
+}
+
+namespace {
+
+// Runs a tool on the text written to a private file; true when it exits with 0.
+bool RunOnFile(const std::string& xml, const std::string& commandBeforeFile, std::string* output) {
+  const std::string dir = rtl::MakePrivateTempDir("xmltool");
+  const std::string file = rtl::JoinPath(dir, "doc.xml");
+  rtl::WriteBinaryFile(file, xml);
+  std::string text;
+  FILE* p = popen((commandBeforeFile + " '" + file + "' 2>&1").c_str(), "r");
+  int rc = -1;
+  if (p) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    rc = pclose(p);
+  }
+  rtl::RemoveTree(dir);
+  if (output) *output = text;
+  return rc == 0;
+}
+
+}  // namespace
+
+bool XmlsecVerifies(const std::string& xml, const std::string& signedElement, const std::string& trustedCa,
+                    std::string* output) {
+  std::string cmd = "xmlsec1 --verify --id-attr:Id 'http://www.portalfiscal.inf.br/nfe:" + signedElement + "'";
+  cmd += trustedCa.empty() ? std::string(" --insecure") : " --trusted-pem '" + trustedCa + "'";
+  return RunOnFile(xml, cmd, output);
+}
+
+bool XmllintValidates(const std::string& xml, const std::string& xsdFile, std::string* output) {
+  return RunOnFile(xml, "xmllint --noout --nonet --schema '" + xsdFile + "'", output);
+}
+
+}  // namespace krv::test

@@ -1,0 +1,86 @@
+// The local authority simulator (tools/sefaz-sim) for a test: started on a free loopback port with the
+// test PKI's server certificate, demanding a client certificate of the test CA, validating against the
+// official layout 4.00 schemas; stopped by the destructor.
+//
+//   krv::test::TSefazSim sim;                               // or TSefazSim sim(options)
+//   tarn.PostSOAP(sim.Url("NFeStatusServico4"), envelope, action, "", "");
+//   tarn.PostSOAP(sim.Url("NFeStatusServico4", "fault=404"), ...);   // one request with a fault
+//   sim.SetFaults(R"({"*": {"delay": "3000"}})");             // every request from now on
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace krv::test {
+
+class TLoopbackProcess;
+
+struct TSefazSimOptions {
+  std::string ServerCert, ServerKey;  // PEM; empty: the test PKI's server certificate for 127.0.0.1
+  std::string ClientCa;               // CA of the client certificates; empty: the test CA
+  bool RequireClientCert = true;
+  std::string SchemasDir;             // empty: the shared PL_009_V4 package
+  bool Validate = true;               // xmllint on each message (215 when it fails)
+  bool VerifySignatures = true;       // xmlsec1 on each NF-e, event and voiding (297)
+  bool CheckReplies = true;           // the simulator refuses to send a reply outside its schema
+  std::string UF = "35";              // state code when a message carries none
+};
+
+class TSefazSim {
+public:
+  TSefazSim();
+  explicit TSefazSim(const TSefazSimOptions& options);
+  ~TSefazSim();
+  TSefazSim(const TSefazSim&) = delete;
+  TSefazSim& operator=(const TSefazSim&) = delete;
+
+  int Port() const;
+  // "https://127.0.0.1:<port>/ws/<service>.asmx", with "?" + query when given. Services are the WSDL
+  // names: NFeStatusServico4, NFeAutorizacao4, NFeRetAutorizacao4, NFeConsultaProtocolo4,
+  // NFeInutilizacao4, CadConsultaCadastro4, ccgConsGTIN, NFeRecepcaoEvento4, NFeDistribuicaoDFe.
+  std::string Url(const std::string& service, const std::string& query = "") const;
+  // Fault switches for every later request (JSON, see tools/sefaz-sim/sefaz_sim.py); "" clears them.
+  void SetFaults(const std::string& json);
+  // One JSON object per request received (path, service, contentType, soapAction, peer (the client's
+  // port: a kept connection keeps it), tlsResumed, body, status, cStat).
+  std::vector<std::string> Requests() const;
+
+private:
+  std::string FFolder;
+  std::unique_ptr<TLoopbackProcess> FProcess;
+};
+
+// A loopback HTTP proxy (CONNECT tunnels only) for the transport's proxy settings: with a user, a
+// request without that login gets 407. tools/sefaz-sim/connect_proxy.py.
+class TConnectProxy {
+public:
+  explicit TConnectProxy(const std::string& user = "", const std::string& password = "");
+  ~TConnectProxy();
+  TConnectProxy(const TConnectProxy&) = delete;
+  TConnectProxy& operator=(const TConnectProxy&) = delete;
+
+  std::string Address() const;  // "127.0.0.1:<port>", as the Proxy setting takes it
+  // One JSON object per request (method, target, authorised).
+  std::vector<std::string> Requests() const;
+
+private:
+  std::string FFolder;
+  std::unique_ptr<TLoopbackProcess> FProcess;
+};
+
+// A SOAP 1.2 envelope of layout 4.00 around a message, as the engine builds it for that service.
+std::string SoapEnvelope(const std::string& service, const std::string& message);
+// The SOAP action of a layout 4.00 service's operation, e.g. ".../wsdl/NFeStatusServico4/nfeStatusServicoNF".
+std::string SoapAction(const std::string& service);
+
+// The authority's two checks, with the same command-line tools the simulator runs. `output` receives
+// what the tool printed (for a failing assertion's message).
+// xmlsec1 --verify of the first Signature, the element `signedElement` (infNFe, infEvento, ...) of the
+// NF-e namespace carrying the Id; the signer's certificate must chain to trustedCa ("" skips that check).
+bool XmlsecVerifies(const std::string& xml, const std::string& signedElement, const std::string& trustedCa,
+                    std::string* output = nullptr);
+// xmllint --schema of the whole text.
+bool XmllintValidates(const std::string& xml, const std::string& xsdFile, std::string* output = nullptr);
+
+}  // namespace krv::test

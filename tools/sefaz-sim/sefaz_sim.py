@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Local simulator of the NF-e authority's layout 4.00 web services (Python 3 standard library only).
+
+HTTPS on 127.0.0.1 demanding a client certificate issued by --client-ca; SOAP 1.2 services chosen by the
+last segment of the path (see sim_services.SERVICES); each message validated with `xmllint --schema`
+against the official schemas of --schemas (cStat 215 when it fails) and its NF-e, event or voiding
+signatures verified with `xmlsec1 --verify` (cStat 297); otherwise answered as the authority does.
+
+  sefaz_sim.py --cert server.pem --key server-key.pem --client-ca ca.pem --schemas <PL_009_V4 folder>
+               [--state-dir DIR] [--uf 35] [--no-validate] [--no-verify] [--check-replies]
+
+When it listens it prints "PORT <n>" on one line of standard output and writes nothing more there.
+
+Fault switches, per request by query string (https://127.0.0.1:<port>/ws/NFeStatusServico4.asmx?fault=404)
+or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<service name>": {...}}):
+  delay=<ms>       wait before answering
+  fault=404        HTTP 404 without a SOAP body
+  fault=http500    HTTP 500 with an HTML body
+  fault=soapfault  HTTP 500 with a SOAP 1.2 Fault
+  fault=drop       read the request and close the connection without an answer
+  fault=malformed  HTTP 200 with a body that is not well-formed XML
+  close=1          answer, then close the connection (no keep-alive)
+  pending=<n>      a receipt of this batch answers 105 (in processing) to its first n queries
+Every request is appended to <state-dir>/requests.jsonl (path, service, content type, SOAPAction header,
+the client's port, whether the TLS session was resumed, body, status, cStat).
+"""
+
+import argparse
+import base64
+import gzip
+import http.server
+import json
+import os
+import re
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import sim_checks  # noqa: E402
+import sim_services  # noqa: E402
+
+SOAP12 = "http://www.w3.org/2003/05/soap-envelope"
+SOAP11 = "http://schemas.xmlsoap.org/soap/envelope/"
+
+
+def envelope(service, reply):
+    inner = '<%s xmlns="%s">%s</%s>' % (service.result, service.wsdl, reply, service.result)
+    if service.wrapper:
+        inner = '<%s xmlns="%s">%s</%s>' % (service.wrapper, service.wsdl, inner.replace(
+            ' xmlns="%s"' % service.wsdl, "", 1), service.wrapper)
+    return ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s" '
+            'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema">'
+            '<soap:Body>%s</soap:Body></soap:Envelope>' % (SOAP12, inner))
+
+
+def soap_fault(code, reason):
+    return ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s"><soap:Body><soap:Fault>'
+            '<soap:Code><soap:Value>%s</soap:Value></soap:Code><soap:Reason><soap:Text xml:lang="pt-BR">%s'
+            '</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>' % (
+                SOAP12, code, sim_services.escape(reason)))
+
+
+def tidy_reason(text):
+    """A detail fit for xMotivo (one line, printable, at most 255 characters with the prefix)."""
+    text = re.sub(r"\s+", " ", text).strip()
+    return text[:180]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "sefaz-sim"
+    timeout = 60
+
+    def setup(self):
+        # The TLS handshake runs here, on the connection's own thread, so that a slow or refused client
+        # never holds up the others.
+        self.request.settimeout(self.timeout)
+        # Head and body go out as separate writes: without this, Nagle holds the body for the client's
+        # delayed acknowledgement.
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        tls = self.server.tls.wrap_socket(self.request, server_side=True, do_handshake_on_connect=False)
+        try:
+            tls.do_handshake()
+        except (ssl.SSLError, OSError):
+            self.refuse(tls)
+            raise
+        self.request = tls
+        super().setup()
+
+    @staticmethod
+    def refuse(tls):
+        """After a refused handshake: the alert is on its way; under TLS 1.3 the client may already be
+        sending its request. Closing with that unread would reset the connection and lose the alert, so
+        the request is read and dropped until the client closes, as a well-behaved server does."""
+        try:
+            socket.socket.shutdown(tls, socket.SHUT_WR)
+            socket.socket.settimeout(tls, 2)
+            while socket.socket.recv(tls, 65536):
+                pass
+        except OSError:
+            pass
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def do_GET(self):
+        self.reply(200, "text/plain; charset=utf-8", b"sefaz-sim\n")
+
+    def reply(self, status, ctype, body, close=False):
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        if close:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        self.wfile.write(body)
+
+    def switches(self, service_name):
+        opts = {}
+        path = os.path.join(self.server.state_dir, "faults.json")
+        if os.path.isfile(path):
+            try:
+                with open(path, encoding="utf-8") as f:
+                    table = json.load(f)
+                opts.update(table.get("*", {}))
+                opts.update(table.get(service_name or "", {}))
+            except (OSError, ValueError):
+                pass
+        query = urllib.parse.urlsplit(self.path).query
+        opts.update({k: v[-1] for k, v in urllib.parse.parse_qs(query).items()})
+        return {k: str(v) for k, v in opts.items()}
+
+    def record(self, entry):
+        with self.server.log_lock:
+            with open(os.path.join(self.server.state_dir, "requests.jsonl"), "a", encoding="utf-8") as f:
+                f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(length).decode("utf-8", "replace") if length > 0 else ""
+        service = sim_services.find_service(self.path)
+        opts = self.switches(service.name if service else None)
+        entry = {"path": self.path, "service": service.name if service else None,
+                 "contentType": self.headers.get("Content-Type", ""), "soapAction": self.headers.get("SOAPAction"),
+                 "peer": self.client_address[1], "tlsResumed": self.request.session_reused, "body": raw}
+        if "delay" in opts:
+            time.sleep(int(opts["delay"]) / 1000.0)
+        fault = opts.get("fault", "")
+        close = opts.get("close") == "1"
+        if fault == "drop":
+            self.record(dict(entry, fault="drop"))
+            self.close_connection = True
+            try:
+                self.request.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
+        if fault == "404" or service is None:
+            self.record(dict(entry, status=404))
+            return self.reply(404, "text/html; charset=utf-8", b"<html><body>Not Found</body></html>", close)
+        if fault == "http500":
+            self.record(dict(entry, status=500))
+            return self.reply(500, "text/html; charset=utf-8", b"<html><body>Internal Server Error</body></html>",
+                              close)
+        if fault == "soapfault":
+            self.record(dict(entry, status=500, fault="soapfault"))
+            return self.reply(500, "application/soap+xml; charset=utf-8",
+                              soap_fault("soap:Receiver", "Erro interno simulado do servidor").encode("utf-8"), close)
+        if fault == "malformed":
+            self.record(dict(entry, status=200, fault="malformed"))
+            return self.reply(200, "application/soap+xml; charset=utf-8",
+                              b'<soap:Envelope xmlns:soap="%s"><soap:Body><retConsStatServ' % SOAP12.encode(), close)
+        status, body = self.answer(service, raw, opts)
+        entry["status"] = status
+        m = re.search(r"<cStat>(\d+)</cStat>", body)
+        entry["cStat"] = m.group(1) if m else None
+        self.record(entry)
+        self.reply(status, "application/soap+xml; charset=utf-8", body.encode("utf-8"), close)
+
+    def answer(self, service, raw, opts):
+        ctype = self.headers.get("Content-Type", "")
+        try:
+            env = ET.fromstring(raw)
+        except ET.ParseError as e:
+            return 500, soap_fault("soap:Sender", "XML mal formado: %s" % e)
+        if env.tag == "{%s}Envelope" % SOAP11 or "application/soap+xml" not in ctype:
+            return 500, soap_fault("soap:VersionMismatch", "Somente SOAP 1.2 (application/soap+xml) é aceito")
+        body = env.find("{%s}Body" % SOAP12)
+        if env.tag != "{%s}Envelope" % SOAP12 or body is None:
+            return 500, soap_fault("soap:Sender", "Envelope SOAP 1.2 esperado")
+
+        msg_text = None
+        zipped = next((e for e in body.iter() if e.tag.endswith("}nfeDadosMsgZip") or e.tag == "nfeDadosMsgZip"), None)
+        if zipped is not None:
+            try:
+                msg_text = gzip.decompress(base64.b64decode((zipped.text or "").strip())).decode("utf-8")
+            except (ValueError, OSError, UnicodeDecodeError):
+                msg_text = ""
+        else:
+            found = sim_checks.element_texts(raw, service.message)
+            msg_text = sim_checks.with_nfe_namespace(found[0]) if found else ""
+        try:
+            msg = ET.fromstring(msg_text) if msg_text else None
+        except ET.ParseError:
+            msg = None
+        if msg is not None and msg.tag != sim_services.NFE + service.message:
+            msg = None
+
+        state = self.server.state
+        ctx = {"verify": self.server.verify, "pending": int(opts.get("pending", "0") or 0)}
+        if msg is None:
+            reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
+        else:
+            ok, why = (True, "")
+            if self.server.validate:
+                ok, why = sim_checks.validate(msg_text, os.path.join(self.server.schemas, service.request_schema(msg)))
+            if not ok:
+                reply = service.rejection(state, msg, "215", "Rejeição: Falha no schema XML: " + tidy_reason(why))
+            else:
+                try:
+                    reply = service.handler(state, msg, msg_text, ctx)
+                except sim_services.Reject as r:
+                    reply = service.rejection(state, msg, r.cstat, r.motivo)
+        if self.server.check_replies:
+            ok, why = sim_checks.validate(reply, os.path.join(self.server.schemas, service.reply_schema))
+            if not ok:
+                return 500, soap_fault("soap:Receiver", "Resposta do simulador fora do schema: " + why)
+        return 200, envelope(service, reply)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass  # refused handshakes and dropped clients are part of the tests
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--cert", required=True)
+    ap.add_argument("--key", required=True)
+    ap.add_argument("--client-ca", help="CA the client certificate must come from; none: no client certificate")
+    ap.add_argument("--schemas", required=True, help="folder of the official layout 4.00 schemas")
+    ap.add_argument("--state-dir", default=".")
+    ap.add_argument("--uf", default="35", help="state code used when a message carries none")
+    ap.add_argument("--no-validate", action="store_true")
+    ap.add_argument("--no-verify", action="store_true")
+    ap.add_argument("--check-replies", action="store_true", help="validate every reply against its schema")
+    args = ap.parse_args()
+
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.minimum_version = ssl.TLSVersion.TLSv1_2
+    tls.load_cert_chain(args.cert, args.key)
+    if args.client_ca:
+        tls.verify_mode = ssl.CERT_REQUIRED
+        tls.load_verify_locations(args.client_ca)
+
+    server = Server(("127.0.0.1", 0), Handler)
+    server.tls = tls
+    server.state = sim_services.State(args.uf)
+    server.state_dir = args.state_dir
+    server.schemas = args.schemas
+    server.validate = not args.no_validate
+    server.verify = not args.no_verify
+    server.check_replies = args.check_replies
+    server.log_lock = threading.Lock()
+    os.makedirs(args.state_dir, exist_ok=True)
+
+    print("PORT %d" % server.server_address[1], flush=True)
+    sys.stdout = open(os.devnull, "w")
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

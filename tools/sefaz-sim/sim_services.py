@@ -1,0 +1,396 @@
+"""The authority's layout 4.00 services, one row of SERVICES each: the address names that reach it, the
+message it takes, the schemas of request and reply, and the handler that answers as the authority does.
+State (receipts, authorised NF-e, events, DF-e documents) lives in memory for the run."""
+
+import base64
+import datetime
+import gzip
+import threading
+import xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
+
+import sim_checks
+
+NFE = "{%s}" % sim_checks.NFE_NS
+WSDL = "http://www.portalfiscal.inf.br/nfe/wsdl/"
+VER_APLIC = "SIM_PL009_V4"
+
+
+def now_text():
+    tz = datetime.timezone(datetime.timedelta(hours=-3))
+    return datetime.datetime.now(tz).replace(microsecond=0).isoformat()
+
+
+def tag(name, value):
+    return "<%s>%s</%s>" % (name, escape(str(value)), name)
+
+
+def text_of(elem, path, default=""):
+    found = elem.find(path.replace("nfe:", NFE)) if elem is not None else None
+    return found.text.strip() if found is not None and found.text else default
+
+
+class Reject(Exception):
+    """A message refused as a whole, answered in the service's reply with this status."""
+
+    def __init__(self, cstat, motivo):
+        super().__init__(motivo)
+        self.cstat = cstat
+        self.motivo = motivo
+
+
+class State:
+    def __init__(self, uf):
+        self.lock = threading.Lock()
+        self.uf = uf
+        self.seq = 0
+        self.receipts = {}    # nRec -> {"prot": [protNFe texts], "pending": n, "cUF": ..}
+        self.nfe = {}         # chNFe -> {"nfe": text, "prot": text}
+        self.events = {}      # chNFe -> [procEventoNFe texts]
+        self.docs = []        # (NSU, schema name, xml text) for the DF-e distribution
+
+    def next_number(self):
+        with self.lock:
+            self.seq += 1
+            return self.seq
+
+    def protocol(self, cuf):
+        yy = datetime.date.today().strftime("%y")
+        return "1%s%s%010d" % (cuf, yy, self.next_number())
+
+    def receipt_number(self, cuf):
+        return "%s1%012d" % (cuf, self.next_number())
+
+    def add_doc(self, schema, xml_text):
+        with self.lock:
+            nsu = "%015d" % (len(self.docs) + 1)
+            self.docs.append((nsu, schema, xml_text))
+
+
+# --- NF-e authorisation ------------------------------------------------------------------------------
+
+def prot_nfe(state, tp_amb, nfe_text, verify):
+    """The authority's verdict on one NF-e of a batch: its protNFe text."""
+    root = ET.fromstring(sim_checks.with_nfe_namespace(nfe_text))
+    inf = root.find(NFE + "infNFe")
+    chave = inf.get("Id", "")[3:] if inf is not None else ""
+    body = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("chNFe", chave), tag("dhRecbto", now_text())]
+    if verify and not sim_checks.verify_signature(nfe_text, "infNFe"):
+        body += [tag("cStat", "297"), tag("xMotivo", "Rejeição: Assinatura difere do calculado")]
+    elif chave in state.nfe:
+        body += [tag("cStat", "204"), tag("xMotivo", "Rejeição: Duplicidade de NF-e")]
+    else:
+        body += [tag("nProt", state.protocol(chave[:2])), tag("digVal", sim_checks.digest_value(nfe_text)),
+                 tag("cStat", "100"), tag("xMotivo", "Autorizado o uso da NF-e")]
+    prot = '<protNFe versao="4.00"><infProt>%s</infProt></protNFe>' % "".join(body)
+    if "<cStat>100</cStat>" in prot:
+        with state.lock:
+            state.nfe[chave] = {"nfe": sim_checks.with_nfe_namespace(nfe_text), "prot": prot}
+        # the NF-e inherits the namespace of nfeProc, as it did that of the batch
+        proc = '<nfeProc xmlns="%s" versao="4.00">%s%s</nfeProc>' % (sim_checks.NFE_NS, nfe_text, prot)
+        state.add_doc("procNFe_v4.00.xsd", proc)
+    return prot
+
+
+def handle_autorizacao(state, msg, raw, ctx):
+    tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    nfes = sim_checks.element_texts(raw, "NFe")
+    cuf = state.uf
+    if nfes:
+        inf = ET.fromstring(sim_checks.with_nfe_namespace(nfes[0])).find(NFE + "infNFe")
+        if inf is not None and len(inf.get("Id", "")) == 47:
+            cuf = inf.get("Id")[3:5]
+    head = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)]
+    prots = [prot_nfe(state, tp_amb, n, ctx["verify"]) for n in nfes]
+    if text_of(msg, "nfe:indSinc") == "1" and len(nfes) == 1:
+        return ('<retEnviNFe xmlns="%s" versao="4.00">%s%s%s%s%s%s</retEnviNFe>' % (
+            sim_checks.NFE_NS, "".join(head), tag("cStat", "104"), tag("xMotivo", "Lote processado"),
+            tag("cUF", cuf), tag("dhRecbto", now_text()), prots[0]))
+    nrec = state.receipt_number(cuf)
+    with state.lock:
+        state.receipts[nrec] = {"prot": prots, "pending": ctx["pending"], "cUF": cuf}
+    return ('<retEnviNFe xmlns="%s" versao="4.00">%s%s%s%s%s<infRec>%s%s</infRec></retEnviNFe>' % (
+        sim_checks.NFE_NS, "".join(head), tag("cStat", "103"), tag("xMotivo", "Lote recebido com sucesso"),
+        tag("cUF", cuf), tag("dhRecbto", now_text()), tag("nRec", nrec), tag("tMed", "1")))
+
+
+def handle_ret_autorizacao(state, msg, raw, ctx):
+    tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    nrec = text_of(msg, "nfe:nRec")
+    with state.lock:
+        rec = state.receipts.get(nrec)
+        pending = rec is not None and rec["pending"] > 0
+        if pending:
+            rec["pending"] -= 1
+    cuf = rec["cUF"] if rec else (nrec[:2] if len(nrec) == 15 else state.uf)
+    head = "".join([tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("nRec", nrec)])
+    if rec is None:
+        status = (tag("cStat", "106") + tag("xMotivo", "Rejeição: Lote não localizado"), "")
+    elif pending:
+        status = (tag("cStat", "105") + tag("xMotivo", "Lote em processamento"), "")
+    else:
+        status = (tag("cStat", "104") + tag("xMotivo", "Lote processado"), "".join(rec["prot"]))
+    return '<retConsReciNFe xmlns="%s" versao="4.00">%s%s%s%s%s</retConsReciNFe>' % (
+        sim_checks.NFE_NS, head, status[0], tag("cUF", cuf), tag("dhRecbto", now_text()), status[1])
+
+
+def handle_consulta(state, msg, raw, ctx):
+    tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    chave = text_of(msg, "nfe:chNFe")
+    cuf = chave[:2] if len(chave) == 44 else state.uf
+    head = "".join([tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)])
+    known = state.nfe.get(chave)
+    events = state.events.get(chave, [])
+    if known is None:
+        status, extra = tag("cStat", "217") + tag("xMotivo", "Rejeição: NF-e não consta na base de dados da SEFAZ"), ""
+    elif any("<tpEvento>110111</tpEvento>" in e for e in events):
+        status = tag("cStat", "101") + tag("xMotivo", "Cancelamento de NF-e homologado")
+        extra = known["prot"] + "".join(events)
+    else:
+        status, extra = tag("cStat", "100") + tag("xMotivo", "Autorizado o uso da NF-e"), known["prot"] + "".join(events)
+    return '<retConsSitNFe xmlns="%s" versao="4.00">%s%s%s%s%s%s</retConsSitNFe>' % (
+        sim_checks.NFE_NS, head, status, tag("cUF", cuf), tag("dhRecbto", now_text()), tag("chNFe", chave), extra)
+
+
+def handle_status(state, msg, raw, ctx):
+    return '<retConsStatServ xmlns="%s" versao="4.00">%s</retConsStatServ>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC), tag("cStat", "107"),
+        tag("xMotivo", "Serviço em Operação"), tag("cUF", text_of(msg, "nfe:cUF", state.uf)),
+        tag("dhRecbto", now_text()), tag("tMed", "1")]))
+
+
+def handle_inutilizacao(state, msg, raw, ctx):
+    inf = msg.find(NFE + "infInut")
+    tp_amb = text_of(inf, "nfe:tpAmb", "2")
+    cuf = text_of(inf, "nfe:cUF", state.uf)
+    if ctx["verify"] and not sim_checks.verify_signature(raw, "infInut"):
+        status = tag("cStat", "297") + tag("xMotivo", "Rejeição: Assinatura difere do calculado")
+        nprot = ""
+    else:
+        status = tag("cStat", "102") + tag("xMotivo", "Inutilização de número homologado")
+        nprot = tag("nProt", state.protocol(cuf))
+    fields = "".join(tag(n, text_of(inf, "nfe:" + n)) for n in ("ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin")
+                     if text_of(inf, "nfe:" + n))
+    return '<retInutNFe xmlns="%s" versao="4.00"><infInut>%s%s%s%s%s%s</infInut></retInutNFe>' % (
+        sim_checks.NFE_NS, tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), status, tag("cUF", cuf), fields,
+        tag("dhRecbto", now_text()) + nprot)
+
+
+def handle_cadastro(state, msg, raw, ctx):
+    inf = msg.find(NFE + "infCons")
+    uf = text_of(inf, "nfe:UF", "SP")
+    ids = [(n, text_of(inf, "nfe:" + n)) for n in ("IE", "CNPJ", "CPF") if text_of(inf, "nfe:" + n)]
+    asked = "".join(tag(n, v) for n, v in ids)
+    cnpj = dict(ids).get("CNPJ", "12345678000195")
+    cad = "".join([tag("IE", dict(ids).get("IE", "110042490114")), tag("CNPJ", cnpj), tag("UF", uf), tag("cSit", "1"),
+                   tag("indCredNFe", "1"), tag("indCredCTe", "4"), tag("xNome", "EMPRESA TESTE LTDA")])
+    return ('<retConsCad xmlns="%s" versao="2.00"><infCons>%s%s%s%s%s%s%s<infCad>%s</infCad></infCons></retConsCad>' % (
+        sim_checks.NFE_NS, tag("verAplic", VER_APLIC), tag("cStat", "111"),
+        tag("xMotivo", "Consulta cadastro com uma ocorrência"), tag("UF", uf), asked, tag("dhCons", now_text()),
+        tag("cUF", UF_CODES.get(uf, state.uf)), cad))
+
+
+def handle_gtin(state, msg, raw, ctx):
+    gtin = text_of(msg, "nfe:GTIN")
+    return '<retConsGTIN xmlns="%s" versao="1.00">%s</retConsGTIN>' % (sim_checks.NFE_NS, "".join([
+        tag("verAplic", VER_APLIC), tag("cStat", "9490"), tag("xMotivo", "Consulta realizada com sucesso"),
+        tag("dhResp", now_text()), tag("GTIN", gtin), tag("tpGTIN", "13" if len(gtin) == 13 else "14"),
+        tag("xProd", "PRODUTO DE TESTE"), tag("NCM", "22030000")]))
+
+
+EVENT_NAMES = {"110110": "Carta de Correção", "110111": "Cancelamento", "110112": "Cancelamento por substituição",
+               "110140": "EPEC", "210200": "Confirmação da Operação", "210210": "Ciência da Operação",
+               "210220": "Desconhecimento da Operação", "210240": "Operação não Realizada"}
+
+
+def handle_evento(state, msg, raw, ctx):
+    tp_amb = text_of(msg, "nfe:evento/nfe:infEvento/nfe:tpAmb", "2")
+    corgao = text_of(msg, "nfe:evento/nfe:infEvento/nfe:cOrgao", state.uf)
+    rets = []
+    for ev_text in sim_checks.element_texts(raw, "evento"):
+        inf = ET.fromstring(sim_checks.with_nfe_namespace(ev_text)).find(NFE + "infEvento")
+        chave, tp = text_of(inf, "nfe:chNFe"), text_of(inf, "nfe:tpEvento")
+        body = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("cOrgao", text_of(inf, "nfe:cOrgao"))]
+        if ctx["verify"] and not sim_checks.verify_signature(ev_text, "infEvento"):
+            body += [tag("cStat", "297"), tag("xMotivo", "Rejeição: Assinatura difere do calculado")]
+            registered = False
+        else:
+            body += [tag("cStat", "135"), tag("xMotivo", "Evento registrado e vinculado a NF-e")]
+            registered = True
+        body += [tag("chNFe", chave), tag("tpEvento", tp), tag("xEvento", EVENT_NAMES.get(tp, "Evento")),
+                 tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1")), tag("dhRegEvento", now_text())]
+        if registered:
+            body.append(tag("nProt", state.protocol(chave[:2] if len(chave) == 44 else corgao)))
+        ret = '<retEvento versao="1.00"><infEvento>%s</infEvento></retEvento>' % "".join(body)
+        rets.append(ret)
+        if registered:
+            proc = '<procEventoNFe xmlns="%s" versao="1.00">%s%s</procEventoNFe>' % (
+                sim_checks.NFE_NS, ev_text, ret)
+            with state.lock:
+                state.events.setdefault(chave, []).append(proc)
+            state.add_doc("procEventoNFe_v1.00.xsd", proc)
+    return '<retEnvEvento xmlns="%s" versao="1.00">%s%s</retEnvEvento>' % (sim_checks.NFE_NS, "".join([
+        tag("idLote", text_of(msg, "nfe:idLote")), tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC),
+        tag("cOrgao", corgao), tag("cStat", "128"), tag("xMotivo", "Lote de Evento Processado")]), "".join(rets))
+
+
+def handle_dfe(state, msg, raw, ctx):
+    tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    with state.lock:
+        docs = list(state.docs)
+    max_nsu = docs[-1][0] if docs else "%015d" % 0
+    if msg.find(NFE + "consChNFe") is not None:
+        chave = text_of(msg, "nfe:consChNFe/nfe:chNFe")
+        chosen = [d for d in docs if d[1].startswith("procNFe") and chave in d[2]][:1]
+    elif msg.find(NFE + "consNSU") is not None:
+        nsu = text_of(msg, "nfe:consNSU/nfe:NSU").zfill(15)
+        chosen = [d for d in docs if d[0] == nsu]
+    else:
+        ult = text_of(msg, "nfe:distNSU/nfe:ultNSU", "0").zfill(15)
+        chosen = [d for d in docs if d[0] > ult][:50]
+    head = "".join([tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)])
+    if not chosen:
+        ult = text_of(msg, "nfe:distNSU/nfe:ultNSU", max_nsu).zfill(15)
+        return '<retDistDFeInt xmlns="%s" versao="1.01">%s%s%s%s%s%s</retDistDFeInt>' % (
+            sim_checks.NFE_NS, head, tag("cStat", "137"), tag("xMotivo", "Nenhum documento localizado"),
+            tag("dhResp", now_text()), tag("ultNSU", min(ult, max_nsu) if docs else ult), tag("maxNSU", max_nsu))
+    zips = "".join('<docZip NSU="%s" schema="%s">%s</docZip>' % (
+        nsu, schema, base64.b64encode(gzip.compress(text.encode("utf-8"))).decode("ascii"))
+        for nsu, schema, text in chosen)
+    return '<retDistDFeInt xmlns="%s" versao="1.01">%s%s%s%s%s%s<loteDistDFeInt>%s</loteDistDFeInt></retDistDFeInt>' % (
+        sim_checks.NFE_NS, head, tag("cStat", "138"), tag("xMotivo", "Documento localizado"), tag("dhResp", now_text()),
+        tag("ultNSU", chosen[-1][0]), tag("maxNSU", max_nsu), zips)
+
+
+UF_CODES = {"RO": "11", "AC": "12", "AM": "13", "RR": "14", "PA": "15", "AP": "16", "TO": "17", "MA": "21",
+            "PI": "22", "CE": "23", "RN": "24", "PB": "25", "PE": "26", "AL": "27", "SE": "28", "BA": "29",
+            "MG": "31", "ES": "32", "RJ": "33", "SP": "35", "PR": "41", "SC": "42", "RS": "43", "MS": "50",
+            "MT": "51", "GO": "52", "DF": "53", "AN": "91"}
+
+# Event type -> request schema (the generic envelope schema for the others).
+EVENT_SCHEMAS = {"110110": "envCCe_v1.00.xsd", "110111": "envEventoCancNFe_v1.00.xsd",
+                 "110112": "envEventoCancSubst_v1.00.xsd", "110140": "envEPEC_v1.00.xsd",
+                 "210200": "envConfRecebto_v1.00.xsd", "210210": "envConfRecebto_v1.00.xsd",
+                 "210220": "envConfRecebto_v1.00.xsd", "210240": "envConfRecebto_v1.00.xsd"}
+
+
+def event_schema(msg):
+    return EVENT_SCHEMAS.get(text_of(msg, "nfe:evento/nfe:infEvento/nfe:tpEvento"), "envEvento_v1.00.xsd")
+
+
+def fixed(name):
+    return lambda msg: name
+
+
+class Service:
+    def __init__(self, name, paths, wsdl, message, request_schema, reply_schema, handler, result="nfeResultMsg",
+                 wrapper=None, rejection=None):
+        self.name = name                      # the WSDL service name
+        self.paths = [p.lower() for p in paths]  # last path segments (".asmx" dropped) that reach it
+        self.wsdl = WSDL + wsdl               # namespace of the SOAP body elements
+        self.message = message                # local name of the message's root element
+        self.request_schema = request_schema  # msg -> XSD file name
+        self.reply_schema = reply_schema
+        self.handler = handler
+        self.result = result                  # element of the reply body around the answer
+        self.wrapper = wrapper                # element around the result (DF-e, GTIN), or None
+        self.rejection = rejection            # (state, msg, cstat, motivo) -> reply text for a refused message
+
+
+def reject_simple(root, version, extra_before_cstat=("tpAmb", "verAplic"), after=("cUF", "dhRecbto")):
+    def build(state, msg, cstat, motivo):
+        parts = []
+        for n in extra_before_cstat:
+            parts.append(tag(n, VER_APLIC if n == "verAplic" else text_of(msg, "nfe:" + n, "2")))
+        parts += [tag("cStat", cstat), tag("xMotivo", motivo)]
+        for n in after:
+            if n == "cUF":
+                parts.append(tag("cUF", text_of(msg, "nfe:cUF", state.uf)))
+            elif n == "dhRecbto":
+                parts.append(tag("dhRecbto", now_text()))
+            elif n == "dhResp":
+                parts.append(tag("dhResp", now_text()))
+        return '<%s xmlns="%s" versao="%s">%s</%s>' % (root, sim_checks.NFE_NS, version, "".join(parts), root)
+    return build
+
+
+def reject_recibo(state, msg, cstat, motivo):
+    return '<retConsReciNFe xmlns="%s" versao="4.00">%s</retConsReciNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC),
+        tag("nRec", text_of(msg, "nfe:nRec", "000000000000000").zfill(15)[:15]), tag("cStat", cstat),
+        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text())]))
+
+
+def reject_sit(state, msg, cstat, motivo):
+    return '<retConsSitNFe xmlns="%s" versao="4.00">%s</retConsSitNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC), tag("cStat", cstat),
+        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()),
+        tag("chNFe", (text_of(msg, "nfe:chNFe") + "0" * 44)[:44] if text_of(msg, "nfe:chNFe").isdigit() else "0" * 44)]))
+
+
+def reject_inut(state, msg, cstat, motivo):
+    return '<retInutNFe xmlns="%s" versao="4.00"><infInut>%s</infInut></retInutNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", "2"), tag("verAplic", VER_APLIC), tag("cStat", cstat), tag("xMotivo", motivo),
+        tag("cUF", state.uf), tag("dhRecbto", now_text())]))
+
+
+def reject_cad(state, msg, cstat, motivo):
+    return ('<retConsCad xmlns="%s" versao="2.00"><infCons>%s%s%s%s%s%s%s</infCons></retConsCad>' % (
+        sim_checks.NFE_NS, tag("verAplic", VER_APLIC), tag("cStat", cstat), tag("xMotivo", motivo),
+        tag("UF", "SP"), tag("CNPJ", "00000000000000"), tag("dhCons", now_text()), tag("cUF", state.uf)))
+
+
+def reject_gtin(state, msg, cstat, motivo):
+    return '<retConsGTIN xmlns="%s" versao="1.00">%s</retConsGTIN>' % (sim_checks.NFE_NS, "".join([
+        tag("verAplic", VER_APLIC), tag("cStat", cstat), tag("xMotivo", motivo), tag("dhResp", now_text())]))
+
+
+def reject_evento(state, msg, cstat, motivo):
+    return '<retEnvEvento xmlns="%s" versao="1.00">%s</retEnvEvento>' % (sim_checks.NFE_NS, "".join([
+        tag("idLote", text_of(msg, "nfe:idLote", "0") if text_of(msg, "nfe:idLote", "0").isdigit() else "0"),
+        tag("tpAmb", "2"), tag("verAplic", VER_APLIC), tag("cOrgao", state.uf), tag("cStat", cstat),
+        tag("xMotivo", motivo)]))
+
+
+def reject_dfe(state, msg, cstat, motivo):
+    return '<retDistDFeInt xmlns="%s" versao="1.01">%s</retDistDFeInt>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", "2"), tag("verAplic", VER_APLIC), tag("cStat", cstat), tag("xMotivo", motivo),
+        tag("dhResp", now_text()), tag("ultNSU", "%015d" % 0), tag("maxNSU", "%015d" % 0)]))
+
+
+SERVICES = [
+    Service("NFeStatusServico4", ["NFeStatusServico4"], "NFeStatusServico4", "consStatServ",
+            fixed("consStatServ_v4.00.xsd"), "retConsStatServ_v4.00.xsd", handle_status,
+            rejection=reject_simple("retConsStatServ", "4.00")),
+    Service("NFeAutorizacao4", ["NFeAutorizacao4"], "NFeAutorizacao4", "enviNFe",
+            fixed("enviNFe_v4.00.xsd"), "retEnviNFe_v4.00.xsd", handle_autorizacao,
+            rejection=reject_simple("retEnviNFe", "4.00")),
+    Service("NFeRetAutorizacao4", ["NFeRetAutorizacao4"], "NFeRetAutorizacao4", "consReciNFe",
+            fixed("consReciNFe_v4.00.xsd"), "retConsReciNFe_v4.00.xsd", handle_ret_autorizacao,
+            rejection=reject_recibo),
+    Service("NFeConsultaProtocolo4", ["NFeConsultaProtocolo4", "NfeConsulta4"], "NFeConsultaProtocolo4",
+            "consSitNFe", fixed("consSitNFe_v4.00.xsd"), "retConsSitNFe_v4.00.xsd", handle_consulta,
+            rejection=reject_sit),
+    Service("NFeInutilizacao4", ["NFeInutilizacao4"], "NFeInutilizacao4", "inutNFe",
+            fixed("inutNFe_v4.00.xsd"), "retInutNFe_v4.00.xsd", handle_inutilizacao, rejection=reject_inut),
+    Service("CadConsultaCadastro4", ["CadConsultaCadastro4"], "CadConsultaCadastro4", "ConsCad",
+            fixed("consCad_v2.00.xsd"), "retConsCad_v2.00.xsd", handle_cadastro, rejection=reject_cad),
+    Service("ccgConsGtin", ["ccgConsGTIN", "ccgConsGtin"], "ccgConsGtin", "consGTIN",
+            fixed("consGTIN_v1.00.xsd"), "retConsGTIN_v1.00.xsd", handle_gtin,
+            result="nfeResultMsg", rejection=reject_gtin),
+    Service("NFeRecepcaoEvento4", ["NFeRecepcaoEvento4", "RecepcaoEvento4"], "NFeRecepcaoEvento4", "envEvento",
+            event_schema, "retEnvEvento_v1.00.xsd", handle_evento, rejection=reject_evento),
+    Service("NFeDistribuicaoDFe", ["NFeDistribuicaoDFe"], "NFeDistribuicaoDFe", "distDFeInt",
+            fixed("distDFeInt_v1.01.xsd"), "retDistDFeInt_v1.01.xsd", handle_dfe,
+            result="nfeDistDFeInteresseResult", wrapper="nfeDistDFeInteresseResponse", rejection=reject_dfe),
+]
+
+
+def find_service(path):
+    segment = path.split("?", 1)[0].rstrip("/").rsplit("/", 1)[-1].lower()
+    if segment.endswith(".asmx"):
+        segment = segment[:-5]
+    for s in SERVICES:
+        if segment in s.paths:
+            return s
+    return None
