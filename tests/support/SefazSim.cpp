@@ -1,6 +1,9 @@
 #include "support/SefazSim.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <utility>
 #include <stdexcept>
 
 #include "common/rtl/Paths.h"
@@ -91,6 +94,40 @@ std::vector<std::string> TSefazSim::Requests() const {
   for (auto& line : rtl::Split(rtl::ReadBinaryFile(file), '\n'))
     if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+std::string TSefazSim::ServersIni(const std::string& uf) const {
+  // Servers-file key -> simulator service.
+  static const std::pair<const char*, const char*> kEstado[] = {
+      {"NfeStatusServico4", "NFeStatusServico4"},  {"NfeRecepcao4", "NFeAutorizacao4"},
+      {"NfeRetRecepcao4", "NFeRetAutorizacao4"},   {"NfeConsulta4", "NFeConsultaProtocolo4"},
+      {"NfeInutilizacao4", "NFeInutilizacao4"},    {"CadConsulta4", "CadConsultaCadastro4"},
+      {"nfeRecepcaoEvento4", "NFeRecepcaoEvento4"}, {"NfeConsulta2", "NFeConsultaProtocolo4"},
+      {"GTINConsulta1", "ccgConsGTIN"},
+  };
+  static const std::pair<const char*, const char*> kNacional[] = {
+      {"nfeRecepcaoEvento4", "NFeRecepcaoEvento4"},
+      {"nfeDistDFeInteresse", "NFeDistribuicaoDFe"},
+      {"nfeConsultaDFe", "NFeDistribuicaoDFe"},
+  };
+  std::string ini = "[PORTAL]\r\nendereco=https://hom.nfe.fazenda.gov.br/portal/webServices.aspx\r\n";
+  for (const std::string& section : {uf, std::string("SVCAN"), std::string("SVCRS")}) {
+    ini += "\r\n[" + section + "]\r\n";
+    for (const auto& [key, service] : kEstado) ini += std::string(key) + "=" + Url(service) + "\r\n";
+  }
+  ini += "\r\n[AN]\r\n";
+  for (const auto& [key, service] : kNacional) ini += std::string(key) + "=" + Url(service) + "\r\n";
+  return ini;
+}
+
+void LinkSchemaFolder(const std::string& folder, const std::string& package) {
+  const std::string target = rtl::IncludeTrailingPathDelimiter(folder);
+  rtl::ForceDirectories(target);
+  rtl::CopyFile(SourceDir() + "resources/Esquemas/vm60/Mapping.txt", target + "Mapping.txt", false);
+  const std::string source = SchemasDir() + package + "/";
+  for (const std::string& name : rtl::ListFiles(source, "*.xsd"))
+    if (!rtl::FileExists(target + name) && symlink((source + name).c_str(), (target + name).c_str()) != 0)
+      throw std::runtime_error("cannot link " + source + name);
 }
 
 TConnectProxy::TConnectProxy(const std::string& user, const std::string& password)

@@ -45,6 +45,9 @@ public:
   // One JSON object per request received (path, service, contentType, soapAction, peer (the client's
   // port: a kept connection keeps it), tlsResumed, body, status, cStat).
   std::vector<std::string> Requests() const;
+  // A homologation servers file in which the state `uf`, SVCAN, SVCRS and AN reach this simulator, with
+  // the portal line a genuine file carries.
+  std::string ServersIni(const std::string& uf = "SP") const;
 
 private:
   std::string FFolder;
@@ -68,6 +71,10 @@ private:
   std::string FFolder;
   std::unique_ptr<TLoopbackProcess> FProcess;
 };
+
+// Fills `folder` (created when missing) as the engine's layout 4.00 schema folder: the repository's
+// Mapping.txt and links to every file of the official package `package` of the shared schemas.
+void LinkSchemaFolder(const std::string& folder, const std::string& package = "PL_009_V4");
 
 // A SOAP 1.2 envelope of layout 4.00 around a message, as the engine builds it for that service.
 std::string SoapEnvelope(const std::string& service, const std::string& message);

@@ -21,6 +21,8 @@ or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<
   fault=malformed  HTTP 200 with a body that is not well-formed XML
   close=1          answer, then close the connection (no keep-alive)
   pending=<n>      a receipt of this batch answers 105 (in processing) to its first n queries
+  verdict=<cStat>  every new, well-signed NF-e of this batch is decided so: 100 (default), or its use
+                   denied with 110, 301 or 302 (see sim_services.VERDICTS)
 Every request is appended to <state-dir>/requests.jsonl (path, service, content type, SOAPAction header,
 the client's port, whether the TLS session was resumed, body, status, cStat).
 """
@@ -214,7 +216,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             msg = None
 
         state = self.server.state
-        ctx = {"verify": self.server.verify, "pending": int(opts.get("pending", "0") or 0)}
+        ctx = {"verify": self.server.verify, "pending": int(opts.get("pending", "0") or 0),
+               "verdict": opts.get("verdict", "100")}
         if msg is None:
             reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
         else:

@@ -69,23 +69,41 @@ class State:
 
 # --- NF-e authorisation ------------------------------------------------------------------------------
 
-def prot_nfe(state, tp_amb, nfe_text, verify):
+# What the authority decides on an NF-e that is well signed and new: authorised, or its use denied
+# (the NF-e is registered as denied, with a protocol). The switch verdict=<cStat> picks the decision for
+# every NF-e of a batch; without it each one is authorised.
+VERDICTS = {
+    "100": "Autorizado o uso da NF-e",
+    "110": "Uso Denegado",
+    "301": "Uso Denegado: Irregularidade fiscal do emitente",
+    "302": "Uso Denegado: Irregularidade fiscal do destinatário",
+}
+# An NF-e sent again: (cStat, xMotivo) by the decision it was registered with.
+DUPLICATES = {"100": ("204", "Rejeição: Duplicidade de NF-e"),
+              "denied": ("205", "Rejeição: NF-e está denegada na base de dados da SEFAZ")}
+
+
+def prot_nfe(state, tp_amb, nfe_text, verify, verdict="100"):
     """The authority's verdict on one NF-e of a batch: its protNFe text."""
     root = ET.fromstring(sim_checks.with_nfe_namespace(nfe_text))
     inf = root.find(NFE + "infNFe")
     chave = inf.get("Id", "")[3:] if inf is not None else ""
     body = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("chNFe", chave), tag("dhRecbto", now_text())]
+    verdict = verdict if verdict in VERDICTS else "100"
     if verify and not sim_checks.verify_signature(nfe_text, "infNFe"):
         body += [tag("cStat", "297"), tag("xMotivo", "Rejeição: Assinatura difere do calculado")]
     elif chave in state.nfe:
-        body += [tag("cStat", "204"), tag("xMotivo", "Rejeição: Duplicidade de NF-e")]
+        cstat, motivo = DUPLICATES["100" if state.nfe[chave]["cStat"] == "100" else "denied"]
+        body += [tag("cStat", cstat), tag("xMotivo", motivo)]
     else:
         body += [tag("nProt", state.protocol(chave[:2])), tag("digVal", sim_checks.digest_value(nfe_text)),
-                 tag("cStat", "100"), tag("xMotivo", "Autorizado o uso da NF-e")]
+                 tag("cStat", verdict), tag("xMotivo", VERDICTS[verdict])]
     prot = '<protNFe versao="4.00"><infProt>%s</infProt></protNFe>' % "".join(body)
-    if "<cStat>100</cStat>" in prot:
+    registered = next((c for c in VERDICTS if "<cStat>%s</cStat>" % c in prot), None)
+    if registered:
         with state.lock:
-            state.nfe[chave] = {"nfe": sim_checks.with_nfe_namespace(nfe_text), "prot": prot}
+            state.nfe[chave] = {"nfe": sim_checks.with_nfe_namespace(nfe_text), "prot": prot, "cStat": registered}
+    if registered == "100":
         # the NF-e inherits the namespace of nfeProc, as it did that of the batch
         proc = '<nfeProc xmlns="%s" versao="4.00">%s%s</nfeProc>' % (sim_checks.NFE_NS, nfe_text, prot)
         state.add_doc("procNFe_v4.00.xsd", proc)
@@ -101,7 +119,7 @@ def handle_autorizacao(state, msg, raw, ctx):
         if inf is not None and len(inf.get("Id", "")) == 47:
             cuf = inf.get("Id")[3:5]
     head = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)]
-    prots = [prot_nfe(state, tp_amb, n, ctx["verify"]) for n in nfes]
+    prots = [prot_nfe(state, tp_amb, n, ctx["verify"], ctx.get("verdict", "100")) for n in nfes]
     if text_of(msg, "nfe:indSinc") == "1" and len(nfes) == 1:
         return ('<retEnviNFe xmlns="%s" versao="4.00">%s%s%s%s%s%s</retEnviNFe>' % (
             sim_checks.NFE_NS, "".join(head), tag("cStat", "104"), tag("xMotivo", "Lote processado"),
@@ -143,6 +161,8 @@ def handle_consulta(state, msg, raw, ctx):
     events = state.events.get(chave, [])
     if known is None:
         status, extra = tag("cStat", "217") + tag("xMotivo", "Rejeição: NF-e não consta na base de dados da SEFAZ"), ""
+    elif known["cStat"] != "100":
+        status, extra = tag("cStat", known["cStat"]) + tag("xMotivo", VERDICTS[known["cStat"]]), known["prot"]
     elif any("<tpEvento>110111</tpEvento>" in e for e in events):
         status = tag("cStat", "101") + tag("xMotivo", "Cancelamento de NF-e homologado")
         extra = known["prot"] + "".join(events)

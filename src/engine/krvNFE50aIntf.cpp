@@ -1,0 +1,52 @@
+#include "engine/krvNFE50aIntf.h"
+
+#include "interop/tarnwick/krvTarnUtils.h"
+
+namespace krv {
+
+namespace {
+
+using enum TServicoNFe;
+
+constexpr TServicoWS kServicos50a[] = {
+    {Status, "NfeStatusServico3", "pedido_status.soap", "/wsdl/NfeStatusServico3/nfeStatusServicoNF",
+     "nfeStatusServicoNFResult", "/wsdl/NfeStatusServico3", true, true},
+    {Consulta, "NfeConsulta3", "pedido_consultanf.soap", "/wsdl/NfeConsulta3/nfeConsultaNF", "nfeConsultaNFResult",
+     "/wsdl/NfeConsulta3", true, true},
+    {Inutilizacao, "NfeInutilizacao3", "pedido_inutilizarnf.soap", "/wsdl/NfeInutilizacao3/nfeInutilizacaoNF",
+     "nfeInutilizacaoNFResult", "/wsdl/NfeInutilizacao3", true, true},
+    {Envio, "NfeRecepcao3", "pedido_enviarnfe.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLote",
+     "nfeAutorizacaoLoteResult", "/wsdl/NfeAutorizacao", true, true},
+    {EnvioCompactado, "NfeRecepcao3", "pedido_enviarnfezip.soap", "/wsdl/NfeAutorizacao/nfeAutorizacaoLoteZip",
+     "nfeAutorizacaoLoteZipResult", "/wsdl/NfeAutorizacao", true, true},
+    {EnvioSincrono, "NfeRecepcao3", "pedido_enviarnfe.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLote",
+     "nfeAutorizacaoLoteResult", "/wsdl/NfeAutorizacao", true, true},
+    {EnvioSincronoCompactado, "NfeRecepcao3", "pedido_enviarnfezip.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLoteZip",
+     "nfeAutorizacaoLoteZipResult", "/wsdl/NfeAutorizacao", true, true},
+    {Recibo, "NfeRetRecepcao3", "pedido_consultarecibo.soap", "/wsdl/NfeRetAutorizacao/NfeRetAutorizacaoLote",
+     "NfeRetAutorizacaoLoteResult", "/wsdl/NfeRetAutorizacao", true, true},
+    {Cadastro, "CadConsulta3", "pedido_consultacadastro.soap", "/wsdl/CadConsultaCadastro2/consultaCadastro2",
+     "consultaCadastro2Result", "/wsdl/CadConsultaCadastro2", true, true},
+};
+
+// A status reply matches none of the names: it comes back as the first child of the SOAP body.
+constexpr const char* kXPaths50a[] = {
+    R"(//*[local-name()="retConsReciNFe"])", R"(//*[local-name()="retConsSitNFe"])",
+    R"(//*[local-name()="retEnviNFe"])",     R"(//*[local-name()="retInutNFe"])",
+    "./soap:Envelope/soap:Body/*",
+};
+
+}  // namespace
+
+const TServicoWS* TkrvNFE50aIntf::Servico(TServicoNFe aServico) const {
+  const TServicoWS* servico = ProcurarServico(kServicos50a, aServico);
+  return servico ? servico : TkrvNFE50Intf::Servico(aServico);
+}
+
+std::span<const char* const> TkrvNFE50aIntf::XPathsRetorno() const { return kXPaths50a; }
+
+std::string TkrvNFE50aIntf::CompactarLote(const std::string& aLoteEscapado) {
+  return FUtils->EncodeBase64(FUtils->GZipString(aLoteEscapado));
+}
+
+}  // namespace krv

@@ -1,0 +1,64 @@
+#include "engine/krvNFE60Intf.h"
+
+#include "interop/tarnwick/krvTarnUtils.h"
+
+namespace krv {
+
+namespace {
+
+using enum TServicoNFe;
+
+// The asynchronous compressed send and the synchronous one differ in the spelling of their action.
+// The result elements of the receipt and registration queries are passed as the authority's older
+// services named them; the reply is found by XPath, not by them.
+constexpr TServicoWS kServicos60[] = {
+    {Status, "NfeStatusServico4", "pedido_status.soap", "/wsdl/NfeStatusServico4/nfeStatusServicoNF",
+     "nfeStatusServicoNFResult", "/wsdl/NfeStatusServico4", false, true},
+    {Consulta, "NfeConsulta4", "pedido_consultanf.soap", "/wsdl/NfeConsulta4/nfeConsultaNF", "nfeConsultaNFResult",
+     "/wsdl/NfeConsulta4", false, true},
+    {Inutilizacao, "NfeInutilizacao4", "pedido_inutilizarnf.soap", "/wsdl/NfeInutilizacao4/nfeInutilizacaoNF",
+     "nfeInutilizacaoNFResult", "/wsdl/NfeInutilizacao4", false, true},
+    {Envio, "NfeRecepcao4", "pedido_enviarnfe.soap", "/wsdl/NfeAutorizacao4/NfeAutorizacaoLote",
+     "nfeAutorizacaoLoteResult", "/wsdl/NfeAutorizacao4", false, true},
+    {EnvioCompactado, "NfeRecepcao4", "pedido_enviarnfezip.soap", "/wsdl/NfeAutorizacao4/nfeAutorizacaoLoteZIP",
+     "nfeAutorizacaoLoteZIPResult", "/wsdl/NfeAutorizacao4", false, true},
+    {EnvioSincrono, "NfeRecepcao4", "pedido_enviarnfe.soap", "/wsdl/NfeAutorizacao4/NfeAutorizacaoLote",
+     "nfeAutorizacaoLoteResult", "/wsdl/NfeAutorizacao4", false, true},
+    {EnvioSincronoCompactado, "NfeRecepcao4", "pedido_enviarnfezip.soap", "/wsdl/NfeAutorizacao4/NfeAutorizacaoLoteZip",
+     "nfeAutorizacaoLoteZipResult", "/wsdl/NfeAutorizacao4", false, true},
+    {Recibo, "NfeRetRecepcao4", "pedido_consultarecibo.soap", "/wsdl/NFeRetAutorizacao4/NFeRetAutorizacao4",
+     "nfeConsultaNFResult", "/wsdl/NFeRetAutorizacao4", false, true},
+    {Cadastro, "CadConsulta4", "pedido_consultacadastro.soap", "/wsdl/CadConsultaCadastro4/consultaCadastro",
+     "consultaCadastro2Result", "/wsdl/CadConsultaCadastro4", false, true},
+    {CadastroLayout310, "CadConsulta3", "pedido_consultacadastro.soap", "/wsdl/CadConsultaCadastro2/consultaCadastro2",
+     "consultaCadastro2Result", "/wsdl/CadConsultaCadastro2", true, true},
+    {GTIN, "GTINConsulta1", "consulta_gtin.soap", "https://dfe-servico.svrs.rs.gov.br/ws/ccgConsGTIN/ccgConsGTIN",
+     "ccgConsGTINResponse", "/wsdl/ccgConsGtin", false, true},
+};
+
+// The GTIN reply element is reached only when the body query finds nothing.
+constexpr const char* kXPaths60[] = {
+    R"(//*[local-name()="retConsStatServ"])",
+    R"(//*[local-name()="retConsReciNFe"])",
+    R"(//*[local-name()="retConsSitNFe"])",
+    R"(//*[local-name()="retEnviNFe"])",
+    R"(//*[local-name()="retInutNFe"])",
+    R"(//*[local-name()="retConsCad"])",
+    "./soap:Envelope/soap:Body/*",
+    R"(//*[local-name()="retConsGTIN"])",
+};
+
+}  // namespace
+
+const TServicoWS* TkrvNFE60Intf::Servico(TServicoNFe aServico) const {
+  const TServicoWS* servico = ProcurarServico(kServicos60, aServico);
+  return servico ? servico : TkrvNFE50aIntf::Servico(aServico);
+}
+
+std::span<const char* const> TkrvNFE60Intf::XPathsRetorno() const { return kXPaths60; }
+
+std::string TkrvNFE60Intf::CompactarLote(const std::string& aLoteEscapado) {
+  return FUtils->CompressBase64Gz(aLoteEscapado);
+}
+
+}  // namespace krv

@@ -1,0 +1,527 @@
+// The NF-e engine: TkrvCustomNFe holds every setting, folder, certificate datum, the configuration file,
+// the state-code list, the outside library's objects, the DANFE and e-mail settings, the configuration
+// record TNFeData and the web-service object of the manual version; TkrvNFe adds the service operations.
+//
+// Properties are Name()/SetName() pairs. Reads marked "read form" return the usable value (expanded,
+// with defaults filled in), which may update the stored setting. Every public member is virtual: the
+// contingency engines override single slots, and the automation layer reaches the engine only through
+// these members, so a test can stand a recording engine in its place.
+//
+// Construction touches no file, folder, outside object or network; the owned objects come into being
+// on first use. An engine serves one caller at a time and is built and destroyed on one thread.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/krvNFeData.h"
+#include "common/krvNFeType.h"
+#include "common/rtl/DateTime.h"
+#include "common/rtl/Exception.h"
+#include "common/rtl/StringList.h"
+
+namespace krv {
+
+namespace rtl {
+class TCustomIniFile;
+}
+class TkrvTarnX;
+class TkrvTarnUtils;
+class TkrvNFEInterface;
+class TkrvNFeDanfe;
+class TkrvNFeConverter;
+class TkrvMarquellX;    // validator adapter, handed in by the automation object
+class TkrvNFeEventos;   // events component
+class TkrvNFeXmlUtils;  // NF-e XML utilities
+
+// Delivery of the distribution file; stored only.
+enum TEntregaXML { exEmail };
+
+// An owned object of a class this header only declares: freed by the function its creator hands in.
+template <class T>
+using TObjetoProprio = std::unique_ptr<T, void (*)(T*)>;
+
+// What the engine hands its events component before each use, in the order the component takes it.
+struct TkrvNFeEventosConfig {
+  std::string CNPJ;
+  std::string UF;    // through the component's virtual write accessor
+  std::string UFWS;
+  std::string VersaoProduto;
+  std::string Key;
+  std::string CNPJSH;
+  std::string ArquivoServidoresHom, ArquivoServidoresProd;  // read forms
+  std::string DiretorioEsquemas, DiretorioTemplates;        // with the manual-version folder
+  std::string DiretorioLog;
+  TVersaoManual VersaoManual = vm60;
+  TAmbienteKind Ambiente = akHomologacao;
+  bool ValidarEsquemaAntesEnvio = false;
+  std::string DiretorioXmlDestinatario;  // read form
+  std::string DiretorioDownloads;        // the stored setting: empty when never set
+  TOnXmlCanDestinatarioEvent OnXmlCanDestinatario;
+  struct {
+    int QtdeCopias = 1;
+    std::string LogotipoEmitente, ModeloRTM, LineDelimiter;
+  } ImpressaoCCeSettings;
+  bool AnexarDanfePDF = false;
+  std::string DiretorioLogErro;  // the stored setting
+  std::string DiretorioTemporario;
+  TOnDownloadNFeEvent OnDownloadNFe;
+  TOnLogEventNFe OnLog;
+  TModoOperacao ModoOperacao = moNormal;
+};
+
+// The engine's plain settings, in one block so that a load that fails can put them back as they were.
+struct TkrvCustomNFeCampos {
+  bool FValidarEsquemaAntesEnvio = false;
+  std::string FCNPJ;
+  std::string FCnpjSoftwareHouse;
+  std::string FTokenSoftwareHouse;
+  TAmbienteKind FAmbiente = akHomologacao;
+  std::string FArquivoServidoresHom;
+  std::string FArquivoServidoresProd;
+  std::string FUF;
+  std::string FDiretorioLog;
+  std::string FSectionINI;
+  std::string fDirTemp;
+  std::string FDiretorioLogErro;
+  bool fAnexarDanfe = false;
+  TVersaoManual fVersaoManual = vm60;
+  bool FDanfeSimplificado = false;
+  std::string FDiretorioTemplates;
+  std::string FDiretorioEsquemas;
+  std::string FCaracteresRemoverAcentos;
+  TModoOperacao FModoOperacao = moNormal;
+  std::string FPincode;
+  std::string FProxy;
+  TCertificadoKind FTipoCertificado = ckMemory;
+  bool FTipoCertificadoDefinido = false;  // set by a write: the kind is then kept when the library starts
+  bool FIgnoreInvalidCertificates = false;
+  bool FConexaoSegura = false;
+  std::int32_t FTimeout = 0;
+  std::string FSenha;
+  std::string FCaminhoCertificado;
+  std::string FSenhaCertificado;
+  std::string FUsuario;
+  bool FSalvarLogsEmDisco = true;
+  TEntregaXML FEntregaXML = exEmail;
+  bool FAtualizarArquivoServidores = false;
+  bool FDiagnosticMode = false;
+  std::string FIdCSRT;
+  std::string FCSRT;
+  std::string FHttpLibs;
+  // Settings of this implementation's transport and telemetry.
+  std::string FArquivoCadeiaCertificados;  // PEM bundle trusted beside the system store
+  std::string FUrlArquivoServidores;       // HTTPS base of the servers-file archives
+  std::string FTelemetriaUrl;              // HTTPS endpoint of the usage telemetry; empty: nothing is sent
+  std::string FTelemetriaInstalacao;       // installation identifier sent with the telemetry
+};
+
+class TkrvCustomNFe : protected TkrvCustomNFeCampos {
+public:
+  TkrvCustomNFe();
+  virtual ~TkrvCustomNFe();
+  TkrvCustomNFe(const TkrvCustomNFe&) = delete;
+  TkrvCustomNFe& operator=(const TkrvCustomNFe&) = delete;
+
+  // Class name as the error-log lines name the engine.
+  virtual const char* ClassName() const { return "TkrvCustomNFe"; }
+
+  // ---- Properties ----------------------------------------------------------------------------------
+
+  virtual TVersaoManual VersaoManual() const { return fVersaoManual; }
+  // Stores, then the DANFE component and the web-service object follow the version.
+  virtual void SetVersaoManual(TVersaoManual aValue);
+  virtual bool AnexarDanfePDF() const { return fAnexarDanfe; }
+  virtual void SetAnexarDanfePDF(bool aValue) { fAnexarDanfe = aValue; }
+  virtual TDanfeSettings& DanfeSettings() { return *FDanfeSettings; }
+  virtual void SetDanfeSettings(std::unique_ptr<TDanfeSettings> aValue);  // takes the object; nil ignored
+  virtual TPruvorSettings* PruvorSettings() const { return FPruvorSettings; }
+  virtual void SetPruvorSettings(TPruvorSettings* aValue) { FPruvorSettings = aValue; }
+  virtual std::string UF() const { return FUF; }
+  // A name of the state-code list (any case), stored in upper case; else EkrvCheckParams.
+  virtual void SetUF(const std::string& aValue);
+  virtual std::string Versao() const { return "14.1.6.47"; }
+  virtual void SetVersao(const std::string&) {}  // read only; a write changes nothing
+  virtual std::string CaracteresRemoverAcentos() const { return FCaracteresRemoverAcentos; }
+  virtual void SetCaracteresRemoverAcentos(const std::string& aValue) { FCaracteresRemoverAcentos = aValue; }
+  virtual TCertificadoKind TipoCertificado() const { return FTipoCertificado; }
+  virtual void SetTipoCertificado(TCertificadoKind aValue);
+  virtual std::string DiretorioTemplates();  // read form, with the manual-version folder
+  virtual void SetDiretorioTemplates(const std::string& aValue);
+  virtual bool IgnoreInvalidCertificates() const { return FIgnoreInvalidCertificates; }
+  virtual void SetIgnoreInvalidCertificates(bool aValue) { FIgnoreInvalidCertificates = aValue; }
+  virtual std::string CNPJ() const { return FCNPJ; }
+  virtual void SetCNPJ(const std::string& aValue) { FCNPJ = aValue; }
+  virtual std::string CnpjSoftwareHouse() const { return FCnpjSoftwareHouse; }
+  virtual void SetCnpjSoftwareHouse(const std::string& aValue) { FCnpjSoftwareHouse = aValue; }
+  virtual std::string TokenSoftwareHouse() const { return FTokenSoftwareHouse; }
+  virtual void SetTokenSoftwareHouse(const std::string& aValue) { FTokenSoftwareHouse = aValue; }
+  virtual std::string ArquivoServidoresHom() const;  // read form: a relative name is in the program folder
+  virtual void SetArquivoServidoresHom(const std::string& aValue) { FArquivoServidoresHom = aValue; }
+  virtual std::string ArquivoServidoresProd() const;
+  virtual void SetArquivoServidoresProd(const std::string& aValue) { FArquivoServidoresProd = aValue; }
+  virtual std::string DiretorioLog();  // read form
+  virtual void SetDiretorioLog(const std::string& aValue) { FDiretorioLog = aValue; }
+  virtual TAmbienteKind Ambiente() const { return FAmbiente; }
+  virtual void SetAmbiente(TAmbienteKind aValue) { FAmbiente = aValue; }
+  virtual bool ValidarEsquemaAntesEnvio() const { return FValidarEsquemaAntesEnvio; }
+  virtual void SetValidarEsquemaAntesEnvio(bool aValue) { FValidarEsquemaAntesEnvio = aValue; }
+  virtual TkrvEmailSettings& EmailSettings();  // created on first read
+  virtual std::string DiretorioEsquemas();     // read form, with the manual-version folder
+  virtual void SetDiretorioEsquemas(const std::string& aValue) { FDiretorioEsquemas = aValue; }
+  virtual bool ConexaoSegura() const { return FConexaoSegura; }
+  virtual void SetConexaoSegura(bool aValue) { FConexaoSegura = aValue; }
+  // The list; an empty one is first filled from the certificate file when one is set.
+  virtual TkrvCertStringNFe& NomeCertificado();
+  virtual int TimeOut() const { return FTimeout; }
+  virtual void SetTimeOut(int aValue) { FTimeout = aValue; }
+  virtual rtl::TStringList& ErrosValidador() { return FErrosValidador; }
+  virtual std::string SectionINI() const { return FSectionINI; }
+  virtual void SetSectionINI(const std::string& aValue) { FSectionINI = aValue; }
+  // The current INI object; on first read a file object over the default configuration file.
+  virtual rtl::TCustomIniFile& ConfigINI();
+  virtual void SetConfigINI(std::unique_ptr<rtl::TCustomIniFile> aValue);
+  virtual std::string Proxy() const { return FProxy; }
+  virtual void SetProxy(const std::string& aValue) { FProxy = aValue; }
+  virtual std::string Usuario() const { return FUsuario; }
+  virtual void SetUsuario(const std::string& aValue) { FUsuario = aValue; }
+  virtual std::string Senha() const { return FSenha; }
+  virtual void SetSenha(const std::string& aValue) { FSenha = aValue; }
+  virtual std::string PinCode() const { return FPincode; }
+  virtual void SetPinCode(const std::string& aValue) { FPincode = aValue; }
+  virtual const TOnLogEventNFe& OnLog() const { return FOnLog; }
+  virtual void SetOnLog(TOnLogEventNFe aValue) { FOnLog = std::move(aValue); }
+  virtual const TOnLogContentEventNFe& OnLogContent() const { return FOnLogContent; }
+  virtual void SetOnLogContent(TOnLogContentEventNFe aValue) { FOnLogContent = std::move(aValue); }
+  virtual const TOnCheckCertificateEventNFe& OnCheckCertificate() const { return FOnCheckCertificate; }
+  virtual void SetOnCheckCertificate(TOnCheckCertificateEventNFe aValue) { FOnCheckCertificate = std::move(aValue); }
+  virtual std::string CaminhoCertificado() const { return FCaminhoCertificado; }
+  virtual void SetCaminhoCertificado(const std::string& aValue) { FCaminhoCertificado = aValue; }
+  virtual std::string SenhaCertificado() const { return FSenhaCertificado; }
+  virtual void SetSenhaCertificado(const std::string& aValue) { FSenhaCertificado = aValue; }
+  virtual std::string DiretorioLogErro();  // read form
+  virtual void SetDiretorioLogErro(const std::string& aValue);
+  virtual std::string DiretorioTemporario();  // read form; the folder is created when missing
+  virtual void SetDiretorioTemporario(const std::string& aValue);
+  virtual TModoOperacao ModoOperacao() const { return FModoOperacao; }
+  virtual void SetModoOperacao(TModoOperacao aValue) { FModoOperacao = aValue; }
+  virtual TEntregaXML EntregaXML() const { return FEntregaXML; }
+  virtual void SetEntregaXML(TEntregaXML aValue) { FEntregaXML = aValue; }
+  virtual TkrvMarquellX* ComponentePruvor() const { return FComponentePruvor; }
+  virtual void SetComponentePruvor(TkrvMarquellX* aValue) { FComponentePruvor = aValue; }
+  virtual bool AtualizarArquivoServidores() const { return FAtualizarArquivoServidores; }
+  virtual void SetAtualizarArquivoServidores(bool aValue) { FAtualizarArquivoServidores = aValue; }
+  virtual bool DiagnosticMode() const { return FDiagnosticMode; }
+  virtual void SetDiagnosticMode(bool aValue) { FDiagnosticMode = aValue; }
+  virtual std::string IdCSRT() const { return FIdCSRT; }
+  virtual void SetIdCSRT(const std::string& aValue) { FIdCSRT = aValue; }
+  virtual std::string CSRT() const { return FCSRT; }
+  virtual void SetCSRT(const std::string& aValue) { FCSRT = aValue; }
+  virtual std::string HttpLibs() const { return FHttpLibs; }
+  virtual void SetHttpLibs(const std::string& aValue) { FHttpLibs = aValue; }
+  virtual bool SalvarLogsEmDisco() const { return FSalvarLogsEmDisco; }
+  virtual void SetSalvarLogsEmDisco(bool aValue) { FSalvarLogsEmDisco = aValue; }
+  virtual std::string ArquivoCadeiaCertificados() const;  // read form: a relative name is in the program folder
+  virtual void SetArquivoCadeiaCertificados(const std::string& aValue) { FArquivoCadeiaCertificados = aValue; }
+  virtual std::string UrlArquivoServidores() const { return FUrlArquivoServidores; }
+  virtual void SetUrlArquivoServidores(const std::string& aValue) { FUrlArquivoServidores = aValue; }
+  virtual std::string TelemetriaUrl() const { return FTelemetriaUrl; }
+  virtual void SetTelemetriaUrl(const std::string& aValue) { FTelemetriaUrl = aValue; }
+  virtual std::string TelemetriaInstalacao() const { return FTelemetriaInstalacao; }
+  virtual void SetTelemetriaInstalacao(const std::string& aValue) { FTelemetriaInstalacao = aValue; }
+
+  // ---- Small operations ----------------------------------------------------------------------------
+
+  virtual std::string GetNamespaceNFe() const;
+  // Cuts the manual-version folder off aPasta and appends the one of VersaoManual ("vm60/", ...).
+  virtual void AdicionarPastaVersaoManual(std::string& aPasta);
+  virtual std::string GetDiretorioTemplatesUF();  // template folder + UF + "/"
+  // IBGE code of one of the 27 states; EkrvNFeException "UF %s não encontrada." otherwise.
+  virtual int ObterCodigoUF(const std::string& aUF);
+  // The state code of UF from the state-code list; empty for a state outside it.
+  virtual std::string ObterCodigoLocal() const;
+  virtual void ConfigurarSoftwareHouse(const std::string& aCNPJSoftwareHouse, const std::string& aKey);
+  virtual std::string LoadTemplate(const std::string& aXMLFileName);
+  virtual std::string EscaparTexto(const std::string& aTexto);
+
+  // ---- Configuration file ----------------------------------------------------------------------------
+
+  virtual void LoadConfig(const std::string& aConfigFile);
+  virtual void LoadConfig(rtl::TCustomIniFile* aIniContent);  // the caller keeps and frees the object
+  virtual void SaveConfig(const std::string& aConfigFile);
+  virtual void SaveConfig(rtl::TCustomIniFile* aIniContent);
+  virtual void LerConfiguracao();
+  virtual void GravarConfiguracao();
+  virtual void CheckConfig();
+  virtual std::string ResolverArquivoConfig(const std::string& aName);
+
+  // ---- Certificate -----------------------------------------------------------------------------------
+
+  // The library's check of the configured certificate; EkrvCertStoreException when it is unusable.
+  virtual void VerificarCertificado();
+  // The subject name of the certificate file aCaminho (empty arguments: the configured file).
+  virtual std::string GetNomeCertificadoViaCaminho(const std::string& aCaminho, const std::string& aSenha);
+  // Validity of the configured certificate, local time.
+  virtual rtl::TDateTime GetVencimentoCertificado();
+  virtual rtl::TDateTime GetValidadeInicialCertificado();
+  // False when the library holds no certificate of that name.
+  virtual bool RemoverCertificado(const std::string& CertificateName);
+  // The library's certificate names replace the lines of aList (the caller's).
+  virtual void ListarCertificados(rtl::TStringList* aList);
+
+  // ---- Request and reply logs -------------------------------------------------------------------------
+
+  // Writes aContent to the log folder when SalvarLogsEmDisco is set (named aFileName, or by the kind and
+  // the identifier) and fires OnLog for the file; fires OnLogContent in every case.
+  virtual void GravarLog(const std::string& aContent, const std::string& aKind, const std::string& aID,
+                         const std::string& aFileName);
+  // The full paths of the log folder's entries that match the filter; aList is the caller's.
+  virtual void ListarLogs(rtl::TStringList* aList, TLogFilter aFilter, const std::string& aCustomFilter);
+
+  // ---- Schema check -----------------------------------------------------------------------------------
+
+  // Raises EkrvSchemaValidationException, with the validator's errors in ErrosValidador, when aXml does
+  // not conform to the XSD that "Mapping.txt" gives for aComando.
+  virtual void ValidarEsquemaXml(const std::string& aXml, const std::string& aComando);
+  // The XSD of a command from the schema folder's "Mapping.txt".
+  virtual std::string ObterXsdDoComando(const std::string& aComando);
+
+  // ---- Servers files ----------------------------------------------------------------------------------
+
+  // Refreshes both servers files when AtualizarArquivoServidores is set and one is 4 hours old; a
+  // refresh that fails keeps the files as they were and never fails the caller.
+  virtual void UpdateIniServidores();
+
+  // ---- Owned objects, created on first use -----------------------------------------------------------
+
+  virtual TkrvTarnUtils& ObterUtils();
+  // The library object with the engine's current settings pushed into it.
+  virtual TkrvTarnX& ObterTarn();
+  // The web-service object, after the checks of the settings it needs.
+  virtual TkrvNFEInterface& ObterNFeInterface();
+  // The servers INI of the environment, opened or reopened when its file name changed.
+  virtual rtl::TCustomIniFile& ObterServersIni();
+  virtual TkrvNFeDanfe& ObterDanfe();
+  virtual std::string ObterDirTemp();
+  TNFeData& NFeData() { return fNFeData; }
+  TkrvNFEInterface* NFeInterface() const { return fNFe.get(); }  // null before the library's first use
+
+  // ---- Configuration push ----------------------------------------------------------------------------
+
+  // Keeps the web-service object when it is of the version's class, else replaces it.
+  virtual void SelecionarNFeInterface();
+  virtual void ConfigurarTarn();
+  virtual void ConfigurarEmailTarn();
+
+  // ---- Usage telemetry -------------------------------------------------------------------------------
+
+  virtual bool TelemetriaAtiva() const;
+  // Counts the action; raises EkrvException when no software-house CNPJ is configured.
+  virtual void RegistrarAcaoTelemetria(std::string_view aAcao);
+  // Counts a failure; never raises.
+  virtual void RegistrarExcecaoTelemetria(std::string_view aNome, std::string_view aClasse,
+                                          std::string_view aMensagem) noexcept;
+
+  // The frame of a public operation: counts the action, runs the body and counts a failure (under
+  // aNomeFalha, with its class name) before letting it go on unchanged.
+  template <class F>
+  decltype(auto) ExecutarOperacao(std::string_view aAcao, std::string_view aNomeFalha, F&& aCorpo) {
+    RegistrarAcaoTelemetria(aAcao);
+    return ExecutarGuardado(aNomeFalha, std::forward<F>(aCorpo));
+  }
+  template <class F>
+  decltype(auto) ExecutarOperacao(std::string_view aAcao, F&& aCorpo) {
+    return ExecutarOperacao(aAcao, aAcao, std::forward<F>(aCorpo));
+  }
+  // The guard alone.
+  template <class F>
+  decltype(auto) ExecutarGuardado(std::string_view aNomeFalha, F&& aCorpo) {
+    try {
+      return aCorpo();
+    } catch (const rtl::Exception& e) {
+      RegistrarExcecaoTelemetria(aNomeFalha, e.ClassName(), e.Message());
+      throw;
+    } catch (const std::exception& e) {
+      RegistrarExcecaoTelemetria(aNomeFalha, "Exception", e.what());
+      throw;
+    }
+  }
+  // The one call of an operation into the web-service object: any failure there comes back as
+  // EkrvNFeException whose message is the operation's failure text (ending in ": ") and the failure's.
+  template <class F>
+  decltype(auto) ChamarWebService(std::string_view aPrefixoFalha, F&& aChamada) {
+    try {
+      return aChamada();
+    } catch (const std::exception& e) {
+      FalharWebService(aPrefixoFalha, e);
+    }
+  }
+  [[noreturn]] void FalharWebService(std::string_view aPrefixoFalha, const std::exception& aFalha);
+
+protected:
+  // The library object made on first use; a test may put a subclass in its place.
+  virtual std::unique_ptr<TkrvTarnX> CriarTarn();
+  // Handler of the certificate-name list's OnSetText, installed when the library object is made.
+  virtual void AoAlterarNomeCertificado(const std::string& aTexto);
+  // A copy of the settings a load changes, and the function that puts them back.
+  virtual std::function<void()> GuardarConfiguracao();
+  // The DANFE component and the web-service object follow VersaoManual.
+  void SeguirVersaoManual();
+  // Error-log folder when the setting gives none.
+  std::string DiretorioLogErroPadrao() const;
+  // A secret written to the file: encrypted, or empty for an empty value; and read back.
+  void GravarSegredo(std::string_view aSecao, std::string_view aChave, const std::string& aValor);
+  std::string LerSegredo(std::string_view aSecao, std::string_view aChave, const std::string& aPadrao);
+  // A file that exists, its name's case aside (hosts from Windows spell names freely).
+  static bool ArquivoExiste(const std::string& aArquivo);
+  // Runs fn with aIni as the configuration object; afterwards a fresh in-memory object takes its place.
+  void ComIniEmprestado(rtl::TCustomIniFile& aIni, const std::function<void()>& fn);
+
+  TOnCheckCertificateEventNFe FOnCheckCertificate;
+  TkrvCertStringNFe FNomeCertificado;
+  std::unique_ptr<TkrvEmailSettings> FEmailSettings;
+  std::unique_ptr<rtl::TCustomIniFile> FConfigINI;
+  rtl::TCustomIniFile* FConfigINIEmprestado = nullptr;  // the caller's object during an INI-object call
+  std::unique_ptr<rtl::TCustomIniFile> FServersIni;
+  rtl::TStringList FErrosValidador;
+  rtl::TStringList FLocalList;
+  std::unique_ptr<TkrvNFEInterface> fNFe;
+  TOnLogEventNFe FOnLog;
+  TOnLogContentEventNFe FOnLogContent;
+  TPruvorSettings* FPruvorSettings = nullptr;  // not owned
+  TkrvMarquellX* FComponentePruvor = nullptr;  // not owned
+  std::unique_ptr<TkrvNFeDanfe> FDanfeNFe;
+  rtl::TStringList FPrintSettings;
+  std::unique_ptr<TkrvTarnX> FTarn;
+  std::unique_ptr<TkrvTarnUtils> FUtils;
+  TNFeData fNFeData;
+  std::unique_ptr<TDanfeSettings> FDanfeSettings;
+  TObjetoProprio<TkrvNFeEventos> FNFeEventos{nullptr, nullptr};
+};
+
+struct TkrvNFeCampos {
+  std::string fDiretorioXmlDestinatario;
+  std::string FDiretorioDownloads;
+  std::int32_t fMaxSizeLoteEnvio = 500;
+};
+
+class TkrvNFe : public TkrvCustomNFe, protected TkrvNFeCampos {
+public:
+  TkrvNFe();
+  ~TkrvNFe() override;
+
+  const char* ClassName() const override { return "TkrvNFe"; }
+
+  void SetVersaoManual(TVersaoManual aValue) override;
+  void SetDiretorioTemplates(const std::string& aValue) override;
+
+  virtual std::string DiretorioXmlDestinatario();  // read form
+  virtual void SetDiretorioXmlDestinatario(const std::string& aValue);
+  virtual std::string DiretorioDownloads();  // read form
+  virtual void SetDiretorioDownloads(const std::string& aValue);
+  virtual int MaxSizeLoteEnvio() const { return fMaxSizeLoteEnvio; }
+  virtual void SetMaxSizeLoteEnvio(int aValue) { fMaxSizeLoteEnvio = aValue; }
+  virtual const TOnXmlDestinatarioEvent& OnXmlDestinatario() const { return fOnXmlDestinatario; }
+  virtual void SetOnXmlDestinatario(TOnXmlDestinatarioEvent aValue) { fOnXmlDestinatario = std::move(aValue); }
+  virtual const TOnXmlCanDestinatarioEvent& OnXmlCanDestinatario() const { return fOnXmlCanDestinatario; }
+  virtual void SetOnXmlCanDestinatario(TOnXmlCanDestinatarioEvent aValue) { fOnXmlCanDestinatario = std::move(aValue); }
+  virtual const TOnDownloadNFeEvent& OnDownloadNFe() const { return FOnDownloadNFe; }
+  virtual void SetOnDownloadNFe(TOnDownloadNFeEvent aValue) { FOnDownloadNFe = std::move(aValue); }
+  virtual bool DanfeSimplificado() const { return FDanfeSimplificado; }
+  virtual void SetDanfeSimplificado(bool aValue) { FDanfeSimplificado = aValue; }
+
+  void LoadConfig(const std::string& aConfigFile) override;
+  void LoadConfig(rtl::TCustomIniFile* aIniContent) override;
+  void SaveConfig(const std::string& aConfigFile) override;
+  void SaveConfig(rtl::TCustomIniFile* aIniContent) override;
+  void LerConfiguracao() override;
+  void GravarConfiguracao() override;
+  void CheckConfig() override;
+
+  // Copies the settings into TNFeData.
+  virtual void AtualizarNFeData();
+  // The settings of the events component, and their push into it.
+  virtual TkrvNFeEventosConfig ConfiguracaoEventos();
+  virtual void ConfigurarEventos();
+
+  virtual TkrvNFeConverter& ObterConversor();
+
+  // The content of a log file (a relative name is taken in the program folder).
+  virtual std::string LerLog(const std::string& aPathArquivoLog);
+  // Raises EkrvNFeVersaoEsquemaException when the schema package does not belong to VersaoManual.
+  virtual void ValidarVersaoEsquema(const std::string& aVersaoEsquema);
+  // Retired: always raises EkrvNFeDeprecatedException.
+  virtual void ValidarLoteItem(const std::string& aNumLote, const std::string& aLoteNotas);
+
+  // ---- Status, queries, signing, batch authorisation and receipt ----------------------------------
+  // Each returns the authority's reply XML (its cStat and xMotivo) as it came. Once the authority has
+  // answered, a distribution file that cannot be built is recorded (telemetry and error log) and the
+  // reply still reaches the caller.
+
+  virtual std::string StatusDoServico();
+  // aNotaID: the 44-digit access key.
+  virtual std::string ConsultarNF(const std::string& aNotaID);
+  // aTpDocumento "CNPJ", "CPF" or "IE" (exact case); an empty aUF means UF.
+  virtual std::string ConsultarCadastro(const std::string& aDocumento, const std::string& aTpDocumento,
+                                        const std::string& aUF);
+  virtual std::string ConsultarGTIN(const std::string& aGTIN);
+  // One NF-e or a batch of up to 50 in, the signed NFe elements out, concatenated.
+  virtual std::string AssinarNota(const std::string& aXML);
+  // "º" written as "o", then the NF-e placed in its NFe element.
+  virtual void PrepararNotaParaAssinatura(std::string& aNota);
+  // Base64 of SHA-1 over the CSRT (exactly 36 characters) followed by the key.
+  virtual std::string GerarHashCSRT(const std::string& aChave, const std::string& aCSRT);
+  // aLoteNotas: signed NFe elements as AssinarNota returns them.
+  virtual std::string EnviarNF(const std::string& aNumLote, const std::string& aLoteNotas, bool aCompactado);
+  virtual std::string EnviarNFSincrono(const std::string& aNumLote, const std::string& aLoteNota, bool aCompactado);
+  // aNumRecibo: the 15-digit receipt number.
+  virtual std::string ConsultarRecibo(const std::string& aNumRecibo);
+  // The batch message of the signed NF-e, after the lot, size, signature and (optional) schema checks.
+  virtual std::string ValidarLoteParaEnvio(const std::string& aNumLote, const std::string& aLoteNotas);
+  // EkrvNFeMaxSizeException when the text is empty or larger than MaxSizeLoteEnvio thousand characters.
+  virtual void ValidarTamanhoArquivoEnvio(const std::string& aLoteNotas);
+  // True when a distribution file is signed, valid by the schema and its protocol certifies that
+  // signature; the reasons otherwise replace the lines of aErrorList (when given).
+  virtual bool ValidarArquivoXmlDestinatario(const std::string& aXml, rtl::TStringList* aErrorList);
+  // The distribution files of every NF-e of a processed batch, from the receipt query log aLogConsRec
+  // (a file name in the log folder).
+  virtual void GerarXmlDestinatarioRecibo(const std::string& aNumRecibo, const std::string& aLogConsRec);
+  // Fires OnXmlDestinatario; handed to the distribution-file builders.
+  virtual void NotificarXmlDestinatario(const std::string& aFileName);
+
+protected:
+  // An answer whose NF-e gets a distribution file: authorised ("-nfe.xml") or denied ("-den.xml").
+  static bool RespostaComArquivoDestinatario(std::string_view aCStat);
+  // The distribution file of one key from its query or synchronous-send reply log; nothing without the
+  // link file that the send left for the key.
+  virtual void GerarXmlDestinatarioConsulta(const std::string& aChave, const std::string& aLogResposta);
+  // Runs a distribution-file step after the authority answered: a failure is recorded under
+  // aOperacao and kept from the caller.
+  void GerarXmlDestinatarioRegistrando(std::string_view aOperacao, const std::function<void()>& aPasso);
+  // Link files "env-lot=<send log>" for every key of the send log, and for one receipt or key.
+  void GravarLinksLote(const std::string& aLogEnvio);
+  void GravarLinkLote(const std::string& aNome, const std::string& aLogEnvio);
+  // The contingency fields against the emission type and the operation mode.
+  virtual void ValidarContingencia(const std::string& aNota);
+  // The signed text without runs of blank pairs in KeyInfo and SignatureValue, its XML declaration and
+  // its line ends.
+  std::string LimparNotaAssinada(const std::string& aNotaAssinada);
+
+protected:
+  // Receives the settings of ConfigurarEventos; the events component takes them here once it is linked.
+  virtual void EntregarConfiguracaoEventos(const TkrvNFeEventosConfig& aConfig);
+  std::function<void()> GuardarConfiguracao() override;
+
+  std::unique_ptr<TkrvNFeConverter> FConversor;
+  TObjetoProprio<TkrvNFeXmlUtils> FXmlUtil{nullptr, nullptr};
+  TOnXmlDestinatarioEvent fOnXmlDestinatario;
+  TOnXmlCanDestinatarioEvent fOnXmlCanDestinatario;
+  TOnDownloadNFeEvent FOnDownloadNFe;
+};
+
+}  // namespace krv

@@ -1,0 +1,168 @@
+#include "engine/krvTelemetria.h"
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "common/rtl/Exception.h"
+#include "common/rtl/Format.h"
+#include "common/rtl/IniFile.h"
+#include "common/rtl/Paths.h"
+#include "common/rtl/Strings.h"
+#include "interop/tarnwick/krvCurl.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+
+namespace krv {
+
+namespace {
+
+constexpr const char* kSecaoDiagnostico = "DIAGNOSTIC";
+constexpr const char* kCaminhoLote = "/v2/batch";
+// Bounds of one post: the caller waits for it, so a dead endpoint must not hold the operation long.
+constexpr long kConexaoMs = 15000;
+constexpr long kTotalMs = 30000;
+
+// Engines of several threads count into the same files.
+std::mutex& MutexContadores() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string TextoJson(const std::string& aTexto) {
+  return nlohmann::json(rtl::EnsureUtf8(aTexto)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// UTF-16 units of UTF-8 text.
+std::u16string ParaUtf16(const std::string& aTexto) {
+  const std::string s = rtl::EnsureUtf8(aTexto);
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    char32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (std::size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TkrvTelemetria& Telemetria() {
+  static TkrvTelemetria instancia;  // holds no state: engines share it and none of them frees it
+  return instancia;
+}
+
+std::string TkrvTelemetria::NomeArquivoPeriodo(rtl::TDateTime aData) {
+  int ano = 0, mes = 0, dia = 0;
+  rtl::DecodeDate(aData, ano, mes, dia);
+  const int primeiro = rtl::DayOfWeek(rtl::EncodeDate(ano, mes, 1));  // 1 Sunday .. 7 Saturday
+  const int semana = (dia + primeiro - 1 + 6) / 7;                   // the week of the month, 1..6
+  return rtl::FormatDateTime("yyyy-mm-", aData) + rtl::IntToStr(semana) + ".ini";
+}
+
+std::string TkrvTelemetria::MontarLoteJson(const rtl::TStringList& aLinhas, const std::string& aComponente,
+                                           const std::string& aInstalacao, const std::string& aVersao,
+                                           const std::string& aCnpjSoftwareHouse, const std::string& aCnpjEmitente) {
+  std::string acoes;
+  for (const std::string& linha : aLinhas.Items()) {
+    const auto igual = linha.find('=');
+    if (igual == std::string::npos) continue;
+    std::int64_t total = 0;
+    // A count that is not a number would break the batch for every action in it.
+    if (!rtl::TryStrToInt(rtl::Trim(linha.substr(igual + 1)), total)) continue;
+    if (!acoes.empty()) acoes += ',';
+    acoes += "{ \"descricao\":" + TextoJson(linha.substr(0, igual)) + ", \"total\":" + rtl::IntToStr(total) + " }";
+  }
+  if (acoes.empty()) return {};
+  return "{\"componente\":" + TextoJson(aComponente) + ",\"instalacao\":" + TextoJson(aInstalacao) +
+         ",\"versao\":" + TextoJson(aVersao) + ",\"cnpjSoftwareHouse\":" + TextoJson(aCnpjSoftwareHouse) +
+         ",\"cnpjEmitente\":" + TextoJson(aCnpjEmitente) + ",\"acoes\":[" + acoes + "]}";
+}
+
+std::string TkrvTelemetria::CodificarBase64(const std::string& aTexto) {
+  std::string bytes;
+  for (char16_t unidade : ParaUtf16(aTexto)) bytes.push_back(static_cast<char>(unidade & 0xFF));
+  return TkrvTarnUtils().EncodeBase64(bytes);
+}
+
+void TkrvTelemetria::EnviarLoteTelemetria(const std::string& aJson, const TkrvTelemetriaDestino& aDestino) {
+  if (aJson.empty()) return;
+  if (!rtl::StartsText("https://", aDestino.Url))
+    throw rtl::Exception("O endereço de telemetria não usa HTTPS: " + aDestino.Url);
+  std::string url = aDestino.Url;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  url += kCaminhoLote;
+  const std::string corpo = CodificarBase64(aJson);
+
+  tarn::CurlGlobalInit();
+  tarn::TCurlHandle handle;
+  CURL* h = handle.get();
+  tarn::TCurlError erro;
+  erro.Attach(h);
+  tarn::CurlSet(h, CURLOPT_URL, url);
+  tarn::CurlSet(h, CURLOPT_PROTOCOLS_STR, std::string("https"));
+  tarn::CurlSet(h, CURLOPT_NOSIGNAL, 1L);
+  tarn::CurlSet(h, CURLOPT_POST, 1L);
+  tarn::CurlSetPtr(h, CURLOPT_POSTFIELDS, corpo.data());
+  tarn::CurlSet(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo.size()));
+  // The body goes as it is, with no content type, as the endpoint expects it.
+  tarn::TCurlList cabecalhos;
+  cabecalhos.Append("Content-Type:");
+  cabecalhos.Append("Expect:");
+  tarn::CurlSetPtr(h, CURLOPT_HTTPHEADER, cabecalhos.get());
+  const tarn::TCurlTls tls{aDestino.ArquivoCadeiaCertificados, nullptr};
+  tarn::CurlSetupTls(h, tls);
+  tarn::TCurlBody resposta;
+  resposta.Max = 64 * 1024;
+  tarn::CurlSetupBody(h, resposta);
+  tarn::CurlSet(h, CURLOPT_CONNECTTIMEOUT_MS, kConexaoMs);
+  tarn::CurlSet(h, CURLOPT_TIMEOUT_MS, kTotalMs);
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) throw rtl::Exception(erro.Text(rc));
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299)
+    throw rtl::Exception(rtl::Format("O serviço de telemetria respondeu com o status HTTP %d.", {status}));
+}
+
+void TkrvTelemetria::Evento(const std::string& aDiretorio, const std::string& aCnpjSH, const std::string& aCnpjEM,
+                            const std::string& aDocumento, const std::string& aInstalacao, const std::string& aAcao,
+                            const std::string& aVersao, const TkrvTelemetriaDestino& aDestino) {
+  if (aDiretorio.empty()) return;
+  std::lock_guard<std::mutex> lock(MutexContadores());
+  const std::string pasta = rtl::IncludeTrailingPathDelimiter(rtl::ResolvePath(aDiretorio));
+  if (!rtl::DirectoryExists(pasta) && !rtl::ForceDirectories(pasta)) rtl::ForceDirectories(pasta);
+  const std::string periodo = pasta + NomeArquivoPeriodo(rtl::Date());
+
+  std::string falha;
+  if (!rtl::FileExists(periodo) && !aDestino.Url.empty()) {
+    for (const std::string& nome : rtl::ListFiles(pasta, "*.ini")) {
+      const std::string arquivo = pasta + nome;
+      if (!rtl::FileExists(arquivo)) continue;
+      rtl::TStringList linhas;
+      linhas.LoadFromFile(arquivo);
+      const std::string lote = MontarLoteJson(linhas, aDocumento, aInstalacao, aVersao, aCnpjSH, aCnpjEM);
+      try {
+        EnviarLoteTelemetria(lote, aDestino);
+        rtl::DeleteFile(arquivo);
+      } catch (const std::exception& e) {
+        // The file stays for the next week's sending; the count below is still made.
+        if (falha.empty()) falha = e.what();
+      }
+    }
+  }
+
+  rtl::TIniFile ini(periodo);
+  ini.WriteInteger(kSecaoDiagnostico, aAcao, ini.ReadInteger(kSecaoDiagnostico, aAcao, 0) + 1);
+  if (!falha.empty()) throw rtl::Exception(falha);
+}
+
+}  // namespace krv

@@ -1,0 +1,164 @@
+#include "ocx/krvComObject.h"
+
+#include <mutex>
+
+#include "ocx/krvHostPaths.h"
+
+namespace krv::ocx {
+
+namespace {
+
+LONG gServerReferences = 0;
+
+std::mutex& TypeLibLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+ITypeLib* gTypeLib = nullptr;
+
+}  // namespace
+
+std::string BstrToUtf8(BSTR aText) {
+  const int length = static_cast<int>(SysStringLen(aText));
+  if (length == 0) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, aText, length, nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, aText, length, result.data(), size, nullptr, nullptr);
+  return result;
+}
+
+BSTR Utf8ToBstr(const std::string& aText) {
+  if (aText.empty()) return nullptr;
+  const int length = MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0);
+  BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+  if (result) MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), result, length);
+  return result;
+}
+
+HRESULT GetModuleTypeInfo(REFGUID aGuid, ITypeInfo** aInfo) {
+  const std::lock_guard<std::mutex> guard(TypeLibLock());
+  HRESULT hr = S_OK;
+  if (!gTypeLib) {
+    WCHAR path[MAX_PATH];
+    if (!GetModuleFileNameW(ModuleHandle(), path, MAX_PATH))
+      hr = HRESULT_FROM_WIN32(GetLastError());
+    else
+      hr = LoadTypeLibEx(path, REGKIND_NONE, &gTypeLib);
+  }
+  if (SUCCEEDED(hr)) hr = gTypeLib->GetTypeInfoOfGuid(aGuid, aInfo);
+  return hr;
+}
+
+void AddServerReference() { InterlockedIncrement(&gServerReferences); }
+
+void ReleaseServerReference() {
+  if (InterlockedDecrement(&gServerReferences) != 0) return;
+  // With nothing alive the module may be unloaded: give the type library back first.
+  const std::lock_guard<std::mutex> guard(TypeLibLock());
+  if (gServerReferences == 0 && gTypeLib) {
+    gTypeLib->Release();
+    gTypeLib = nullptr;
+  }
+}
+
+bool ServerInUse() { return InterlockedCompareExchange(&gServerReferences, 0, 0) != 0; }
+
+HRESULT TkrvComCore::Open() {
+  HandHostProgramFolder();
+  const TBridgeStatus status = CreateEngineSession(FInfo.Engine, WineHostPaths(), FSession);
+  return status.Ok() ? S_OK : Fail(status);
+}
+
+HRESULT TkrvComCore::Fail(const TBridgeStatus& aStatus) const {
+  ICreateErrorInfo* create = nullptr;
+  if (SUCCEEDED(CreateErrorInfo(&create))) {
+    BSTR description = Utf8ToBstr(aStatus.Message);
+    BSTR source = Utf8ToBstr(FInfo.ProgId);
+    create->SetGUID(**FInfo.Interfaces);
+    create->SetSource(source);
+    create->SetDescription(description);
+    create->SetHelpContext(0);
+    SysFreeString(source);
+    SysFreeString(description);
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+      SetErrorInfo(0, info);
+      info->Release();
+    }
+    create->Release();
+  }
+  return static_cast<HRESULT>(aStatus.Code);
+}
+
+HRESULT TkrvComCore::GetText(std::int32_t aDispId, BSTR* aValue) {
+  if (!aValue) return E_POINTER;
+  *aValue = nullptr;
+  TBridgeValue value;
+  const TBridgeStatus status = FSession->Get(aDispId, value);
+  if (!status.Ok()) return Fail(status);
+  *aValue = Utf8ToBstr(value.Text);
+  return S_OK;
+}
+
+HRESULT TkrvComCore::PutText(std::int32_t aDispId, BSTR aValue) {
+  const TBridgeStatus status = FSession->Put(aDispId, TextArg(aValue));
+  return status.Ok() ? S_OK : Fail(status);
+}
+
+HRESULT TkrvComCore::GetBool(std::int32_t aDispId, VARIANT_BOOL* aValue) {
+  if (!aValue) return E_POINTER;
+  TBridgeValue value;
+  const TBridgeStatus status = FSession->Get(aDispId, value);
+  if (!status.Ok()) return Fail(status);
+  *aValue = value.Bool ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT TkrvComCore::PutBool(std::int32_t aDispId, VARIANT_BOOL aValue) {
+  const TBridgeStatus status = FSession->Put(aDispId, BoolArg(aValue));
+  return status.Ok() ? S_OK : Fail(status);
+}
+
+HRESULT TkrvComCore::GetInt(std::int32_t aDispId, LONG* aValue) {
+  if (!aValue) return E_POINTER;
+  TBridgeValue value;
+  const TBridgeStatus status = FSession->Get(aDispId, value);
+  if (!status.Ok()) return Fail(status);
+  *aValue = static_cast<LONG>(value.Int);
+  return S_OK;
+}
+
+HRESULT TkrvComCore::PutInt(std::int32_t aDispId, LONG aValue) {
+  const TBridgeStatus status = FSession->Put(aDispId, IntArg(aValue));
+  return status.Ok() ? S_OK : Fail(status);
+}
+
+HRESULT TkrvComCore::Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult) {
+  const TBridgeStatus status = FSession->Call(aDispId, aArgs, aResult);
+  return status.Ok() ? S_OK : Fail(status);
+}
+
+HRESULT TkrvComCore::CallText(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, BSTR* aResult) {
+  if (!aResult) return E_POINTER;
+  *aResult = nullptr;
+  TBridgeValue result;
+  const HRESULT hr = Call(aDispId, aArgs, result);
+  if (SUCCEEDED(hr)) *aResult = Utf8ToBstr(result.Text);
+  return hr;
+}
+
+HRESULT TkrvComCore::CallBool(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, VARIANT_BOOL* aResult) {
+  if (!aResult) return E_POINTER;
+  TBridgeValue result;
+  const HRESULT hr = Call(aDispId, aArgs, result);
+  if (SUCCEEDED(hr)) *aResult = result.Bool ? VARIANT_TRUE : VARIANT_FALSE;
+  return hr;
+}
+
+HRESULT TkrvComCore::CallVoid(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs) {
+  TBridgeValue result;
+  return Call(aDispId, aArgs, result);
+}
+
+}  // namespace krv::ocx

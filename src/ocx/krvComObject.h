@@ -1,0 +1,186 @@
+// The dispatch conventions every automation object shares: reference counting, QueryInterface over the
+// interface chain, IDispatch through the type information of the default interface, error objects,
+// and the conversion of COM values to and from the engine bridge.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+#include <ocidl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quelbix.h"
+#include "ocx/krvEngineBridge.h"
+
+namespace krv::ocx {
+
+// A coclass as the server registers and creates it.
+struct TCoclassInfo {
+  const CLSID* Clsid;
+  const char* Name;             // the coclass name, also its help string
+  const char* ProgId;           // "Quelbix." + Name
+  const char* ThreadingModel;   // "Both" or "Neutral"
+  const IID* const* Interfaces; // the default interface first, then every interface it derives from
+  TEngineKind Engine;
+  HRESULT (*Create)(const TCoclassInfo& aInfo, REFIID aIid, void** aObject);
+};
+
+// Text between BSTRs (UTF-16) and the bridge (UTF-8). A null BSTR reads as "", "" is returned as null.
+std::string BstrToUtf8(BSTR aText);
+BSTR Utf8ToBstr(const std::string& aText);
+
+// Type information carried by this module's type library, loaded once and shared.
+HRESULT GetModuleTypeInfo(REFGUID aGuid, ITypeInfo** aInfo);
+
+// Live objects and server locks, for DllCanUnloadNow.
+void AddServerReference();
+void ReleaseServerReference();
+bool ServerInUse();
+
+// The non-template part of an automation object: its coclass, its engine session and the member frame.
+class TkrvComCore {
+public:
+  explicit TkrvComCore(const TCoclassInfo& aInfo) : FInfo(aInfo) {}
+  TkrvComCore(const TkrvComCore&) = delete;
+  TkrvComCore& operator=(const TkrvComCore&) = delete;
+
+  const TCoclassInfo& Info() const { return FInfo; }
+  HRESULT Open();  // creates the session; the error object carries the message on failure
+
+  // Sets the calling thread's error object (source: ProgID, GUID: the default interface) and returns
+  // the failure's result code.
+  HRESULT Fail(const TBridgeStatus& aStatus) const;
+
+  HRESULT GetText(std::int32_t aDispId, BSTR* aValue);
+  HRESULT PutText(std::int32_t aDispId, BSTR aValue);
+  HRESULT GetBool(std::int32_t aDispId, VARIANT_BOOL* aValue);
+  HRESULT PutBool(std::int32_t aDispId, VARIANT_BOOL aValue);
+  HRESULT GetInt(std::int32_t aDispId, LONG* aValue);
+  HRESULT PutInt(std::int32_t aDispId, LONG aValue);
+
+  // Methods: the arguments in parameter order, the result by its type (or none).
+  HRESULT CallText(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, BSTR* aResult);
+  HRESULT CallBool(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, VARIANT_BOOL* aResult);
+  HRESULT CallVoid(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs);
+
+private:
+  HRESULT Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult);
+
+  const TCoclassInfo& FInfo;
+  std::unique_ptr<TEngineSession> FSession;
+};
+
+inline TBridgeValue TextArg(BSTR aText) { return TBridgeValue::OfText(BstrToUtf8(aText)); }
+inline TBridgeValue BoolArg(VARIANT_BOOL aValue) { return TBridgeValue::OfBool(aValue != 0); }
+inline TBridgeValue IntArg(LONG aValue) { return TBridgeValue::OfInt(static_cast<std::int32_t>(aValue)); }
+
+// IUnknown, IDispatch, ISupportErrorInfo and IProvideClassInfo over the default interface TInterface.
+template <class TInterface>
+class TkrvAutomationObject : public TInterface, public ISupportErrorInfo, public IProvideClassInfo {
+public:
+  explicit TkrvAutomationObject(const TCoclassInfo& aInfo) : FCore(aInfo) { AddServerReference(); }
+  virtual ~TkrvAutomationObject() {
+    if (FTypeInfo) FTypeInfo->Release();
+    ReleaseServerReference();
+  }
+
+  // Called by the class factory once the object exists, before any client sees it.
+  virtual HRESULT Initialize() {
+    const HRESULT hr = GetModuleTypeInfo(**FCore.Info().Interfaces, &FTypeInfo);
+    if (FAILED(hr)) return hr;
+    return FCore.Open();
+  }
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID aIid, void** aObject) override {
+    if (!aObject) return E_POINTER;
+    *aObject = nullptr;
+    if (IsEqualIID(aIid, IID_IUnknown) || IsEqualIID(aIid, IID_IDispatch) || IsChainInterface(aIid))
+      *aObject = static_cast<TInterface*>(this);
+    else if (IsEqualIID(aIid, IID_ISupportErrorInfo))
+      *aObject = static_cast<ISupportErrorInfo*>(this);
+    else if (IsEqualIID(aIid, IID_IProvideClassInfo))
+      *aObject = static_cast<IProvideClassInfo*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefCount)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG count = InterlockedDecrement(&FRefCount);
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+  }
+
+  // IDispatch
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* aCount) override {
+    if (!aCount) return E_POINTER;
+    *aCount = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT aIndex, LCID, ITypeInfo** aInfo) override {
+    if (!aInfo) return E_POINTER;
+    *aInfo = nullptr;
+    if (aIndex != 0) return DISP_E_BADINDEX;
+    FTypeInfo->AddRef();
+    *aInfo = FTypeInfo;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID aIid, LPOLESTR* aNames, UINT aCount, LCID,
+                                          DISPID* aIds) override {
+    if (!IsEqualIID(aIid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    return DispGetIDsOfNames(FTypeInfo, aNames, aCount, aIds);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID aId, REFIID aIid, LCID, WORD aFlags, DISPPARAMS* aParams,
+                                   VARIANT* aResult, EXCEPINFO* aExcep, UINT* aArgErr) override {
+    if (!IsEqualIID(aIid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    // A write by reference counts as a plain write: no member takes an object.
+    if (aFlags & DISPATCH_PROPERTYPUTREF)
+      aFlags = static_cast<WORD>((aFlags & ~DISPATCH_PROPERTYPUTREF) | DISPATCH_PROPERTYPUT);
+    return DispInvoke(static_cast<TInterface*>(this), FTypeInfo, aId, aFlags, aParams, aResult, aExcep,
+                      aArgErr);
+  }
+
+  // ISupportErrorInfo
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID aIid) override {
+    return IsChainInterface(aIid) ? S_OK : S_FALSE;
+  }
+
+  // IProvideClassInfo
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** aInfo) override {
+    if (!aInfo) return E_POINTER;
+    *aInfo = nullptr;
+    return GetModuleTypeInfo(*FCore.Info().Clsid, aInfo);
+  }
+
+protected:
+  TkrvComCore FCore;
+
+private:
+  bool IsChainInterface(REFIID aIid) const {
+    for (const IID* const* i = FCore.Info().Interfaces; *i; ++i)
+      if (IsEqualIID(aIid, **i)) return true;
+    return false;
+  }
+
+  LONG FRefCount = 1;
+  ITypeInfo* FTypeInfo = nullptr;
+};
+
+// Creates an object of an automation class, runs its Initialize and hands out the interface asked for.
+template <class TObject>
+HRESULT CreateAutomationObject(const TCoclassInfo& aInfo, REFIID aIid, void** aObject) {
+  if (!aObject) return E_POINTER;
+  *aObject = nullptr;
+  auto* object = new (std::nothrow) TObject(aInfo);
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->Initialize();
+  if (SUCCEEDED(hr)) hr = object->QueryInterface(aIid, aObject);
+  object->Release();
+  return hr;
+}
+
+}  // namespace krv::ocx

@@ -1,0 +1,41 @@
+// The bridge's entry points: the sessions of the four coclasses and the host's program folder.
+#include "ocx/krvEngineBridge.h"
+
+#include "common/rtl/Paths.h"
+#include "common/rtl/System.h"
+#include "engine/krvNFe.h"
+#include "ocx/native/krvEngineSession.h"
+
+namespace krv::ocx {
+
+namespace {
+
+// The engine each coclass creates; none for krvCustomNFe and, until their classes exist, for the
+// contingency coclasses (their members then fail with a clear message).
+std::unique_ptr<TkrvCustomNFe> CreateEngine(TEngineKind aKind) {
+  switch (aKind) {
+    case TEngineKind::ekNFe:
+      return std::make_unique<TkrvNFe>();
+    case TEngineKind::ekCustomNFe:
+    case TEngineKind::ekNFeSCAN:
+    case TEngineKind::ekNFeDPEC:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TBridgeStatus CreateEngineSession(TEngineKind aKind, std::shared_ptr<const THostPaths> aPaths,
+                                  std::unique_ptr<TEngineSession>& aSession) noexcept {
+  return OpenSession(aKind, std::move(aPaths), [aKind] { return CreateEngine(aKind); }, aSession);
+}
+
+void SetHostProgramFolder(const std::string& aFolder) noexcept {
+  try {
+    if (rtl::GetEnv("QUELBIX_MODULE_DIR").empty()) rtl::SetModuleDir(aFolder);
+  } catch (...) {
+  }
+}
+
+}  // namespace krv::ocx

@@ -1,0 +1,172 @@
+#include "ocx/native/krvEngineSession.h"
+
+#include <exception>
+
+#include "common/rtl/Exception.h"
+#include "common/rtl/Format.h"
+#include "engine/krvNFe.h"
+
+namespace krv::ocx {
+
+namespace {
+
+// Why an object has no engine to act on, by coclass.
+const char* SemEngine(TEngineKind aKind) {
+  switch (aKind) {
+    case TEngineKind::ekCustomNFe:
+      return "O objeto krvCustomNFe não possui componente NF-e próprio: utilize o objeto krvQuelbix.";
+    case TEngineKind::ekNFeSCAN:
+      return "O componente de contingência SCAN não está disponível nesta versão.";
+    case TEngineKind::ekNFeDPEC:
+      return "O componente de contingência DPEC não está disponível nesta versão.";
+    case TEngineKind::ekNFe:
+      break;
+  }
+  return "O objeto não possui componente NF-e.";
+}
+
+using TMemberIndex = std::map<std::int32_t, const TMemberRow*>;
+
+void Index(TMemberIndex& aIndex, const std::vector<TMemberRow>& aRows) {
+  for (const TMemberRow& row : aRows) aIndex[row.DispId] = &row;
+}
+
+// The members each coclass answers: its default interface and every interface that one derives from.
+const TMemberIndex& MembersOf(TEngineKind aKind) {
+  static const TMemberIndex custom = [] {
+    TMemberIndex index;
+    Index(index, CustomNFeMembers());
+    return index;
+  }();
+  static const TMemberIndex quelbix = [] {
+    TMemberIndex index;
+    Index(index, CustomNFeMembers());
+    Index(index, LastLogMembers());
+    Index(index, QuelbixMembers());
+    return index;
+  }();
+  return aKind == TEngineKind::ekNFe || aKind == TEngineKind::ekNFeSCAN ? quelbix : custom;
+}
+
+}  // namespace
+
+TkrvCustomNFe& TMemberContext::Engine() {
+  TkrvCustomNFe* engine = FSession.Engine();
+  if (!engine) throw rtl::Exception(SemEngine(FSession.Kind()));
+  return *engine;
+}
+
+TkrvNFe& TMemberContext::EngineNFe() {
+  auto* engine = dynamic_cast<TkrvNFe*>(&Engine());
+  if (!engine) throw rtl::Exception("Conversão de tipo inválida: o componente não é um TkrvNFe.");
+  return *engine;
+}
+
+std::string& TMemberContext::LastLog(std::int32_t aDispId) { return FSession.LastLog(aDispId); }
+
+const std::vector<TLogKind>& LogKinds() {
+  // Kinds compare whole and case-sensitively; each sets one last-log property.
+  static const std::vector<TLogKind> kinds = {
+      {"env-lot", 501},     {"env-sinc-lot", 501}, {"rec", 304},         {"pro-rec", 502},
+      {"sit", 502},         {"can", 383},          {"caneve-ret", 383},  {"ped-can", 929},
+      {"caneve-env", 929},  {"ret-dfe", 360},      {"inu", 366},         {"ped-inu", 368},
+      {"mandest-env", 373}, {"mandest-ret", 374},
+  };
+  return kinds;
+}
+
+TkrvEngineSession::TkrvEngineSession(TEngineKind aKind, std::shared_ptr<const THostPaths> aPaths,
+                                     std::unique_ptr<TkrvCustomNFe> aEngine)
+    : FKind(aKind), FPaths(std::move(aPaths)), FMembers(MembersOf(aKind)), FEngine(std::move(aEngine)) {}
+
+TkrvEngineSession::~TkrvEngineSession() = default;
+
+void TkrvEngineSession::Initialize() {
+  if (!FEngine) return;
+  if (FKind == TEngineKind::ekNFe || FKind == TEngineKind::ekNFeSCAN)
+    FEngine->SetOnLog([this](const std::string& aNome, const std::string& aID, const std::string& aFileName) {
+      DoOnLog(aNome, aID, aFileName);
+    });
+  FEngine->SetDiretorioTemplates("Templates\\");
+  FEngine->SetDiretorioLog("Log\\");
+  if (FKind != TEngineKind::ekNFeDPEC) FEngine->SetDiretorioEsquemas("Esquemas\\");
+}
+
+void TkrvEngineSession::DoOnLog(const std::string& aNome, const std::string&, const std::string& aFileName) {
+  for (const TLogKind& kind : LogKinds())
+    if (aNome == kind.Kind) FLastLogs[kind.DispId] = aFileName;
+}
+
+const TMemberRow& TkrvEngineSession::Find(std::int32_t aDispId, TMemberKind aKind) const {
+  const auto found = FMembers.find(aDispId);
+  const bool matches = found != FMembers.end() &&
+                       (aKind == TMemberKind::mkMethod ? found->second->Kind == TMemberKind::mkMethod
+                        : aKind == TMemberKind::mkProperty ? found->second->Kind == TMemberKind::mkProperty
+                                                           : found->second->Kind != TMemberKind::mkMethod);
+  if (!matches) throw rtl::Exception(rtl::Format("Membro %d não encontrado.", {aDispId}));
+  return *found->second;
+}
+
+// Runs a body that may throw: every failure becomes a status with its message.
+template <class F>
+TBridgeStatus Guarded(F&& aBody) noexcept {
+  try {
+    aBody();
+    return {};
+  } catch (const rtl::Exception& e) {
+    return {kResultUnexpected, e.Message()};
+  } catch (const std::exception& e) {
+    return {kResultUnexpected, e.what()};
+  } catch (...) {
+    return {kResultUnexpected, "Erro inesperado no componente NF-e."};
+  }
+}
+
+template <class F>
+TBridgeStatus TkrvEngineSession::Guard(F&& aBody) noexcept {
+  return Guarded([&] {
+    const std::lock_guard<std::mutex> lock(FLock);
+    aBody();
+  });
+}
+
+TBridgeStatus OpenSession(TEngineKind aKind, std::shared_ptr<const THostPaths> aPaths,
+                          const TEngineFactory& aCreateEngine, std::unique_ptr<TEngineSession>& aSession) noexcept {
+  aSession.reset();
+  return Guarded([&] {
+    auto session = std::make_unique<TkrvEngineSession>(aKind, std::move(aPaths), aCreateEngine());
+    session->Initialize();
+    aSession = std::move(session);
+  });
+}
+
+TBridgeStatus TkrvEngineSession::Get(std::int32_t aDispId, TBridgeValue& aValue) noexcept {
+  return Guard([&] {
+    const TMemberRow& row = Find(aDispId, TMemberKind::mkReadOnly);
+    TMemberContext context(*this, *FPaths);
+    aValue = row.Get(context);
+    if (row.Path) aValue.Text = FPaths->ToHost(aValue.Text);
+  });
+}
+
+TBridgeStatus TkrvEngineSession::Put(std::int32_t aDispId, const TBridgeValue& aValue) noexcept {
+  return Guard([&] {
+    const TMemberRow& row = Find(aDispId, TMemberKind::mkProperty);
+    TMemberContext context(*this, *FPaths);
+    if (!row.Path) return row.Put(context, aValue);
+    TBridgeValue value = aValue;
+    value.Text = FPaths->ToEngine(value.Text);
+    row.Put(context, value);
+  });
+}
+
+TBridgeStatus TkrvEngineSession::Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs,
+                                      TBridgeValue& aResult) noexcept {
+  return Guard([&] {
+    const TMemberRow& row = Find(aDispId, TMemberKind::mkMethod);
+    TMemberContext context(*this, *FPaths);
+    aResult = row.Call(context, aArgs);
+  });
+}
+
+}  // namespace krv::ocx

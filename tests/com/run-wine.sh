@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The automation server on Wine's COM runtime, as a host meets it: a fresh Wine prefix in a temporary
+# folder, regsvr32, the C++ vtable client and the VBScript and JScript clients through cscript, then
+# regsvr32 /u and a check that no key of ours is left. Each client closes with "N passed, N failed";
+# cscript exits 0 even when a script dies silently, so that line is what counts.
+#
+#   run-wine.sh <quelbix.dll> <krv_com_client.exe>
+set -euo pipefail
+
+dll=$1
+client=$2
+here=$(cd "$(dirname "$0")" && pwd)
+wine64=$(command -v /usr/lib/wine/wine64 || command -v wine64 || true)
+[[ -x "$wine64" ]] || { echo "FAIL wine64 not found"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quelbix-com.XXXXXX")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+report() {  # name, output file: the client's closing line decides
+  local last
+  last=$(tail -n 1 "$2")
+  if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+    echo "ok   $1: $last"
+  else
+    echo "FAIL $1: ${last:-no closing line}"
+    failures=$((failures + 1))
+  fi
+}
+run() {  # name, command...: runs a client, keeps its output without CRs
+  local name=$1
+  shift
+  "$@" 2>/dev/null | tr -d '\r' >"$work/$name.out" || true
+  cat "$work/$name.out"
+  report "$name" "$work/$name.out"
+}
+winpath() { "$wine64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+"$wine64" wineboot -i >/dev/null 2>&1
+# A certificate of the company, in the library's store and as a file the hosts name.
+mkdir -p "$work/certs" "$work/prefix/drive_c/NFe"
+password=senha-do-teste
+openssl req -x509 -newkey rsa:2048 -nodes -days 30 -keyout "$work/key.pem" -out "$work/cert.pem" \
+  -subj "/C=BR/O=ICP-Brasil/CN=EMPRESA TESTE LTDA:12345678000195" >/dev/null 2>&1
+openssl pkcs12 -export -in "$work/cert.pem" -inkey "$work/key.pem" -passout "pass:$password" \
+  -out "$work/certs/empresa.pfx"
+cp "$work/certs/empresa.pfx" "$work/prefix/drive_c/NFe/empresa.pfx"
+localDate() { date -d "$(openssl x509 -noout "-$1" -in "$work/cert.pem" | cut -d= -f2)" +%d/%m/%Y; }
+validFrom=$(localDate startdate)
+validTo=$(localDate enddate)
+export QUELBIX_CERT_STORE=$work/certs
+# The module is deployed under its own name: Wine loads it by the path the registry gives.
+mkdir -p "$work/bin" "$work/module"
+cp "$dll" "$work/bin/quelbix.dll"
+cp "$client" "$work/bin/krv_com_client.exe"
+dllWin=$(winpath "$work/bin/quelbix.dll")
+
+if ! "$wine64" regsvr32 /s "$dllWin" >/dev/null 2>&1; then
+  echo "FAIL regsvr32 $dllWin"
+  exit 1
+fi
+echo "ok   regsvr32 $dllWin"
+
+client="$wine64 $work/bin/krv_com_client.exe"
+export QUELBIX_MODULE_DIR=$work/module
+run registered $client registered "$dllWin" "$here/members.tsv" "$here/enums.tsv"
+run vtable $client objects 'C:\NFe\' "$password"
+run properties.js "$wine64" cscript //nologo "$(winpath "$here/scripts/properties.js")"
+run checks.js "$wine64" cscript //nologo "$(winpath "$here/scripts/checks.js")"
+run checks.vbs "$wine64" cscript //nologo "$(winpath "$here/scripts/checks.vbs")" 'C:\NFe\' "$password" \
+  "$validFrom" "$validTo"
+unset QUELBIX_MODULE_DIR
+run hostfolder $client hostfolder
+
+if "$wine64" regsvr32 /s /u "$dllWin" >/dev/null 2>&1; then
+  echo "ok   regsvr32 /u"
+else
+  echo "FAIL regsvr32 /u"
+  failures=$((failures + 1))
+fi
+run unregistered $client unregistered
+
+echo "$failures client(s) failed"
+exit "$failures"

@@ -1,0 +1,55 @@
+// The engine tests that talk to the authority: a simulator on loopback, a servers file and a schema
+// folder for it in the test's program folder, and an engine set up as a host sets it up.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "common/krvNFeUtils.h"
+#include "common/rtl/TextFile.h"
+#include "engine/EngineTestEnv.h"
+#include "engine/krvNFe.h"
+#include "support/NFeExemplo.h"
+#include "support/SefazSim.h"
+#include "support/TestPki.h"
+
+namespace krv::test {
+
+class SimuladorTest : public EngineTest {
+protected:
+  SimuladorTest() {
+    Escrever(Arquivo("nfeServidoresHom.ini"), FSim.ServersIni("SP"));
+    LinkSchemaFolder(Modulo() + "Esquemas/vm60");
+  }
+
+  // Homologation in SP with the test company's certificate; no usage telemetry, no servers-file refresh.
+  void Configurar(TkrvNFe& aNFe) {
+    const TTestPki& pki = TestPki();
+    aNFe.SetDiagnosticMode(false);
+    aNFe.SetAtualizarArquivoServidores(false);
+    aNFe.SetUF("SP");
+    aNFe.SetCNPJ("12345678000195");
+    aNFe.SetArquivoServidoresHom("nfeServidoresHom.ini");
+    aNFe.SetCaminhoCertificado(pki.ClientP12);
+    aNFe.SetSenhaCertificado(pki.Password);
+    aNFe.SetArquivoCadeiaCertificados(pki.CaCert);
+  }
+
+  // An NF-e number no other call of the test program has used (the simulator remembers every key).
+  static int NovoNumero() {
+    static std::atomic<int> numero{1000};
+    return ++numero;
+  }
+  static std::string NovaNFe(TNFeExemploOpcoes aOpcoes = {}) {
+    aOpcoes.Numero = NovoNumero();
+    return NFeExemplo(aOpcoes);
+  }
+
+  std::string Log(const std::string& aNome) const { return Modulo() + "Log/" + aNome; }
+  std::string Destinatario(const std::string& aNome) const { return Modulo() + "XmlDestinatario/" + aNome; }
+  static std::string Chave(const std::string& aNFe) { return ExtrairChaveNFe(aNFe); }
+
+  TSefazSim FSim;
+};
+
+}  // namespace krv::test

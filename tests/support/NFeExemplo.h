@@ -1,0 +1,25 @@
+// A layout 4.00 NF-e made for a test, the demo or a benchmark: valid against the official PL_009_V4
+// schema, unsigned, issued in homologation by the test PKI's client company, with its access key and
+// check digit computed. The NFe element declares the NF-e namespace and holds no line breaks.
+//
+//   std::string nfe = krv::test::NFeExemplo({.Numero = 7, .Itens = 12});
+//
+// Uses the access-key routines of src/common: a program that calls it links krv_common.
+#pragma once
+
+#include <string>
+
+namespace krv::test {
+
+struct TNFeExemploOpcoes {
+  int Numero = 1;                          // nNF (and, with the series, the key)
+  int Itens = 3;                           // det elements; about 1 KB each
+  std::string CNPJEmitente = "12345678000195";
+  std::string TpEmis = "1";
+  std::string Justificativa;               // when given: dhCont and xJust of a contingency
+  bool RespTecnico = false;                // an infRespTec block (CNPJ, contact, e-mail, phone)
+};
+
+std::string NFeExemplo(const TNFeExemploOpcoes& aOpcoes = {});
+
+}  // namespace krv::test
