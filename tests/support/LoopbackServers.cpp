@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +13,6 @@
 #include "common/rtl/Paths.h"
 #include "common/rtl/TextFile.h"
 #include "support/TestEnv.h"
-
-extern char** environ;
 
 namespace krv::test {
 
@@ -32,6 +30,17 @@ std::vector<std::string> ReadLines(const std::string& fileName) {
   return lines;
 }
 
+// Starts a server that records into its own folder; the folder goes when the server does not start.
+std::unique_ptr<TLoopbackProcess> StartRecording(const std::string& script, const std::vector<std::string>& args,
+                                                 const std::string& folder) {
+  try {
+    return std::make_unique<TLoopbackProcess>(script, args);
+  } catch (...) {
+    rtl::RemoveTree(folder);
+    throw;
+  }
+}
+
 }  // namespace
 
 TLoopbackProcess::TLoopbackProcess(const std::string& script, const std::vector<std::string>& args) {
@@ -43,16 +52,19 @@ TLoopbackProcess::TLoopbackProcess(const std::string& script, const std::vector<
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "python3", &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // fork and exec rather than posix_spawn: the server must die with the test process, even when the test
+  // aborts, or it would keep the test runner's output pipe open and hold the whole run.
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    dup2(out[1], STDOUT_FILENO);
+    execvp("python3", cargv.data());
+    _exit(127);
+  }
   close(out[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     close(out[0]);
     throw std::runtime_error("cannot start python3 for " + script);
   }
@@ -97,12 +109,7 @@ TSmtpTestServer::TSmtpTestServer(const TSmtpServerOptions& o) : FFolder(rtl::Mak
   if (!o.Password.empty()) args.insert(args.end(), {"--password", o.Password});
   if (!o.Token.empty()) args.insert(args.end(), {"--token", o.Token});
   if (o.DropConnections > 0) args.insert(args.end(), {"--drop-connections", std::to_string(o.DropConnections)});
-  try {
-    FProcess = std::make_unique<TLoopbackProcess>("smtp_server.py", args);
-  } catch (...) {
-    rtl::RemoveTree(FFolder);
-    throw;
-  }
+  FProcess = StartRecording("smtp_server.py", args, FFolder);
 }
 
 TSmtpTestServer::~TSmtpTestServer() {
@@ -136,12 +143,7 @@ THttpsTestServer::THttpsTestServer(const THttpsServerOptions& o)
     rtl::WriteBinaryFile(config, o.OAuthConfig);
     args.insert(args.end(), {"--oauth", config});
   }
-  try {
-    FProcess = std::make_unique<TLoopbackProcess>("https_server.py", args);
-  } catch (...) {
-    rtl::RemoveTree(FFolder);
-    throw;
-  }
+  FProcess = StartRecording("https_server.py", args, FFolder);
 }
 
 THttpsTestServer::~THttpsTestServer() {
