@@ -14,14 +14,6 @@ const std::string& TemplateOrDefault(std::string& aSetting, std::string_view aDe
   return aSetting;
 }
 
-// A value holding a line break would end its line early and could add keys of its own.
-std::string OneLine(std::string_view aValue) {
-  std::string value(aValue);
-  for (char& c : value)
-    if (c == '\r' || c == '\n') c = ' ';
-  return value;
-}
-
 }  // namespace
 
 TDanfeSettings::TDanfeSettings()
@@ -48,7 +40,8 @@ TDanfeSettings::TDanfeSettings()
 std::string TDanfeSettings::GetParams() {
   rtl::TStringList params;
   auto add = [&params](std::string_view name, std::string_view value) {
-    params.Add(std::string(name) + "=" + OneLine(value));
+    // A value holding a line break would end its line early and could add keys of its own.
+    params.Add(std::string(name) + "=" + rtl::OneLine(value));
   };
   add("ModeloRetrato", TemplateOrDefault(fModeloRetrato, "Templates\\Vm50a\\Danfe\\retrato.rtm"));
   add("ModeloPaisagem", TemplateOrDefault(fModeloPaisagem, "Templates\\Vm50a\\Danfe\\paisagem.rtm"));

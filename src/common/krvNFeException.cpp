@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "common/rtl/Paths.h"
+#include "common/rtl/Strings.h"
 #include "common/rtl/System.h"
 #include "common/rtl/TextFile.h"
 
@@ -45,13 +46,9 @@ void SetErrorLogClock(std::function<rtl::TDateTime()> aClock) {
 }
 
 std::string ErrorLogLine(std::string_view aClassName, std::string_view aMsg) {
-  std::string msg(aMsg);
-  for (char& c : msg)
-    if (c == '\r' || c == '\n')
-      c = ' ';
   return rtl::Format("[%s] %d - %s : %s",
                      {rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss:zzz", StampTime()),
-                      static_cast<unsigned long long>(rtl::GetCurrentThreadId()), aClassName, msg});
+                      static_cast<unsigned long long>(rtl::GetCurrentThreadId()), aClassName, rtl::OneLine(aMsg)});
 }
 
 void AppendErrorLog(std::string_view aPathLog, std::string_view aNomeLog, std::string_view aClassName,

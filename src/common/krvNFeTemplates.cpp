@@ -87,8 +87,10 @@ TGetTemplate G() {
   return [](const T& t) { return (t.*Get)(); };
 }
 
-const std::array<TTemplateRow, 69>& TabelaTemplates() {
-  static const std::array<TTemplateRow, 69> tabela{{
+constexpr std::size_t kQtdeTemplates = 69;
+
+const std::array<TTemplateRow, kQtdeTemplates>& TabelaTemplates() {
+  static const std::array<TTemplateRow, kQtdeTemplates> tabela{{
       {"assinar_inutilizacao.xml", G<&T::getAssinarInutilizacao_Xml>()},
       {"assinar_nota.xml", G<&T::getAssinarNota_Xml>()},
       {"assinarevento.xml", G<&T::getAssinarEvento_Xml>()},
@@ -265,7 +267,7 @@ std::unique_ptr<TkrvNFeTemplateVersaoUF> TkrvNFeTemplates::CriarTemplateVersaoUF
 
 std::span<const std::string_view> TkrvNFeTemplates::NomesTemplates() {
   static const auto nomes = [] {
-    std::array<std::string_view, 69> n{};
+    std::array<std::string_view, kQtdeTemplates> n{};
     for (std::size_t i = 0; i < n.size(); ++i) n[i] = TabelaTemplates()[i].nome;
     return n;
   }();

@@ -201,7 +201,8 @@ std::string TkrvNFeXmlDestinatario::ProtocoloConsulta() {
   const std::string origem = fXmlLog->AchaInfProtLogConsNF(fChaveNFe, fLogConsChave, fDiretorioLog);
   const std::string cStat = ObterValorTag("cStat", origem);
   if (!Autorizado(cStat) && !Denegado(cStat)) return {};
-  const std::string nProt = ObterValorTag("nProt", origem);
+  // The protocol number comes from the reply and goes into an attribute: it never adds markup there.
+  const std::string nProt = FUtils->EscapeValue(ObterValorTag("nProt", origem));
   std::string prot = "<infProt Id=\"ID" + nProt + "\">";
   for (const char* tag : {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo"})
     prot += Elemento(tag, ObterValorTag(tag, origem));

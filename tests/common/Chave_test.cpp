@@ -15,18 +15,11 @@ namespace {
 
 constexpr const char* kChaveFixa = "35240512345678000195550010000001231000000423";
 
-std::string MensagemDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message();
-  }
-  return "<nothing raised>";
-}
+const auto MensagemDe = &test::MessageOf<rtl::Exception>;
 
 // The real authorised NF-e rebuilds its key from the fields of its own ide and emit groups.
 TEST(Chave, RealNFeKeyRebuildsFromItsParts) {
-  const std::string xml = rtl::ReadTextFile(test::SamplesDir() + "nfe_layout4_com_prot.xml");
+  const std::string xml = test::SampleText("nfe_layout4_com_prot.xml");
   const std::string chave = ExtrairChaveNFe(xml);
   ASSERT_EQ(chave, ObterValorTagFilho("infProt", "chNFe", xml));
   const std::string ide = ObterValorTag("ide", xml);

@@ -38,7 +38,7 @@ constexpr const char* kDh = "2018-09-26T10:15:00-03:00";
 constexpr const char* kVerAplic = "Quelbix4.0";
 constexpr const char* kHash = "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=";
 
-std::string Amostra() { return rtl::ReadTextFile(test::SamplesDir() + "nfe_layout4_com_prot.xml"); }
+std::string Amostra() { return test::SampleText("nfe_layout4_com_prot.xml"); }
 
 std::string Trecho(const std::string& s, const std::string& de, const std::string& ate) {
   const std::size_t a = s.find(de);
@@ -806,7 +806,7 @@ TEST_F(TemplatesNoSimulador, QueriesAreAccepted) {
 
 TEST_F(TemplatesNoSimulador, SignedDocumentsAreAcceptedAndVerify) {
   // The batch, plain and compressed.
-  const std::string nfe = Assinar(SemQuebras(rtl::ReadTextFile(test::SamplesDir() + "signNFe_modelo_55.xml")), "infNFe",
+  const std::string nfe = Assinar(SemQuebras(test::SampleText("signNFe_modelo_55.xml")), "infNFe",
                                   std::string("NFe") + kChave);
   const std::string lote = Preencher(vm60, "pedido_enviarnota.xml", {"1", nfe, ""});
   const std::string nRec =

@@ -17,16 +17,9 @@
 namespace krv {
 namespace {
 
-std::string Amostra(const char* nome) { return rtl::ReadTextFile(test::SamplesDir() + nome); }
+const auto Amostra = &test::SampleText;
 
-std::string MensagemDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message();
-  }
-  return "<nothing raised>";
-}
+const auto MensagemDe = &test::MessageOf<rtl::Exception>;
 
 // ---- Tag reading ----
 

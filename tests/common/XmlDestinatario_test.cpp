@@ -50,8 +50,8 @@ const std::vector<TNota>& Notas() {
     tarn.SignerSettings().ElementToSign = "infNFe";
     const std::string outroId = "NFe43180906929383000163550010000000271000010306";
     const std::string nova = rtl::StringReplace(test::SampleNFe(), test::kSampleNFeId, outroId);
-    return std::vector<TNota>{Nota(rtl::ReadTextFile(test::SamplesDir() + "nfe_layout4_com_prot.xml")),
-                              Nota(rtl::ReadTextFile(test::SamplesDir() + "nfce_com_qrcode.xml")),
+    return std::vector<TNota>{Nota(test::SampleText("nfe_layout4_com_prot.xml")),
+                              Nota(test::SampleText("nfce_com_qrcode.xml")),
                               Nota(tarn.SignXmlById(nova, outroId))};
   }();
   return notas;
@@ -352,6 +352,20 @@ TEST_F(XmlDestinatario, NumbersAndKeysFromOutsideStayInTheFolder) {
   builder.SetLogConsChave(logDir + "a-sit.xml");
   builder.GerarXmlDestinatario(A().Chave, dir.Path());
   ConferirArquivo(A().Chave + "-nfe.xml", A(), "100");
+}
+
+TEST_F(XmlDestinatario, ProtocolNumberOfTheReplyAddsNoAttribute) {
+  const std::string prot = rtl::StringReplace(InfProt(A().Chave, A().Digest, "100"),
+                                              "<nProt>143180006932433</nProt>", "<nProt>1\" evil=\"2</nProt>");
+  rtl::WriteTextFile(logDir + "a-sit.xml", RetConsSit(prot));
+  builder.SetLogConsChave(logDir + "a-sit.xml");
+  builder.GerarXmlDestinatario(A().Chave, dir.Path());
+  const std::string xml = Ler(A().Chave + "-nfe.xml");
+  TkrvTarnUtils utils;
+  std::string valor;
+  EXPECT_TRUE(utils.XPathSelectSingleNode(xml, "//kvo:infProt/@Id", valor, "", true));
+  EXPECT_EQ(valor, "ID1\" evil=\"2");
+  EXPECT_FALSE(utils.XPathSelectSingleNode(xml, "//kvo:infProt/@evil", valor, "", true));
 }
 
 }  // namespace

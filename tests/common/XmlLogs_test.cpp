@@ -20,7 +20,7 @@ constexpr const char* kK1 = "35240112345678000195550010000000011000000019";
 constexpr const char* kK2 = "35240112345678000195550010000000021000000024";
 constexpr const char* kK3 = "35240112345678000195550010000000031000000039";
 
-std::string Amostra(const char* nome) { return rtl::ReadTextFile(test::SamplesDir() + nome); }
+const auto Amostra = &test::SampleText;
 
 // A small signed-looking NF-e; aRef, when given, is a key the NF-e references.
 std::string NFe(const std::string& aChave, const std::string& aRef = "") {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/rtl/Paths.h"
+#include "common/rtl/TextFile.h"
 
 namespace krv::test {
 
@@ -18,6 +19,7 @@ std::string SharedDir() { return FromEnvOr("KRV_SHARED_DIR", KRV_SHARED_DIR); }
 std::string BuildDir() { return FromEnvOr("KRV_BUILD_DIR", KRV_BUILD_DIR); }
 std::string SchemasDir() { return SharedDir() + "schemas/"; }
 std::string SamplesDir() { return SharedDir() + "samples/xml/"; }
+std::string SampleText(const std::string& name) { return rtl::ReadTextFile(SamplesDir() + name); }
 
 TempDir::TempDir() : FPath(rtl::IncludeTrailingPathDelimiter(rtl::MakePrivateTempDir("krvtest"))) {
   rtl::SetModuleDir(FPath);

@@ -67,8 +67,6 @@ std::string Number(int v, int minDigits) {
 
 bool IsTimeZero(TDateTime dt) { return ToTimeStamp(dt).msOfDay == 0; }
 
-void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, const TFormatSettings& fs, int depth);
-
 void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, const TFormatSettings& fs, int depth) {
   if (depth > 2) return;  // "c", "ddddd" and "t" nest other formats once
   int year, month, day, hour, minute, second, msec;

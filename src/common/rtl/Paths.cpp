@@ -291,10 +291,13 @@ std::string ConfineToFolder(std::string_view folder, std::string_view name) {
   return JoinPath(FixSeparators(folder), name);
 }
 
+std::string SystemTempDir() {
+  const std::string tmp = GetEnv("TMPDIR");
+  return IncludeTrailingPathDelimiter(tmp.empty() || tmp[0] != '/' || !DirectoryExists(tmp) ? std::string("/tmp") : tmp);
+}
+
 std::string MakePrivateTempDir(std::string_view prefix) {
-  std::string base = GetEnv("TMPDIR");
-  if (base.empty() || !DirectoryExists(base)) base = "/tmp";
-  std::string templ = IncludeTrailingPathDelimiter(base) + std::string(prefix) + "-XXXXXX";
+  std::string templ = SystemTempDir() + std::string(prefix) + "-XXXXXX";
   if (!::mkdtemp(templ.data()))  // mkdtemp creates the folder exclusively with mode 0700
     throw EInOutError("Cannot create temporary folder \"" + templ + "\"");
   return templ;

@@ -54,8 +54,10 @@ std::string ResolveCaseInsensitive(const std::string& path);
 bool IsSafeFileName(std::string_view name);
 std::string ConfineToFolder(std::string_view folder, std::string_view name);
 
-// A private working folder (mode 0700), created exclusively under the system's temporary folder.
-std::string MakePrivateTempDir(std::string_view prefix);  // $TMPDIR or /tmp; no trailing "/"
+// The system's temporary folder: $TMPDIR when it names an existing absolute folder, else "/tmp"; ending in "/".
+std::string SystemTempDir();
+// A private working folder (mode 0700), created exclusively under SystemTempDir().
+std::string MakePrivateTempDir(std::string_view prefix);  // no trailing "/"
 void RemoveTree(const std::string& path);
 
 }  // namespace krv::rtl

@@ -27,6 +27,12 @@ std::size_t Utf8Pos(std::string_view sub, std::string_view s);                  
 std::string Utf8LeftStr(std::string_view s, std::size_t count);
 std::string Utf8RightStr(std::string_view s, std::size_t count);
 
+// One character of UTF-8 text at byte offset i (i < s.size()): its code point, and its length in bytes as
+// the return value. A byte that starts no valid sequence counts as one character, U+FFFD.
+std::size_t Utf8CharAt(std::string_view s, std::size_t i, char32_t& cp);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Windows-1252 <-> UTF-8. Characters with no Windows-1252 form become '?'.
 std::string Cp1252ToUtf8(std::string_view s);
 std::string Utf8ToCp1252(std::string_view s);
@@ -49,5 +55,7 @@ std::vector<std::string> Split(std::string_view s, char delimiter);
 
 // Line ends: every line break (CR, LF, CR LF) becomes CR LF.
 std::string ToCrLf(std::string_view s);
+// One line: every CR and LF becomes a blank (a value that must not start a line, key or header of its own).
+std::string OneLine(std::string_view s);
 
 }  // namespace krv::rtl

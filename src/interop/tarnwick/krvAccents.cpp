@@ -30,7 +30,7 @@ constexpr char kLatinExtA[] =
     "UuUuWwYyYZzZzZzs";
 static_assert(sizeof(kLatinExtA) == 8 * 16 + 1);
 
-const char* TwoLetters(std::uint32_t cp) {
+const char* TwoLetters(char32_t cp) {
   switch (cp) {
     case 0xC6: return "AE";
     case 0xDF: return "ss";
@@ -43,24 +43,15 @@ const char* TwoLetters(std::uint32_t cp) {
   }
 }
 
-std::size_t Decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) { cp = b; return 1; }
-  const std::size_t len = (b >= 0xF0) ? 4 : (b >= 0xE0) ? 3 : 2;
-  cp = b & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return std::min(len, s.size() - i);
-}
-
 }  // namespace
 
 std::string RemoveAccents(std::string_view input, std::string_view keepText) {
   const std::string text = rtl::EnsureUtf8(input);
-  std::vector<std::uint32_t> keep;
+  std::vector<char32_t> keep;
   const std::string keepUtf8 = rtl::EnsureUtf8(keepText);
   for (std::size_t i = 0; i < keepUtf8.size();) {
-    std::uint32_t cp;
-    i += Decode(keepUtf8, i, cp);
+    char32_t cp;
+    i += rtl::Utf8CharAt(keepUtf8, i, cp);
     keep.push_back(cp);
   }
   std::sort(keep.begin(), keep.end());
@@ -68,8 +59,8 @@ std::string RemoveAccents(std::string_view input, std::string_view keepText) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    std::uint32_t cp;
-    const std::size_t len = Decode(text, i, cp);
+    char32_t cp;
+    const std::size_t len = rtl::Utf8CharAt(text, i, cp);
     const std::string_view original(text.data() + i, len);
     i += len;
     if (cp < 0x80 || std::binary_search(keep.begin(), keep.end(), cp)) {

@@ -95,6 +95,18 @@ bool Base64Decode(std::string_view text, std::string& out) {
   return true;
 }
 
+std::string HexEncode(std::string_view data) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * data.size());
+  for (const char ch : data) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
 std::string Gzip(std::string_view data) {
   TDeflater d;
   std::string out;

@@ -13,6 +13,8 @@ std::string Base64Encode(std::string_view data);  // standard alphabet, padded, 
 // answers false.
 bool Base64Decode(std::string_view text, std::string& out);
 
+std::string HexEncode(std::string_view data);  // two lower-case hexadecimal digits per byte
+
 std::string Gzip(std::string_view data);  // gzip stream (RFC 1952), best compression
 
 enum class TInflateResult { irOk, irBadData, irTooLarge };

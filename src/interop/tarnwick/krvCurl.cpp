@@ -49,19 +49,25 @@ void TCurlList::Append(const std::string& line) {
   FList = next;
 }
 
-void CurlSet(CURL* handle, CURLoption option, long value) {
-  if (curl_easy_setopt(handle, option, value) != CURLE_OK)
+namespace {
+
+void CheckOption(CURLcode code, CURLoption option) {
+  if (code != CURLE_OK)
     throw ETarnwickException(rtl::Format("Opção de comunicação não suportada (%d)", {static_cast<int>(option)}));
+}
+
+}  // namespace
+
+void CurlSet(CURL* handle, CURLoption option, long value) {
+  CheckOption(curl_easy_setopt(handle, option, value), option);
 }
 
 void CurlSet(CURL* handle, CURLoption option, const std::string& value) {
-  if (curl_easy_setopt(handle, option, value.c_str()) != CURLE_OK)
-    throw ETarnwickException(rtl::Format("Opção de comunicação não suportada (%d)", {static_cast<int>(option)}));
+  CheckOption(curl_easy_setopt(handle, option, value.c_str()), option);
 }
 
 void CurlSetPtr(CURL* handle, CURLoption option, const void* value) {
-  if (curl_easy_setopt(handle, option, value) != CURLE_OK)
-    throw ETarnwickException(rtl::Format("Opção de comunicação não suportada (%d)", {static_cast<int>(option)}));
+  CheckOption(curl_easy_setopt(handle, option, value), option);
 }
 
 namespace {
@@ -184,6 +190,36 @@ void CurlSetupProxy(CURL* handle, const std::string& proxy, const std::string& u
     CurlSet(handle, CURLOPT_PROXYPASSWORD, password);
     CurlSet(handle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
   }
+}
+
+TCurlTransfer::TCurlTransfer(const std::string& url, const std::string& protocols, long timeoutMs,
+                             std::size_t maxBody) {
+  CURL* h = get();
+  FError.Attach(h);
+  FBody.Max = maxBody;
+  CurlSetupBody(h, FBody);
+  CurlSetupProxy(h, "", "", "");
+  CurlSet(h, CURLOPT_URL, url);
+  CurlSet(h, CURLOPT_PROTOCOLS_STR, protocols);
+  CurlSet(h, CURLOPT_NOSIGNAL, 1L);
+  CurlSet(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+}
+
+void TCurlTransfer::UseTls(const std::string& caBundleSetting) {
+  FTls.CABundle = CABundlePath(caBundleSetting);
+  CurlSetupTls(get(), FTls);
+}
+
+void TCurlTransfer::UseProxy(const std::string& proxy, const std::string& user, const std::string& password) {
+  CurlSetupProxy(get(), proxy, user, password);
+}
+
+CURLcode TCurlTransfer::Perform() { return curl_easy_perform(get()); }
+
+long TCurlTransfer::ResponseCode() const {
+  long status = 0;
+  curl_easy_getinfo(get(), CURLINFO_RESPONSE_CODE, &status);
+  return status;
 }
 
 }  // namespace krv::tarn

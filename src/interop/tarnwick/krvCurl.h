@@ -94,4 +94,33 @@ std::string CABundlePath(const std::string& setting);
 // redirect a transfer.
 void CurlSetupProxy(CURL* handle, const std::string& proxy, const std::string& user, const std::string& password);
 
+// One transfer on a handle of its own (mail, OAuth2, downloads, the local updater): the error buffer
+// attached, no signals, the address and the protocols it may use ("https", "smtp,smtps", ...), its
+// time-out, no proxy until UseProxy, and the reply body collected up to maxBody bytes.
+class TCurlTransfer {
+public:
+  TCurlTransfer(const std::string& url, const std::string& protocols, long timeoutMs,
+                std::size_t maxBody = TCurlBody{}.Max);
+  TCurlTransfer(const TCurlTransfer&) = delete;
+  TCurlTransfer& operator=(const TCurlTransfer&) = delete;
+
+  CURL* get() const { return FHandle.get(); }
+  // The server verified against the system store plus the bundle that the setting names (CABundlePath);
+  // no client certificate.
+  void UseTls(const std::string& caBundleSetting);
+  void UseProxy(const std::string& proxy, const std::string& user, const std::string& password);
+
+  CURLcode Perform();
+  long ResponseCode() const;  // the last response's status (0 when none)
+  std::string ErrorText(CURLcode code) const { return FError.Text(code); }
+  const TCurlBody& Body() const { return FBody; }
+  std::string TakeBody() { return std::move(FBody.Data); }
+
+private:
+  TCurlHandle FHandle;
+  TCurlError FError;
+  TCurlTls FTls;  // libcurl keeps pointers to these three for the transfer
+  TCurlBody FBody;
+};
+
 }  // namespace krv::tarn

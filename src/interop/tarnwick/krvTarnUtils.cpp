@@ -11,7 +11,6 @@
 #include "common/rtl/Format.h"
 #include "common/rtl/Paths.h"
 #include "common/rtl/Strings.h"
-#include "common/rtl/System.h"
 #include "common/rtl/TextFile.h"
 #include "interop/tarnwick/krvAccents.h"
 #include "interop/tarnwick/krvCodec.h"
@@ -88,12 +87,11 @@ std::string SafeNamePart(const std::string& text, std::size_t maxChars) {
   std::string out;
   const std::string utf8 = rtl::EnsureUtf8(text);
   for (std::size_t i = 0; i < utf8.size() && out.size() < maxChars;) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    const bool safe = len == 1 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                   c == '.' || c == '_' || c == '-');
+    char32_t c;
+    i += rtl::Utf8CharAt(utf8, i, c);
+    const bool safe = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+                      c == '_' || c == '-';
     out += safe ? static_cast<char>(c) : '_';
-    i += len;
   }
   if (!out.empty() && out[0] == '.') out[0] = '_';
   return out;
@@ -384,9 +382,7 @@ std::string TkrvTarnUtils::ReplaceAmpersandToEntity(const std::string& aText) {
   return tarnxml::ReplaceBareAmpersands(aText);
 }
 
-std::string TkrvTarnUtils::RemoveBOM(const std::string& aText) {
-  return aText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? aText.substr(3) : aText;
-}
+std::string TkrvTarnUtils::RemoveBOM(const std::string& aText) { return rtl::StripBom(aText); }
 
 // ---- Text ------------------------------------------------------------------------------------------------
 
@@ -557,9 +553,7 @@ void TkrvTarnUtils::AppendToFile(const std::string& aFileName, const std::string
 
 std::string TkrvTarnUtils::GetSpecialDirectories(int aFolder) {
   if (aFolder != 1) throw ETarnwickException(rtl::Format("Pasta especial %d desconhecida.", {aFolder}));
-  const std::string tmp = rtl::GetEnv("TMPDIR");
-  return rtl::IncludeTrailingPathDelimiter(tmp.empty() || tmp[0] != '/' || !rtl::DirectoryExists(tmp) ? std::string("/tmp")
-                                                                                                     : tmp);
+  return rtl::SystemTempDir();
 }
 
 // ---- Logs ------------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "common/rtl/Paths.h"
 #include "common/rtl/Strings.h"
 #include "common/rtl/TextFile.h"
+#include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvTarnError.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "interop/tarnwick/krvTarnXState.h"
@@ -76,13 +77,7 @@ std::string Fingerprint(X509* cert) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   X509_digest(cert, EVP_sha256(), md, &n);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < n; ++i) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
-  return out;
+  return tarncodec::HexEncode(std::string_view(reinterpret_cast<const char*>(md), n));
 }
 
 std::string ShowDate(std::time_t t) { return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", ToLocalDateTime(t)); }
@@ -191,9 +186,7 @@ std::vector<std::pair<std::string, TCredentialPtr>> TCredentialCache::OpenStore(
     const std::string& storeDir, const std::vector<std::string>& passwords) {
   std::vector<std::pair<std::string, TCredentialPtr>> found;
   if (!rtl::DirectoryExists(storeDir)) return found;
-  std::vector<std::string> names = rtl::ListFiles(storeDir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  for (const std::string& name : rtl::ListFiles(storeDir)) {  // sorted: the same store, the same order
     if (!IsPkcs12Name(name)) continue;
     for (const std::string& pass : passwords) {
       try {

@@ -1,8 +1,5 @@
 // PostSOAP: one SOAP request over HTTPS with the client certificate, on libcurl. The connection (and its
 // TLS session) is kept for the next call while the certificate, CA bundle and proxy stay the same.
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -13,6 +10,7 @@
 #include "interop/tarnwick/krvCurl.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "interop/tarnwick/krvTarnXState.h"
+#include "interop/tarnwick/krvXmlDoc.h"
 
 namespace krv {
 
@@ -29,12 +27,7 @@ bool IsSoap11(const std::string& content) {
   return v11 != std::string::npos && (v12 == std::string::npos || v11 < v12);
 }
 
-std::string Text(xmlNode* n) {
-  xmlChar* c = xmlNodeGetContent(n);
-  std::string s = c ? rtl::Trim(reinterpret_cast<const char*>(c)) : std::string();
-  xmlFree(c);
-  return s;
-}
+std::string Text(xmlNode* n) { return n ? rtl::Trim(tarnxml::NodeText(n)) : std::string(); }
 
 xmlNode* Child(xmlNode* parent, const char* localName) {
   for (xmlNode* n = parent ? parent->children : nullptr; n; n = n->next)
@@ -46,13 +39,11 @@ bool IsSoapNs(xmlNode* n) {
   return n && n->ns && (xmlStrEqual(n->ns->href, BAD_CAST kSoap12Ns) || xmlStrEqual(n->ns->href, BAD_CAST kSoap11Ns));
 }
 
-// The text of a SOAP Fault in the reply ("reason [code]"), or "" when the reply carries none.
-std::string SoapFaultText(const std::string& body) {
-  if (body.find("Fault") == std::string::npos) return "";
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-      &xmlFreeDoc);
+// The text of a SOAP Fault in the reply ("reason [code]"), or "" when the reply carries none. The reply
+// comes from outside: it goes through the safe parser like any other.
+std::string SoapFaultText(const tarn::TCurlBody& body) {
+  if (body.Data.find("Fault") == std::string::npos) return "";
+  const tarnxml::XmlDocPtr doc = tarnxml::ParseXml(body.Data, body.Max);
   if (!doc) return "";
   xmlNode* env = xmlDocGetRootElement(doc.get());
   if (!env || !IsSoapNs(env) || !xmlStrEqual(env->name, BAD_CAST "Envelope")) return "";
@@ -254,7 +245,7 @@ std::string TkrvTarnX::PostSOAP(const std::string& aURL, const std::string& aCon
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  const std::string fault = SoapFaultText(body.Data);
+  const std::string fault = SoapFaultText(body);
   if (status == 404)
     throw ETarnwickException(rtl::Format("Falha na comunicação com %s: Not Found (404)", {Shown(url)}));
   if (status < 200 || status > 299) {

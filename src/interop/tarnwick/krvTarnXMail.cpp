@@ -3,7 +3,6 @@
 // server's certificate is always verified (krvCurl.h); the refusal comes before any connection.
 #include "interop/tarnwick/krvTarnX.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -17,13 +16,13 @@
 #include "common/rtl/Format.h"
 #include "common/rtl/Paths.h"
 #include "common/rtl/Strings.h"
+#include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvCurl.h"
 
 namespace krv {
 
 namespace {
 
-using tarn::TCurlHandle;
 using tarn::TCurlList;
 
 // Time-out when the setting is 0 or less: the configuration file's default.
@@ -34,14 +33,6 @@ struct TMailbox {
   std::string Address;  // local@domain
 };
 
-std::string Base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
@@ -49,11 +40,7 @@ bool IsAscii(std::string_view s) {
 }
 
 // A header value never breaks its line: a CR or LF from the settings would start a header of its own.
-std::string OneLine(std::string_view s) {
-  std::string out;
-  for (char c : s) out += (c == '\r' || c == '\n') ? ' ' : c;
-  return out;
-}
+using rtl::OneLine;
 
 // RFC 2047 encoded words for text that is not ASCII, folded so that no line grows past the limit;
 // a UTF-8 sequence is never split between two words.
@@ -67,7 +54,7 @@ std::string EncodeHeaderText(std::string_view raw) {
     size_t end = std::min(text.size(), i + ChunkBytes);
     while (end < text.size() && end > i && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     if (!out.empty()) out += "\r\n ";
-    out += "=?UTF-8?B?" + Base64(std::string_view(text).substr(i, end - i)) + "?=";
+    out += "=?UTF-8?B?" + tarncodec::Base64Encode(std::string_view(text).substr(i, end - i)) + "?=";
     i = end;
   }
   return out;
@@ -154,12 +141,7 @@ std::string RfcDate(std::time_t t) {
 std::string MessageId(const std::string& senderAddress) {
   unsigned char random[16];
   if (RAND_bytes(random, sizeof random) != 1) throw ETarnwickException("Falha ao gerar o identificador da mensagem");
-  static const char Hex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : random) {
-    id += Hex[b >> 4];
-    id += Hex[b & 15];
-  }
+  const std::string id = tarncodec::HexEncode(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
   return "<" + id + senderAddress.substr(senderAddress.find('@')) + ">";
 }
 
@@ -277,23 +259,16 @@ void TkrvTarnX::SendEmail(const std::string& aEmailAddress, const std::string& a
   const std::string where = host + (s.Porta > 0 ? ":" + std::to_string(s.Porta) : std::string());
   const int attempts = s.QtdeTentativas > 0 ? s.QtdeTentativas : 1;
   const long timeOut = s.TimeOut > 0 ? s.TimeOut : DefaultMailTimeOutMs;
-  const tarn::TCurlTls tls{tarn::CABundlePath(FHttpSettings.ArquivoCadeiaCertificados), nullptr};
 
   CURLcode code = CURLE_OK;
   std::string error;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
-    TCurlHandle curl;
-    CURL* h = curl.get();
-    tarn::TCurlError err;
-    err.Attach(h);
-    tarn::CurlSet(h, CURLOPT_URL, url);
-    tarn::CurlSet(h, CURLOPT_PROTOCOLS_STR, std::string(implicitTls ? "smtps" : "smtp"));
+    // No proxy: the environment's ALL_PROXY would apply to SMTP too.
+    tarn::TCurlTransfer transfer(url, implicitTls ? "smtps" : "smtp", timeOut);
+    CURL* h = transfer.get();
     tarn::CurlSet(h, CURLOPT_USE_SSL, useSsl);
-    tarn::CurlSetupTls(h, tls);
-    tarn::CurlSet(h, CURLOPT_TIMEOUT_MS, timeOut);
+    transfer.UseTls(FHttpSettings.ArquivoCadeiaCertificados);
     tarn::CurlSet(h, CURLOPT_CONNECTTIMEOUT_MS, timeOut);
-    tarn::CurlSet(h, CURLOPT_NOSIGNAL, 1L);
-    tarn::CurlSetupProxy(h, "", "", "");  // the environment's ALL_PROXY would apply to SMTP too
     if (login) {
       tarn::CurlSet(h, CURLOPT_USERNAME, s.Usuario);
       if (s.UseOAuth2) {
@@ -336,9 +311,9 @@ void TkrvTarnX::SendEmail(const std::string& aEmailAddress, const std::string& a
     }
     tarn::CurlSetPtr(h, CURLOPT_MIMEPOST, mime.Mime);
 
-    code = curl_easy_perform(h);
+    code = transfer.Perform();
     if (code == CURLE_OK) return;
-    error = err.Text(code);
+    error = transfer.ErrorText(code);
     if (IsPermanent(code)) break;
   }
 

@@ -194,37 +194,27 @@ void TkrvTarnX::OAuth2TokenRequest(const std::string& aGrantForm) {
   std::string form = aGrantForm + Param("client_id", rtl::Trim(s.ClientId));
   if (!s.ClientSecret.empty()) form += Param("client_secret", s.ClientSecret);
 
-  tarn::TCurlHandle curl;
-  CURL* h = curl.get();
-  tarn::TCurlError err;
-  err.Attach(h);
-  const tarn::TCurlTls tls{tarn::CABundlePath(FHttpSettings.ArquivoCadeiaCertificados), nullptr};
-  tarn::CurlSetupTls(h, tls);
-  tarn::TCurlBody body;
-  body.Max = MaxTokenReply;
-  tarn::CurlSetupBody(h, body);
-  tarn::CurlSet(h, CURLOPT_URL, e.Token);
-  tarn::CurlSet(h, CURLOPT_PROTOCOLS_STR, std::string("https"));
+  tarn::TCurlTransfer transfer(
+      e.Token, "https", FHttpSettings.TimeOut > 0 ? FHttpSettings.TimeOut : tarn::DefaultTimeOutMs, MaxTokenReply);
+  CURL* h = transfer.get();
+  transfer.UseTls(FHttpSettings.ArquivoCadeiaCertificados);
+  transfer.UseProxy(FHttpSettings.Proxy, FHttpSettings.ProxyUser, FHttpSettings.ProxyPassword);
   tarn::CurlSet(h, CURLOPT_POSTFIELDS, form);  // libcurl keeps the pointer; form outlives the transfer
   tarn::CurlSet(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
-  tarn::CurlSet(h, CURLOPT_TIMEOUT_MS,
-                static_cast<long>(FHttpSettings.TimeOut > 0 ? FHttpSettings.TimeOut : tarn::DefaultTimeOutMs));
-  tarn::CurlSet(h, CURLOPT_NOSIGNAL, 1L);
-  tarn::CurlSetupProxy(h, FHttpSettings.Proxy, FHttpSettings.ProxyUser, FHttpSettings.ProxyPassword);
   tarn::TCurlList headers;
   headers.Append("Accept: application/json");
   headers.Append("Content-Type: application/x-www-form-urlencoded");
   tarn::CurlSetPtr(h, CURLOPT_HTTPHEADER, headers.get());
 
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = transfer.Perform();
   if (code != CURLE_OK) {
-    if (body.Overflow) throw ETarnwickException("A resposta do provedor OAuth2 excede o tamanho permitido");
-    throw ETarnwickException(rtl::Format("Falha ao contatar o provedor OAuth2 (%s): %s", {e.Token, err.Text(code)}));
+    if (transfer.Body().Overflow) throw ETarnwickException("A resposta do provedor OAuth2 excede o tamanho permitido");
+    throw ETarnwickException(
+        rtl::Format("Falha ao contatar o provedor OAuth2 (%s): %s", {e.Token, transfer.ErrorText(code)}));
   }
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  const long status = transfer.ResponseCode();
 
-  const nlohmann::json reply = nlohmann::json::parse(body.Data, nullptr, false);
+  const nlohmann::json reply = nlohmann::json::parse(transfer.Body().Data, nullptr, false);
   auto text = [&](const char* key) {
     return reply.is_object() && reply.contains(key) && reply[key].is_string() ? reply[key].get<std::string>()
                                                                               : std::string();

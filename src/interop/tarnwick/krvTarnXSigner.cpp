@@ -23,6 +23,7 @@
 #include "common/rtl/Strings.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "interop/tarnwick/krvTarnXState.h"
+#include "interop/tarnwick/krvXmlDoc.h"
 
 namespace krv {
 
@@ -46,7 +47,9 @@ void CaptureXmlSecError(const char*, int, const char* func, const char* errorObj
 void InitXmlSec() {
   static std::once_flag once;
   std::call_once(once, [] {
-    xmlInitParser();
+    // libxml2 itself (parser globals, the entity loader that never goes to the network) is set up by the
+    // one path every XML user of this library takes; xmlsec comes on top of it.
+    tarnxml::InitLibXml();
     if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecOpenSSLAppInit(nullptr) < 0 ||
         xmlSecOpenSSLInit() < 0)
       throw ETarnwickException("Não foi possível iniciar a biblioteca de assinatura (xmlsec)");

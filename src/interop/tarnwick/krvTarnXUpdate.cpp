@@ -56,41 +56,32 @@ std::string ArchiveStem(const std::string& url) {
 }
 
 std::string Download(const std::string& url, const TTarnHttpSettings& http) {
-  tarn::TCurlHandle curl;
-  CURL* h = curl.get();
-  tarn::TCurlError err;
-  err.Attach(h);
-  const tarn::TCurlTls tls{tarn::CABundlePath(http.ArquivoCadeiaCertificados), nullptr};
-  tarn::CurlSetupTls(h, tls);
-  tarn::TCurlBody body;
-  body.Max = MaxDownloadBytes;
-  tarn::CurlSetupBody(h, body);
-  tarn::CurlSetupProxy(h, http.Proxy, http.ProxyUser, http.ProxyPassword);
-  tarn::CurlSet(h, CURLOPT_URL, url);
-  tarn::CurlSet(h, CURLOPT_PROTOCOLS_STR, std::string("https"));
+  tarn::TCurlTransfer transfer(url, "https", http.TimeOut > 0 ? http.TimeOut : tarn::DefaultTimeOutMs,
+                               MaxDownloadBytes);
+  CURL* h = transfer.get();
+  transfer.UseTls(http.ArquivoCadeiaCertificados);
+  transfer.UseProxy(http.Proxy, http.ProxyUser, http.ProxyPassword);
   tarn::CurlSet(h, CURLOPT_FOLLOWLOCATION, 1L);
   tarn::CurlSet(h, CURLOPT_REDIR_PROTOCOLS_STR, std::string("https"));
   tarn::CurlSet(h, CURLOPT_MAXREDIRS, 5L);
-  tarn::CurlSet(h, CURLOPT_NOSIGNAL, 1L);
-  tarn::CurlSet(h, CURLOPT_TIMEOUT_MS, static_cast<long>(http.TimeOut > 0 ? http.TimeOut : tarn::DefaultTimeOutMs));
   if (curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxDownloadBytes)) != CURLE_OK)
     throw ETarnwickException("A biblioteca de comunicação recusou o limite de tamanho do download");
 
-  const CURLcode code = curl_easy_perform(h);
-  if (body.Overflow || code == CURLE_FILESIZE_EXCEEDED)
+  const CURLcode code = transfer.Perform();
+  const std::string why = code == CURLE_OK ? std::string() : transfer.ErrorText(code);
+  if (transfer.Body().Overflow || code == CURLE_FILESIZE_EXCEEDED)
     throw ETarnwickException(rtl::Format("O arquivo de %s excede o tamanho máximo de %d bytes",
                                          {url, static_cast<long long>(MaxDownloadBytes)}));
   if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
-    throw ETarnwickException(rtl::Format("Certificado do servidor de %s não é confiável: %s", {url, err.Text(code)}));
+    throw ETarnwickException(rtl::Format("Certificado do servidor de %s não é confiável: %s", {url, why}));
   if (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING)
-    throw ETarnwickException(rtl::Format("O download de %s foi interrompido: %s", {url, err.Text(code)}));
-  if (code != CURLE_OK) throw ETarnwickException(rtl::Format("Falha ao baixar %s: %s", {url, err.Text(code)}));
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    throw ETarnwickException(rtl::Format("O download de %s foi interrompido: %s", {url, why}));
+  if (code != CURLE_OK) throw ETarnwickException(rtl::Format("Falha ao baixar %s: %s", {url, why}));
+  const long status = transfer.ResponseCode();
   if (status != 200)
     throw ETarnwickException(
         rtl::Format("Falha ao baixar %s: o servidor respondeu HTTP %d", {url, static_cast<int>(status)}));
-  return std::move(body.Data);
+  return transfer.TakeBody();
 }
 
 // The bytes of the one file entry whose name (folders ignored, case ignored) is one of `names`.
@@ -226,19 +217,9 @@ std::string TkrvTarnX::RequestAutoUpdaterLocal(const std::string& aVersao, const
   if (method == "GET") AppendQuery(u.get(), "conteudo", aContent);
   const std::string url = UrlPart(u.get(), CURLUPART_URL);
 
-  tarn::TCurlHandle curl;
-  CURL* h = curl.get();
-  tarn::TCurlError err;
-  err.Attach(h);
-  tarn::TCurlBody body;
-  body.Max = MaxUpdaterReply;
-  tarn::CurlSetupBody(h, body);
-  tarn::CurlSetupProxy(h, "", "", "");
-  tarn::CurlSet(h, CURLOPT_URL, url);
-  tarn::CurlSet(h, CURLOPT_PROTOCOLS_STR, std::string("http"));
+  tarn::TCurlTransfer transfer(url, "http", aTimeout > 0 ? aTimeout : tarn::DefaultTimeOutMs, MaxUpdaterReply);
+  CURL* h = transfer.get();
   tarn::CurlSet(h, CURLOPT_FOLLOWLOCATION, 0L);
-  tarn::CurlSet(h, CURLOPT_NOSIGNAL, 1L);
-  tarn::CurlSet(h, CURLOPT_TIMEOUT_MS, static_cast<long>(aTimeout > 0 ? aTimeout : tarn::DefaultTimeOutMs));
   tarn::TCurlList headers;
   if (method != "GET") {
     headers.Append("Content-Type: text/plain; charset=utf-8");
@@ -249,20 +230,19 @@ std::string TkrvTarnX::RequestAutoUpdaterLocal(const std::string& aVersao, const
   }
   tarn::CurlSetPtr(h, CURLOPT_HTTPHEADER, headers.get());
 
-  const CURLcode code = curl_easy_perform(h);
-  if (body.Overflow)
+  const CURLcode code = transfer.Perform();
+  if (transfer.Body().Overflow)
     throw ETarnwickException(rtl::Format("A resposta do serviço de atualização excede o tamanho máximo de %d bytes",
                                          {static_cast<long long>(MaxUpdaterReply)}));
   if (code != CURLE_OK)
     throw ETarnwickException(
-        rtl::Format("O serviço de atualização local não respondeu (%s): %s", {address, err.Text(code)}));
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        rtl::Format("O serviço de atualização local não respondeu (%s): %s", {address, transfer.ErrorText(code)}));
+  const long status = transfer.ResponseCode();
   if (status < 200 || status > 299)
     throw ETarnwickException(
         rtl::Format("O serviço de atualização local respondeu HTTP %d", {static_cast<int>(status)}));
 
-  std::string reply = rtl::EnsureUtf8(body.Data);
+  std::string reply = rtl::EnsureUtf8(transfer.Body().Data);
   std::erase(reply, '\0');
   return rtl::Trim(reply);
 }

@@ -18,11 +18,6 @@ namespace {
 const char* AsChar(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 std::string ToString(const xmlChar* s) { return s ? std::string(AsChar(s)) : std::string(); }
 
-xmlParserInputPtr NoNetworkLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
-  // xmlNoNetExternalEntityLoader refuses http:// and ftp:// and still resolves local files and catalogs.
-  return xmlNoNetExternalEntityLoader(url, id, ctxt);
-}
-
 // Set when the document being parsed on this thread declared an entity; the declaration stops the parser
 // before anything could be expanded or fetched.
 thread_local bool tEntityDeclared = false;
@@ -60,7 +55,8 @@ void InitLibXml() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
-    xmlSetExternalEntityLoader(NoNetworkLoader);
+    // xmlNoNetExternalEntityLoader refuses http:// and ftp:// and still resolves local files and catalogs.
+    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
   });
 }
 

@@ -13,34 +13,6 @@ bool IsXmlChar(std::uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Decodes one code point of valid UTF-8 at s[i]; returns its length.
-std::size_t DecodeUtf8(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) { cp = b; return 1; }
-  std::size_t len = (b >= 0xF0) ? 4 : (b >= 0xE0) ? 3 : 2;
-  cp = b & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return len;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Numeric reference at text[pos] ("&#...;"): its code point and length.
 bool NumericReferenceAt(std::string_view text, std::size_t pos, std::uint32_t& cp, std::size_t& len) {
   std::size_t i = pos + 2;
@@ -80,11 +52,11 @@ bool NamedReferenceAt(std::string_view text, std::size_t pos, char& value, std::
   return false;
 }
 
-// Copies text[from, to) into out without the characters XML 1.0 does not allow.
+// Copies UTF-8 text into out without the characters XML 1.0 does not allow.
 void AppendXmlChars(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    std::uint32_t cp;
-    const std::size_t len = DecodeUtf8(text, i, cp);
+    char32_t cp;
+    const std::size_t len = rtl::Utf8CharAt(text, i, cp);
     if (IsXmlChar(cp)) out.append(text.substr(i, len));
     i += len;
   }
@@ -181,7 +153,7 @@ std::string UnescapeXml(std::string_view text) {
         continue;
       }
       if (NumericReferenceAt(text, i, cp, len)) {
-        AppendUtf8(out, cp);
+        rtl::AppendUtf8(out, cp);
         i += len;
         continue;
       }

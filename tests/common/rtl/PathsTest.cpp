@@ -198,5 +198,21 @@ TEST_F(PathsTest, PrivateTempDirAndRemoveTree) {
   EXPECT_TRUE(FileExists(M + "keep.txt"));
 }
 
+TEST_F(PathsTest, SystemTempDirTakesOnlyAnExistingAbsoluteTmpdir) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  for (const auto& [tmpdir, expected] : std::vector<std::pair<std::string, std::string>>{
+           {M, M}, {"relativa", "/tmp/"}, {M + "nao-existe", "/tmp/"}, {"", "/tmp/"}}) {
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    EXPECT_EQ(SystemTempDir(), expected) << tmpdir;
+  }
+  ::setenv("TMPDIR", M.c_str(), 1);
+  const std::string dir = MakePrivateTempDir("krv-rtl");
+  EXPECT_EQ(ExtractFilePath(dir), M);
+  RemoveTree(dir);
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+}
+
 }  // namespace
 }  // namespace krv::rtl

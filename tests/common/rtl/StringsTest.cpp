@@ -34,6 +34,30 @@ TEST(Strings, Utf8Validity) {
   EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80")); // past U+10FFFF
 }
 
+TEST(Strings, Utf8CharactersOneByOne) {
+  struct TCase {
+    const char* Text;
+    char32_t Cp;
+    std::size_t Len;
+  };
+  for (const TCase& c : std::vector<TCase>{{"a", U'a', 1},
+                                           {"ção", U'ç', 2},
+                                           {"€", U'€', 3},
+                                           {"😀!", U'😀', 4},
+                                           {"\xE7\xE3o", 0xFFFD, 1},  // a stray byte is one character of its own
+                                           {"\xC3", 0xFFFD, 1}}) {
+    char32_t cp = 0;
+    EXPECT_EQ(Utf8CharAt(c.Text, 0, cp), c.Len) << c.Text;
+    EXPECT_EQ(cp, c.Cp) << c.Text;
+    std::string back;
+    AppendUtf8(back, cp);
+    if (c.Cp != 0xFFFD) {
+      EXPECT_EQ(back, std::string(c.Text, c.Len));
+    }
+  }
+  EXPECT_EQ(OneLine("a\r\nb\nc\rd"), "a  b c d");
+}
+
 TEST(Strings, Windows1252) {
   EXPECT_EQ(Cp1252ToUtf8("a\xE7\xE3o \x80 \x93x\x94"), "ação € “x”");
   EXPECT_EQ(Utf8ToCp1252("ação € “x”"), "a\xE7\xE3o \x80 \x93x\x94");

@@ -16,7 +16,7 @@
 namespace krv {
 namespace {
 
-std::string Sample(const std::string& name) { return rtl::ReadTextFile(test::SamplesDir() + name); }
+const auto Sample = &test::SampleText;
 
 // Reads a gzip file with zlib's own gz reader.
 std::string GunzipFile(const std::string& path) {
@@ -89,6 +89,11 @@ TEST(TarnUtilsCodec, Base64MatchesTheStandardVectors) {
   EXPECT_TRUE(tarncodec::Base64Decode("Zm8", back));  // padding left out
   EXPECT_EQ(back, "fo");
   for (const char* bad : {"Zm9v!", "Zg=a", "Z===", "Zm9vY", "Zm9=v"}) EXPECT_FALSE(tarncodec::Base64Decode(bad, back)) << bad;
+}
+
+TEST(TarnUtilsCodec, HexIsTwoLowerCaseDigitsPerByte) {
+  EXPECT_EQ(tarncodec::HexEncode(""), "");
+  EXPECT_EQ(tarncodec::HexEncode(std::string("\x00\x0f\xa5\xff", 4)), "000fa5ff");
 }
 
 TEST(TarnUtilsCodec, BadInputGivesAnEmptyText) {

@@ -19,7 +19,7 @@ namespace {
 
 const std::string kNFe = "http://www.portalfiscal.inf.br/nfe";
 
-std::string Nfe() { return rtl::ReadTextFile(test::SamplesDir() + "nfe_layout4_com_prot.xml"); }
+std::string Nfe() { return test::SampleText("nfe_layout4_com_prot.xml"); }
 std::string Package(const std::string& name) { return test::SchemasDir() + name + "/"; }
 
 // 1-based line of the first occurrence of what.

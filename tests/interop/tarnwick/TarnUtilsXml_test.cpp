@@ -22,7 +22,7 @@ namespace {
 const std::string kNFe = "http://www.portalfiscal.inf.br/nfe";
 const std::string kKvo = "xmlns:kvo=\"http://www.portalfiscal.inf.br/nfe\"";
 
-std::string Sample(const std::string& name) { return rtl::ReadTextFile(test::SamplesDir() + name); }
+const auto Sample = &test::SampleText;
 
 // ---- replies: the elements the services take out, as self-contained XML ------------------------------------
 

@@ -15,15 +15,6 @@
 namespace krv::test {
 namespace {
 
-std::string Failure(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ETarnwickException& e) {
-    return e.what();
-  }
-  return "(no failure)";
-}
-
 TEST(TarnXCert, UsableCertificatesPassTheCheckAndReportTheirName) {
   const TTestPki& pki = TestPki();
   for (const std::string& file : {pki.ClientP12, pki.LegacyP12}) {

@@ -2,10 +2,14 @@
 // object configured with the test PKI's client certificate.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "common/rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
+#include "support/LoopbackServers.h"
+#include "support/SefazSim.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
 
@@ -27,14 +31,26 @@ inline int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The message of the service's failure in call.
+inline std::string Failure(const std::function<void()>& call) { return MessageOf<ETarnwickException>(call); }
+
+// The loopback SMTP server in a TLS mode ("starttls", "implicit"), with the test PKI's server certificate.
+inline TSmtpServerOptions TlsSmtpOptions(const std::string& mode) {
+  TSmtpServerOptions o;
+  o.Mode = mode;
+  o.CertFile = TestPki().ServerCert;
+  o.KeyFile = TestPki().ServerKey;
+  return o;
+}
+
 // An unsigned layout 4.00 NF-e (a real sample, indented), and the Id of its infNFe.
-inline std::string SampleNFe() { return rtl::ReadTextFile(SamplesDir() + "signNFe_modelo_55.xml"); }
+inline std::string SampleNFe() { return SampleText("signNFe_modelo_55.xml"); }
 inline const char* kSampleNFeId = "NFe43180906929383000163550010000000261000010301";
 inline const char* kSampleChave = "43180906929383000163550010000000261000010301";
 
 // The CC-e batch of a real request (its old signature is replaced when signed), and its infEvento Id.
 inline std::string SampleEnvEvento() {
-  return Slice(rtl::ReadTextFile(SamplesDir() + "req_evento_cce.xml"), "<envEvento", "</envEvento>");
+  return Slice(SampleText("req_evento_cce.xml"), "<envEvento", "</envEvento>");
 }
 inline const char* kSampleEventoId = "ID1101103515030082260200012455001000992346109923465601";
 
@@ -49,5 +65,20 @@ inline void UseClientCertificate(TkrvTarnX& tarn, const std::string& p12 = TestP
   tarn.HttpSettings().CertificatePassword = pki.Password;
   tarn.HttpSettings().ArquivoCadeiaCertificados = pki.CaCert;
 }
+
+// A suite that talks to the local authority simulator, started once for the suite, with a service object
+// that uses the test client certificate in every test.
+class TSefazSimSuite : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Sim = new TSefazSim(); }
+  static void TearDownTestSuite() {
+    delete Sim;
+    Sim = nullptr;
+  }
+  void SetUp() override { UseClientCertificate(tarn); }
+
+  static inline TSefazSim* Sim = nullptr;
+  TkrvTarnX tarn;
+};
 
 }  // namespace krv::test

@@ -18,34 +18,14 @@ const char kStatus[] =
     "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
     "<xServ>STATUS</xServ></consStatServ>";
 
-class TarnXHttp : public ::testing::Test {
+class TarnXHttp : public TSefazSimSuite {
 protected:
-  static void SetUpTestSuite() { Sim = new TSefazSim(); }
-  static void TearDownTestSuite() {
-    delete Sim;
-    Sim = nullptr;
-  }
-  void SetUp() override { UseClientCertificate(tarn); }
-
   std::string Status(TkrvTarnX& t, const std::string& query = "") {
     return t.PostSOAP(Sim->Url("NFeStatusServico4", query), SoapEnvelope("NFeStatusServico4", kStatus),
                       SoapAction("NFeStatusServico4"), "nfeResultMsg", "");
   }
   nlohmann::json LastRequest() const { return nlohmann::json::parse(Sim->Requests().back()); }
-
-  static TSefazSim* Sim;
-  TkrvTarnX tarn;
 };
-TSefazSim* TarnXHttp::Sim = nullptr;
-
-std::string Failure(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ETarnwickException& e) {
-    return e.what();
-  }
-  return "(no failure)";
-}
 
 TEST_F(TarnXHttp, StatusComesBackAsTheWholeEnvelope) {
   const std::string reply = Status(tarn);

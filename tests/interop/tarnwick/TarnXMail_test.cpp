@@ -14,6 +14,7 @@
 #include "support/LoopbackServers.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
+#include "TarnXFixtures.h"
 
 namespace krv {
 namespace {
@@ -88,10 +89,7 @@ protected:
   }
 
   TSmtpServerOptions Options(const std::string& mode) const {
-    TSmtpServerOptions o;
-    o.Mode = mode;
-    o.CertFile = test::TestPki().ServerCert;
-    o.KeyFile = test::TestPki().ServerKey;
+    TSmtpServerOptions o = test::TlsSmtpOptions(mode);
     o.User = "emissor";
     o.Password = "s3nha";
     return o;

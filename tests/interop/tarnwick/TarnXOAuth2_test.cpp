@@ -13,6 +13,7 @@
 #include "support/LoopbackServers.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
+#include "TarnXFixtures.h"
 
 namespace krv {
 
@@ -87,10 +88,7 @@ protected:
 };
 
 TEST_F(TarnXOAuth2, ExpiredTokenIsRenewedBeforeTheXoauth2Login) {
-  test::TSmtpServerOptions o;
-  o.Mode = "starttls";
-  o.CertFile = test::TestPki().ServerCert;
-  o.KeyFile = test::TestPki().ServerKey;
+  test::TSmtpServerOptions o = test::TlsSmtpOptions("starttls");
   o.User = "emissor@gmail.com";
   o.Token = "ya29.renovado";
   test::TSmtpTestServer smtp(o);
@@ -126,10 +124,7 @@ TEST_F(TarnXOAuth2, ExpiredTokenIsRenewedBeforeTheXoauth2Login) {
 }
 
 TEST_F(TarnXOAuth2, ValidTokenIsUsedAsItIs) {
-  test::TSmtpServerOptions o;
-  o.Mode = "implicit";
-  o.CertFile = test::TestPki().ServerCert;
-  o.KeyFile = test::TestPki().ServerKey;
+  test::TSmtpServerOptions o = test::TlsSmtpOptions("implicit");
   o.User = "emissor@gmail.com";
   o.Token = "ya29.valido";
   test::TSmtpTestServer smtp(o);
@@ -147,10 +142,7 @@ TEST_F(TarnXOAuth2, ValidTokenIsUsedAsItIs) {
 }
 
 TEST_F(TarnXOAuth2, RenewalThatCannotBeMadeStopsBeforeConnecting) {
-  test::TSmtpServerOptions o;
-  o.Mode = "starttls";
-  o.CertFile = test::TestPki().ServerCert;
-  o.KeyFile = test::TestPki().ServerKey;
+  test::TSmtpServerOptions o = test::TlsSmtpOptions("starttls");
   test::TSmtpTestServer smtp(o);
   auto& s = Tarn.EmailSettings();
   s.Porta = smtp.Port();

@@ -16,15 +16,8 @@ namespace {
 const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
 const std::string kKvo = "xmlns:kvo=\"http://www.portalfiscal.inf.br/nfe\"";
 
-class TarnXSefazSim : public ::testing::Test {
+class TarnXSefazSim : public TSefazSimSuite {
 protected:
-  static void SetUpTestSuite() { Sim = new TSefazSim(); }
-  static void TearDownTestSuite() {
-    delete Sim;
-    Sim = nullptr;
-  }
-  void SetUp() override { UseClientCertificate(tarn); }
-
   // The answer element of a service's reply (the SOAP body's content, as the engine takes it).
   std::string Call(const std::string& service, const std::string& message, const std::string& query = "") {
     const std::string reply =
@@ -46,11 +39,8 @@ protected:
            "</indSinc>" + nfe + "</enviNFe>";
   }
 
-  static TSefazSim* Sim;
-  TkrvTarnX tarn;
   TkrvTarnUtils utils;
 };
-TSefazSim* TarnXSefazSim::Sim = nullptr;
 
 struct TPlainCase {
   const char* Service;
@@ -76,7 +66,7 @@ TEST_F(TarnXSefazSim, QueriesAnswerAsTheAuthority) {
        "<consReciNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000999</nRec></consReciNFe>",
        "retConsReciNFe", "106"},
       {"NFeDistribuicaoDFe",
-       Slice(rtl::ReadTextFile(SamplesDir() + "req_dfe.xml"), "<distDFeInt", "</distDFeInt>"), "retDistDFeInt",
+       Slice(SampleText("req_dfe.xml"), "<distDFeInt", "</distDFeInt>"), "retDistDFeInt",
        nullptr},
       // Outside the schema (no xServ): 215, in the service's own answer.
       {"NFeStatusServico4", "<consStatServ xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>43</cUF>"
@@ -126,7 +116,7 @@ TEST_F(TarnXSefazSim, SynchronousAuthorisationGivesTheProtocolWithTheDigest) {
 
   // And the distribution offers it to the recipient.
   const std::string dfe = Call("NFeDistribuicaoDFe",
-                               Slice(rtl::ReadTextFile(SamplesDir() + "req_dfe.xml"), "<distDFeInt", "</distDFeInt>"));
+                               Slice(SampleText("req_dfe.xml"), "<distDFeInt", "</distDFeInt>"));
   EXPECT_EQ(Value(dfe, "//kvo:retDistDFeInt/kvo:cStat"), "138") << dfe;
   EXPECT_FALSE(Value(dfe, "//kvo:docZip[@schema='procNFe_v4.00.xsd']").empty());
 }
@@ -153,7 +143,7 @@ TEST_F(TarnXSefazSim, AsynchronousReceiptsResolveOnALaterQuery) {
 TEST_F(TarnXSefazSim, SignaturesThatDoNotVerifyAre297) {
   // The real sample was re-indented after signing; and a signed NF-e changed after signing.
   const std::string reindented =
-      Slice(rtl::ReadTextFile(SamplesDir() + "nfe_layout4_com_prot.xml"), "<NFe>", "</NFe>");
+      Slice(SampleText("nfe_layout4_com_prot.xml"), "<NFe>", "</NFe>");
   std::string tampered = SignedNFe();
   tampered.replace(tampered.find("<nNF>26</nNF>"), 13, "<nNF>27</nNF>");
   for (const std::string& nfe : {reindented, tampered}) {

@@ -85,7 +85,7 @@ TEST_F(TarnXSigner, SignatureSurvivesExtractionAndReserialisationThroughTheXmlLa
 
 TEST_F(TarnXSigner, ReindentedSamplesNoLongerVerify) {
   // Signed by the authority's client, then re-indented: a digest check must catch it.
-  const std::string proc = rtl::ReadTextFile(SamplesDir() + "nfe_layout4_com_prot.xml");
+  const std::string proc = SampleText("nfe_layout4_com_prot.xml");
   ASSERT_NE(proc.find("<Signature"), std::string::npos);
   std::string out;
   EXPECT_FALSE(XmlsecVerifies(proc, "infNFe", "", &out)) << out;
