@@ -100,11 +100,12 @@ std::string TkrvNFe::ConsultarNF(const std::string& aNotaID) {
 std::string TkrvNFe::ConsultarCadastro(const std::string& aDocumento, const std::string& aTpDocumento,
                                        const std::string& aUF) {
   return ExecutarOperacao("ConsultaCadastro", "ConsultarCadastro", [&] {
-    const std::string uf = aUF.empty() ? UF() : aUF;
     // The state names a section of the servers file and, for the older manual versions, a folder of
-    // templates: only the states of the list are taken.
+    // templates: only the states of the list are taken, in upper case as the UF setting keeps them.
+    const std::string uf = rtl::UpperCase(aUF.empty() ? UF() : aUF);
     if (uf.empty() || FLocalList.IndexOfName(uf) < 0)
-      throw EkrvCheckParams::CreateFmt("a sigla da UF %s, é inválida.", {uf}, DiretorioLogErro());
+      throw EkrvCheckParams::CreateFmt("a sigla da UF %s, é inválida.", {aUF.empty() ? UF() : aUF},
+                                       DiretorioLogErro());
     AtualizarNFeData();
     VerificarCertificado();
 

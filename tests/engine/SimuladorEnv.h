@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "common/krvNFeUtils.h"
 #include "common/rtl/TextFile.h"
@@ -14,6 +16,21 @@
 #include "support/TestPki.h"
 
 namespace krv::test {
+
+// The message of the failure of class E that f raises; a test failure when f raises nothing or another.
+template <class E, class F>
+std::string MensagemDe(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "another failure was raised: " << e.what();
+    return {};
+  }
+  ADD_FAILURE() << "nothing was raised";
+  return {};
+}
 
 class SimuladorTest : public EngineTest {
 protected:
@@ -48,6 +65,13 @@ protected:
   std::string Log(const std::string& aNome) const { return Modulo() + "Log/" + aNome; }
   std::string Destinatario(const std::string& aNome) const { return Modulo() + "XmlDestinatario/" + aNome; }
   static std::string Chave(const std::string& aNFe) { return ExtrairChaveNFe(aNFe); }
+  // The requests the simulator received for one of its services.
+  std::vector<std::string> Pedidos(const std::string& aServico) const {
+    std::vector<std::string> pedidos;
+    for (const std::string& r : FSim.Requests())
+      if (r.find("\"service\": \"" + aServico + "\"") != std::string::npos) pedidos.push_back(r);
+    return pedidos;
+  }
 
   TSefazSim FSim;
 };

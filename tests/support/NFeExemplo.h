@@ -2,12 +2,13 @@
 // schema, unsigned, issued in homologation by the test PKI's client company, with its access key and
 // check digit computed. The NFe element declares the NF-e namespace and holds no line breaks.
 //
-//   std::string nfe = krv::test::NFeExemplo({.Numero = 7, .Itens = 12});
+//   std::string nfe = krv::test::NFeExemplo(krv::test::TNFeExemploOpcoes().ComNumero(7).ComItens(12));
 //
 // Uses the access-key routines of src/common: a program that calls it links krv_common.
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace krv::test {
 
@@ -18,6 +19,15 @@ struct TNFeExemploOpcoes {
   std::string TpEmis = "1";
   std::string Justificativa;               // when given: dhCont and xJust of a contingency
   bool RespTecnico = false;                // an infRespTec block (CNPJ, contact, e-mail, phone)
+
+  TNFeExemploOpcoes& ComNumero(int aValor) { Numero = aValor; return *this; }
+  TNFeExemploOpcoes& ComItens(int aValor) { Itens = aValor; return *this; }
+  TNFeExemploOpcoes& ComTpEmis(std::string aValor, std::string aJustificativa = "") {
+    TpEmis = std::move(aValor);
+    Justificativa = std::move(aJustificativa);
+    return *this;
+  }
+  TNFeExemploOpcoes& ComRespTecnico() { RespTecnico = true; return *this; }
 };
 
 std::string NFeExemplo(const TNFeExemploOpcoes& aOpcoes = {});

@@ -1,0 +1,185 @@
+// The main road of a business program that issues NF-e, against a local authority simulator started
+// here with a test certificate made on the spot: the service status, then an NF-e signed, sent in an
+// asynchronous batch, its receipt queried until processed, and its recipient distribution file checked
+// against the official procNFe schema and with xmlsec1.
+//
+//   demo               sends a built-in NF-e of layout 4.00
+//   demo --nfe FILE    signs and sends that NF-e instead (any signature it carries is removed)
+//
+// Every answer of the authority is shown with its cStat and xMotivo, and every file written with its
+// full path. The exit status is 0 only for an authorised NF-e whose distribution file passes the checks.
+//
+// The certificate, the simulator and the NF-e come from the test tools (tests/support): the official
+// schemas are read from the shared folder beside the repository, or from KRV_SHARED_DIR.
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "common/krvNFeUtils.h"
+#include "common/rtl/Paths.h"
+#include "common/rtl/Strings.h"
+#include "common/rtl/TextFile.h"
+#include "engine/krvNFe.h"
+#include "support/NFeExemplo.h"
+#include "support/SefazSim.h"
+#include "support/TestEnv.h"
+#include "support/TestPki.h"
+
+namespace {
+
+using namespace krv;
+
+constexpr int kConsultasRecibo = 10;
+
+void Resposta(const char* aEtapa, const std::string& aXml) {
+  std::printf("%s: cStat=%s xMotivo=%s\n", aEtapa, ObterValorTag("cStat", aXml).c_str(),
+              ObterValorTag("xMotivo", aXml).c_str());
+}
+
+void Arquivo(const char* aQue, const std::string& aCaminho) { std::printf("    %s: %s\n", aQue, aCaminho.c_str()); }
+
+// The NF-e of a file as it goes to signing: without its signature and without the blanks that only
+// indent it (the authority refuses formatting between tags, and signing would seal it).
+std::string NFeDoArquivo(const std::string& aArquivo) {
+  std::string nfe = rtl::ReadTextFile(aArquivo);
+  const std::size_t inicio = nfe.find("<Signature");
+  const std::size_t fim = nfe.find("</Signature>", inicio);
+  if (inicio != std::string::npos && fim != std::string::npos) {
+    nfe.erase(inicio, fim + 12 - inicio);
+    std::printf("    a assinatura que o arquivo trazia foi removida\n");
+  }
+  return std::regex_replace(nfe, std::regex(R"(>\s+<)"), "><");
+}
+
+int Executar(const std::string& aArquivoNFe) {
+  // The program folder of the engine: settings, logs and distribution files go here and stay.
+  const std::string pasta = rtl::IncludeTrailingPathDelimiter(rtl::MakePrivateTempDir("quelbix-demo"));
+  rtl::SetModuleDir(pasta);
+  std::printf("Pasta de trabalho: %s\n", pasta.c_str());
+
+  const test::TTestPki& pki = test::TestPki();
+  std::printf("Certificado de teste: %s\n", pki.ClientName.c_str());
+  test::TSefazSim sefaz;
+  // As a real authority often does, the batch is still in processing at the first query.
+  sefaz.SetFaults(R"({"NFeAutorizacao4": {"pending": "1"}})");
+  std::printf("Simulador da SEFAZ (SP, homologação): https://127.0.0.1:%d\n", sefaz.Port());
+  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni("SP"));
+  Arquivo("arquivo de servidores", pasta + "nfeServidoresHom.ini");
+  test::LinkSchemaFolder(pasta + "Esquemas/vm60");
+  Arquivo("pasta de esquemas (PL_009_V4)", pasta + "Esquemas/vm60/");
+
+  TkrvNFe nfe;
+  nfe.SetDiagnosticMode(false);  // no usage counters in this run
+  nfe.SetAtualizarArquivoServidores(false);
+  nfe.SetUF("SP");
+  nfe.SetCNPJ("12345678000195");
+  nfe.SetAmbiente(akHomologacao);
+  nfe.SetArquivoServidoresHom("nfeServidoresHom.ini");
+  nfe.SetCaminhoCertificado(pki.ClientP12);
+  nfe.SetSenhaCertificado(pki.Password);
+  nfe.SetArquivoCadeiaCertificados(pki.CaCert);
+  nfe.SetOnLog([](const std::string&, const std::string&, const std::string& aArquivo) { Arquivo("log", aArquivo); });
+  std::string distribuicao;
+  nfe.SetOnXmlDestinatario([&](const std::string& aArquivo) {
+    distribuicao = aArquivo;
+    Arquivo("arquivo de distribuição", aArquivo);
+  });
+
+  std::printf("\n1. Status do serviço\n");
+  Resposta("   Resposta", nfe.StatusDoServico());
+
+  std::printf("\n2. Assinatura\n");
+  std::string nota;
+  if (aArquivoNFe.empty()) {
+    nota = test::NFeExemplo(test::TNFeExemploOpcoes().ComNumero(1).ComItens(5));
+    std::printf("    NF-e de exemplo embutida (leiaute 4.00)\n");
+  } else {
+    std::printf("    NF-e do arquivo %s\n", aArquivoNFe.c_str());
+    nota = NFeDoArquivo(aArquivoNFe);
+  }
+  const std::string assinada = nfe.AssinarNota(nota);
+  const std::string chave = ExtrairChaveNFe(assinada);
+  std::printf("    chave de acesso %s assinada (%zu caracteres)\n", chave.c_str(), rtl::Utf8Length(assinada));
+
+  std::printf("\n3. Envio do lote (assíncrono)\n");
+  const std::string retorno = nfe.EnviarNF("1", assinada, false);
+  Resposta("   Resposta", retorno);
+  const std::string recibo = ObterNumeroRecibo(retorno);
+  if (recibo.empty()) return 1;
+  std::printf("    recibo %s\n", recibo.c_str());
+  const std::string pastaDestinatario = rtl::IncludeTrailingPathDelimiter(nfe.DiretorioXmlDestinatario());
+  for (const std::string& vinculo : {chave, recibo})
+    if (rtl::FileExists(pastaDestinatario + vinculo)) Arquivo("vínculo com o log de envio", pastaDestinatario + vinculo);
+
+  std::printf("\n4. Consulta do recibo\n");
+  std::string processado;
+  for (int i = 0; i < kConsultasRecibo; ++i) {
+    const std::string resposta = nfe.ConsultarRecibo(recibo);
+    Resposta("   Resposta", resposta);
+    if (ObterValorTag("cStat", resposta) != "105") {
+      processado = resposta;
+      break;
+    }
+    // In processing: ask again after the mean time the authority gave.
+    const int segundos = static_cast<int>(rtl::StrToIntDef(ObterValorTag("tMed", retorno), 1));
+    std::printf("    nova consulta em %d s\n", segundos);
+    std::this_thread::sleep_for(std::chrono::seconds(segundos));
+  }
+  const std::string protocolo = LerValorTagSimples("infProt", processado);
+  std::printf("   NF-e %s: cStat=%s xMotivo=%s nProt=%s\n", ObterValorTag("chNFe", protocolo).c_str(),
+              ObterValorTag("cStat", protocolo).c_str(), ObterValorTag("xMotivo", protocolo).c_str(),
+              ObterValorTag("nProt", protocolo).c_str());
+  if (ObterValorTag("cStat", protocolo) != "100" || distribuicao.empty()) {
+    std::printf("\nA NF-e não foi autorizada: nenhum arquivo de distribuição.\n");
+    return 1;
+  }
+
+  std::printf("\n5. Arquivo de distribuição (nfeProc)\n");
+  std::printf("    %s\n", distribuicao.c_str());
+  const std::string xml = rtl::ReadTextFile(distribuicao);
+  rtl::TStringList erros;
+  const bool valido = nfe.ValidarArquivoXmlDestinatario(xml, &erros);
+  std::printf("    verificação do componente (assinatura, esquema, digVal): %s\n", valido ? "ok" : "FALHOU");
+  for (const std::string& erro : erros.Items()) std::printf("      %s\n", erro.c_str());
+  std::string saida;
+  const std::string xsd = test::SchemasDir() + "PL_009_V4/procNFe_v4.00.xsd";
+  const bool esquema = test::XmllintValidates(xml, xsd, &saida);
+  std::printf("    xmllint --schema %s: %s\n", xsd.c_str(), esquema ? "válido" : "INVÁLIDO");
+  if (!esquema) std::printf("%s\n", saida.c_str());
+  const bool assinatura = test::XmlsecVerifies(xml, "infNFe", pki.CaCert, &saida);
+  std::printf("    xmlsec1 --verify (cadeia da AC de teste): %s\n", assinatura ? "assinatura válida" : "FALHOU");
+  if (!assinatura) std::printf("%s\n", saida.c_str());
+
+  const bool ok = valido && esquema && assinatura;
+  std::printf("\n%s\n", ok ? "Concluído: NF-e autorizada, arquivo de distribuição válido e assinatura verificada."
+                           : "Concluído com falhas.");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string arquivo;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--nfe" && i + 1 < argc) {
+      arquivo = argv[++i];
+    } else {
+      std::fprintf(stderr, "uso: %s [--nfe ARQUIVO]\n", argv[0]);
+      return 2;
+    }
+  }
+  try {
+    if (!arquivo.empty()) arquivo = std::filesystem::absolute(arquivo).string();
+    return Executar(arquivo);
+  } catch (const rtl::Exception& e) {
+    std::fprintf(stderr, "\nFalha (%s): %s\n", e.ClassName(), e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "\nFalha: %s\n", e.what());
+  }
+  return 1;
+}

@@ -1,0 +1,333 @@
+// Batch authorisation, the receipt query and the distribution files against the authority simulator:
+// the main road, every refusal of the authority, and the checks that stop a batch before it leaves.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/krvNFeException.h"
+#include "common/rtl/IniFile.h"
+#include "common/rtl/Paths.h"
+#include "common/rtl/Strings.h"
+#include "engine/SimuladorEnv.h"
+#include "engine/krvTelemetria.h"
+
+namespace krv::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class EnvioTest : public SimuladorTest {
+protected:
+  std::vector<std::string> ArquivosDestinatario() const { return rtl::ListFiles(Modulo() + "XmlDestinatario"); }
+  static std::string ProcNFeXsd() { return SchemasDir() + "PL_009_V4/procNFe_v4.00.xsd"; }
+  // The decision on the (only) NF-e of a reply.
+  static std::string CStatNota(const std::string& aResposta) { return ObterValorTagFilho("infProt", "cStat", aResposta); }
+  static std::string MotivoNota(const std::string& aResposta) {
+    return ObterValorTagFilho("infProt", "xMotivo", aResposta);
+  }
+};
+
+TEST_F(EnvioTest, BatchIsAuthorisedAndItsDistributionFilesAreBuiltOnceTheReceiptIsProcessed) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  std::vector<std::string> avisos;
+  nfe.SetOnXmlDestinatario([&](const std::string& aArquivo) { avisos.push_back(aArquivo); });
+  const std::string primeira = NovaNFe(), segunda = NovaNFe(TNFeExemploOpcoes().ComItens(10));
+  const std::string chaves[] = {Chave(primeira), Chave(segunda)};
+  FSim.SetFaults(R"({"NFeAutorizacao4": {"pending": "1"}})");  // the first query finds it in processing
+
+  const std::string resposta = nfe.EnviarNF("7", nfe.AssinarNota(primeira + segunda), false);
+  EXPECT_EQ(ObterValorTag("cStat", resposta), "103") << resposta;
+  EXPECT_EQ(ObterValorTag("xMotivo", resposta), "Lote recebido com sucesso");
+  const std::string recibo = ObterNumeroRecibo(resposta);
+  ASSERT_EQ(recibo.size(), 15u);
+  EXPECT_TRUE(rtl::FileExists(Log("7-env-lot.xml")));
+  EXPECT_TRUE(rtl::FileExists(Log("7-rec.xml")));
+  for (const std::string& vinculo : {chaves[0], chaves[1], recibo})
+    EXPECT_EQ(Texto(Destinatario(vinculo)), "env-lot=7-env-lot.xml\r\n") << vinculo;
+
+  const std::string emProcessamento = nfe.ConsultarRecibo(recibo);
+  EXPECT_EQ(ObterValorTag("cStat", emProcessamento), "105");
+  EXPECT_EQ(ObterValorTag("xMotivo", emProcessamento), "Lote em processamento");
+  EXPECT_EQ(ArquivosDestinatario().size(), 3u);  // the link files wait for the next query
+
+  const std::string processado = nfe.ConsultarRecibo(recibo);
+  EXPECT_EQ(ObterValorTag("cStat", processado), "104") << processado;
+  EXPECT_TRUE(rtl::FileExists(Log(recibo + "-pro-rec.xml")));
+  const std::vector<std::string> esperados{Destinatario(chaves[0] + "-nfe.xml"), Destinatario(chaves[1] + "-nfe.xml")};
+  EXPECT_EQ(avisos, esperados);
+  for (const std::string& arquivo : esperados) {
+    const std::string xml = Texto(arquivo);
+    std::string saida;
+    EXPECT_TRUE(XmllintValidates(xml, ProcNFeXsd(), &saida)) << saida;
+    EXPECT_TRUE(XmlsecVerifies(xml, "infNFe", TestPki().CaCert, &saida)) << saida;
+    rtl::TStringList erros;
+    erros.Add("anterior");
+    EXPECT_TRUE(nfe.ValidarArquivoXmlDestinatario(xml, &erros));
+    EXPECT_EQ(erros.Count(), 0);
+  }
+  // The link files have served.
+  EXPECT_EQ(ArquivosDestinatario(), (std::vector<std::string>{chaves[0] + "-nfe.xml", chaves[1] + "-nfe.xml"}));
+}
+
+TEST_F(EnvioTest, EveryRefusalOfTheAuthorityReachesTheCallerAndNothingIsWrittenAsAuthorised) {
+  enum TComo { Falsificada, ForaDoEsquema, Normal };
+  struct TCaso {
+    const char* Decisao;  // the simulator's verdict switch
+    TComo Como;
+    const char* CStat;
+    const char* Motivo;
+    const char* Arquivo;  // the distribution file that must exist, or ""
+  };
+  const TCaso casos[] = {
+      {"110", Normal, "110", "Uso Denegado", "-den.xml"},
+      {"301", Normal, "301", "Uso Denegado: Irregularidade fiscal do emitente", "-den.xml"},
+      {"302", Normal, "302", "Uso Denegado: Irregularidade fiscal do destinatário", "-den.xml"},
+      {"100", Falsificada, "297", "Rejeição: Assinatura difere do calculado", ""},
+      {"100", ForaDoEsquema, "215", "Rejeição: Falha no schema XML", ""},
+  };
+  TkrvNFe nfe;
+  Configurar(nfe);
+  for (const TCaso& c : casos) {
+    for (const bool sincrono : {false, true}) {
+      const std::string onde = std::string(c.CStat) + (sincrono ? " síncrono" : " assíncrono");
+      FSim.SetFaults(std::string(R"({"*": {"verdict": ")") + c.Decisao + "\"}}");
+      std::string nota = NovaNFe(TNFeExemploOpcoes().ComItens(1));
+      if (c.Como == ForaDoEsquema)
+        nota = rtl::StringReplace(nota, "<natOp>VENDA DE MERCADORIA</natOp>", "<natOp></natOp>");
+      std::string assinada = nfe.AssinarNota(nota);
+      // Changed after signing: the signature no longer matches.
+      if (c.Como == Falsificada) assinada = rtl::StringReplace(assinada, "<vOutro>0.00</vOutro>", "<vOutro>1.00</vOutro>");
+      std::string resposta = sincrono ? nfe.EnviarNFSincrono("8", assinada, false) : nfe.EnviarNF("8", assinada, false);
+      if (!sincrono && ObterValorTag("cStat", resposta) == "103")
+        resposta = nfe.ConsultarRecibo(ObterNumeroRecibo(resposta));
+      if (c.Como == ForaDoEsquema) {
+        // Refused as a whole: the batch's own status.
+        EXPECT_EQ(ObterValorTag("cStat", resposta), c.CStat) << onde << resposta;
+        EXPECT_THAT(ObterValorTag("xMotivo", resposta), StartsWith(c.Motivo)) << onde;
+      } else {
+        EXPECT_EQ(ObterValorTag("cStat", resposta), "104") << onde << resposta;
+        EXPECT_EQ(CStatNota(resposta), c.CStat) << onde << resposta;
+        EXPECT_EQ(MotivoNota(resposta), c.Motivo) << onde;
+      }
+      const std::string chave = Chave(nota);
+      EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-nfe.xml"))) << onde;
+      if (*c.Arquivo) {
+        const std::string xml = Texto(Destinatario(chave + c.Arquivo));
+        EXPECT_EQ(ObterValorTagFilho("infProt", "cStat", xml), c.CStat) << onde;
+        std::string saida;
+        EXPECT_TRUE(XmllintValidates(xml, ProcNFeXsd(), &saida)) << onde << saida;
+      } else {
+        EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-den.xml"))) << onde;
+      }
+    }
+  }
+}
+
+TEST_F(EnvioTest, DuplicateIsRefusedAndTheFirstAuthorisationStands) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  const std::string nota = NovaNFe();
+  const std::string chave = Chave(nota);
+  const std::string assinada = nfe.AssinarNota(nota);
+  EXPECT_EQ(CStatNota(nfe.EnviarNFSincrono("9", assinada, false)), "100");
+  const std::string original = Texto(Destinatario(chave + "-nfe.xml"));
+
+  const std::string recebido = nfe.EnviarNF("10", assinada, false);
+  const std::string resposta = nfe.ConsultarRecibo(ObterNumeroRecibo(recebido));
+  EXPECT_EQ(CStatNota(resposta), "204") << resposta;
+  EXPECT_EQ(MotivoNota(resposta), "Rejeição: Duplicidade de NF-e");
+  EXPECT_EQ(Texto(Destinatario(chave + "-nfe.xml")), original);
+}
+
+TEST_F(EnvioTest, SynchronousSendIsAnsweredAtOnceWithTheProtocol) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  std::vector<std::string> avisos;
+  nfe.SetOnXmlDestinatario([&](const std::string& aArquivo) { avisos.push_back(aArquivo); });
+  const std::string nota = NovaNFe();
+  const std::string chave = Chave(nota);
+  const std::string assinada = nfe.AssinarNota(nota);
+
+  const std::string resposta = nfe.EnviarNFSincrono("11", assinada, false);
+  EXPECT_EQ(ObterValorTag("cStat", resposta), "104") << resposta;
+  EXPECT_EQ(CStatNota(resposta), "100");
+  EXPECT_EQ(MotivoNota(resposta), "Autorizado o uso da NF-e");
+  ASSERT_EQ(Pedidos("NFeAutorizacao4").size(), 1u);
+  EXPECT_THAT(Pedidos("NFeAutorizacao4")[0], HasSubstr("<indSinc>1</indSinc>"));
+  EXPECT_TRUE(rtl::FileExists(Log(chave + "-env-sinc-lot.xml")));
+  EXPECT_TRUE(rtl::FileExists(Log(chave + "-env-sinc-ret.xml")));
+  EXPECT_EQ(avisos, std::vector<std::string>{Destinatario(chave + "-nfe.xml")});
+  EXPECT_EQ(ArquivosDestinatario(), std::vector<std::string>{chave + "-nfe.xml"});
+
+  // One NF-e, from the layout 3.10 manual on; nothing leaves otherwise.
+  EXPECT_EQ(MensagemDe<EkrvNFeCheckParams>([&] { nfe.EnviarNFSincrono("12", assinada + assinada, false); }),
+            "O lote de notas para envio síncrono deve conter somente uma NF-e");
+  EXPECT_EQ(MensagemDe<EkrvNFeCheckParams>([&] { nfe.EnviarNFSincrono("12", " \r\n", false); }),
+            "Favor preencher o parâmetro aLoteNota");
+  nfe.SetVersaoManual(vm50);
+  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { nfe.EnviarNFSincrono("12", assinada, false); }),
+            "Só é possível fazer o envio síncrono de NF-e com versão manual 5.0a ou superior.");
+  EXPECT_EQ(Pedidos("NFeAutorizacao4").size(), 1u);
+}
+
+TEST_F(EnvioTest, TransportFailureLeavesTheRequestLogAndTheKeyLinksButNoReply) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  const std::string nota = NovaNFe();
+  const std::string assinada = nfe.AssinarNota(nota);
+  FSim.SetFaults(R"({"NFeAutorizacao4": {"fault": "404"}})");
+  const std::string mensagem = MensagemDe<EkrvNFeException>([&] { nfe.EnviarNF("13", assinada, false); });
+  EXPECT_THAT(mensagem, StartsWith("Erro ao enviar NF-e: "));
+  EXPECT_THAT(mensagem, HasSubstr("Not Found (404)"));
+  EXPECT_TRUE(rtl::FileExists(Log("13-env-lot.xml")));
+  EXPECT_FALSE(rtl::FileExists(Log("13-rec.xml")));
+  EXPECT_EQ(ArquivosDestinatario(), std::vector<std::string>{Chave(nota)});
+
+  FSim.SetFaults(R"({"NFeRetAutorizacao4": {"fault": "soapfault"}})");
+  EXPECT_THAT(MensagemDe<EkrvNFeException>([&] { nfe.ConsultarRecibo("351000000000001"); }),
+              StartsWith("Erro ao consultar recibo: "));
+  EXPECT_TRUE(rtl::FileExists(Log("351000000000001-ped-rec.xml")));
+  EXPECT_FALSE(rtl::FileExists(Log("351000000000001-pro-rec.xml")));
+}
+
+TEST_F(EnvioTest, BatchChecksStopTheBatchBeforeAnythingLeaves) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  const std::string assinada = nfe.AssinarNota(NovaNFe());
+  EXPECT_EQ(MensagemDe<EkrvNFeCheckParams>([&] { nfe.EnviarNF("14", "  ", false); }),
+            "Favor preencher o parâmetro aLoteNotas");
+  EXPECT_EQ(MensagemDe<EkrvSignatureException>([&] { nfe.EnviarNF("14", NovaNFe(), false); }),
+            "A nota não possui assinatura");
+  nfe.SetMaxSizeLoteEnvio(2);
+  const std::string tamanho = rtl::Format("%g", {static_cast<double>(rtl::Utf8Length(assinada)) / 1000.0});
+  EXPECT_EQ(MensagemDe<EkrvNFeMaxSizeException>([&] { nfe.EnviarNF("14", assinada, false); }),
+            "O Lote de NFes possui " + tamanho + " KB ultrapassando o limite de 2 KB.");
+  // The lot number is checked before the size.
+  EXPECT_EQ(MensagemDe<EkrvNFeCheckParams>([&] { nfe.EnviarNF("lotê", assinada, false); }),
+            "Numero do Lote não pode conter acento: lotê");
+  nfe.SetMaxSizeLoteEnvio(500);
+  nfe.SetValidarEsquemaAntesEnvio(true);
+  const std::string foraDoEsquema =
+      nfe.AssinarNota(rtl::StringReplace(NovaNFe(), "<natOp>VENDA DE MERCADORIA</natOp>", "<natOp></natOp>"));
+  EXPECT_THROW(nfe.EnviarNF("14", foraDoEsquema, false), EkrvSchemaValidationException);
+  EXPECT_TRUE(Pedidos("NFeAutorizacao4").empty());
+  EXPECT_TRUE(rtl::ListFiles(Modulo() + "Log", "*-env-lot.xml").empty());
+
+  EXPECT_EQ(MensagemDe<EkrvNFeCheckParams>([&] { nfe.ConsultarRecibo("35100000000000"); }),
+            "Número do Recibo deve ter exatamente 15 dígitos: 35100000000000");
+  EXPECT_EQ(MensagemDe<EkrvNFeCheckParams>([&] { nfe.ConsultarRecibo("35100000000000ã"); }),
+            "Número do Recibo não pode conter acentos: 35100000000000ã");
+  EXPECT_TRUE(Pedidos("NFeRetAutorizacao4").empty());
+
+  // With the schema check on, a valid batch goes.
+  EXPECT_EQ(ObterValorTag("cStat", nfe.EnviarNF("15", assinada, true)), "103");
+}
+
+TEST_F(EnvioTest, BlankBatchIsCountedOnceUnderItsUsageName) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  nfe.SetDiagnosticMode(true);
+  nfe.SetCnpjSoftwareHouse("11222333000181");
+  nfe.SetDiretorioLog("Log\\");
+  EXPECT_THROW(nfe.EnviarNF("20", "", false), EkrvNFeCheckParams);
+  rtl::TStringList contagens;
+  rtl::TMemIniFile(Modulo() + "Log/diagnosticmode/nfe/" + TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()))
+      .ReadSectionValues("DIAGNOSTIC", contagens);
+  EXPECT_EQ(contagens.Text(), "EnviarNF=1\r\nEnviarNF.EkrvNFeException=1\r\n");
+}
+
+TEST_F(EnvioTest, SizeLimitCountsThousandsOfCharacters) {
+  TkrvNFe nfe;
+  nfe.SetDiagnosticMode(false);
+  EXPECT_EQ(MensagemDe<EkrvNFeMaxSizeException>([&] { nfe.ValidarTamanhoArquivoEnvio(""); }),
+            "O Lote de NFes informado está vazio");
+  EXPECT_NO_THROW(nfe.ValidarTamanhoArquivoEnvio(std::string(500000, 'a')));
+  EXPECT_EQ(MensagemDe<EkrvNFeMaxSizeException>([&] { nfe.ValidarTamanhoArquivoEnvio(std::string(500001, 'a')); }),
+            "O Lote de NFes possui 500,001 KB ultrapassando o limite de 500 KB.");
+  nfe.SetMaxSizeLoteEnvio(1);
+  std::string cedilhas;
+  for (int i = 0; i < 1000; ++i) cedilhas += "ç";
+  EXPECT_NO_THROW(nfe.ValidarTamanhoArquivoEnvio(cedilhas));
+  EXPECT_EQ(MensagemDe<EkrvNFeMaxSizeException>([&] { nfe.ValidarTamanhoArquivoEnvio(cedilhas + "ç"); }),
+            "O Lote de NFes possui 1,001 KB ultrapassando o limite de 1 KB.");
+}
+
+TEST_F(EnvioTest, DistributionFileThatCannotBeBuiltIsRecordedAndTheAnswerStillReturned) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  nfe.SetDiagnosticMode(true);
+  nfe.SetCnpjSoftwareHouse("11222333000181");
+  nfe.SetDiretorioLog("Log\\");
+  nfe.SetDiretorioLogErro("");  // the default folder, created
+  const std::string nota = NovaNFe();
+  const std::string recibo = ObterNumeroRecibo(nfe.EnviarNF("16", nfe.AssinarNota(nota), false));
+  // The send log no longer holds the NF-e the authority decided on.
+  const std::string envio = Texto(Log("16-env-lot.xml"));
+  const std::string digest = ObterValorTag("DigestValue", envio);
+  Escrever(Log("16-env-lot.xml"), rtl::StringReplace(envio, digest, "AAAAAAAAAAAAAAAAAAAAAAAAAAA="));
+
+  const std::string resposta = nfe.ConsultarRecibo(recibo);
+  EXPECT_EQ(ObterValorTag("cStat", resposta), "104");
+  EXPECT_EQ(CStatNota(resposta), "100");
+  EXPECT_FALSE(rtl::FileExists(Destinatario(Chave(nota) + "-nfe.xml")));
+  EXPECT_THAT(Texto(Destinatario("Erro-" + Chave(nota))), HasSubstr("difere do digVal"));
+  EXPECT_TRUE(rtl::FileExists(Destinatario(recibo)));  // kept: the file can be built again
+  EXPECT_THAT(Texto(Modulo() + "LogErro/nfe_exception.log"), HasSubstr("EkrvNFeXmlDestinatario"));
+  const rtl::TMemIniFile contagens(Modulo() + "Log/diagnosticmode/nfe/" +
+                                   TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
+  EXPECT_EQ(contagens.ReadString("DIAGNOSTIC", "ConsultarRecibo.EkrvNFeXmlDestinatario", ""), "1");
+}
+
+TEST_F(EnvioTest, LinkFilesAreNamedOnlyByKeysAndReceipts) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  // A batch signed by the host itself whose Id would climb out of the distribution folder.
+  const std::string assinada = nfe.AssinarNota(NovaNFe());
+  const std::string forjada =
+      rtl::StringReplace(assinada, "Id=\"NFe" + ExtrairChaveNFe(assinada) + "\"", "Id=\"NFe../../../fora\"");
+  const std::string resposta = nfe.EnviarNF("17", forjada, false);
+  EXPECT_EQ(ObterValorTag("cStat", resposta), "215");
+  EXPECT_TRUE(ArquivosDestinatario().empty());
+  EXPECT_FALSE(rtl::FileExists(Modulo() + "XmlDestinatario/../../../fora"));
+}
+
+TEST_F(EnvioTest, WithoutLogsOnDiskNoLinkNoLogAndNoFile) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  nfe.SetSalvarLogsEmDisco(false);
+  const std::string recibo = ObterNumeroRecibo(nfe.EnviarNF("18", nfe.AssinarNota(NovaNFe()), false));
+  EXPECT_EQ(CStatNota(nfe.ConsultarRecibo(recibo)), "100");
+  EXPECT_FALSE(rtl::DirectoryExists(Modulo() + "Log"));
+  EXPECT_TRUE(ArquivosDestinatario().empty());
+}
+
+TEST_F(EnvioTest, ValidarArquivoXmlDestinatarioListsWhatIsWrong) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  const std::string nota = NovaNFe();
+  nfe.EnviarNFSincrono("19", nfe.AssinarNota(nota), false);
+  const std::string arquivo = Texto(Destinatario(Chave(nota) + "-nfe.xml"));
+  EXPECT_TRUE(nfe.ValidarArquivoXmlDestinatario(arquivo, nullptr));
+
+  rtl::TStringList erros;
+  const std::string semAssinatura = rtl::StringReplace(
+      arquivo, arquivo.substr(arquivo.find("<Signature "), arquivo.find("</Signature>") + 12 - arquivo.find("<Signature ")),
+      "");
+  EXPECT_FALSE(nfe.ValidarArquivoXmlDestinatario(semAssinatura, &erros));
+  ASSERT_GE(erros.Count(), 2);
+  EXPECT_EQ(erros[0], "A nota não possui assinatura");
+  EXPECT_THAT(erros.Text(), HasSubstr("Signature"));  // the schema asks for it too
+
+  const std::string digVal = ObterValorTag("digVal", arquivo);
+  const std::string outroDigest =
+      rtl::StringReplace(arquivo, "<digVal>" + digVal + "<", "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=<");
+  EXPECT_FALSE(nfe.ValidarArquivoXmlDestinatario(outroDigest, &erros));
+  EXPECT_EQ(erros.Text(), "O DigestValue da nota assinada, difere do digVal do protocolo processado\r\n");
+}
+
+}  // namespace
+}  // namespace krv::test
