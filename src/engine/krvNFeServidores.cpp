@@ -29,8 +29,9 @@ constexpr const char* kPortalHomologacao = "https://hom.nfe.fazenda.gov.br/porta
 struct TArquivoServidores {
   std::string Arquivo;  // the file on disk
   std::string Backup;
-  std::string Url;     // its archive
-  std::string Portal;  // the address its "endereco" line must give
+  std::string Url;       // its archive
+  std::string Portal;    // the address its "endereco" line must give
+  bool Existia = false;  // the file was there before the refresh
 };
 
 // Whole hours since the file was written; a missing file counts as written at the zero date.
@@ -69,7 +70,8 @@ void TkrvCustomNFe::UpdateIniServidores() {
     // A backup left by an interrupted refresh is replaced: only the file in use now may come back.
     for (TArquivoServidores& a : arquivos) {
       a.Backup = NomeBackup(a.Arquivo);
-      if (!a.Backup.empty() && rtl::FileExists(a.Arquivo)) {
+      a.Existia = rtl::FileExists(a.Arquivo);
+      if (!a.Backup.empty() && a.Existia) {
         rtl::DeleteFile(a.Backup);
         if (!rtl::CopyFile(a.Arquivo, a.Backup, true))
           throw rtl::EInOutError(rtl::Format("Não foi possível copiar %s para %s", {a.Arquivo, a.Backup}));
@@ -86,10 +88,14 @@ void TkrvCustomNFe::UpdateIniServidores() {
       }
       for (const TArquivoServidores& a : arquivos) rtl::SetFileAgeSeconds(a.Arquivo, 0);
     } catch (const std::exception&) {
-      // The download or the acceptance failed: the files in use before the refresh come back whole.
-      for (const TArquivoServidores& a : arquivos)
+      // The download or the acceptance failed: the files in use before the refresh come back whole, and
+      // one that was missing is missing again (a download it got was never accepted).
+      for (const TArquivoServidores& a : arquivos) {
         if (!a.Backup.empty() && rtl::FileExists(a.Backup))
           rtl::WriteFileAtomic(a.Arquivo, rtl::ReadBinaryFile(a.Backup), 0644);
+        else if (!a.Existia && !a.Arquivo.empty())
+          rtl::DeleteFile(a.Arquivo);
+      }
     }
     for (const TArquivoServidores& a : arquivos)
       if (!a.Backup.empty()) rtl::DeleteFile(a.Backup);

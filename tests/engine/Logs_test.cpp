@@ -11,7 +11,7 @@
 #include "common/rtl/Paths.h"
 #include "common/rtl/StringList.h"
 #include "common/rtl/TextFile.h"
-#include "engine/SimuladorTestEnv.h"
+#include "engine/ServicosWebTestEnv.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv::test {
@@ -27,7 +27,7 @@ struct TEvento {
   std::string Nome, ID, Arquivo, Conteudo;
 };
 
-class LogsTest : public SimuladorTest {
+class LogsTest : public ServicosWebTest {
  protected:
   LogsTest() {
     Nfe.SetOnLog([this](const std::string& n, const std::string& id, const std::string& f) {

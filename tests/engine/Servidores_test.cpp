@@ -279,6 +279,15 @@ TEST_F(AtualizacaoTest, AMissingFileIsFetchedWithoutABackup) {
   EXPECT_EQ(Texto(Prod), kNovoProd);
   EXPECT_EQ(Texto(Hom), kNovoHom);
   EXPECT_TRUE(SemBackups());
+
+  // When the pair is refused, the file that was missing is missing again.
+  rtl::DeleteFile(Prod);
+  Escrever(Hom, kAntigoHom);
+  Publicar(kNovoProd, "[SP]\r\n");
+  Nfe.UpdateIniServidores();
+  EXPECT_FALSE(rtl::FileExists(Prod));
+  EXPECT_EQ(Texto(Hom), kAntigoHom);
+  EXPECT_TRUE(SemBackups());
 }
 
 TEST_F(AtualizacaoTest, ARefusedRefreshPutsTheFilesBackAndTheCallerGoesOn) {

@@ -9,7 +9,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/rtl/Exception.h"
-#include "engine/SimuladorTestEnv.h"
+#include "engine/ServicosWebTestEnv.h"
 #include "engine/krvNFE30Intf.h"
 #include "engine/krvNFE40Intf.h"
 #include "engine/krvNFE50Intf.h"
@@ -36,7 +36,7 @@ std::string PrimeiroElemento(const std::string& aXml) {
   return aXml.substr(p + 1, fim - p - 1);
 }
 
-class WebServicesTest : public SimuladorTest {
+class WebServicesTest : public ServicosWebTest {
  protected:
   // The request the simulator received last, as it recorded it (JSON).
   std::string UltimoPedido() { return Sim().Requests().back(); }

@@ -41,7 +41,7 @@ class TNFeGravador : public TkrvNFe {
   std::unique_ptr<TkrvTarnX> CriarTarn() override { return std::make_unique<TTarnGravador>(); }
 };
 
-class SimuladorTest : public EngineTest {
+class ServicosWebTest : public EngineTest {
  protected:
   static void SetUpTestSuite() { FSim = new TSefazSim(); }
   static void TearDownTestSuite() {
