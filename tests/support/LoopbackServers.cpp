@@ -30,7 +30,8 @@ std::vector<std::string> ReadLines(const std::string& fileName) {
   return lines;
 }
 
-// Starts a server that records into its own folder; the folder goes when the server does not start.
+}  // namespace
+
 std::unique_ptr<TLoopbackProcess> StartRecording(const std::string& script, const std::vector<std::string>& args,
                                                  const std::string& folder) {
   try {
@@ -40,8 +41,6 @@ std::unique_ptr<TLoopbackProcess> StartRecording(const std::string& script, cons
     throw;
   }
 }
-
-}  // namespace
 
 TLoopbackProcess::TLoopbackProcess(const std::string& script, const std::vector<std::string>& args) {
   int out[2];

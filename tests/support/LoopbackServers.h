@@ -25,6 +25,11 @@ private:
   int FPort = 0;
 };
 
+// Starts a server that works in its own folder (script of tests/support, or a path relative to it); the
+// folder is removed when the server does not start.
+std::unique_ptr<TLoopbackProcess> StartRecording(const std::string& script, const std::vector<std::string>& args,
+                                                 const std::string& folder);
+
 struct TSmtpServerOptions {
   std::string Mode = "plain";         // "plain", "starttls" or "implicit"
   std::string CertFile, KeyFile;      // PEM, for the TLS modes

@@ -60,13 +60,8 @@ TSefazSim::TSefazSim(const TSefazSimOptions& o) : FFolder(rtl::MakePrivateTempDi
   if (!o.Validate) args.push_back("--no-validate");
   if (!o.VerifySignatures) args.push_back("--no-verify");
   if (o.CheckReplies) args.push_back("--check-replies");
-  try {
-    // The launcher takes scripts of tests/support; the simulator is a tool of its own.
-    FProcess = std::make_unique<TLoopbackProcess>("../../tools/sefaz-sim/sefaz_sim.py", args);
-  } catch (...) {
-    rtl::RemoveTree(FFolder);
-    throw;
-  }
+  // The launcher takes scripts of tests/support; the simulator is a tool of its own.
+  FProcess = StartRecording("../../tools/sefaz-sim/sefaz_sim.py", args, FFolder);
 }
 
 TSefazSim::~TSefazSim() {
@@ -134,12 +129,7 @@ TConnectProxy::TConnectProxy(const std::string& user, const std::string& passwor
     : FFolder(rtl::MakePrivateTempDir("proxy")) {
   std::vector<std::string> args{"--log", rtl::JoinPath(FFolder, "requests.jsonl")};
   if (!user.empty()) args.insert(args.end(), {"--user", user, "--password", password});
-  try {
-    FProcess = std::make_unique<TLoopbackProcess>("../../tools/sefaz-sim/connect_proxy.py", args);
-  } catch (...) {
-    rtl::RemoveTree(FFolder);
-    throw;
-  }
+  FProcess = StartRecording("../../tools/sefaz-sim/connect_proxy.py", args, FFolder);
 }
 
 TConnectProxy::~TConnectProxy() {

@@ -30,6 +30,8 @@ import sys
 import threading
 import urllib.parse
 
+import loopback_tls
+
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -171,15 +173,7 @@ def main():
         with open(options.oauth, encoding="utf-8") as f:
             server.oauth = json.load(f)
     os.makedirs(options.log, exist_ok=True)
-    if not options.plain:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(options.cert, options.key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("PORT %d" % server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
+    loopback_tls.serve(server, None if options.plain else options.cert, options.key)
 
 
 if __name__ == "__main__":

@@ -14,9 +14,10 @@ import binascii
 import http.server
 import json
 import os
-import ssl
 import sys
 import threading
+
+import loopback_tls
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -71,14 +72,7 @@ def main():
     server.options = options
     server.lock = threading.Lock()
     os.makedirs(options.log, exist_ok=True)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(options.cert, options.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("PORT %d" % server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
+    loopback_tls.serve(server, options.cert, options.key)
 
 
 if __name__ == "__main__":
