@@ -38,6 +38,7 @@ class TkrvNFeConverter;
 class TkrvMarquellX;    // validator adapter, handed in by the automation object
 class TkrvNFeEventos;   // events component
 class TkrvNFeXmlUtils;  // NF-e XML utilities
+class TkrvNFeXmlDestinatario;
 
 // Delivery of the distribution file; stored only.
 enum TEntregaXML { exEmail };
@@ -351,12 +352,14 @@ public:
       throw;
     }
   }
-  // The one call of an operation into the web-service object: any failure there comes back as
-  // EkrvNFeException whose message is the operation's failure text (ending in ": ") and the failure's.
+  // The one call of an operation into the web-service object, handed to aChamada: any failure of the
+  // call comes back as EkrvNFeException whose message is the operation's failure text (ending in ": ")
+  // and the failure's. The object's own checks fail as themselves.
   template <class F>
   decltype(auto) ChamarWebService(std::string_view aPrefixoFalha, F&& aChamada) {
+    TkrvNFEInterface& ws = ObterNFeInterface();
     try {
-      return aChamada();
+      return aChamada(ws);
     } catch (const std::exception& e) {
       FalharWebService(aPrefixoFalha, e);
     }
@@ -388,6 +391,7 @@ protected:
   std::unique_ptr<rtl::TCustomIniFile> FConfigINI;
   rtl::TCustomIniFile* FConfigINIEmprestado = nullptr;  // the caller's object during an INI-object call
   std::unique_ptr<rtl::TCustomIniFile> FServersIni;
+  std::unique_ptr<rtl::TCustomIniFile> FMapeamento;  // the schema folder's "Mapping.txt", reread when it changes
   rtl::TStringList FErrosValidador;
   rtl::TStringList FLocalList;
   std::unique_ptr<TkrvNFEInterface> fNFe;
@@ -506,6 +510,10 @@ protected:
   // Link files "env-lot=<send log>" for every key of the send log, and for one receipt or key.
   void GravarLinksLote(const std::string& aLogEnvio);
   void GravarLinkLote(const std::string& aNome, const std::string& aLogEnvio);
+  // The send log of a batch message (kind aTipo, named by aID) and its link files; the log's name.
+  std::string GravarLogEnvioLote(const std::string& aMensagem, const std::string& aTipo, const std::string& aID);
+  // A distribution-file builder with the engine's template, folders and OnXmlDestinatario.
+  void PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario);
   // The contingency fields against the emission type and the operation mode.
   virtual void ValidarContingencia(const std::string& aNota);
   // The signed text without runs of blank pairs in KeyInfo and SignatureValue, its XML declaration and

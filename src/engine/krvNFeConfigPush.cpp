@@ -67,7 +67,8 @@ void TkrvNFe::AtualizarNFeData() {
   d.ArquivoServidoresHom = ArquivoServidoresHom();
   d.ArquivoServidoresProd = ArquivoServidoresProd();
   const std::string atual = Ambiente() == akHomologacao ? d.ArquivoServidoresHom : d.ArquivoServidoresProd;
-  if (ArquivoExiste(atual)) d.ServersIni = &ObterServersIni();
+  // Without the environment's file no service has an address: the other environment's file is not kept.
+  d.ServersIni = ArquivoExiste(atual) ? &ObterServersIni() : nullptr;
   d.Ambiente = Ambiente();
   d.AmbienteStr = AmbienteParaTexto(d.Ambiente);
   d.DiretorioLog = DiretorioLog();

@@ -23,9 +23,9 @@ constexpr const char* kFalhaCadastro = "Erro ao consultar cadastro: ";
 constexpr const char* kFalhaGTIN = "Erro ao consultar GTIN: ";
 
 // The document element of the registration query; only the length is checked, as the authority does
-// the rest.
+// the rest. The document is a value of the message (aEscapado, as markup takes it): it never adds markup.
 std::string MontarDocumentoCadastro(const std::string& aTpDocumento, const std::string& aDocumento,
-                                    std::string_view aPathLog) {
+                                    const std::string& aEscapado, std::string_view aPathLog) {
   const std::size_t tamanho = rtl::Utf8Length(aDocumento);
   if (aTpDocumento == "CNPJ") {
     if (tamanho != 14)
@@ -41,7 +41,7 @@ std::string MontarDocumentoCadastro(const std::string& aTpDocumento, const std::
     throw EkrvCheckParams::CreateFmt("Tipo de Documento: %s inválido. Informe: [CNPJ, CPF ou IE]", {aTpDocumento},
                                      aPathLog);
   }
-  return rtl::Format("<%s>%s</%s>", {aTpDocumento, aDocumento, aTpDocumento});
+  return rtl::Format("<%s>%s</%s>", {aTpDocumento, aEscapado, aTpDocumento});
 }
 
 bool ServicoCadastroAusente(const std::string& aMensagem) {
@@ -67,10 +67,11 @@ std::string TkrvNFe::StatusDoServico() {
     AtualizarNFeData();
     UpdateIniServidores();
     VerificarCertificado();
-    ValidarEsquemaXml(ObterNFeInterface().GetPedido_Status(), "STATUS");
-    GravarLog(ObterNFeInterface().GetPedido_Status(), "ped-sta", "", "");
-    TkrvNFEInterface& ws = ObterNFeInterface();
-    const std::string resposta = ChamarWebService(kFalhaStatus, [&] { return ws.StatusDoServico(); });
+    const std::string pedido = ObterNFeInterface().GetPedido_Status();
+    ValidarEsquemaXml(pedido, "STATUS");
+    GravarLog(pedido, "ped-sta", "", "");
+    const std::string resposta =
+        ChamarWebService(kFalhaStatus, [&](TkrvNFEInterface& ws) { return ws.StatusDoServico(); });
     GravarLog(resposta, "sta", "", "");
     return resposta;
   });
@@ -86,8 +87,8 @@ std::string TkrvNFe::ConsultarNF(const std::string& aNotaID) {
     const std::string pedido = ObterNFeInterface().GetPedido_ConsultarNF(aNotaID);
     ValidarEsquemaXml(pedido, "CONSULTANF");
     RegistrarAcaoTelemetria("ConsultarNF");
-    TkrvNFEInterface& ws = ObterNFeInterface();
-    const std::string resposta = ChamarWebService(kFalhaConsultaNF, [&] { return ws.ConsultarNF(aNotaID); });
+    const std::string resposta =
+        ChamarWebService(kFalhaConsultaNF, [&](TkrvNFEInterface& ws) { return ws.ConsultarNF(aNotaID); });
     GravarLog(pedido, "ped-sit", aNotaID, "");
     const std::string logResposta = ObterUtils().GetLogFileName("sit", aNotaID);
     GravarLog(resposta, "sit", aNotaID, logResposta);
@@ -132,12 +133,12 @@ std::string TkrvNFe::ConsultarCadastro(const std::string& aDocumento, const std:
           !rtl::Trim(ws.GetWSAddress("CadConsulta3", false)).empty() && VersaoManual() == vm60)
         dados.VersaoManual = vm50a;
 
-      const std::string documento = MontarDocumentoCadastro(aTpDocumento, aDocumento, DiretorioLogErro());
-      pedido = ObterNFeInterface().GetPedido_ConsultaCadastro(uf, documento);
+      const std::string documento =
+          MontarDocumentoCadastro(aTpDocumento, aDocumento, ObterUtils().EscapeValue(aDocumento), DiretorioLogErro());
+      pedido = ws.GetPedido_ConsultaCadastro(uf, documento);
       ValidarEsquemaXml(pedido, "CONSULTACADASTRO");
-      TkrvNFEInterface& servico = ObterNFeInterface();
       try {
-        resposta = servico.ConsultarCadastro(uf, documento);
+        resposta = ws.ConsultarCadastro(uf, documento);
       } catch (const std::exception& e) {
         if (ServicoCadastroAusente(e.what()))
           throw EkrvNFeException::CreateFmt("A UF %s não possui serviço definido para ConsultarCadastro.", {uf},
@@ -158,8 +159,8 @@ std::string TkrvNFe::ConsultarGTIN(const std::string& aGTIN) {
     const std::string pedido = ObterNFeInterface().GetPedido_ConsultaGTIN(aGTIN);
     ValidarEsquemaXml(pedido, "CONSULTAGTIN");
     GravarLog(pedido, "ped-gtin", aGTIN, "");
-    TkrvNFEInterface& ws = ObterNFeInterface();
-    const std::string resposta = ChamarWebService(kFalhaGTIN, [&] { return ws.ConsultarGTIN(aGTIN); });
+    const std::string resposta =
+        ChamarWebService(kFalhaGTIN, [&](TkrvNFEInterface& ws) { return ws.ConsultarGTIN(aGTIN); });
     GravarLog(resposta, "gtin", aGTIN, ObterUtils().GetLogFileName("gtin", aGTIN));
     return resposta;
   });
@@ -171,16 +172,19 @@ void TkrvNFe::GerarXmlDestinatarioConsulta(const std::string& aChave, const std:
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
   // The link file the send left for the key; a key that cannot name a file has none.
   if (!rtl::IsSafeFileName(aChave) || !rtl::FileExists(rtl::ResolvePath(rtl::ConfineToFolder(pasta, aChave)))) return;
-  const std::string pastaLog = DiretorioLog();
   TkrvNFeXmlDestinatario destinatario;
-  destinatario.SetOnXmlDestinatario([this](const std::string& aArquivo) { NotificarXmlDestinatario(aArquivo); });
-  destinatario.SetTemplate(LoadTemplate("envioxml_dest.xml"));
+  PrepararXmlDestinatario(destinatario);
   destinatario.SetChaveNFe(aChave);
-  destinatario.SetDiretorioXmlDestinatario(pasta);
-  destinatario.SetDiretorioLog(pastaLog);
-  destinatario.SetLogConsChave(pastaLog + aLogResposta);
+  destinatario.SetLogConsChave(DiretorioLog() + aLogResposta);
   destinatario.SetSalvarComo(pasta + aChave + "-nfe.xml");
   destinatario.GerarXmlDestinatario(aChave, DiretorioLogErro());
+}
+
+void TkrvNFe::PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario) {
+  aDestinatario.SetOnXmlDestinatario([this](const std::string& aArquivo) { NotificarXmlDestinatario(aArquivo); });
+  aDestinatario.SetTemplate(LoadTemplate("envioxml_dest.xml"));
+  aDestinatario.SetDiretorioXmlDestinatario(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()));
+  aDestinatario.SetDiretorioLog(DiretorioLog());
 }
 
 void TkrvNFe::GerarXmlDestinatarioRegistrando(std::string_view aOperacao, const std::function<void()>& aPasso) {

@@ -96,6 +96,14 @@ void TkrvNFe::GravarLinksLote(const std::string& aLogEnvio) {
     if (ChaveAcesso(chave)) GravarLinkLote(chave, aLogEnvio);
 }
 
+std::string TkrvNFe::GravarLogEnvioLote(const std::string& aMensagem, const std::string& aTipo,
+                                        const std::string& aID) {
+  const std::string logEnvio = ObterUtils().GetLogFileName(aTipo, aID);
+  GravarLog(aMensagem, aTipo, aID, logEnvio);
+  GravarLinksLote(logEnvio);
+  return logEnvio;
+}
+
 // ---- Operations ----------------------------------------------------------------------------------------------
 
 std::string TkrvNFe::EnviarNF(const std::string& aNumLote, const std::string& aLoteNotas, bool aCompactado) {
@@ -109,12 +117,9 @@ std::string TkrvNFe::EnviarNF(const std::string& aNumLote, const std::string& aL
     AtualizarNFeData();
     UpdateIniServidores();
     const std::string mensagem = ValidarLoteParaEnvio(aNumLote, aLoteNotas);
-    const std::string logEnvio = ObterUtils().GetLogFileName("env-lot", aNumLote);
-    GravarLog(mensagem, "env-lot", aNumLote, logEnvio);
-    GravarLinksLote(logEnvio);
-    TkrvNFEInterface& ws = ObterNFeInterface();
-    const std::string resposta =
-        ChamarWebService(kFalhaEnvio, [&] { return ws.EnviarNF(aNumLote, mensagem, aCompactado); });
+    const std::string logEnvio = GravarLogEnvioLote(mensagem, "env-lot", aNumLote);
+    const std::string resposta = ChamarWebService(
+        kFalhaEnvio, [&](TkrvNFEInterface& ws) { return ws.EnviarNF(aNumLote, mensagem, aCompactado); });
     GravarLog(resposta, "rec", aNumLote, "");
     // The receipt comes from the peer: only a receipt number names a file.
     const std::string recibo = ObterNumeroRecibo(resposta);
@@ -138,12 +143,10 @@ std::string TkrvNFe::EnviarNFSincrono(const std::string& aNumLote, const std::st
         rtl::StringReplace(ValidarLoteParaEnvio(aNumLote, aLoteNota), "<indSinc>0</indSinc>", "<indSinc>1</indSinc>",
                            rtl::TReplaceFlags::rfIgnoreCase);
     const std::string chave = ExtrairChaveNFe(aLoteNota);
-    const std::string logEnvio = ObterUtils().GetLogFileName("env-sinc-lot", chave);
-    GravarLog(mensagem, "env-sinc-lot", chave, logEnvio);
-    GravarLinksLote(logEnvio);
-    TkrvNFEInterface& ws = ObterNFeInterface();
-    const std::string resposta =
-        ChamarWebService(kFalhaEnvioSincrono, [&] { return ws.EnviarNFSincrono(aNumLote, mensagem, aCompactado); });
+    const std::string logEnvio = GravarLogEnvioLote(mensagem, "env-sinc-lot", chave);
+    const std::string resposta = ChamarWebService(kFalhaEnvioSincrono, [&](TkrvNFEInterface& ws) {
+      return ws.EnviarNFSincrono(aNumLote, mensagem, aCompactado);
+    });
     const std::string cStat = ObterUtils().GetValueTag("cStat", resposta, "infProt", 0);
     const std::string logResposta = ObterUtils().GetLogFileName("env-sinc-ret", chave);
     GravarLog(resposta, "rec-sinc", chave, logResposta);
@@ -168,8 +171,8 @@ std::string TkrvNFe::ConsultarRecibo(const std::string& aNumRecibo) {
     const std::string pedido = ObterNFeInterface().GetPedido_ConsultaRecibo(aNumRecibo);
     ValidarEsquemaXml(pedido, "CONSULTARECIBO");
     GravarLog(pedido, "ped-rec", aNumRecibo, "");
-    TkrvNFEInterface& ws = ObterNFeInterface();
-    const std::string resposta = ChamarWebService(kFalhaRecibo, [&] { return ws.ConsultarRecibo(aNumRecibo); });
+    const std::string resposta =
+        ChamarWebService(kFalhaRecibo, [&](TkrvNFEInterface& ws) { return ws.ConsultarRecibo(aNumRecibo); });
     const std::string logResposta = ObterUtils().GetLogFileName("pro-rec", aNumRecibo);
     GravarLog(resposta, "pro-rec", aNumRecibo, logResposta);
     if (SalvarLogsEmDisco() && ObterValorTag("cStat", resposta) == "104")
@@ -184,13 +187,12 @@ std::string TkrvNFe::ConsultarRecibo(const std::string& aNumRecibo) {
 void TkrvNFe::GerarXmlDestinatarioRecibo(const std::string& aNumRecibo, const std::string& aLogConsRec) {
   CheckConfig();
   if (aLogConsRec.empty()) throw EkrvCheckParams("Log de consulta de Recibo não informado", DiretorioLogErro());
-  const std::string pastaLog = DiretorioLog();
+  // A name in the log folder: it never reaches a file elsewhere.
+  if (!rtl::IsSafeFileName(aLogConsRec))
+    throw EkrvCheckParams::CreateFmt("Log de consulta de Recibo inválido: %s", {aLogConsRec}, DiretorioLogErro());
   TkrvNFeXmlDestinatario destinatario;
-  destinatario.SetOnXmlDestinatario([this](const std::string& aArquivo) { NotificarXmlDestinatario(aArquivo); });
-  destinatario.SetTemplate(LoadTemplate("envioxml_dest.xml"));
-  destinatario.SetDiretorioXmlDestinatario(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()));
-  destinatario.SetDiretorioLog(pastaLog);
-  destinatario.SetLogConsRec(pastaLog + aLogConsRec);
+  PrepararXmlDestinatario(destinatario);
+  destinatario.SetLogConsRec(DiretorioLog() + aLogConsRec);
   destinatario.GerarXmlDestinatario(aNumRecibo, DiretorioLogErro());
 }
 

@@ -1,5 +1,6 @@
 // The schema check of the requests through the schema folder's "Mapping.txt", the check of a schema
 // package against the manual version, and the retired batch-item check.
+#include <memory>
 #include <string>
 
 #include "common/krvNFeException.h"
@@ -17,7 +18,9 @@ std::string TkrvCustomNFe::ObterXsdDoComando(const std::string& aComando) {
   if (!rtl::FileExists(mapeamento))
     throw EkrvFileNotFoundException::CreateFmt("Arquivo %s utilizado na validação de esquema, não foi encontrado",
                                                {mapeamento}, DiretorioLogErro());
-  const std::string xsd = rtl::Trim(rtl::TMemIniFile(mapeamento).ReadString("ValidarXML", aComando, ""));
+  // Read on every request: kept open, the file is parsed again only when it changes.
+  if (!FMapeamento || FMapeamento->FileName() != mapeamento) FMapeamento = std::make_unique<rtl::TIniFile>(mapeamento);
+  const std::string xsd = rtl::Trim(FMapeamento->ReadString("ValidarXML", aComando, ""));
   if (xsd.empty())
     throw EkrvCheckParams::CreateFmt("Não foi encontrado mapeamento de XSD para o comando %s ", {aComando},
                                      DiretorioLogErro());

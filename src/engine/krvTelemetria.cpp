@@ -139,7 +139,7 @@ void TkrvTelemetria::Evento(const std::string& aDiretorio, const std::string& aC
   if (aDiretorio.empty()) return;
   std::lock_guard<std::mutex> lock(MutexContadores());
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(rtl::ResolvePath(aDiretorio));
-  if (!rtl::DirectoryExists(pasta) && !rtl::ForceDirectories(pasta)) rtl::ForceDirectories(pasta);
+  if (!rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
   const std::string periodo = pasta + NomeArquivoPeriodo(rtl::Date());
 
   std::string falha;

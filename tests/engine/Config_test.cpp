@@ -151,17 +151,6 @@ std::vector<TChave> Chaves(const std::string& modulo) {
 #undef K
 #undef KS
 
-template <class E, class F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "nothing was raised";
-  return {};
-}
-
 // The whole configuration of an engine, as SaveConfig writes it into an in-memory object.
 std::string Fotografia(TkrvNFe& n) {
   rtl::TMemIniFile ini;

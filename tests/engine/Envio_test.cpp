@@ -295,6 +295,17 @@ TEST_F(EnvioTest, LinkFilesAreNamedOnlyByKeysAndReceipts) {
   EXPECT_FALSE(rtl::FileExists(Modulo() + "XmlDestinatario/../../../fora"));
 }
 
+TEST_F(EnvioTest, ReceiptQueryLogOfTheHostIsANameInTheLogFolder) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  // A reply log outside the log folder, which would give distribution files if it were read.
+  Escrever(Arquivo("fora-pro-rec.xml"), "<retConsReciNFe><cStat>104</cStat></retConsReciNFe>");
+  for (const char* nome : {"../fora-pro-rec.xml", "sub/fora-pro-rec.xml", ".."})
+    EXPECT_THAT(MensagemDe<EkrvCheckParams>([&] { nfe.GerarXmlDestinatarioRecibo("351000000000001", nome); }),
+                HasSubstr("Log de consulta de Recibo inválido")) << nome;
+  EXPECT_TRUE(ArquivosDestinatario().empty());
+}
+
 TEST_F(EnvioTest, WithoutLogsOnDiskNoLinkNoLogAndNoFile) {
   TkrvNFe nfe;
   Configurar(nfe);

@@ -24,17 +24,6 @@ const char* const kStatus310 =
     "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><tpAmb>2</tpAmb><cUF>35</cUF>"
     "<xServ>STATUS</xServ></consStatServ>";
 
-template <class E, class F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "nothing was raised";
-  return {};
-}
-
 class EsquemasTest : public EngineTest {
  protected:
   EsquemasTest() {
@@ -107,6 +96,18 @@ TEST_F(EsquemasTest, MappingFailuresReachTheCallerAsSchemaFailures) {
             "Não foi encontrado mapeamento de XSD para o comando NADA ");
   EXPECT_EQ(MensagemDe<EkrvCheckParams>([&] { Nfe.ObterXsdDoComando("NADA"); }),
             "Não foi encontrado mapeamento de XSD para o comando NADA ");
+}
+
+TEST_F(EsquemasTest, AChangedMappingIsReadAgain) {
+  Instalar("vm60", "PL_009_V4");
+  const std::string mapeamento = Modulo() + "Esquemas/vm60/Mapping.txt";
+  EXPECT_EQ(Nfe.ObterXsdDoComando("ENVIO"), Modulo() + "Esquemas/vm60/enviNFe_v4.00.xsd");
+  fs::remove(mapeamento);
+  Escrever(mapeamento, "[ValidarXML]\r\nENVIO=outro_envio.xsd\r\n");
+  EXPECT_EQ(Nfe.ObterXsdDoComando("ENVIO"), Modulo() + "Esquemas/vm60/outro_envio.xsd");
+  fs::remove(mapeamento);
+  EXPECT_EQ(MensagemDe<EkrvFileNotFoundException>([&] { Nfe.ObterXsdDoComando("ENVIO"); }),
+            "Arquivo " + mapeamento + " utilizado na validação de esquema, não foi encontrado");
 }
 
 TEST_F(EsquemasTest, ADocumentThatNamesItsSchemaIsCheckedWithoutTheMapping) {

@@ -23,17 +23,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-template <class E, class F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "nothing was raised";
-  return {};
-}
-
 class NFeTest : public EngineTest {};
 
 TEST_F(NFeTest, NewEngineHasTheDefaultsAndTouchesNoFile) {

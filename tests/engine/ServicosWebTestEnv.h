@@ -15,7 +15,6 @@
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/SefazSim.h"
-#include "support/TestPki.h"
 
 namespace krv::test {
 
@@ -33,13 +32,7 @@ class TTarnGravador : public TkrvTarnX {
   }
 };
 
-class TNFeGravador : public TkrvNFe {
- public:
-  TTarnGravador& Tarn() { return static_cast<TTarnGravador&>(ObterTarn()); }
-
- protected:
-  std::unique_ptr<TkrvTarnX> CriarTarn() override { return std::make_unique<TTarnGravador>(); }
-};
+using TNFeGravador = TNFeComTarn<TTarnGravador>;
 
 class ServicosWebTest : public EngineTest {
  protected:
@@ -76,15 +69,8 @@ class ServicosWebTest : public EngineTest {
   // The engine on the simulator with the web-service object of aVersao.
   void Configurar(TVersaoManual aVersao) {
     Escrever(Arquivo("servidores.ini"), Servidores());
-    const TTestPki& pki = TestPki();
-    Nfe.SetDiagnosticMode(false);
-    Nfe.SetAtualizarArquivoServidores(false);
-    Nfe.SetUF("SP");
-    Nfe.SetArquivoServidoresHom(Arquivo("servidores.ini"));
+    ConfigurarNoSimulador(Nfe, Arquivo("servidores.ini"));
     Nfe.SetDiretorioTemplates(Modulo() + "Templates/");
-    Nfe.SetCaminhoCertificado(pki.ClientP12);
-    Nfe.SetSenhaCertificado(pki.Password);
-    Nfe.SetArquivoCadeiaCertificados(pki.CaCert);
     Nfe.ObterTarn();
     Nfe.SetVersaoManual(aVersao);
     Nfe.AtualizarNFeData();

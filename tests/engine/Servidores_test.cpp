@@ -201,13 +201,7 @@ class TTarnDownload : public TkrvTarnX {
   }
 };
 
-class TNFeDownload : public TkrvNFe {
- public:
-  TTarnDownload& Tarn() { return static_cast<TTarnDownload&>(ObterTarn()); }
-
- protected:
-  std::unique_ptr<TkrvTarnX> CriarTarn() override { return std::make_unique<TTarnDownload>(); }
-};
+using TNFeDownload = TNFeComTarn<TTarnDownload>;
 
 class AtualizacaoTest : public EngineTest {
  protected:

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -13,24 +12,8 @@
 #include "engine/krvNFe.h"
 #include "support/NFeExemplo.h"
 #include "support/SefazSim.h"
-#include "support/TestPki.h"
 
 namespace krv::test {
-
-// The message of the failure of class E that f raises; a test failure when f raises nothing or another.
-template <class E, class F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << "another failure was raised: " << e.what();
-    return {};
-  }
-  ADD_FAILURE() << "nothing was raised";
-  return {};
-}
 
 class SimuladorTest : public EngineTest {
 protected:
@@ -39,17 +22,10 @@ protected:
     LinkSchemaFolder(Modulo() + "Esquemas/vm60");
   }
 
-  // Homologation in SP with the test company's certificate; no usage telemetry, no servers-file refresh.
+  // The simulator's servers file, for the test company.
   void Configurar(TkrvNFe& aNFe) {
-    const TTestPki& pki = TestPki();
-    aNFe.SetDiagnosticMode(false);
-    aNFe.SetAtualizarArquivoServidores(false);
-    aNFe.SetUF("SP");
+    ConfigurarNoSimulador(aNFe, "nfeServidoresHom.ini");
     aNFe.SetCNPJ("12345678000195");
-    aNFe.SetArquivoServidoresHom("nfeServidoresHom.ini");
-    aNFe.SetCaminhoCertificado(pki.ClientP12);
-    aNFe.SetSenhaCertificado(pki.Password);
-    aNFe.SetArquivoCadeiaCertificados(pki.CaCert);
   }
 
   // An NF-e number no other call of the test program has used (the simulator remembers every key).

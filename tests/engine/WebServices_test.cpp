@@ -268,6 +268,15 @@ TEST_F(WebServicesTest, OperationsAVersionLacksFailAsAbstract) {
             "43180906929383000163550010000000261000010301");
 }
 
+TEST_F(WebServicesTest, AnEnvironmentWithoutItsServersFileHasNoAddressOfTheOther) {
+  Configurar(vm60);
+  ASSERT_THAT(WS().GetWSAddress("NfeStatusServico4", true), EndsWith("chave=NfeStatusServico4"));
+  Nfe.SetAmbiente(akProducao);  // no production file is configured
+  Nfe.AtualizarNFeData();
+  ASSERT_NE(Nfe.NFeInterface(), nullptr);
+  EXPECT_EQ(Nfe.NFeInterface()->GetWSAddress("NfeStatusServico4", false), "");
+}
+
 TEST_F(WebServicesTest, OperationModeChoosesTheSectionAndAMissingAddressFailsBeforeSending) {
   Configurar(vm60);
   Nfe.SetModoOperacao(moSVCAN);
