@@ -2,6 +2,7 @@
 #include "common/krvNFeXmlDestinatario.h"
 
 #include <exception>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,58 @@ std::string Elemento(std::string_view aTag, std::string_view aValor) {
 
 }  // namespace
 
+// The logs of one call. A receipt builds many files from the same two logs: each is read and parsed
+// once, its NF-e indexed by key and its protocols by chNFe.
+struct TkrvNFeXmlDestinatario::TLogsDaChamada {
+  // Send log: read at the first key; a failure to read it is the failure of every key.
+  bool EnvioLido = false;
+  std::exception_ptr FalhaEnvio;
+  std::unordered_map<std::string, std::string> Notas;  // key -> signed NFe element
+
+  bool ReciboLido = false;
+  std::vector<TkrvProtocoloRecibo> Protocolos;         // in the order of the log
+  std::unordered_map<std::string, std::size_t> Indice;  // chNFe -> its first protocol
+
+  const std::vector<TkrvProtocoloRecibo>& LerRecibo(const std::string& aLog, const std::string& aLogDir,
+                                                     std::string_view aPathLog) {
+    if (!ReciboLido) {
+      Protocolos = TkrvNFeXMLLogs::ProtocolosLogRecibo(aLog, aLogDir, aPathLog);
+      for (std::size_t i = 0; i < Protocolos.size(); ++i) Indice.emplace(Protocolos[i].Chave, i);
+      ReciboLido = true;
+    }
+    return Protocolos;
+  }
+
+  void LerEnvio(const std::string& aLog, const std::string& aLogDir, std::string_view aPathLog) {
+    if (EnvioLido) return;
+    EnvioLido = true;
+    try {
+      // The first NF-e of a key wins, as in a search of the log.
+      for (TkrvNFeAssinada& nota : TkrvNFeXMLLogs::NFeAssinadasLogEnvio(aLog, aLogDir, aPathLog))
+        Notas.emplace(std::move(nota.Chave), std::move(nota.Xml));
+    } catch (...) {
+      FalhaEnvio = std::current_exception();
+    }
+  }
+};
+
+namespace {
+
+// The logs of a call live for that call only: a later call reads them again.
+template <class T>
+class TEscopoDaChamada {
+public:
+  explicit TEscopoDaChamada(std::unique_ptr<T>& aLogs) : fLogs(aLogs) { fLogs = std::make_unique<T>(); }
+  ~TEscopoDaChamada() { fLogs.reset(); }
+  TEscopoDaChamada(const TEscopoDaChamada&) = delete;
+  TEscopoDaChamada& operator=(const TEscopoDaChamada&) = delete;
+
+private:
+  std::unique_ptr<T>& fLogs;
+};
+
+}  // namespace
+
 TkrvNFeXmlDestinatario::TkrvNFeXmlDestinatario()
     : FUtils(std::make_unique<TkrvTarnUtils>()), fXmlLog(std::make_unique<TkrvNFeXMLLogs>()) {}
 
@@ -68,6 +121,7 @@ TkrvNFeXmlDestinatario::~TkrvNFeXmlDestinatario() = default;
 
 std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario(const std::string& aNumDoc, std::string_view aPathLog) {
   fPathLog = std::string(aPathLog);
+  const TEscopoDaChamada escopo(fLogs);
   const std::size_t tamanho = rtl::Utf8Length(aNumDoc);
   // The number names files in the recipient folder: digits only, of the standard's lengths.
   if ((tamanho != 15 && tamanho != 44) || !rtl::IsDigits(aNumDoc))
@@ -81,6 +135,11 @@ std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario(const std::string& aNum
 }
 
 std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario() {
+  const TEscopoDaChamada escopo(fLogs);
+  return Gerar();
+}
+
+std::string TkrvNFeXmlDestinatario::Gerar() {
   ConferirChave(fChaveNFe);
   std::string motivo;
   const std::string xml = rtl::Trim(Montar(motivo));
@@ -127,17 +186,22 @@ void TkrvNFeXmlDestinatario::PorRecibo(const std::string& aRecibo) {
         ConferirChave(chave);
         fChaveNFe = chave;
         fSalvarComo = rtl::ConfineToFolder(pasta, chave + aSufixo);
-        GerarXmlDestinatario();
+        Gerar();
       } catch (const std::exception& e) {
         falhas.push_back({chave, e.what(), std::current_exception()});
       }
     }
   };
 
-  for (int cStat : {100, 150}) fXmlLog->ListaChavesLogRecibo(fLogConsRec, cStat, &chaves, fDiretorioLog, fPathLog);
+  // Authorised keys (100, then 150) first, then denied ones (110, 301, 302), each group in log order.
+  const std::vector<TkrvProtocoloRecibo>& protocolos = fLogs->LerRecibo(fLogConsRec, fDiretorioLog, fPathLog);
+  auto listar = [&](std::initializer_list<int> aCStats) {
+    chaves.Clear();
+    for (int cStat : aCStats) TkrvNFeXMLLogs::ListaChavesLogRecibo(protocolos, cStat, &chaves, fPathLog);
+  };
+  listar({100, 150});
   gerar("-nfe.xml");
-  chaves.Clear();
-  for (int cStat : {110, 301, 302}) fXmlLog->ListaChavesLogRecibo(fLogConsRec, cStat, &chaves, fDiretorioLog, fPathLog);
+  listar({110, 301, 302});
   gerar("-den.xml");
 
   if (falhas.size() == 1) std::rethrow_exception(falhas.front().Excecao);
@@ -156,10 +220,10 @@ void TkrvNFeXmlDestinatario::PorChave(const std::string& aChave) {
   if (!rtl::FileExists(vinculo)) return;
   fLogEnvio = LogDoVinculo(vinculo);
   fChaveNFe = aChave;
-  const std::string protocolo = fXmlLog->AchaInfProtLogConsNF(aChave, fLogConsChave, fDiretorioLog);
+  const std::string protocolo = fXmlLog->AchaInfProtLogConsNF(aChave, fLogConsChave, fDiretorioLog, fPathLog);
   const bool autorizado = Autorizado(ObterValorTag("cStat", protocolo));
   fSalvarComo = rtl::ConfineToFolder(pasta, aChave + (autorizado ? "-nfe.xml" : "-den.xml"));
-  GerarXmlDestinatario();
+  Gerar();
 }
 
 // ---- Assembly ----
@@ -167,13 +231,13 @@ void TkrvNFeXmlDestinatario::PorChave(const std::string& aChave) {
 std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   if (fTemplate.empty()) throw EkrvNFeXmlDestinatario("Template do XML de destinatário não informado.", fPathLog);
 
-  std::string nfe = fXmlLog->AchaNFeAssinadaLogEnvio(fChaveNFe, fLogEnvio, fDiretorioLog, fPathLog);
+  std::string nfe = NFeAssinada();
   if (nfe.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogEnvio}, fPathLog);
   nfe = IdAntesDeVersao(nfe);
 
   std::string protocolo;
   if (!fLogConsRec.empty()) {
-    protocolo = fXmlLog->AchaInfProtLogConsRec(fChaveNFe, fLogConsRec, fDiretorioLog, fPathLog);
+    protocolo = ProtocoloRecibo();
     if (protocolo.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogConsRec}, fPathLog);
   } else {
     protocolo = ProtocoloConsulta();
@@ -196,9 +260,24 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   return {};
 }
 
+// The signed NF-e of ChaveNFe in LogEnvio; empty when the log has none.
+std::string TkrvNFeXmlDestinatario::NFeAssinada() {
+  fLogs->LerEnvio(fLogEnvio, fDiretorioLog, fPathLog);
+  if (fLogs->FalhaEnvio) std::rethrow_exception(fLogs->FalhaEnvio);
+  const auto nota = fLogs->Notas.find(fChaveNFe);
+  return nota == fLogs->Notas.end() ? std::string() : nota->second;
+}
+
+// The protocol of ChaveNFe in LogConsRec: the first whose chNFe is the key; empty when there is none.
+std::string TkrvNFeXmlDestinatario::ProtocoloRecibo() {
+  const std::vector<TkrvProtocoloRecibo>& protocolos = fLogs->LerRecibo(fLogConsRec, fDiretorioLog, fPathLog);
+  const auto p = fLogs->Indice.find(fChaveNFe);
+  return p == fLogs->Indice.end() ? std::string() : protocolos[p->second].InfProt;
+}
+
 std::string TkrvNFeXmlDestinatario::ProtocoloConsulta() {
   if (fLogConsChave.empty()) return {};
-  const std::string origem = fXmlLog->AchaInfProtLogConsNF(fChaveNFe, fLogConsChave, fDiretorioLog);
+  const std::string origem = fXmlLog->AchaInfProtLogConsNF(fChaveNFe, fLogConsChave, fDiretorioLog, fPathLog);
   const std::string cStat = ObterValorTag("cStat", origem);
   if (!Autorizado(cStat) && !Denegado(cStat)) return {};
   // The protocol number comes from the reply and goes into an attribute: it never adds markup there.
@@ -233,19 +312,12 @@ std::string TkrvNFeXmlDestinatario::LogDoVinculo(const std::string& aArquivoVinc
   return fDiretorioLog.empty() ? nome : rtl::JoinPath(fDiretorioLog, nome);
 }
 
+// CR LF lines in UTF-8 without BOM, replacing the file all at once; a failed write raises the runtime
+// layer's EInOutError (the utility object's own write is the same write, so there is no second try).
 void TkrvNFeXmlDestinatario::Salvar(const std::string& aNome, const std::string& aTexto) {
-  const std::string arquivo = rtl::ResolvePath(aNome);  // a host's name may use "\" or be relative
   rtl::TStringList linhas;
   linhas.SetText(aTexto);
-  try {
-    linhas.SaveToFile(arquivo);
-  } catch (const std::exception& primeira) {
-    try {
-      FUtils->SaveToFileUtf8(arquivo, linhas.Text());
-    } catch (const std::exception&) {
-      throw rtl::Exception(primeira.what());
-    }
-  }
+  linhas.SaveToFile(rtl::ResolvePath(aNome));  // a host's name may use "\" or be relative
 }
 
 }  // namespace krv

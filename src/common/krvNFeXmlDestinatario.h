@@ -8,6 +8,9 @@
 // line "env-lot=<send-log file name>". A link file is removed once its files are built; it stays when a
 // file could not be built, so that the build can be run again.
 //
+// Each call reads and parses the send log and the receipt log once, whatever the number of NF-e: the
+// NF-e are found by their infNFe Id, the protocols by their chNFe.
+//
 // A protocol is joined to an NF-e only when it names that key and certifies that signature (its digVal
 // equals the signature's DigestValue). Otherwise, or when the protocol neither authorises nor denies the
 // NF-e, no distribution file is written: the reason is saved as "Erro-" + key in the recipient folder
@@ -66,7 +69,12 @@ public:
   std::string GerarXmlDestinatario();
 
 private:
+  struct TLogsDaChamada;
+
+  std::string Gerar();
   std::string Montar(std::string& aMotivoFalha);
+  std::string NFeAssinada();
+  std::string ProtocoloRecibo();
   std::string ProtocoloConsulta();
   void PorRecibo(const std::string& aRecibo);
   void PorChave(const std::string& aChave);
@@ -88,6 +96,8 @@ private:
   TOnXmlDestinatarioEvent fOnXmlDestinatario;
   bool FSalvarLogsEmDisco = true;
   std::string fPathLog;  // error-log folder of the call under way
+  // The send and receipt logs of the call under way, each read and parsed once for all its keys.
+  std::unique_ptr<TLogsDaChamada> fLogs;
 };
 
 }  // namespace krv

@@ -1,10 +1,12 @@
 // NF-e XML utilities and the lookups on the request and reply logs.
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
+#include "common/rtl/Format.h"
 #include "common/rtl/Paths.h"
 #include "common/rtl/Strings.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -44,6 +46,22 @@ bool ContemSemCaixa(std::string_view aTexto, std::string_view aParte) {
 bool ChaveComPrefixo(std::string_view aIdNFe) { return !aIdNFe.empty() && aIdNFe.front() == 'N'; }
 constexpr const char* kChaveSoNumeros = "A Chave deve ser composta apenas por Números";
 
+// The NFe elements of a send log that carry an infNFe (the others have no key to be found by).
+const std::string kXPathNFeComId = "//*[local-name()=\"NFe\"][.//kvo:infNFe]";
+
+// A tag or attribute name goes into an XPath: only a plain XML name (a letter or "_" first) may.
+bool NomeXml(std::string_view aNome) {
+  if (aNome.empty() || !(std::isalpha(static_cast<unsigned char>(aNome.front())) || aNome.front() == '_')) return false;
+  return std::all_of(aNome.begin(), aNome.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
+  });
+}
+
+void ConferirListagem(int cStat, const rtl::TStringList* aListOut, std::string_view aPathLog) {
+  if (cStat <= 0) throw EkrvNFeCheckParams("O cStat deve ser informado.", aPathLog);
+  if (!aListOut) throw EkrvNFeCheckParams("Lista não foi instanciada.", aPathLog);
+}
+
 }  // namespace
 
 // ======== TkrvNFeXmlUtils ========
@@ -57,6 +75,9 @@ std::string TkrvNFeXmlUtils::getIDNotaXPath(const std::string& aXmlNota, bool aL
 
 std::string TkrvNFeXmlUtils::GetXMLAttribute(const std::string& aXml, const std::string& aTag,
                                              const std::string& aAttribute, std::string_view aPathLog) {
+  for (const std::string* nome : {&aTag, &aAttribute})
+    if (!NomeXml(*nome))
+      throw EkrvNFeException::CreateFmt("Nome de tag ou de atributo inválido: %s", {*nome}, aPathLog);
   TkrvTarnUtils utils;
   std::string valor;
   try {
@@ -113,10 +134,15 @@ int TkrvNFeXmlUtils::GetNumNotasXPath(const std::string& aLote) {
 // ======== TkrvNFeXMLLogs ========
 
 std::string TkrvNFeXMLLogs::LoadLog(const std::string& aLog, const std::string& aLogDir) {
+  return LoadLog(aLog, aLogDir, "");
+}
+
+std::string TkrvNFeXMLLogs::LoadLog(const std::string& aLog, const std::string& aLogDir, std::string_view aPathLog) {
   TkrvTarnUtils utils;
   if (rtl::ClassifyPath(aLog) != rtl::TPathKind::pkRelative) {
     const std::string arquivo = rtl::ResolveCaseInsensitive(rtl::FixSeparators(aLog));
-    if (!rtl::FileExists(arquivo)) throw EkrvNFeLogNotFoundException::CreateFmt("Arquivo de Log %s não existe.", {aLog}, "");
+    if (!rtl::FileExists(arquivo))
+      throw EkrvNFeLogNotFoundException::CreateFmt("Arquivo de Log %s não existe.", {aLog}, aPathLog);
     return utils.RemoveBOM(utils.LoadFromFile(arquivo));
   }
   // A plain name is only ever looked up in the log folder, by its file-name part.
@@ -130,28 +156,64 @@ std::string TkrvNFeXMLLogs::LoadLog(const std::string& aLog, const std::string& 
   return utils.RemoveBOM(aLog);
 }
 
-std::string TkrvNFeXMLLogs::AchaNFeAssinadaLogEnvio(const std::string& aIdNFe, const std::string& aLogEnvLote,
-                                                    const std::string& aLogDir, std::string_view aPathLog) {
-  if (ChaveComPrefixo(aIdNFe)) throw rtl::Exception(kChaveSoNumeros);
-  const std::string log = LoadLog(aLogEnvLote, aLogDir);
+std::vector<TkrvNFeAssinada> TkrvNFeXMLLogs::NFeAssinadasLogEnvio(const std::string& aLogEnvLote,
+                                                                  const std::string& aLogDir,
+                                                                  std::string_view aPathLog) {
+  const std::string log = LoadLog(aLogEnvLote, aLogDir, aPathLog);
   if (rtl::Trim(log).empty()) throw EkrvNFeCheckParams("Arquivo de Log Vazio", aPathLog);
-  rtl::TStringList notas;
+  // The log is parsed once; each NF-e's Id is read from that tree, not from a re-parse of the NF-e.
+  TkrvTarnUtils utils;
+  std::vector<TkrvNFeAssinada> notas;
   try {
-    notas = Selecionar(log, "//*[local-name()=\"NFe\"]");
+    utils.PreAddXPathCache(log);
+    rtl::TStringList elementos;
+    utils.XPathSelectNodes(log, kXPathNFeComId, elementos, kKvo, false);
+    // One query gives the Id of every NF-e that has an infNFe (an NF-e without one has no key). Only
+    // when NF-e are nested can two share an infNFe; then each is asked for its own, one by one.
+    rtl::TStringList ids;
+    utils.XPathSelectNodes(log, kXPathNFeComId + "/descendant::kvo:infNFe[1]/@Id", ids, kKvo, true);
+    if (ids.Count() == elementos.Count()) {
+      for (int i = 0; i < elementos.Count(); ++i) notas.push_back({rtl::Utf8Copy(ids[i], 4, 48), elementos[i]});
+    } else {
+      for (int i = 0; i < elementos.Count(); ++i) {
+        std::string id;
+        utils.XPathSelectSingleNode(log, rtl::Format("(%s)[%d]/descendant::kvo:infNFe[1]/@Id", {kXPathNFeComId, i + 1}),
+                                    id, kKvo, true);
+        notas.push_back({rtl::Utf8Copy(id, 4, 48), elementos[i]});
+      }
+    }
   } catch (const std::exception&) {
     throw EkrvNFeCheckParams("Arquivo Log não contém Chave de NFe ou é inválido.", aPathLog);
   }
+  return notas;
+}
+
+std::vector<TkrvProtocoloRecibo> TkrvNFeXMLLogs::ProtocolosLogRecibo(const std::string& aLogConsRecibo,
+                                                                    const std::string& aLogDir,
+                                                                    std::string_view aPathLog) {
+  const rtl::TStringList protocolos =
+      Selecionar(LoadLog(aLogConsRecibo, aLogDir, aPathLog), ".//kvo:protNFe/kvo:infProt");
+  std::vector<TkrvProtocoloRecibo> lista;
+  lista.reserve(static_cast<std::size_t>(protocolos.Count()));
+  for (const std::string& prot : protocolos.Items())
+    lista.push_back({ObterValorTag("chNFe", prot), ObterValorTag("cStat", prot), prot});
+  return lista;
+}
+
+std::string TkrvNFeXMLLogs::AchaNFeAssinadaLogEnvio(const std::string& aIdNFe, const std::string& aLogEnvLote,
+                                                    const std::string& aLogDir, std::string_view aPathLog) {
+  if (ChaveComPrefixo(aIdNFe)) throw rtl::Exception(kChaveSoNumeros);
   // Matched by the infNFe Id: a key that another NF-e of the batch merely references (refNFe) must not
   // pick that NF-e.
-  for (const std::string& nota : notas.Items())
-    if (rtl::SameText(TkrvNFeXmlUtils::getIDNotaXPath(nota, false), aIdNFe)) return nota;
+  for (const TkrvNFeAssinada& nota : NFeAssinadasLogEnvio(aLogEnvLote, aLogDir, aPathLog))
+    if (rtl::SameText(nota.Chave, aIdNFe)) return nota.Xml;
   return {};
 }
 
 std::string TkrvNFeXMLLogs::AchaInfProtLogConsRec(const std::string& aIdNFe, const std::string& aLogConsRecibo,
                                                   const std::string& aLogDir, std::string_view aPathLog) {
   if (ChaveComPrefixo(aIdNFe)) throw EkrvChaveNFeException(kChaveSoNumeros, aPathLog);
-  const rtl::TStringList protocolos = Selecionar(LoadLog(aLogConsRecibo, aLogDir), ".//kvo:infProt");
+  const rtl::TStringList protocolos = Selecionar(LoadLog(aLogConsRecibo, aLogDir, aPathLog), ".//kvo:infProt");
   for (const std::string& prot : protocolos.Items())
     if (ContemSemCaixa(prot, aIdNFe)) return prot;
   return {};
@@ -159,8 +221,13 @@ std::string TkrvNFeXMLLogs::AchaInfProtLogConsRec(const std::string& aIdNFe, con
 
 std::string TkrvNFeXMLLogs::AchaInfProtLogConsNF(const std::string& aIdNFe, const std::string& aLogConsNF,
                                                  const std::string& aLogDir) {
+  return AchaInfProtLogConsNF(aIdNFe, aLogConsNF, aLogDir, "");
+}
+
+std::string TkrvNFeXMLLogs::AchaInfProtLogConsNF(const std::string& aIdNFe, const std::string& aLogConsNF,
+                                                 const std::string& aLogDir, std::string_view aPathLog) {
   if (ChaveComPrefixo(aIdNFe)) throw rtl::Exception(kChaveSoNumeros);
-  const std::string log = LoadLog(aLogConsNF, aLogDir);
+  const std::string log = LoadLog(aLogConsNF, aLogDir, aPathLog);
   TkrvTarnUtils utils;
   std::string prot;
   if (utils.XPathSelectSingleNode(log, ".//kvo:infProt", prot, kKvo, false)) return prot;
@@ -174,20 +241,23 @@ std::string TkrvNFeXMLLogs::AchaInfProtLogConsNF(const std::string& aIdNFe, cons
 
 void TkrvNFeXMLLogs::ListaChavesLogRecibo(const std::string& aLogConsRecibo, int cStat, rtl::TStringList* aListOut,
                                           const std::string& aLogDir, std::string_view aPathLog) {
-  if (cStat <= 0) throw EkrvNFeCheckParams("O cStat deve ser informado.", aPathLog);
-  if (!aListOut) throw EkrvNFeCheckParams("Lista não foi instanciada.", aPathLog);
-  const rtl::TStringList protocolos = Selecionar(LoadLog(aLogConsRecibo, aLogDir), ".//kvo:protNFe");
-  for (const std::string& prot : protocolos.Items()) {
+  ConferirListagem(cStat, aListOut, aPathLog);
+  ListaChavesLogRecibo(ProtocolosLogRecibo(aLogConsRecibo, aLogDir, aPathLog), cStat, aListOut, aPathLog);
+}
+
+void TkrvNFeXMLLogs::ListaChavesLogRecibo(const std::vector<TkrvProtocoloRecibo>& aProtocolos, int cStat,
+                                          rtl::TStringList* aListOut, std::string_view aPathLog) {
+  ConferirListagem(cStat, aListOut, aPathLog);
+  for (const TkrvProtocoloRecibo& prot : aProtocolos) {
     std::int64_t valor = 0;
-    if (rtl::TryStrToInt(ObterValorTag("cStat", prot), valor) && valor == cStat)
-      aListOut->Add(ObterValorTag("chNFe", prot));
+    if (rtl::TryStrToInt(prot.CStat, valor) && valor == cStat) aListOut->Add(prot.Chave);
   }
 }
 
 void TkrvNFeXMLLogs::ListaChavesLogEnv(const std::string& aLogEnv, rtl::TStringList* aListOut,
                                        const std::string& aLogDir, std::string_view aPathLog) {
   if (!aListOut) throw EkrvNFeCheckParams("Lista não foi instanciada.", aPathLog);
-  const rtl::TStringList notas = Selecionar(LoadLog(aLogEnv, aLogDir), ".//kvo:infNFe");
+  const rtl::TStringList notas = Selecionar(LoadLog(aLogEnv, aLogDir, aPathLog), ".//kvo:infNFe");
   for (const std::string& nota : notas.Items()) aListOut->Add(TkrvNFeXmlUtils::getIDNotaXPath(nota, false));
 }
 

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/rtl/StringList.h"
 
@@ -21,7 +22,8 @@ public:
   // key). Empty when there is none.
   static std::string getIDNotaXPath(const std::string& aXmlNota, bool aLiteralNFE);
   // The attribute aAttribute of the first element whose local name is aTag, in any namespace; empty when
-  // absent. A query that fails raises EkrvNFeException.
+  // absent. A query that fails raises EkrvNFeException. Both names must be XML names (letters, digits,
+  // "_", "-", ".", ":"); any other text raises EkrvNFeException before a query is made.
   static std::string GetXMLAttribute(const std::string& aXml, const std::string& aTag,
                                      const std::string& aAttribute, std::string_view aPathLog);
   // True when an infEvento of the text has chNFe aChaveNFe and tpEvento 110111 (cancellation).
@@ -38,14 +40,38 @@ public:
   static int GetNumNotasXPath(const std::string& aLote);
 };
 
+// A signed NF-e of a send log: its key (the infNFe Id without "NFe") and its NFe element.
+struct TkrvNFeAssinada {
+  std::string Chave;
+  std::string Xml;
+};
+
+// A protocol of a receipt log: the chNFe and cStat of an infProt of a protNFe, and that infProt (it
+// carries the NF-e namespace declaration).
+struct TkrvProtocoloRecibo {
+  std::string Chave;
+  std::string CStat;
+  std::string InfProt;
+};
+
 // Queries on log files or log texts. aLogDir is the log folder; aPathLog the error-log folder handed to
 // the exceptions.
 class TkrvNFeXMLLogs {
 public:
   // The log text, without byte-order mark. A plain name is looked up by its file-name part in aLogDir
   // (and loaded when that file exists; otherwise aLog itself is the text). An absolute name, or one with
-  // a drive or network form, must exist: EkrvNFeLogNotFoundException "Arquivo de Log %s não existe.".
+  // a drive or network form, must exist: EkrvNFeLogNotFoundException "Arquivo de Log %s não existe.",
+  // whose error-log line goes to aPathLog (to the program folder when it is empty or not given).
   static std::string LoadLog(const std::string& aLog, const std::string& aLogDir);
+  static std::string LoadLog(const std::string& aLog, const std::string& aLogDir, std::string_view aPathLog);
+  // Every signed NFe element of a batch send log with its key, in document order, from one parse of the
+  // log. The failures of AchaNFeAssinadaLogEnvio for an empty log and a log that cannot be queried.
+  static std::vector<TkrvNFeAssinada> NFeAssinadasLogEnvio(const std::string& aLogEnvLote, const std::string& aLogDir,
+                                                          std::string_view aPathLog);
+  // Every infProt of a protNFe of a receipt log, in document order, from one parse of the log. Failures
+  // of the XML layer pass unchanged.
+  static std::vector<TkrvProtocoloRecibo> ProtocolosLogRecibo(const std::string& aLogConsRecibo,
+                                                             const std::string& aLogDir, std::string_view aPathLog);
   // The signed NFe element of the key in a batch send log (the one whose infNFe Id is "NFe" + key);
   // empty when the log holds none. A key that starts with "N" raises rtl::Exception; an empty log
   // EkrvNFeCheckParams "Arquivo de Log Vazio"; a log that cannot be queried EkrvNFeCheckParams "Arquivo
@@ -61,10 +87,15 @@ public:
   // raises rtl::Exception.
   static std::string AchaInfProtLogConsNF(const std::string& aIdNFe, const std::string& aLogConsNF,
                                           const std::string& aLogDir);
-  // Appends (without clearing) the chNFe of every protNFe of the receipt log whose cStat is cStat.
+  static std::string AchaInfProtLogConsNF(const std::string& aIdNFe, const std::string& aLogConsNF,
+                                          const std::string& aLogDir, std::string_view aPathLog);
+  // Appends (without clearing) the chNFe of every protocol of the receipt log whose cStat is cStat.
   // cStat <= 0 and a missing list raise EkrvNFeCheckParams.
   static void ListaChavesLogRecibo(const std::string& aLogConsRecibo, int cStat, rtl::TStringList* aListOut,
                                    const std::string& aLogDir, std::string_view aPathLog);
+  // The same over protocols already read (ProtocolosLogRecibo).
+  static void ListaChavesLogRecibo(const std::vector<TkrvProtocoloRecibo>& aProtocolos, int cStat,
+                                   rtl::TStringList* aListOut, std::string_view aPathLog);
   // Appends the key of every infNFe of the send log. A missing list raises EkrvNFeCheckParams.
   static void ListaChavesLogEnv(const std::string& aLogEnv, rtl::TStringList* aListOut, const std::string& aLogDir,
                                 std::string_view aPathLog);

@@ -190,6 +190,38 @@ TEST_F(XmlDestinatario, SeveralFailuresOfAReceiptAreReportedTogether) {
   EXPECT_TRUE(Existe(kRecibo));
 }
 
+TEST_F(XmlDestinatario, ReceiptReadsEachLogOnceForAllItsNotes) {
+  Recibo(ProtNFe(A().Chave, A().Digest, "100") + ProtNFe(B().Chave, B().Digest, "150") +
+         ProtNFe(C().Chave, C().Digest, "100"));
+  // Once the first file is saved, both logs are gone: the other notes are built from what was read.
+  builder.SetOnXmlDestinatario([this](const std::string& f) {
+    salvos.push_back(rtl::ExtractFileName(f));
+    rtl::DeleteFile(logDir + kLogEnvio);
+    rtl::DeleteFile(logDir + kLogRecibo);
+  });
+  builder.GerarXmlDestinatario(kRecibo, dir.Path());
+  ConferirArquivo(A().Chave + "-nfe.xml", A(), "100");
+  ConferirArquivo(B().Chave + "-nfe.xml", B(), "150");
+  ConferirArquivo(C().Chave + "-nfe.xml", C(), "100");
+  EXPECT_EQ(Arquivos().size(), 3u);
+
+  // The logs of one call are not kept for the next.
+  Vinculo(kRecibo);
+  Vinculo(A().Chave);
+  EXPECT_EQ(test::MessageOf<EkrvNFeException>([&] { builder.GerarXmlDestinatario(kRecibo, dir.Path()); }),
+            "Arquivo de Log " + logDir + kLogRecibo + " não existe.");
+}
+
+TEST_F(XmlDestinatario, ProtocolOfAKeyIsTheOneNamingItNotOneThatMentionsIt) {
+  // A rejection of another note quotes the key in its reason and comes first in the reply.
+  const std::string rejeicao = rtl::StringReplace(ProtNFe(B().Chave, B().Digest, "539"), "Resposta 539",
+                                                  "Duplicidade de NF-e [chNFe:" + A().Chave + "]");
+  Recibo(rejeicao + ProtNFe(A().Chave, A().Digest, "100"));
+  builder.GerarXmlDestinatario(kRecibo, dir.Path());
+  ConferirArquivo(A().Chave + "-nfe.xml", A(), "100");
+  EXPECT_FALSE(Existe(kRecibo));
+}
+
 TEST_F(XmlDestinatario, ByKeyRebuildsTheProtocolOfTheQuery) {
   struct Caso {
     std::string cStat, extra, arquivo;

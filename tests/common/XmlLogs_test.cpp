@@ -84,6 +84,32 @@ TEST(NFeXmlUtils, AttributeByLocalNameInAnyNamespace) {
   }
 }
 
+TEST(NFeXmlUtils, AttributeQueryTakesOnlyXmlNames) {
+  test::TempDir dir;
+  EXPECT_EQ(TkrvNFeXmlUtils::GetXMLAttribute("<r><a-b.c_d x_y.z-w=\"1\"/></r>", "a-b.c_d", "x_y.z-w", dir.Path()), "1");
+  const std::string xml = "<r><infEvento Id=\"ID1\" segredo=\"s\"/></r>";
+  const std::string injecao = "infEvento\"])[1]/@segredo | (//*[local-name()=\"infEvento";
+  struct Caso {
+    std::string tag, atributo, invalido;  // the name the message gives
+  } casos[] = {
+      {injecao, "Id", injecao},
+      {"infEvento", "Id | //@segredo", "Id | //@segredo"},
+      {"infEvento", "", ""},
+      {"", "Id", ""},
+      {"1infEvento", "Id", "1infEvento"},
+      {"infEvento", "*", "*"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tag + " / " + c.atributo);
+    try {
+      TkrvNFeXmlUtils::GetXMLAttribute(xml, c.tag, c.atributo, dir.Path());
+      ADD_FAILURE() << "a name that is not an XML name must be refused";
+    } catch (const EkrvNFeException& e) {
+      EXPECT_EQ(std::string(e.what()), "Nome de tag ou de atributo inválido: " + c.invalido);
+    }
+  }
+}
+
 TEST(NFeXmlUtils, CancellationEventOfTheKey) {
   auto evento = [](const std::string& chave, const std::string& tp) {
     return "<evento><infEvento Id=\"ID" + tp + chave + "01\"><chNFe>" + chave + "</chNFe><tpEvento>" + tp +
@@ -179,6 +205,50 @@ TEST_F(NFeXMLLogs, LoadLogOfAMissingAbsoluteNameFails) {
   }
   // Raised with no error-log folder: the line goes to the program folder.
   EXPECT_NE(rtl::ReadTextFile(dir / "nfe_exception.log").find("EkrvNFeLogNotFoundException"), std::string::npos);
+}
+
+TEST_F(NFeXMLLogs, MissingLogIsLoggedInTheCallersErrorFolder) {
+  const std::string erros = dir / "Erros/";
+  rtl::ForceDirectories(erros);
+  const std::string nome = logDir + "missing-env-lot.xml";
+  const std::function<void()> chamadas[] = {
+      [&] { TkrvNFeXMLLogs::LoadLog(nome, logDir, erros); },
+      [&] { TkrvNFeXMLLogs::AchaNFeAssinadaLogEnvio(kK1, nome, logDir, erros); },
+      [&] { TkrvNFeXMLLogs::AchaInfProtLogConsRec(kK1, nome, logDir, erros); },
+  };
+  for (const auto& chamada : chamadas)
+    EXPECT_EQ(test::MessageOf<EkrvNFeLogNotFoundException>(chamada), "Arquivo de Log " + nome + " não existe.");
+  const std::string linhas = rtl::ReadTextFile(erros + "nfe_exception.log");
+  std::size_t n = 0;
+  for (std::size_t p = linhas.find("EkrvNFeLogNotFoundException"); p != std::string::npos;
+       p = linhas.find("EkrvNFeLogNotFoundException", p + 1))
+    ++n;
+  EXPECT_EQ(n, 3u) << linhas;
+  EXPECT_FALSE(rtl::FileExists(dir / "nfe_exception.log")) << "nothing in the program folder";
+}
+
+TEST_F(NFeXMLLogs, NotesOfASendLogByKeyFromOneParse) {
+  const auto notas = TkrvNFeXMLLogs::NFeAssinadasLogEnvio("1-env-lot.xml", logDir, dir.Path());
+  ASSERT_EQ(notas.size(), 2u);
+  EXPECT_EQ(notas[0].Chave, kK1);
+  EXPECT_EQ(notas[1].Chave, kK2);
+  EXPECT_EQ(notas[1].Xml, NFe(kK2));
+
+  // An NF-e wrapped in another element named NFe: each key still finds its own note.
+  const std::string aninhado =
+      std::string("<lote><NFe xmlns=\"") + kNs + "\">" + NFe(kK1) + "</NFe>" + NFe(kK2) + "</lote>";
+  const auto lista = TkrvNFeXMLLogs::NFeAssinadasLogEnvio(aninhado, logDir, dir.Path());
+  ASSERT_EQ(lista.size(), 3u);
+  EXPECT_EQ(lista[1].Chave, kK1);
+  EXPECT_EQ(lista[2].Chave, kK2);
+  EXPECT_EQ(TkrvNFeXMLLogs::AchaNFeAssinadaLogEnvio(kK2, aninhado, logDir, dir.Path()), NFe(kK2));
+
+  const auto protocolos = TkrvNFeXMLLogs::ProtocolosLogRecibo("351000000000001-pro-rec.xml", logDir, dir.Path());
+  ASSERT_EQ(protocolos.size(), 3u);
+  EXPECT_EQ(protocolos[1].Chave, kK2);
+  EXPECT_EQ(protocolos[1].CStat, "204");
+  EXPECT_TRUE(protocolos[1].InfProt.starts_with("<infProt xmlns=\"" + std::string(kNs) + "\">"))
+      << protocolos[1].InfProt;
 }
 
 TEST_F(NFeXMLLogs, LookupsTable) {
