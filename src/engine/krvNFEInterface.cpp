@@ -159,22 +159,36 @@ std::string TkrvNFEInterface::CalculaChaveNFe(const std::string&, const std::str
   throw rtl::EAbstractError();
 }
 
+std::string TkrvNFEInterface::ChamarPedido(const TServicoWS* aServico, const std::function<std::string()>& aPedido) {
+  return Chamar(aServico, [&] {
+    const bool comoEsta = aServico->Servico == TServicoNFe::Status || aServico->Servico == TServicoNFe::GTIN;
+    return comoEsta ? aPedido() : EscaparXml(aPedido());
+  });
+}
+
 std::string TkrvNFEInterface::StatusDoServico() {
-  return Chamar(Servico(TServicoNFe::Status), [&] { return GetPedido_Status(); });
+  return ChamarPedido(Servico(TServicoNFe::Status), [&] { return GetPedido_Status(); });
+}
+
+std::string TkrvNFEInterface::StatusDoServico(TPedidoMontado aPedido) {
+  return ChamarPedido(Servico(TServicoNFe::Status), [&] { return aPedido.Texto; });
 }
 
 std::string TkrvNFEInterface::CancelarNF(const std::string& aCancelamentoAssinado) {
-  return Chamar(Servico(TServicoNFe::Cancelamento),
-                [&] { return EscaparXml(GetPedido_CancelarNF(aCancelamentoAssinado)); });
+  return ChamarPedido(Servico(TServicoNFe::Cancelamento), [&] { return GetPedido_CancelarNF(aCancelamentoAssinado); });
 }
 
 std::string TkrvNFEInterface::ConsultarNF(const std::string& aNotaID) {
-  return Chamar(Servico(TServicoNFe::Consulta), [&] { return EscaparXml(GetPedido_ConsultarNF(aNotaID)); });
+  return ChamarPedido(Servico(TServicoNFe::Consulta), [&] { return GetPedido_ConsultarNF(aNotaID); });
+}
+
+std::string TkrvNFEInterface::ConsultarNF(TPedidoMontado aPedido) {
+  return ChamarPedido(Servico(TServicoNFe::Consulta), [&] { return aPedido.Texto; });
 }
 
 std::string TkrvNFEInterface::InutilizarNF(const std::string& aInutilizacaoAssinada) {
-  return Chamar(Servico(TServicoNFe::Inutilizacao),
-                [&] { return EscaparXml(GetPedido_InutilizarNF(aInutilizacaoAssinada)); });
+  return ChamarPedido(Servico(TServicoNFe::Inutilizacao),
+                      [&] { return GetPedido_InutilizarNF(aInutilizacaoAssinada); });
 }
 
 std::string TkrvNFEInterface::EnviarNF(const std::string&, const std::string& aLoteNotas, bool aCompactado) {
@@ -192,19 +206,34 @@ std::string TkrvNFEInterface::EnviarNFSincrono(const std::string&, const std::st
 }
 
 std::string TkrvNFEInterface::ConsultarRecibo(const std::string& aNumRecibo) {
-  return Chamar(Servico(TServicoNFe::Recibo), [&] { return EscaparXml(GetPedido_ConsultaRecibo(aNumRecibo)); });
+  return ChamarPedido(Servico(TServicoNFe::Recibo), [&] { return GetPedido_ConsultaRecibo(aNumRecibo); });
+}
+
+std::string TkrvNFEInterface::ConsultarRecibo(TPedidoMontado aPedido) {
+  return ChamarPedido(Servico(TServicoNFe::Recibo), [&] { return aPedido.Texto; });
+}
+
+const TServicoWS* TkrvNFEInterface::ServicoCadastro() const {
+  if (!Servico(TServicoNFe::Cadastro)) return nullptr;
+  // The engine sets the record to 5.0a for a state that still serves only the layout 3.10 query.
+  const TServicoWS* servico = FNFEData.VersaoManual == vm50a ? Servico(TServicoNFe::CadastroLayout310) : nullptr;
+  return servico ? servico : Servico(TServicoNFe::Cadastro);
 }
 
 std::string TkrvNFEInterface::ConsultarCadastro(const std::string& aUF, const std::string& aXmlDocumento) {
-  if (!Servico(TServicoNFe::Cadastro)) throw rtl::EAbstractError();
-  // The engine sets the record to 5.0a for a state that still serves only the layout 3.10 query.
-  const TServicoWS* servico = FNFEData.VersaoManual == vm50a ? Servico(TServicoNFe::CadastroLayout310) : nullptr;
-  if (!servico) servico = Servico(TServicoNFe::Cadastro);
-  return Chamar(servico, [&] { return EscaparXml(GetPedido_ConsultaCadastro(aUF, aXmlDocumento)); });
+  return ChamarPedido(ServicoCadastro(), [&] { return GetPedido_ConsultaCadastro(aUF, aXmlDocumento); });
+}
+
+std::string TkrvNFEInterface::ConsultarCadastro(TPedidoMontado aPedido) {
+  return ChamarPedido(ServicoCadastro(), [&] { return aPedido.Texto; });
 }
 
 std::string TkrvNFEInterface::ConsultarGTIN(const std::string& aGTIN) {
-  return Chamar(Servico(TServicoNFe::GTIN), [&] { return GetPedido_ConsultaGTIN(aGTIN); });
+  return ChamarPedido(Servico(TServicoNFe::GTIN), [&] { return GetPedido_ConsultaGTIN(aGTIN); });
+}
+
+std::string TkrvNFEInterface::ConsultarGTIN(TPedidoMontado aPedido) {
+  return ChamarPedido(Servico(TServicoNFe::GTIN), [&] { return aPedido.Texto; });
 }
 
 }  // namespace krv

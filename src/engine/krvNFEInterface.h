@@ -8,6 +8,7 @@
 // parent. An operation whose service no class of the chain declares fails with "Abstract Error".
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,12 @@ struct TServicoWS {
   const char* Namespace;  // WSDL namespace
   bool CodigoLocal;       // the envelope takes the state code before the content
   bool ExtrairRetorno;    // the reply is reduced to the element that ExtrairRetorno finds
+};
+
+// A request message the caller has already built with the operation's GetPedido_ builder for this
+// call (the record as it stands now): the operation posts it instead of building it a second time.
+struct TPedidoMontado {
+  const std::string& Texto;
 };
 
 class TkrvNFEInterface {
@@ -93,6 +100,13 @@ class TkrvNFEInterface {
   virtual std::string ConsultarCadastro(const std::string& aUF, const std::string& aXmlDocumento);
   virtual std::string ConsultarGTIN(const std::string& aGTIN);
 
+  // The same operations with the request message already built: what is posted is the same text.
+  std::string StatusDoServico(TPedidoMontado aPedido);
+  std::string ConsultarNF(TPedidoMontado aPedido);
+  std::string ConsultarRecibo(TPedidoMontado aPedido);
+  std::string ConsultarCadastro(TPedidoMontado aPedido);
+  std::string ConsultarGTIN(TPedidoMontado aPedido);
+
   // ---- Shared helpers ----------------------------------------------------------------------------------
 
   // The address of a service in the servers INI section of the operation mode; with aValidar an empty
@@ -126,6 +140,11 @@ class TkrvNFEInterface {
     const std::string envelope = CarregarTemplatePedido(aServico->Envelope);
     return Postar(*aServico, endereco, envelope, aConteudo());
   }
+  // A service whose content is its request message, taken from aPedido once the address and the
+  // envelope are at hand: as it is for the status and GTIN queries, escaped for the others.
+  std::string ChamarPedido(const TServicoWS* aServico, const std::function<std::string()>& aPedido);
+  // The registration row: the layout 3.10 one while the record is set to 5.0a for the call.
+  const TServicoWS* ServicoCadastro() const;
   std::string Postar(const TServicoWS& aServico, const std::string& aEndereco, const std::string& aEnvelope,
                      const std::string& aConteudo);
   // The row of aServico in aTabela; null when the table has none.

@@ -125,8 +125,14 @@ std::string TkrvCustomNFe::DiretorioEsquemas() {
   return pasta;
 }
 
+std::string TkrvCustomNFe::CaminhoArquivoServidores(const std::string& aArquivo) {
+  if (aArquivo.empty()) return {};
+  const std::string pasta = CortarAposUltimoSeparador(aArquivo);
+  return rtl::ResolveCaseInsensitive(rtl::ResolvePath(ExpandirDiretorio(pasta) + aArquivo.substr(pasta.size())));
+}
+
 bool TkrvCustomNFe::ArquivoExiste(const std::string& aArquivo) {
-  return !aArquivo.empty() && rtl::FileExists(rtl::ResolveCaseInsensitive(rtl::ResolvePath(aArquivo)));
+  return rtl::FileExists(CaminhoArquivoServidores(aArquivo));
 }
 
 std::string TkrvCustomNFe::ArquivoServidoresHom() const { return ExpandirDiretorio(FArquivoServidoresHom); }
@@ -347,8 +353,7 @@ TkrvNFEInterface& TkrvCustomNFe::ObterNFeInterface() {
 
 rtl::TCustomIniFile& TkrvCustomNFe::ObterServersIni() {
   const std::string arquivo = FAmbiente == akProducao ? ArquivoServidoresProd() : ArquivoServidoresHom();
-  const std::string caminho = rtl::ResolveCaseInsensitive(
-      rtl::ResolvePath(ExpandirDiretorio(CortarAposUltimoSeparador(arquivo)) + rtl::ExtractFileName(arquivo)));
+  const std::string caminho = CaminhoArquivoServidores(arquivo);
   if (!rtl::FileExists(caminho))
     throw EkrvFileNotFoundException::CreateFmt("O arquivo de servidores informado não existe: %s", {caminho},
                                                DiretorioLogErro());

@@ -380,7 +380,13 @@ protected:
   // A secret written to the file: encrypted, or empty for an empty value; and read back.
   void GravarSegredo(std::string_view aSecao, std::string_view aChave, const std::string& aValor);
   std::string LerSegredo(std::string_view aSecao, std::string_view aChave, const std::string& aPadrao);
-  // A file that exists, its name's case aside (hosts from Windows spell names freely).
+  // One row per configuration key, serving both the load and the save (defined with them).
+  struct TChaveConfig;
+  // The servers file of a setting in its read form as it is on disk: its folder expanded, its name's
+  // case aside (hosts from Windows spell names freely); "" for an empty setting. Both the existence
+  // checks and the opening of the servers INI take the file from here.
+  static std::string CaminhoArquivoServidores(const std::string& aArquivo);
+  // A servers file that exists at CaminhoArquivoServidores.
   static bool ArquivoExiste(const std::string& aArquivo);
   // Runs fn with aIni as the configuration object; afterwards a fresh in-memory object takes its place.
   void ComIniEmprestado(rtl::TCustomIniFile& aIni, const std::function<void()>& fn);

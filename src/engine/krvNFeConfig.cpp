@@ -5,7 +5,10 @@
 // file); a value without the prefix is read as plain text, so files written by hand still load.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
+#include <variant>
+#include <vector>
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
@@ -198,120 +201,266 @@ std::function<void()> TkrvNFe::GuardarConfiguracao() {
   };
 }
 
+// ---- The keys ---------------------------------------------------------------------------------------------
+
+// One row per key, serving both directions: the rows stand in the order of reading (each value goes to its
+// setter at once, so the order decides which setter sees which settings); `gravada` is the key's place in
+// its section as written. Rules that do not fit a row are the small steps that follow, hung on the row they
+// follow.
+struct TkrvCustomNFe::TChaveConfig {
+  enum TGrupo { gMotor, gMail, gDanfe, gNFe };  // gNFe: TkrvNFe's own keys, in the engine section
+  enum TTipo { tTexto, tInteiro, tBooleano, tSegredo, tSegredoLongo };  // tSegredoLongo: long-value reader
+  using TValor = std::variant<std::string, int, bool>;
+
+  TGrupo grupo;
+  const char* nome;
+  TTipo tipo;
+  int gravada;
+  TValor (*padrao)(TkrvCustomNFe&);                // read default
+  TValor (*obter)(TkrvCustomNFe&);                 // value written; none: written by a step
+  void (*definir)(TkrvCustomNFe&, const TValor&);  // where the value read goes
+  void (*depoisDeLer)(TkrvCustomNFe&) = nullptr;
+  void (*depoisDeGravar)(TkrvCustomNFe&) = nullptr;
+
+  static const std::vector<TChaveConfig>& Tabela();
+  static void Ler(TkrvCustomNFe& e, TGrupo aGrupo);
+  static void Gravar(TkrvCustomNFe& e, TGrupo aGrupo);
+  static std::string Secao(const TkrvCustomNFe& e, TGrupo aGrupo) {
+    return aGrupo == gMail ? kSecaoMail : aGrupo == gDanfe ? kSecaoDanfe : e.FSectionINI;
+  }
+
+  // "Repositorio" is written only, after "DiretorioLogErro".
+  static void GravarRepositorio(TkrvCustomNFe& e) {
+    e.ConfigINI().WriteString(e.FSectionINI, "Repositorio", NomeRepositorio(e.TipoCertificado()));
+  }
+  // A file certificate has no PIN: loading the kind FILE empties the key in the file.
+  static void EsvaziarPinCertificadoArquivo(TkrvCustomNFe& e) {
+    if (e.TipoCertificado() == ckFile) e.ConfigINI().WriteString(e.FSectionINI, "PinCode", "");
+  }
+  // After "TipoCertificado": what the library holds (the settings just pushed), not the engine's fields;
+  // without a certificate file neither key is written.
+  static void GravarCertificadoDaBiblioteca(TkrvCustomNFe& e) {
+    const TTarnHttpSettings& http = e.ObterTarn().HttpSettings();
+    if (http.CertificatePath.empty()) return;
+    e.ConfigINI().WriteString(e.FSectionINI, "CaminhoCertificado", http.CertificatePath);
+    e.GravarSegredo(e.FSectionINI, "SenhaCertificado", http.CertificatePassword);
+  }
+};
+
+// A row whose value is the property Prop of o (the engine e, its e-mail or its DANFE settings).
+#define KRV_CHAVE(g, chave, tipo, T, pos, o, Prop, pad)                                          \
+  TChaveConfig {                                                                                 \
+    g, chave, tipo, pos, []([[maybe_unused]] TkrvCustomNFe& e) -> TValor { return T(pad); },     \
+        [](TkrvCustomNFe& e) -> TValor { return T(o.Prop()); },                                  \
+        [](TkrvCustomNFe& e, const TValor& v) { o.Set##Prop(std::get<T>(v)); }                   \
+  }
+#define KRV_TEXTO(g, chave, pos, o, Prop, pad) KRV_CHAVE(g, chave, tTexto, std::string, pos, o, Prop, pad)
+#define KRV_SEGREDO(g, chave, pos, o, Prop, pad) KRV_CHAVE(g, chave, tSegredo, std::string, pos, o, Prop, pad)
+#define KRV_INTEIRO(g, chave, pos, o, Prop, pad) KRV_CHAVE(g, chave, tInteiro, int, pos, o, Prop, pad)
+#define KRV_BOOL(g, chave, pos, o, Prop, pad) KRV_CHAVE(g, chave, tBooleano, bool, pos, o, Prop, pad)
+#define KRV_VALOR(expr) []([[maybe_unused]] TkrvCustomNFe& e) -> TValor { return expr; }
+#define KRV_DEFINIR(stmt) [](TkrvCustomNFe& e, const TValor& v) { stmt; }
+#define KRV_MAIL e.EmailSettings()
+#define KRV_DANFE e.DanfeSettings()
+#define KRV_NFE static_cast<TkrvNFe&>(e)
+
+const std::vector<TkrvCustomNFe::TChaveConfig>& TkrvCustomNFe::TChaveConfig::Tabela() {
+  using S = std::string;
+  static const std::vector<TChaveConfig> tabela = {
+      {gMotor, "DiretorioLogErro", tTexto, 1, KRV_VALOR(e.DiretorioLogErro()), KRV_VALOR(e.DiretorioLogErro()),
+       KRV_DEFINIR(e.SetDiretorioLogErro(std::get<S>(v))), nullptr, GravarRepositorio},
+      {gMotor, "DiretorioLog", tTexto, 10, KRV_VALOR(e.DiretorioLog()), KRV_VALOR(e.FDiretorioLog),
+       KRV_DEFINIR(e.SetDiretorioLog(std::get<S>(v)))},
+      KRV_BOOL(gMotor, "DiagnosticMode", 4, e, DiagnosticMode, e.DiagnosticMode()),
+      KRV_TEXTO(gMotor, "CNPJ", 6, e, CNPJ, ""),
+      KRV_TEXTO(gMotor, "CnpjSoftwareHouse", 2, e, CnpjSoftwareHouse, e.CnpjSoftwareHouse()),
+      KRV_SEGREDO(gMotor, "TokenSoftwareHouse", 3, e, TokenSoftwareHouse, e.TokenSoftwareHouse()),
+      {gMotor, "CaminhoCertificado", tTexto, 0, KRV_VALOR(S()), nullptr,
+       KRV_DEFINIR(e.SetCaminhoCertificado(std::get<S>(v)))},
+      {gMotor, "SenhaCertificado", tSegredo, 0, KRV_VALOR(S()), nullptr,
+       KRV_DEFINIR(e.SetSenhaCertificado(std::get<S>(v)))},
+      // Written without its first line break.
+      {gMotor, "NomeCertificado", tTexto, 14, KRV_VALOR(S()),
+       KRV_VALOR(rtl::StringReplace(e.FNomeCertificado.Text(), "\r\n", "", rtl::TReplaceFlags{})),
+       KRV_DEFINIR(e.FNomeCertificado.SetText(std::get<S>(v)))},
+      {gMotor, "TipoCertificado", tTexto, 19, KRV_VALOR(S()),
+       KRV_VALOR(CertificadoKindParaTexto(e.TipoCertificado())),
+       KRV_DEFINIR(e.SetTipoCertificado(TextoParaCertificadoKind(std::get<S>(v)))), EsvaziarPinCertificadoArquivo,
+       GravarCertificadoDaBiblioteca},
+      {gMotor, "VersaoManual", tTexto, 26, KRV_VALOR(VersaoManualParaTexto(e.VersaoManual())),
+       KRV_VALOR(VersaoManualParaTexto(e.VersaoManual())),
+       KRV_DEFINIR(e.SetVersaoManual(TextoParaVersaoManual(std::get<S>(v), e.DiretorioLogErro())))},
+      {gMotor, "DiretorioTemplates", tTexto, 12, KRV_VALOR(S("\\Templates")), KRV_VALOR(e.FDiretorioTemplates),
+       KRV_DEFINIR(e.SetDiretorioTemplates(std::get<S>(v)))},
+      {gMotor, "DiretorioEsquemas", tTexto, 13, KRV_VALOR(S("\\Esquemas")), KRV_VALOR(e.FDiretorioEsquemas),
+       KRV_DEFINIR(e.SetDiretorioEsquemas(std::get<S>(v)))},
+      {gMotor, "ArquivoServidoresHom", tTexto, 7, KRV_VALOR(S("nfeServidoresHom.ini")),
+       KRV_VALOR(e.FArquivoServidoresHom), KRV_DEFINIR(e.SetArquivoServidoresHom(std::get<S>(v)))},
+      {gMotor, "ArquivoServidoresProd", tTexto, 8, KRV_VALOR(S("nfeServidoresProd.ini")),
+       KRV_VALOR(e.FArquivoServidoresProd), KRV_DEFINIR(e.SetArquivoServidoresProd(std::get<S>(v)))},
+      // Only 1 is production: any other number stays on the safe side, homologation.
+      {gMotor, "Ambiente", tInteiro, 9, KRV_VALOR(2), KRV_VALOR(e.Ambiente() == akProducao ? 1 : 2),
+       KRV_DEFINIR(e.SetAmbiente(std::get<int>(v) == 1 ? akProducao : akHomologacao))},
+      KRV_BOOL(gMotor, "ValidarEsquema", 11, e, ValidarEsquemaAntesEnvio, false),
+      KRV_BOOL(gMotor, "IgnoreInvalidCertificates", 5, e, IgnoreInvalidCertificates, false),
+      {gMotor, "PinCode", tSegredo, 15, KRV_VALOR(S()),
+       KRV_VALOR(e.TipoCertificado() == ckFile ? S() : e.PinCode()), KRV_DEFINIR(e.SetPinCode(std::get<S>(v)))},
+      KRV_BOOL(gMotor, "ConexaoSegura", 20, e, ConexaoSegura, true),
+      KRV_TEXTO(gMotor, "Proxy", 21, e, Proxy, ""),
+      KRV_SEGREDO(gMotor, "Senha", 22, e, Senha, ""),
+      KRV_TEXTO(gMotor, "Usuario", 23, e, Usuario, ""),
+      KRV_INTEIRO(gMotor, "TimeOut", 24, e, TimeOut, 0),
+      KRV_TEXTO(gMotor, "CaracteresRemoverAcentos", 25, e, CaracteresRemoverAcentos, kCaracteresRemoverAcentos),
+      KRV_TEXTO(gMotor, "UF", 27, e, UF, "SP"),
+      KRV_TEXTO(gMotor, "DiretorioTemporario", 16, e, DiretorioTemporario,
+                ExpandirDiretorio(e.ObterUtils().GetSpecialDirectories(1))),
+      {gMotor, "ModoOperacao", tTexto, 17, KRV_VALOR(S("Normal")), KRV_VALOR(ModoOperacaoParaTexto(e.ModoOperacao())),
+       KRV_DEFINIR(e.SetModoOperacao(TextoParaModoOperacao(std::get<S>(v), e.DiretorioLogErro())))},
+      KRV_BOOL(gMotor, "SalvarLogsEmDisco", 18, e, SalvarLogsEmDisco, true),
+      KRV_BOOL(gMotor, "AnexarDanfePDF", 28, e, AnexarDanfePDF, true),
+      KRV_BOOL(gMotor, "AtualizarArquivoServidores", 29, e, AtualizarArquivoServidores, true),
+      KRV_TEXTO(gMotor, "IdCSRT", 30, e, IdCSRT, ""),
+      KRV_SEGREDO(gMotor, "CSRT", 31, e, CSRT, ""),
+      KRV_TEXTO(gMotor, "HttpLibs", 32, e, HttpLibs, ""),
+      {gMotor, "ArquivoCadeiaCertificados", tTexto, 33, KRV_VALOR(e.FArquivoCadeiaCertificados),
+       KRV_VALOR(e.FArquivoCadeiaCertificados), KRV_DEFINIR(e.SetArquivoCadeiaCertificados(std::get<S>(v)))},
+      KRV_TEXTO(gMotor, "UrlArquivoServidores", 34, e, UrlArquivoServidores, e.UrlArquivoServidores()),
+      KRV_TEXTO(gMotor, "TelemetriaUrl", 35, e, TelemetriaUrl, e.TelemetriaUrl()),
+      KRV_TEXTO(gMotor, "TelemetriaInstalacao", 36, e, TelemetriaInstalacao, e.TelemetriaInstalacao()),
+
+      KRV_TEXTO(gMail, "Servidor", 1, KRV_MAIL, ServidorSmtp, ""),
+      KRV_TEXTO(gMail, "EmailRemetente", 2, KRV_MAIL, EmailRemetente, ""),
+      KRV_TEXTO(gMail, "EmailDestinatario", 8, KRV_MAIL, EmailDestinatario, ""),
+      KRV_TEXTO(gMail, "Assunto", 3, KRV_MAIL, Assunto, ""),
+      KRV_TEXTO(gMail, "Mensagem", 4, KRV_MAIL, Mensagem, ""),
+      KRV_TEXTO(gMail, "Usuario", 5, KRV_MAIL, Usuario, ""),
+      KRV_SEGREDO(gMail, "Senha", 6, KRV_MAIL, Senha, ""),
+      KRV_INTEIRO(gMail, "Porta", 12, KRV_MAIL, Porta, 0),
+      KRV_BOOL(gMail, "Autenticacao", 11, KRV_MAIL, Autenticacao, false),
+      KRV_INTEIRO(gMail, "TimeOut", 7, KRV_MAIL, TimeOut, 30000),
+      KRV_TEXTO(gMail, "CCo", 9, KRV_MAIL, CCo, ""),
+      KRV_TEXTO(gMail, "CC", 10, KRV_MAIL, CC, ""),
+      KRV_BOOL(gMail, "ConteudoHtml", 13, KRV_MAIL, ConteudoHtml, false),
+      KRV_BOOL(gMail, "UseSecureBlackBox", 14, KRV_MAIL, UseSecureBlackBox, false),
+      KRV_INTEIRO(gMail, "QtdeTentativas", 15, KRV_MAIL, QtdeTentativas, 3),
+      {gMail, "UseTLS", tTexto, 16, KRV_VALOR(S("UseRequireTLS")), KRV_VALOR(UseTLSParaTexto(KRV_MAIL.UseTLS())),
+       KRV_DEFINIR(KRV_MAIL.SetUseTLS(TextoParaUseTLS(std::get<S>(v), e.DiretorioLogErro())))},
+      KRV_TEXTO(gMail, "ProvedorOAuth", 17, KRV_MAIL, ProvedorOAuth, ""),
+      KRV_CHAVE(gMail, "RefreshToken", tSegredoLongo, S, 18, KRV_MAIL, RefreshToken, ""),
+      KRV_CHAVE(gMail, "AccessToken", tSegredoLongo, S, 19, KRV_MAIL, AccessToken, ""),
+      KRV_TEXTO(gMail, "ExpireIn", 20, KRV_MAIL, ExpireIn, ""),
+      KRV_BOOL(gMail, "UseOAuth2", 21, KRV_MAIL, UseOAuth2, false),
+      KRV_TEXTO(gMail, "ClientId", 22, KRV_MAIL, ClientId, ""),
+      KRV_SEGREDO(gMail, "ClientSecret", 23, KRV_MAIL, ClientSecret, ""),
+      KRV_TEXTO(gMail, "TenantId", 24, KRV_MAIL, TenantId, ""),
+
+      KRV_TEXTO(gDanfe, "FraseHomologacao", 3, KRV_DANFE, FraseHomologacao, KRV_DANFE.FraseHomologacao()),
+      KRV_TEXTO(gDanfe, "LogotipoEmitente", 1, KRV_DANFE, LogotipoEmitente, ""),
+      KRV_TEXTO(gDanfe, "FraseContingencia", 2, KRV_DANFE, FraseContingencia, KRV_DANFE.FraseContingencia()),
+      KRV_TEXTO(gDanfe, "ModeloRetrato", 4, KRV_DANFE, ModeloRetrato, KRV_DANFE.ModeloRetrato()),
+      KRV_TEXTO(gDanfe, "ModeloPaisagem", 5, KRV_DANFE, ModeloPaisagem, KRV_DANFE.ModeloPaisagem()),
+      KRV_TEXTO(gDanfe, "ModeloDanfeSimplificado", 6, KRV_DANFE, ModeloDanfeSimplificado,
+                KRV_DANFE.ModeloDanfeSimplificado()),
+      KRV_TEXTO(gDanfe, "LineDelimiter", 9, KRV_DANFE, LineDelimiter, KRV_DANFE.LineDelimiter()),
+      KRV_INTEIRO(gDanfe, "QtdeCopias", 10, KRV_DANFE, QtdeCopias, 1),
+      KRV_INTEIRO(gDanfe, "InfCplMaxCol", 11, KRV_DANFE, InfCplMaxCol, 68),
+      KRV_INTEIRO(gDanfe, "InfCplMaxRow", 12, KRV_DANFE, InfCplMaxRow, 7),
+      KRV_BOOL(gDanfe, "InfCplQuebrarLinhaAut", 13, KRV_DANFE, InfCplQuebrarLinhaAut, false),
+      KRV_BOOL(gDanfe, "ImprimirVolume", 14, KRV_DANFE, ImprimirVolume, false),
+      KRV_BOOL(gDanfe, "ImprimirDuplicata", 15, KRV_DANFE, ImprimirDuplicata, true),
+      KRV_BOOL(gDanfe, "MensagemPartilhaAutomatica", 16, KRV_DANFE, MensagemPartilhaAutomatica, true),
+      KRV_BOOL(gDanfe, "MensagemFCP", 17, KRV_DANFE, MensagemFCP, false),
+      KRV_BOOL(gDanfe, "ImprimirUnidadeTributada", 18, KRV_DANFE, ImprimirUnidadeTributada, false),
+      // The engine's own setting, kept in the DANFE section.
+      {gDanfe, "DanfeSimplificado", tBooleano, 19, KRV_VALOR(false), KRV_VALOR(e.FDanfeSimplificado),
+       KRV_DEFINIR(e.FDanfeSimplificado = std::get<bool>(v))},
+      KRV_TEXTO(gDanfe, "ModeloRTMCCe", 20, KRV_DANFE, ModeloRTMCCe, KRV_DANFE.ModeloRTMCCe()),
+      KRV_BOOL(gDanfe, "ImprimirObsCont", 21, KRV_DANFE, ImprimirObsCont, true),
+      KRV_TEXTO(gDanfe, "ModeloRetratoCancelamento", 7, KRV_DANFE, ModeloRetratoCancelamento,
+                KRV_DANFE.ModeloRetratoCancelamento()),
+      {gDanfe, "ImprimirFrenteVerso", tTexto, 22, KRV_VALOR(S("Desabilitado")),
+       KRV_VALOR(ImprimirFrenteVersoParaTexto(KRV_DANFE.ImprimirFrenteVerso())),
+       KRV_DEFINIR(KRV_DANFE.SetImprimirFrenteVerso(TextoParaImprimirFrenteVerso(std::get<S>(v))))},
+      KRV_BOOL(gDanfe, "ImprimirLocalRetiradaEntrega", 23, KRV_DANFE, ImprimirLocalRetiradaEntrega, false),
+      KRV_BOOL(gDanfe, "MensagemIcmsDesonerado", 24, KRV_DANFE, MensagemIcmsDesonerado, true),
+      KRV_TEXTO(gDanfe, "ModeloDanfeXmlResumo", 8, KRV_DANFE, ModeloDanfeXmlResumo, KRV_DANFE.ModeloDanfeXmlResumo()),
+      KRV_TEXTO(gDanfe, "EmailEmitente", 25, KRV_DANFE, EmailEmitente, KRV_DANFE.EmailEmitente()),
+      KRV_BOOL(gDanfe, "ImprimirVlrTotalDanfeSimplificado", 26, KRV_DANFE, ImprimirVlrTotalDanfeSimplificado, true),
+      KRV_BOOL(gDanfe, "MensagemIcmsMonofasico", 27, KRV_DANFE, MensagemIcmsMonofasico, true),
+      KRV_BOOL(gDanfe, "ExibirAcrescimoEDesconto", 28, KRV_DANFE, ExibirAcrescimoEDesconto,
+               KRV_DANFE.ExibirAcrescimoEDesconto()),
+
+      KRV_INTEIRO(gNFe, "MaxSizeLoteEnvio", 1, KRV_NFE, MaxSizeLoteEnvio, 500),
+      KRV_TEXTO(gNFe, "DiretorioXmlDestinatario", 2, KRV_NFE, DiretorioXmlDestinatario,
+                KRV_NFE.DiretorioXmlDestinatario()),
+      KRV_TEXTO(gNFe, "DiretorioDownloads", 3, KRV_NFE, DiretorioDownloads, KRV_NFE.DiretorioDownloads()),
+  };
+  return tabela;
+}
+
+#undef KRV_CHAVE
+#undef KRV_TEXTO
+#undef KRV_SEGREDO
+#undef KRV_INTEIRO
+#undef KRV_BOOL
+#undef KRV_VALOR
+#undef KRV_DEFINIR
+#undef KRV_MAIL
+#undef KRV_DANFE
+#undef KRV_NFE
+
+void TkrvCustomNFe::TChaveConfig::Ler(TkrvCustomNFe& e, TGrupo aGrupo) {
+  rtl::TCustomIniFile& ini = e.ConfigINI();
+  const std::string s = Secao(e, aGrupo);
+  for (const TChaveConfig& c : Tabela()) {
+    if (c.grupo != aGrupo) continue;
+    const TValor padrao = c.padrao(e);
+    TValor valor;
+    switch (c.tipo) {
+      case tTexto: valor = ini.ReadString(s, c.nome, std::get<std::string>(padrao)); break;
+      case tInteiro: valor = static_cast<int>(ini.ReadInteger(s, c.nome, std::get<int>(padrao))); break;
+      case tBooleano: valor = ini.ReadBool(s, c.nome, std::get<bool>(padrao)); break;
+      case tSegredo: valor = e.LerSegredo(s, c.nome, std::get<std::string>(padrao)); break;
+      case tSegredoLongo:
+        // Past what the INI object returns: tokens of many thousand characters come back whole.
+        valor = e.ObterUtils().Decrypt(LerStringIni(ini, s, c.nome, std::get<std::string>(padrao)));
+        break;
+    }
+    c.definir(e, valor);
+    if (c.depoisDeLer) c.depoisDeLer(e);
+  }
+}
+
+void TkrvCustomNFe::TChaveConfig::Gravar(TkrvCustomNFe& e, TGrupo aGrupo) {
+  rtl::TCustomIniFile& ini = e.ConfigINI();
+  const std::string s = Secao(e, aGrupo);
+  std::vector<const TChaveConfig*> ordem;
+  for (const TChaveConfig& c : Tabela())
+    if (c.grupo == aGrupo) ordem.push_back(&c);
+  std::stable_sort(ordem.begin(), ordem.end(),
+                   [](const TChaveConfig* a, const TChaveConfig* b) { return a->gravada < b->gravada; });
+  for (const TChaveConfig* c : ordem) {
+    if (c->obter) {
+      const TValor valor = c->obter(e);
+      switch (c->tipo) {
+        case tTexto: ini.WriteString(s, c->nome, std::get<std::string>(valor)); break;
+        case tInteiro: ini.WriteInteger(s, c->nome, std::get<int>(valor)); break;
+        case tBooleano: ini.WriteBool(s, c->nome, std::get<bool>(valor)); break;
+        case tSegredo:
+        case tSegredoLongo: e.GravarSegredo(s, c->nome, std::get<std::string>(valor)); break;
+      }
+    }
+    if (c->depoisDeGravar) c->depoisDeGravar(e);
+  }
+}
+
 // ---- Reading -----------------------------------------------------------------------------------------------
 
 void TkrvCustomNFe::LerConfiguracao() {
   try {
-    rtl::TCustomIniFile& ini = ConfigINI();
-    const std::string s = FSectionINI;
-    auto texto = [&](std::string_view k, const std::string& padrao) { return ini.ReadString(s, k, padrao); };
-    auto booleano = [&](std::string_view k, bool padrao) { return ini.ReadBool(s, k, padrao); };
-    auto inteiro = [&](std::string_view k, int padrao) { return static_cast<int>(ini.ReadInteger(s, k, padrao)); };
-
-    SetDiretorioLogErro(texto("DiretorioLogErro", DiretorioLogErro()));
-    SetDiretorioLog(texto("DiretorioLog", DiretorioLog()));
-    SetDiagnosticMode(booleano("DiagnosticMode", DiagnosticMode()));
-    SetCNPJ(texto("CNPJ", ""));
-    SetCnpjSoftwareHouse(texto("CnpjSoftwareHouse", CnpjSoftwareHouse()));
-    SetTokenSoftwareHouse(LerSegredo(s, "TokenSoftwareHouse", TokenSoftwareHouse()));
-    SetCaminhoCertificado(texto("CaminhoCertificado", ""));
-    SetSenhaCertificado(LerSegredo(s, "SenhaCertificado", ""));
-    FNomeCertificado.SetText(texto("NomeCertificado", ""));
-    SetTipoCertificado(TextoParaCertificadoKind(texto("TipoCertificado", "")));
-    if (TipoCertificado() == ckFile) ini.WriteString(s, "PinCode", "");
-    SetVersaoManual(
-        TextoParaVersaoManual(texto("VersaoManual", VersaoManualParaTexto(VersaoManual())), DiretorioLogErro()));
-    SetDiretorioTemplates(texto("DiretorioTemplates", "\\Templates"));
-    SetDiretorioEsquemas(texto("DiretorioEsquemas", "\\Esquemas"));
-    SetArquivoServidoresHom(texto("ArquivoServidoresHom", "nfeServidoresHom.ini"));
-    SetArquivoServidoresProd(texto("ArquivoServidoresProd", "nfeServidoresProd.ini"));
-    // Only 1 is production: any other number stays on the safe side, homologation.
-    SetAmbiente(inteiro("Ambiente", 2) == 1 ? akProducao : akHomologacao);
-    SetValidarEsquemaAntesEnvio(booleano("ValidarEsquema", false));
-    SetIgnoreInvalidCertificates(booleano("IgnoreInvalidCertificates", false));
-    SetPinCode(LerSegredo(s, "PinCode", ""));
-    SetConexaoSegura(booleano("ConexaoSegura", true));
-    SetProxy(texto("Proxy", ""));
-    SetSenha(LerSegredo(s, "Senha", ""));
-    SetUsuario(texto("Usuario", ""));
-    SetTimeOut(inteiro("TimeOut", 0));
-    SetCaracteresRemoverAcentos(texto("CaracteresRemoverAcentos", kCaracteresRemoverAcentos));
-    SetUF(texto("UF", "SP"));
-    SetDiretorioTemporario(texto("DiretorioTemporario", ExpandirDiretorio(ObterUtils().GetSpecialDirectories(1))));
-    SetModoOperacao(TextoParaModoOperacao(texto("ModoOperacao", "Normal"), DiretorioLogErro()));
-    SetSalvarLogsEmDisco(booleano("SalvarLogsEmDisco", true));
-    SetAnexarDanfePDF(booleano("AnexarDanfePDF", true));
-    SetAtualizarArquivoServidores(booleano("AtualizarArquivoServidores", true));
-    SetIdCSRT(texto("IdCSRT", ""));
-    SetCSRT(LerSegredo(s, "CSRT", ""));
-    SetHttpLibs(texto("HttpLibs", ""));
-    SetArquivoCadeiaCertificados(texto("ArquivoCadeiaCertificados", FArquivoCadeiaCertificados));
-    SetUrlArquivoServidores(texto("UrlArquivoServidores", UrlArquivoServidores()));
-    SetTelemetriaUrl(texto("TelemetriaUrl", TelemetriaUrl()));
-    SetTelemetriaInstalacao(texto("TelemetriaInstalacao", TelemetriaInstalacao()));
-
-    TkrvEmailSettings& mail = EmailSettings();
-    auto mtexto = [&](std::string_view k) { return ini.ReadString(kSecaoMail, k, ""); };
-    auto msegredo = [&](std::string_view k) { return ObterUtils().Decrypt(ini.ReadString(kSecaoMail, k, "")); };
-    mail.SetServidorSmtp(mtexto("Servidor"));
-    mail.SetEmailRemetente(mtexto("EmailRemetente"));
-    mail.SetEmailDestinatario(mtexto("EmailDestinatario"));
-    mail.SetAssunto(mtexto("Assunto"));
-    mail.SetMensagem(mtexto("Mensagem"));
-    mail.SetUsuario(mtexto("Usuario"));
-    mail.SetSenha(msegredo("Senha"));
-    mail.SetPorta(static_cast<int>(ini.ReadInteger(kSecaoMail, "Porta", 0)));
-    mail.SetAutenticacao(ini.ReadBool(kSecaoMail, "Autenticacao", false));
-    mail.SetTimeOut(static_cast<int>(ini.ReadInteger(kSecaoMail, "TimeOut", 30000)));
-    mail.SetCCo(mtexto("CCo"));
-    mail.SetCC(mtexto("CC"));
-    mail.SetConteudoHtml(ini.ReadBool(kSecaoMail, "ConteudoHtml", false));
-    mail.SetUseSecureBlackBox(ini.ReadBool(kSecaoMail, "UseSecureBlackBox", false));
-    mail.SetQtdeTentativas(static_cast<int>(ini.ReadInteger(kSecaoMail, "QtdeTentativas", 3)));
-    mail.SetUseTLS(TextoParaUseTLS(ini.ReadString(kSecaoMail, "UseTLS", "UseRequireTLS"), DiretorioLogErro()));
-    mail.SetProvedorOAuth(mtexto("ProvedorOAuth"));
-    mail.SetRefreshToken(ObterUtils().Decrypt(LerStringIni(ini, kSecaoMail, "RefreshToken", "")));
-    mail.SetAccessToken(ObterUtils().Decrypt(LerStringIni(ini, kSecaoMail, "AccessToken", "")));
-    mail.SetExpireIn(mtexto("ExpireIn"));
-    mail.SetUseOAuth2(ini.ReadBool(kSecaoMail, "UseOAuth2", false));
-    mail.SetClientId(mtexto("ClientId"));
-    mail.SetClientSecret(msegredo("ClientSecret"));
-    mail.SetTenantId(mtexto("TenantId"));
-
-    TDanfeSettings& danfe = DanfeSettings();
-    auto dtexto = [&](std::string_view k, const std::string& padrao) { return ini.ReadString(kSecaoDanfe, k, padrao); };
-    auto dbool = [&](std::string_view k, bool padrao) { return ini.ReadBool(kSecaoDanfe, k, padrao); };
-    auto dint = [&](std::string_view k, int padrao) {
-      return static_cast<int>(ini.ReadInteger(kSecaoDanfe, k, padrao));
-    };
-    danfe.SetFraseHomologacao(dtexto("FraseHomologacao", danfe.FraseHomologacao()));
-    danfe.SetLogotipoEmitente(dtexto("LogotipoEmitente", ""));
-    danfe.SetFraseContingencia(dtexto("FraseContingencia", danfe.FraseContingencia()));
-    danfe.SetModeloRetrato(dtexto("ModeloRetrato", danfe.ModeloRetrato()));
-    danfe.SetModeloPaisagem(dtexto("ModeloPaisagem", danfe.ModeloPaisagem()));
-    danfe.SetModeloDanfeSimplificado(dtexto("ModeloDanfeSimplificado", danfe.ModeloDanfeSimplificado()));
-    danfe.SetLineDelimiter(dtexto("LineDelimiter", danfe.LineDelimiter()));
-    danfe.SetQtdeCopias(dint("QtdeCopias", 1));
-    danfe.SetInfCplMaxCol(dint("InfCplMaxCol", 68));
-    danfe.SetInfCplMaxRow(dint("InfCplMaxRow", 7));
-    danfe.SetInfCplQuebrarLinhaAut(dbool("InfCplQuebrarLinhaAut", false));
-    danfe.SetImprimirVolume(dbool("ImprimirVolume", false));
-    danfe.SetImprimirDuplicata(dbool("ImprimirDuplicata", true));
-    danfe.SetMensagemPartilhaAutomatica(dbool("MensagemPartilhaAutomatica", true));
-    danfe.SetMensagemFCP(dbool("MensagemFCP", false));
-    danfe.SetImprimirUnidadeTributada(dbool("ImprimirUnidadeTributada", false));
-    FDanfeSimplificado = dbool("DanfeSimplificado", false);
-    danfe.SetModeloRTMCCe(dtexto("ModeloRTMCCe", danfe.ModeloRTMCCe()));
-    danfe.SetImprimirObsCont(dbool("ImprimirObsCont", true));
-    danfe.SetModeloRetratoCancelamento(dtexto("ModeloRetratoCancelamento", danfe.ModeloRetratoCancelamento()));
-    danfe.SetImprimirFrenteVerso(TextoParaImprimirFrenteVerso(dtexto("ImprimirFrenteVerso", "Desabilitado")));
-    danfe.SetImprimirLocalRetiradaEntrega(dbool("ImprimirLocalRetiradaEntrega", false));
-    danfe.SetMensagemIcmsDesonerado(dbool("MensagemIcmsDesonerado", true));
-    danfe.SetModeloDanfeXmlResumo(dtexto("ModeloDanfeXmlResumo", danfe.ModeloDanfeXmlResumo()));
-    danfe.SetEmailEmitente(dtexto("EmailEmitente", danfe.EmailEmitente()));
-    danfe.SetImprimirVlrTotalDanfeSimplificado(dbool("ImprimirVlrTotalDanfeSimplificado", true));
-    danfe.SetMensagemIcmsMonofasico(dbool("MensagemIcmsMonofasico", true));
-    danfe.SetExibirAcrescimoEDesconto(dbool("ExibirAcrescimoEDesconto", danfe.ExibirAcrescimoEDesconto()));
+    TChaveConfig::Ler(*this, TChaveConfig::gMotor);
+    TChaveConfig::Ler(*this, TChaveConfig::gMail);
+    TChaveConfig::Ler(*this, TChaveConfig::gDanfe);
   } catch (const std::exception& e) {
     const std::string msg = std::string("Erro ao carregar configurações: ") + e.what();
     RegistrarExcecaoTelemetria("CarregarConfiguracoes", "EkrvNFeConfigException", msg);
@@ -321,125 +470,16 @@ void TkrvCustomNFe::LerConfiguracao() {
 
 void TkrvNFe::LerConfiguracao() {
   TkrvCustomNFe::LerConfiguracao();
-  rtl::TCustomIniFile& ini = ConfigINI();
-  SetMaxSizeLoteEnvio(static_cast<int>(ini.ReadInteger(FSectionINI, "MaxSizeLoteEnvio", 500)));
-  SetDiretorioXmlDestinatario(ini.ReadString(FSectionINI, "DiretorioXmlDestinatario", DiretorioXmlDestinatario()));
-  SetDiretorioDownloads(ini.ReadString(FSectionINI, "DiretorioDownloads", DiretorioDownloads()));
+  TChaveConfig::Ler(*this, TChaveConfig::gNFe);
 }
 
 // ---- Writing --------------------------------------------------------------------------------------------
 
 void TkrvCustomNFe::GravarConfiguracao() {
   try {
-    rtl::TCustomIniFile& ini = ConfigINI();
-    const std::string s = FSectionINI;
-    auto texto = [&](std::string_view k, const std::string& v) { ini.WriteString(s, k, v); };
-    auto booleano = [&](std::string_view k, bool v) { ini.WriteBool(s, k, v); };
-
-    texto("DiretorioLogErro", DiretorioLogErro());
-    texto("Repositorio", NomeRepositorio(TipoCertificado()));
-    texto("CnpjSoftwareHouse", CnpjSoftwareHouse());
-    GravarSegredo(s, "TokenSoftwareHouse", TokenSoftwareHouse());
-    booleano("DiagnosticMode", DiagnosticMode());
-    booleano("IgnoreInvalidCertificates", IgnoreInvalidCertificates());
-    texto("CNPJ", CNPJ());
-    texto("ArquivoServidoresHom", FArquivoServidoresHom);
-    texto("ArquivoServidoresProd", FArquivoServidoresProd);
-    ini.WriteInteger(s, "Ambiente", Ambiente() == akProducao ? 1 : 2);
-    texto("DiretorioLog", FDiretorioLog);
-    booleano("ValidarEsquema", ValidarEsquemaAntesEnvio());
-    texto("DiretorioTemplates", FDiretorioTemplates);
-    texto("DiretorioEsquemas", FDiretorioEsquemas);
-    texto("NomeCertificado", rtl::StringReplace(FNomeCertificado.Text(), "\r\n", "", rtl::TReplaceFlags{}));
-    if (TipoCertificado() == ckFile) texto("PinCode", "");
-    else GravarSegredo(s, "PinCode", PinCode());
-    texto("DiretorioTemporario", DiretorioTemporario());
-    texto("ModoOperacao", ModoOperacaoParaTexto(ModoOperacao()));
-    booleano("SalvarLogsEmDisco", SalvarLogsEmDisco());
-    texto("TipoCertificado", CertificadoKindParaTexto(TipoCertificado()));
-    // What the library holds (the settings just pushed), not the engine's fields.
-    const TTarnHttpSettings& http = ObterTarn().HttpSettings();
-    if (!http.CertificatePath.empty()) {
-      texto("CaminhoCertificado", http.CertificatePath);
-      GravarSegredo(s, "SenhaCertificado", http.CertificatePassword);
-    }
-    booleano("ConexaoSegura", ConexaoSegura());
-    texto("Proxy", Proxy());
-    GravarSegredo(s, "Senha", Senha());
-    texto("Usuario", Usuario());
-    ini.WriteInteger(s, "TimeOut", TimeOut());
-    texto("CaracteresRemoverAcentos", CaracteresRemoverAcentos());
-    texto("VersaoManual", VersaoManualParaTexto(VersaoManual()));
-    texto("UF", UF());
-    booleano("AnexarDanfePDF", AnexarDanfePDF());
-    booleano("AtualizarArquivoServidores", AtualizarArquivoServidores());
-    texto("IdCSRT", IdCSRT());
-    GravarSegredo(s, "CSRT", CSRT());
-    texto("HttpLibs", HttpLibs());
-    texto("ArquivoCadeiaCertificados", FArquivoCadeiaCertificados);
-    texto("UrlArquivoServidores", UrlArquivoServidores());
-    texto("TelemetriaUrl", TelemetriaUrl());
-    texto("TelemetriaInstalacao", TelemetriaInstalacao());
-
-    const TDanfeSettings& danfe = DanfeSettings();
-    auto dtexto = [&](std::string_view k, const std::string& v) { ini.WriteString(kSecaoDanfe, k, v); };
-    auto dbool = [&](std::string_view k, bool v) { ini.WriteBool(kSecaoDanfe, k, v); };
-    dtexto("LogotipoEmitente", danfe.LogotipoEmitente());
-    dtexto("FraseContingencia", danfe.FraseContingencia());
-    dtexto("FraseHomologacao", danfe.FraseHomologacao());
-    dtexto("ModeloRetrato", danfe.ModeloRetrato());
-    dtexto("ModeloPaisagem", danfe.ModeloPaisagem());
-    dtexto("ModeloDanfeSimplificado", danfe.ModeloDanfeSimplificado());
-    dtexto("ModeloRetratoCancelamento", danfe.ModeloRetratoCancelamento());
-    dtexto("ModeloDanfeXmlResumo", danfe.ModeloDanfeXmlResumo());
-    dtexto("LineDelimiter", danfe.LineDelimiter());
-    ini.WriteInteger(kSecaoDanfe, "QtdeCopias", danfe.QtdeCopias());
-    ini.WriteInteger(kSecaoDanfe, "InfCplMaxCol", danfe.InfCplMaxCol());
-    ini.WriteInteger(kSecaoDanfe, "InfCplMaxRow", danfe.InfCplMaxRow());
-    dbool("InfCplQuebrarLinhaAut", danfe.InfCplQuebrarLinhaAut());
-    dbool("ImprimirVolume", danfe.ImprimirVolume());
-    dbool("ImprimirDuplicata", danfe.ImprimirDuplicata());
-    dbool("MensagemPartilhaAutomatica", danfe.MensagemPartilhaAutomatica());
-    dbool("MensagemFCP", danfe.MensagemFCP());
-    dbool("ImprimirUnidadeTributada", danfe.ImprimirUnidadeTributada());
-    dbool("DanfeSimplificado", FDanfeSimplificado);
-    dtexto("ModeloRTMCCe", danfe.ModeloRTMCCe());
-    dbool("ImprimirObsCont", danfe.ImprimirObsCont());
-    dtexto("ImprimirFrenteVerso", ImprimirFrenteVersoParaTexto(danfe.ImprimirFrenteVerso()));
-    dbool("ImprimirLocalRetiradaEntrega", danfe.ImprimirLocalRetiradaEntrega());
-    dbool("MensagemIcmsDesonerado", danfe.MensagemIcmsDesonerado());
-    dtexto("EmailEmitente", danfe.EmailEmitente());
-    dbool("ImprimirVlrTotalDanfeSimplificado", danfe.ImprimirVlrTotalDanfeSimplificado());
-    dbool("MensagemIcmsMonofasico", danfe.MensagemIcmsMonofasico());
-    dbool("ExibirAcrescimoEDesconto", danfe.ExibirAcrescimoEDesconto());
-
-    const TkrvEmailSettings& mail = EmailSettings();
-    auto mtexto = [&](std::string_view k, const std::string& v) { ini.WriteString(kSecaoMail, k, v); };
-    auto mbool = [&](std::string_view k, bool v) { ini.WriteBool(kSecaoMail, k, v); };
-    mtexto("Servidor", mail.ServidorSmtp());
-    mtexto("EmailRemetente", mail.EmailRemetente());
-    mtexto("Assunto", mail.Assunto());
-    mtexto("Mensagem", mail.Mensagem());
-    mtexto("Usuario", mail.Usuario());
-    GravarSegredo(kSecaoMail, "Senha", mail.Senha());
-    ini.WriteInteger(kSecaoMail, "TimeOut", mail.TimeOut());
-    mtexto("EmailDestinatario", mail.EmailDestinatario());
-    mtexto("CCo", mail.CCo());
-    mtexto("CC", mail.CC());
-    mbool("Autenticacao", mail.Autenticacao());
-    ini.WriteInteger(kSecaoMail, "Porta", mail.Porta());
-    mbool("ConteudoHtml", mail.ConteudoHtml());
-    mbool("UseSecureBlackBox", mail.UseSecureBlackBox());
-    ini.WriteInteger(kSecaoMail, "QtdeTentativas", mail.QtdeTentativas());
-    mtexto("UseTLS", UseTLSParaTexto(mail.UseTLS()));
-    mtexto("ProvedorOAuth", mail.ProvedorOAuth());
-    GravarSegredo(kSecaoMail, "RefreshToken", mail.RefreshToken());
-    GravarSegredo(kSecaoMail, "AccessToken", mail.AccessToken());
-    mtexto("ExpireIn", mail.ExpireIn());
-    mbool("UseOAuth2", mail.UseOAuth2());
-    mtexto("ClientId", mail.ClientId());
-    GravarSegredo(kSecaoMail, "ClientSecret", mail.ClientSecret());
-    mtexto("TenantId", mail.TenantId());
+    TChaveConfig::Gravar(*this, TChaveConfig::gMotor);
+    TChaveConfig::Gravar(*this, TChaveConfig::gDanfe);
+    TChaveConfig::Gravar(*this, TChaveConfig::gMail);
   } catch (const std::exception& e) {
     const std::string msg = std::string("Erro ao salvar configurações: ") + e.what();
     RegistrarExcecaoTelemetria("SalvarConfiguracoes", "EkrvNFeConfigException", msg);
@@ -449,10 +489,7 @@ void TkrvCustomNFe::GravarConfiguracao() {
 
 void TkrvNFe::GravarConfiguracao() {
   TkrvCustomNFe::GravarConfiguracao();
-  rtl::TCustomIniFile& ini = ConfigINI();
-  ini.WriteInteger(FSectionINI, "MaxSizeLoteEnvio", MaxSizeLoteEnvio());
-  ini.WriteString(FSectionINI, "DiretorioXmlDestinatario", DiretorioXmlDestinatario());
-  ini.WriteString(FSectionINI, "DiretorioDownloads", DiretorioDownloads());
+  TChaveConfig::Gravar(*this, TChaveConfig::gNFe);
 }
 
 // ---- Check ------------------------------------------------------------------------------------------------

@@ -70,8 +70,8 @@ std::string TkrvNFe::StatusDoServico() {
     const std::string pedido = ObterNFeInterface().GetPedido_Status();
     ValidarEsquemaXml(pedido, "STATUS");
     GravarLog(pedido, "ped-sta", "", "");
-    const std::string resposta =
-        ChamarWebService(kFalhaStatus, [&](TkrvNFEInterface& ws) { return ws.StatusDoServico(); });
+    const std::string resposta = ChamarWebService(
+        kFalhaStatus, [&](TkrvNFEInterface& ws) { return ws.StatusDoServico(TPedidoMontado{pedido}); });
     GravarLog(resposta, "sta", "", "");
     return resposta;
   });
@@ -87,8 +87,8 @@ std::string TkrvNFe::ConsultarNF(const std::string& aNotaID) {
     const std::string pedido = ObterNFeInterface().GetPedido_ConsultarNF(aNotaID);
     ValidarEsquemaXml(pedido, "CONSULTANF");
     RegistrarAcaoTelemetria("ConsultarNF");
-    const std::string resposta =
-        ChamarWebService(kFalhaConsultaNF, [&](TkrvNFEInterface& ws) { return ws.ConsultarNF(aNotaID); });
+    const std::string resposta = ChamarWebService(
+        kFalhaConsultaNF, [&](TkrvNFEInterface& ws) { return ws.ConsultarNF(TPedidoMontado{pedido}); });
     GravarLog(pedido, "ped-sit", aNotaID, "");
     const std::string logResposta = ObterUtils().GetLogFileName("sit", aNotaID);
     GravarLog(resposta, "sit", aNotaID, logResposta);
@@ -138,7 +138,7 @@ std::string TkrvNFe::ConsultarCadastro(const std::string& aDocumento, const std:
       pedido = ws.GetPedido_ConsultaCadastro(uf, documento);
       ValidarEsquemaXml(pedido, "CONSULTACADASTRO");
       try {
-        resposta = ws.ConsultarCadastro(uf, documento);
+        resposta = ws.ConsultarCadastro(TPedidoMontado{pedido});
       } catch (const std::exception& e) {
         if (ServicoCadastroAusente(e.what()))
           throw EkrvNFeException::CreateFmt("A UF %s não possui serviço definido para ConsultarCadastro.", {uf},
@@ -160,7 +160,7 @@ std::string TkrvNFe::ConsultarGTIN(const std::string& aGTIN) {
     ValidarEsquemaXml(pedido, "CONSULTAGTIN");
     GravarLog(pedido, "ped-gtin", aGTIN, "");
     const std::string resposta =
-        ChamarWebService(kFalhaGTIN, [&](TkrvNFEInterface& ws) { return ws.ConsultarGTIN(aGTIN); });
+        ChamarWebService(kFalhaGTIN, [&](TkrvNFEInterface& ws) { return ws.ConsultarGTIN(TPedidoMontado{pedido}); });
     GravarLog(resposta, "gtin", aGTIN, ObterUtils().GetLogFileName("gtin", aGTIN));
     return resposta;
   });

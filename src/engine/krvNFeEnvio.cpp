@@ -171,8 +171,8 @@ std::string TkrvNFe::ConsultarRecibo(const std::string& aNumRecibo) {
     const std::string pedido = ObterNFeInterface().GetPedido_ConsultaRecibo(aNumRecibo);
     ValidarEsquemaXml(pedido, "CONSULTARECIBO");
     GravarLog(pedido, "ped-rec", aNumRecibo, "");
-    const std::string resposta =
-        ChamarWebService(kFalhaRecibo, [&](TkrvNFEInterface& ws) { return ws.ConsultarRecibo(aNumRecibo); });
+    const std::string resposta = ChamarWebService(
+        kFalhaRecibo, [&](TkrvNFEInterface& ws) { return ws.ConsultarRecibo(TPedidoMontado{pedido}); });
     const std::string logResposta = ObterUtils().GetLogFileName("pro-rec", aNumRecibo);
     GravarLog(resposta, "pro-rec", aNumRecibo, logResposta);
     if (SalvarLogsEmDisco() && ObterValorTag("cStat", resposta) == "104")
