@@ -46,7 +46,7 @@ const TServicoWS* TkrvNFE50aIntf::Servico(TServicoNFe aServico) const {
 std::span<const char* const> TkrvNFE50aIntf::XPathsRetorno() const { return kXPaths50a; }
 
 std::string TkrvNFE50aIntf::CompactarLote(const std::string& aLoteEscapado) {
-  return FUtils->EncodeBase64(FUtils->GZipString(aLoteEscapado));
+  return FUtils->CompressBase64Gz(aLoteEscapado);
 }
 
 }  // namespace krv

@@ -1,7 +1,5 @@
 #include "engine/krvNFE60Intf.h"
 
-#include "interop/tarnwick/krvTarnUtils.h"
-
 namespace krv {
 
 namespace {
@@ -56,9 +54,5 @@ const TServicoWS* TkrvNFE60Intf::Servico(TServicoNFe aServico) const {
 }
 
 std::span<const char* const> TkrvNFE60Intf::XPathsRetorno() const { return kXPaths60; }
-
-std::string TkrvNFE60Intf::CompactarLote(const std::string& aLoteEscapado) {
-  return FUtils->CompressBase64Gz(aLoteEscapado);
-}
 
 }  // namespace krv

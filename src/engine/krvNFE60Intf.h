@@ -15,8 +15,6 @@ class TkrvNFE60Intf : public TkrvNFE50aIntf {
 
  protected:
   std::span<const char* const> XPathsRetorno() const override;
-  // gzip and Base64 in one call.
-  std::string CompactarLote(const std::string& aLoteEscapado) override;
 };
 
 }  // namespace krv

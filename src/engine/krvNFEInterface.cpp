@@ -132,9 +132,11 @@ std::string TkrvNFEInterface::Postar(const TServicoWS& aServico, const std::stri
 }
 
 std::string TkrvNFEInterface::ExtrairRetorno(const std::string& aResposta) {
+  const std::span<const char* const> xpaths = XPathsRetorno();
+  if (xpaths.empty()) return aResposta;
   try {
-    for (const char* xpath : XPathsRetorno()) {
-      const std::string declaracao = rtl::Format(R"(xmlns:soap="%s")", {FUtils->GetXMLNamespace(aResposta)});
+    const std::string declaracao = rtl::Format(R"(xmlns:soap="%s")", {FUtils->GetXMLNamespace(aResposta)});
+    for (const char* xpath : xpaths) {
       std::string no;
       if (FUtils->XPathSelectSingleNode(aResposta, xpath, no, declaracao, false) && !no.empty()) return no;
     }

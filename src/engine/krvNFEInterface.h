@@ -117,7 +117,7 @@ class TkrvNFEInterface {
   // before 5.0a (accents removed), the built-in text from 5.0a on.
   std::string CarregarTemplatePedido(const std::string& aNome);
   // Without its first plain XML declaration and without any CR LF.
-  std::string LimparXml(const std::string& aTexto);
+  static std::string LimparXml(const std::string& aTexto);
   std::string EscaparXml(const std::string& aTexto);
 
   // The service row of this class (or of the nearest parent that declares it); null when none does.

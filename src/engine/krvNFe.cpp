@@ -18,8 +18,6 @@ namespace krv {
 
 namespace {
 
-constexpr const char* kCaracteresRemoverAcentos = "áéíóúàèìòùâêîôûäëïöüãõñçÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÃÕÑÇºª";
-
 constexpr const char* kListaUF[] = {"AC=12", "AL=27", "AP=16", "AM=13", "BA=29", "CE=23", "DF=53",
                                     "ES=32", "GO=52", "MA=21", "MT=51", "MS=50", "MG=31", "PA=15",
                                     "PB=25", "PR=41", "PE=26", "PI=22", "RJ=33", "RN=24", "RS=43",

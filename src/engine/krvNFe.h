@@ -43,6 +43,9 @@ class TkrvNFeXmlDestinatario;
 // Delivery of the distribution file; stored only.
 enum TEntregaXML { exEmail };
 
+// The accented characters removed before signing unless the host or the configuration names others.
+inline constexpr const char* kCaracteresRemoverAcentos = "áéíóúàèìòùâêîôûäëïöüãõñçÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÃÕÑÇºª";
+
 // An owned object of a class this header only declares: freed by the function its creator hands in.
 template <class T>
 using TObjetoProprio = std::unique_ptr<T, void (*)(T*)>;

@@ -9,6 +9,7 @@
 #include "common/krvNFeXmlUtils.h"
 #include "common/rtl/Format.h"
 #include "common/rtl/Strings.h"
+#include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
@@ -85,10 +86,7 @@ std::string TkrvNFe::LimparNotaAssinada(const std::string& aNotaAssinada) {
     while (limpo.find("  ") != std::string::npos) limpo = rtl::StringReplace(limpo, "  ", "");
     if (limpo != conteudo) texto = rtl::StringReplace(texto, conteudo, limpo, TReplaceFlags::rfReplaceAllIgnoreCase);
   }
-  constexpr std::string_view kDeclaracao = R"(<?xml version="1.0"?>)";
-  const std::size_t pos = texto.find(kDeclaracao);
-  if (pos != std::string::npos) texto.erase(pos, kDeclaracao.size());
-  return rtl::StringReplace(texto, "\r\n", "");
+  return TkrvNFEInterface::LimparXml(texto);
 }
 
 std::string TkrvNFe::AssinarNota(const std::string& aXML) {
@@ -138,12 +136,8 @@ std::string TkrvNFe::AssinarNota(const std::string& aXML) {
       }
       notas.push_back(std::move(nota));
     }
-    const std::string lote = JuntarTextos("\r\n", notas);
-
     std::string resultado;
-    for (int i = 0; i < total; ++i) {
-      std::string nota = TkrvNFeXmlUtils::GetNota(i, lote, false);
-      if (nota.empty()) continue;
+    for (std::string& nota : notas) {
       PrepararNotaParaAssinatura(nota);
       ValidarContingencia(nota);
       std::string assinada;

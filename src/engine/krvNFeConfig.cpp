@@ -26,7 +26,6 @@ namespace {
 constexpr const char* kArquivoConfigPadrao = "nfeConfig.ini";
 constexpr const char* kSecaoMail = "MAIL";
 constexpr const char* kSecaoDanfe = "DANFE";
-constexpr const char* kCaracteresRemoverAcentos = "áéíóúàèìòùâêîôûäëïöüãõñçÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÃÕÑÇºª";
 
 std::string NomeRepositorio(TCertificadoKind aKind) {
   switch (aKind) {

@@ -166,12 +166,7 @@ void TkrvCustomNFe::ConfigurarTarn() {
   http.ProxyPassword = Senha();
   http.ProxyUser = Usuario();
   http.ArquivoCadeiaCertificados = ArquivoCadeiaCertificados();
-  TkrvTarnUtils& utils = ObterUtils();
-  utils.SetOnLogContent([this](const std::string& aNome, const std::string& aID, const std::string& aFileName,
-                               const std::string& aContent) {
-    if (FOnLogContent) FOnLogContent(aNome, aID, aFileName, aContent);
-  });
-  utils.SetSalvarLogs(SalvarLogsEmDisco());
+  ObterUtils();  // the utility object follows SalvarLogsEmDisco and relays the engine's log events
   // Empty certificate values are not pushed: the library keeps the last one it was given.
   if (!FCaminhoCertificado.empty()) {
     http.CertificatePath = FCaminhoCertificado;

@@ -19,14 +19,16 @@ ITypeLib* gTypeLib = nullptr;
 
 }  // namespace
 
-std::string BstrToUtf8(BSTR aText) {
-  const int length = static_cast<int>(SysStringLen(aText));
-  if (length == 0) return {};
+std::string WideToUtf8(const WCHAR* aText, size_t aLength) {
+  const int length = static_cast<int>(aLength);
+  if (!aText || length <= 0) return {};
   const int size = WideCharToMultiByte(CP_UTF8, 0, aText, length, nullptr, 0, nullptr, nullptr);
   std::string result(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, aText, length, result.data(), size, nullptr, nullptr);
   return result;
 }
+
+std::string BstrToUtf8(BSTR aText) { return WideToUtf8(aText, SysStringLen(aText)); }
 
 BSTR Utf8ToBstr(const std::string& aText) {
   if (aText.empty()) return nullptr;
@@ -40,11 +42,9 @@ HRESULT GetModuleTypeInfo(REFGUID aGuid, ITypeInfo** aInfo) {
   const std::lock_guard<std::mutex> guard(TypeLibLock());
   HRESULT hr = S_OK;
   if (!gTypeLib) {
-    WCHAR path[MAX_PATH];
-    if (!GetModuleFileNameW(ModuleHandle(), path, MAX_PATH))
-      hr = HRESULT_FROM_WIN32(GetLastError());
-    else
-      hr = LoadTypeLibEx(path, REGKIND_NONE, &gTypeLib);
+    BSTR path = ModulePath();
+    hr = path ? LoadTypeLibEx(path, REGKIND_NONE, &gTypeLib) : E_FAIL;
+    SysFreeString(path);
   }
   if (SUCCEEDED(hr)) hr = gTypeLib->GetTypeInfoOfGuid(aGuid, aInfo);
   return hr;
@@ -91,48 +91,46 @@ HRESULT TkrvComCore::Fail(const TBridgeStatus& aStatus) const {
   return static_cast<HRESULT>(aStatus.Code);
 }
 
+HRESULT TkrvComCore::Get(std::int32_t aDispId, TBridgeValue& aValue) {
+  const TBridgeStatus status = FSession->Get(aDispId, aValue);
+  return status.Ok() ? S_OK : Fail(status);
+}
+
+HRESULT TkrvComCore::Put(std::int32_t aDispId, const TBridgeValue& aValue) {
+  const TBridgeStatus status = FSession->Put(aDispId, aValue);
+  return status.Ok() ? S_OK : Fail(status);
+}
+
 HRESULT TkrvComCore::GetText(std::int32_t aDispId, BSTR* aValue) {
   if (!aValue) return E_POINTER;
   *aValue = nullptr;
   TBridgeValue value;
-  const TBridgeStatus status = FSession->Get(aDispId, value);
-  if (!status.Ok()) return Fail(status);
-  *aValue = Utf8ToBstr(value.Text);
-  return S_OK;
+  const HRESULT hr = Get(aDispId, value);
+  if (SUCCEEDED(hr)) *aValue = Utf8ToBstr(value.Text);
+  return hr;
 }
 
-HRESULT TkrvComCore::PutText(std::int32_t aDispId, BSTR aValue) {
-  const TBridgeStatus status = FSession->Put(aDispId, TextArg(aValue));
-  return status.Ok() ? S_OK : Fail(status);
-}
+HRESULT TkrvComCore::PutText(std::int32_t aDispId, BSTR aValue) { return Put(aDispId, TextArg(aValue)); }
 
 HRESULT TkrvComCore::GetBool(std::int32_t aDispId, VARIANT_BOOL* aValue) {
   if (!aValue) return E_POINTER;
   TBridgeValue value;
-  const TBridgeStatus status = FSession->Get(aDispId, value);
-  if (!status.Ok()) return Fail(status);
-  *aValue = value.Bool ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
+  const HRESULT hr = Get(aDispId, value);
+  if (SUCCEEDED(hr)) *aValue = value.Bool ? VARIANT_TRUE : VARIANT_FALSE;
+  return hr;
 }
 
-HRESULT TkrvComCore::PutBool(std::int32_t aDispId, VARIANT_BOOL aValue) {
-  const TBridgeStatus status = FSession->Put(aDispId, BoolArg(aValue));
-  return status.Ok() ? S_OK : Fail(status);
-}
+HRESULT TkrvComCore::PutBool(std::int32_t aDispId, VARIANT_BOOL aValue) { return Put(aDispId, BoolArg(aValue)); }
 
 HRESULT TkrvComCore::GetInt(std::int32_t aDispId, LONG* aValue) {
   if (!aValue) return E_POINTER;
   TBridgeValue value;
-  const TBridgeStatus status = FSession->Get(aDispId, value);
-  if (!status.Ok()) return Fail(status);
-  *aValue = static_cast<LONG>(value.Int);
-  return S_OK;
+  const HRESULT hr = Get(aDispId, value);
+  if (SUCCEEDED(hr)) *aValue = static_cast<LONG>(value.Int);
+  return hr;
 }
 
-HRESULT TkrvComCore::PutInt(std::int32_t aDispId, LONG aValue) {
-  const TBridgeStatus status = FSession->Put(aDispId, IntArg(aValue));
-  return status.Ok() ? S_OK : Fail(status);
-}
+HRESULT TkrvComCore::PutInt(std::int32_t aDispId, LONG aValue) { return Put(aDispId, IntArg(aValue)); }
 
 HRESULT TkrvComCore::Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult) {
   const TBridgeStatus status = FSession->Call(aDispId, aArgs, aResult);

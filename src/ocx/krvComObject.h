@@ -29,6 +29,7 @@ struct TCoclassInfo {
 
 // Text between BSTRs (UTF-16) and the bridge (UTF-8). A null BSTR reads as "", "" is returned as null.
 std::string BstrToUtf8(BSTR aText);
+std::string WideToUtf8(const WCHAR* aText, size_t aLength);
 BSTR Utf8ToBstr(const std::string& aText);
 
 // Type information carried by this module's type library, loaded once and shared.
@@ -38,6 +39,26 @@ HRESULT GetModuleTypeInfo(REFGUID aGuid, ITypeInfo** aInfo);
 void AddServerReference();
 void ReleaseServerReference();
 bool ServerInUse();
+
+// The reference count of every COM object of this module: the object holds the server while it lives
+// and deletes itself on its last Release.
+class TkrvServerObject {
+protected:
+  TkrvServerObject() { AddServerReference(); }
+  virtual ~TkrvServerObject() { ReleaseServerReference(); }
+  TkrvServerObject(const TkrvServerObject&) = delete;
+  TkrvServerObject& operator=(const TkrvServerObject&) = delete;
+
+  ULONG CountUp() { return static_cast<ULONG>(InterlockedIncrement(&FRefCount)); }
+  ULONG CountDown() {
+    const LONG count = InterlockedDecrement(&FRefCount);
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+  }
+
+private:
+  LONG FRefCount = 1;
+};
 
 // The non-template part of an automation object: its coclass, its engine session and the member frame.
 class TkrvComCore {
@@ -66,6 +87,9 @@ public:
   HRESULT CallVoid(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs);
 
 private:
+  // The session's answer, its failure set as the error object.
+  HRESULT Get(std::int32_t aDispId, TBridgeValue& aValue);
+  HRESULT Put(std::int32_t aDispId, const TBridgeValue& aValue);
   HRESULT Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult);
 
   const TCoclassInfo& FInfo;
@@ -78,12 +102,14 @@ inline TBridgeValue IntArg(LONG aValue) { return TBridgeValue::OfInt(static_cast
 
 // IUnknown, IDispatch, ISupportErrorInfo and IProvideClassInfo over the default interface TInterface.
 template <class TInterface>
-class TkrvAutomationObject : public TInterface, public ISupportErrorInfo, public IProvideClassInfo {
+class TkrvAutomationObject : public TInterface,
+                             public ISupportErrorInfo,
+                             public IProvideClassInfo,
+                             protected TkrvServerObject {
 public:
-  explicit TkrvAutomationObject(const TCoclassInfo& aInfo) : FCore(aInfo) { AddServerReference(); }
-  virtual ~TkrvAutomationObject() {
+  explicit TkrvAutomationObject(const TCoclassInfo& aInfo) : FCore(aInfo) {}
+  ~TkrvAutomationObject() override {
     if (FTypeInfo) FTypeInfo->Release();
-    ReleaseServerReference();
   }
 
   // Called by the class factory once the object exists, before any client sees it.
@@ -108,12 +134,8 @@ public:
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefCount)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG count = InterlockedDecrement(&FRefCount);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return CountUp(); }
+  ULONG STDMETHODCALLTYPE Release() override { return CountDown(); }
 
   // IDispatch
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* aCount) override {
@@ -166,7 +188,6 @@ private:
     return false;
   }
 
-  LONG FRefCount = 1;
   ITypeInfo* FTypeInfo = nullptr;
 };
 

@@ -33,10 +33,9 @@ const TCoclassInfo kCoclasses[] = {
      TEngineKind::ekNFeDPEC, CreatekrvNFeDPECX},
 };
 
-class TkrvClassFactory final : public IClassFactory {
+class TkrvClassFactory final : public IClassFactory, protected TkrvServerObject {
 public:
-  explicit TkrvClassFactory(const TCoclassInfo& aInfo) : FInfo(aInfo) { AddServerReference(); }
-  ~TkrvClassFactory() { ReleaseServerReference(); }
+  explicit TkrvClassFactory(const TCoclassInfo& aInfo) : FInfo(aInfo) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID aIid, void** aObject) override {
     if (!aObject) return E_POINTER;
@@ -46,12 +45,8 @@ public:
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefCount)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG count = InterlockedDecrement(&FRefCount);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return CountUp(); }
+  ULONG STDMETHODCALLTYPE Release() override { return CountDown(); }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* aOuter, REFIID aIid, void** aObject) override {
     if (!aObject) return E_POINTER;
     *aObject = nullptr;
@@ -68,7 +63,6 @@ public:
 
 private:
   const TCoclassInfo& FInfo;
-  LONG FRefCount = 1;
 };
 
 // Registry texts are built in UTF-8 and widened only for the call (no wide C++ strings in this module).
@@ -88,10 +82,7 @@ private:
 std::string GuidText(REFGUID aGuid) {
   WCHAR text[40];
   const int length = StringFromGUID2(aGuid, text, 40);
-  BSTR wide = SysAllocStringLen(text, length > 0 ? static_cast<UINT>(length - 1) : 0);
-  std::string result = BstrToUtf8(wide);
-  SysFreeString(wide);
-  return result;
+  return WideToUtf8(text, length > 0 ? static_cast<size_t>(length - 1) : 0);
 }
 
 bool SetKey(const std::string& aKey, const char* aName, const std::string& aValue) {
@@ -112,13 +103,6 @@ bool SetKey(const std::string& aKey, const char* aName, const std::string& aValu
 LONG DeleteKeyTree(const std::string& aKey) {
   const TWide key(aKey);
   return RegDeleteTreeW(HKEY_CLASSES_ROOT, key.Get());
-}
-
-// The module's own path; the registry names it and the type library is read from it.
-BSTR ModulePath() {
-  WCHAR path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(ModuleHandle(), path, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? SysAllocStringLen(path, length) : nullptr;
 }
 
 HRESULT LoadModuleTypeLib(BSTR aPath, ITypeLib** aLib) {

@@ -80,10 +80,8 @@ public:
         if (c == '\\') c = '/';
       WCHAR* dos = wine_get_dos_file_name(path.c_str());
       if (!dos) return aEnginePath;
-      BSTR text = SysAllocString(dos);
+      std::string result = WideToUtf8(dos, lstrlenW(dos));
       HeapFree(GetProcessHeap(), 0, dos);
-      std::string result = BstrToUtf8(text);
-      SysFreeString(text);
       if (path.back() == '/' && (result.empty() || result.back() != '\\')) result += '\\';
       return result;
     } catch (...) {
@@ -97,6 +95,12 @@ public:
 HMODULE ModuleHandle() { return gModule; }
 void SetModuleHandle(HMODULE aModule) { gModule = aModule; }
 
+BSTR ModulePath() {
+  WCHAR path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(gModule, path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? SysAllocStringLen(path, length) : nullptr;
+}
+
 std::shared_ptr<const THostPaths> WineHostPaths() {
   static const auto paths = std::make_shared<const TWineHostPaths>();
   return paths;
@@ -108,9 +112,7 @@ void HandHostProgramFolder() {
     WCHAR exe[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return;
-    BSTR text = SysAllocStringLen(exe, length);
-    const std::string host = BstrToUtf8(text);
-    SysFreeString(text);
+    const std::string host = WideToUtf8(exe, length);
     const size_t cut = host.find_last_of("\\/");
     if (cut == std::string::npos) return;
     const std::string folder = WineHostPaths()->ToEngine(host.substr(0, cut + 1));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 
 #include <memory>
 
@@ -13,6 +14,9 @@ namespace krv::ocx {
 // This module's handle, kept by DllMain.
 HMODULE ModuleHandle();
 void SetModuleHandle(HMODULE aModule);
+// This module's own path (null when it does not fit MAX_PATH); the caller frees it. The registry names
+// it and the type library is read from it.
+BSTR ModulePath();
 
 // The path conversion every session uses.
 std::shared_ptr<const THostPaths> WineHostPaths();

@@ -44,6 +44,16 @@ const TServiceRow& Row(const std::string& service) {
   throw std::invalid_argument("unknown simulator service: " + service);
 }
 
+// The requests a server recorded in its folder, one JSON object a line.
+std::vector<std::string> RequestLog(const std::string& folder) {
+  std::vector<std::string> lines;
+  const std::string file = rtl::JoinPath(folder, "requests.jsonl");
+  if (!rtl::FileExists(file)) return lines;
+  for (auto& line : rtl::Split(rtl::ReadBinaryFile(file), '\n'))
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 TSefazSim::TSefazSim() : TSefazSim(TSefazSimOptions{}) {}
@@ -83,12 +93,7 @@ void TSefazSim::SetFaults(const std::string& json) {
 }
 
 std::vector<std::string> TSefazSim::Requests() const {
-  std::vector<std::string> lines;
-  const std::string file = rtl::JoinPath(FFolder, "requests.jsonl");
-  if (!rtl::FileExists(file)) return lines;
-  for (auto& line : rtl::Split(rtl::ReadBinaryFile(file), '\n'))
-    if (!line.empty()) lines.push_back(line);
-  return lines;
+  return RequestLog(FFolder);
 }
 
 std::string TSefazSim::ServersIni(const std::string& uf) const {
@@ -140,12 +145,7 @@ TConnectProxy::~TConnectProxy() {
 std::string TConnectProxy::Address() const { return "127.0.0.1:" + std::to_string(FProcess->Port()); }
 
 std::vector<std::string> TConnectProxy::Requests() const {
-  std::vector<std::string> lines;
-  const std::string file = rtl::JoinPath(FFolder, "requests.jsonl");
-  if (!rtl::FileExists(file)) return lines;
-  for (auto& line : rtl::Split(rtl::ReadBinaryFile(file), '\n'))
-    if (!line.empty()) lines.push_back(line);
-  return lines;
+  return RequestLog(FFolder);
 }
 
 std::string SoapEnvelope(const std::string& service, const std::string& message) {
