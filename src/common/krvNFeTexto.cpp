@@ -273,26 +273,12 @@ bool ValorNaTolerancia(long double aValor, long double aReferencia, long double 
   return aValor >= aReferencia - aTolerancia && aValor <= aReferencia + aTolerancia;
 }
 
-namespace {
-template <class Textos>
-std::string Juntar(std::string_view aSeparador, const Textos& aTextos) {
-  std::string out;
-  bool primeiro = true;
-  for (std::string_view t : aTextos) {
-    if (!primeiro) out += aSeparador;
-    out += t;
-    primeiro = false;
-  }
-  return out;
-}
-}  // namespace
-
 std::string JuntarTextos(std::string_view aSeparador, const std::vector<std::string>& aTextos) {
-  return Juntar(aSeparador, aTextos);
+  return rtl::Join(aSeparador, aTextos);
 }
 
 std::string JuntarTextos(std::string_view aSeparador, std::initializer_list<std::string_view> aTextos) {
-  return Juntar(aSeparador, aTextos);
+  return rtl::Join(aSeparador, aTextos);
 }
 
 std::vector<std::string> DividirTexto(std::string_view aTexto, std::string_view aDelimitadores) {

@@ -280,6 +280,28 @@ std::vector<std::string> Split(std::string_view s, char delimiter) {
   return parts;
 }
 
+namespace {
+template <class Items>
+std::string JoinItems(std::string_view separator, const Items& items) {
+  std::string out;
+  bool first = true;
+  for (std::string_view item : items) {
+    if (!first) out += separator;
+    out += item;
+    first = false;
+  }
+  return out;
+}
+}  // namespace
+
+std::string Join(std::string_view separator, const std::vector<std::string>& items) {
+  return JoinItems(separator, items);
+}
+
+std::string Join(std::string_view separator, std::initializer_list<std::string_view> items) {
+  return JoinItems(separator, items);
+}
+
 std::string OneLine(std::string_view s) {
   std::string out(s);
   for (char& c : out)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ std::string StringReplace(std::string_view s, std::string_view from, std::string
 
 // Every item between delimiters, empty ones included; an empty text gives no items.
 std::vector<std::string> Split(std::string_view s, char delimiter);
+// The items joined by the separator (the inverse of Split).
+std::string Join(std::string_view separator, const std::vector<std::string>& items);
+std::string Join(std::string_view separator, std::initializer_list<std::string_view> items);
 
 // Line ends: every line break (CR, LF, CR LF) becomes CR LF.
 std::string ToCrLf(std::string_view s);

@@ -47,12 +47,8 @@ auto WithFileErrors(F&& f) -> decltype(f()) {
 }
 
 std::string JoinLines(const std::vector<std::string>& lines, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size() && i < count; ++i) {
-    if (i) text += "\r\n";
-    text += lines[i];
-  }
-  return text;
+  if (lines.size() <= count) return rtl::Join("\r\n", lines);
+  return rtl::Join("\r\n", std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)));
 }
 
 // Every element of the tree in document order.

@@ -122,6 +122,9 @@ TEST(Strings, FoldsTrimAndReplace) {
   EXPECT_EQ(ToCrLf("a\nb\rc\r\nd\n\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
   EXPECT_EQ(Split("a;;b;", ';'), (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_TRUE(Split("", ';').empty());
+  EXPECT_EQ(Join(";", Split("a;;b;", ';')), "a;;b;");  // empty items keep their separators
+  EXPECT_EQ(Join("\r\n", {"x"}), "x");
+  EXPECT_EQ(Join(",", std::vector<std::string>{}), "");
 }
 
 }  // namespace
