@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/krvNFeUtils.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "engine/krvNFe.h"
 #include "support/NFeExemplo.h"
 #include "support/SefazSim.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/TextFile.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvXmlSchema.h"
 #include "support/TestEnv.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"

@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "common/krvNFeUtils.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "engine/krvNFe.h"
 #include "support/NFeExemplo.h"
 #include "support/SefazSim.h"

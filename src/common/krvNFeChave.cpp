@@ -3,9 +3,9 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
-#include "common/rtl/Exception.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Exception.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {

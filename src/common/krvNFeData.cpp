@@ -1,8 +1,8 @@
 #include "common/krvNFeData.h"
 
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 
 namespace krv {
 

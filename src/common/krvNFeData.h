@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/krvNFeType.h"
-#include "common/rtl/StringList.h"
+#include "rtl/StringList.h"
 
 namespace krv::rtl {
 class TCustomIniFile;

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/System.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/System.h"
+#include "rtl/TextFile.h"
 
 namespace krv {
 

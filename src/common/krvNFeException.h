@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Exception.h"
-#include "common/rtl/Format.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+#include "rtl/Format.h"
 
 namespace krv {
 

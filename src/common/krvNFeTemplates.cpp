@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "common/krvNFeUtils.h"
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Strings.h"
+#include "rtl/IniFile.h"
+#include "rtl/Strings.h"
 
 namespace krv {
 

@@ -8,10 +8,10 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Strings.h"
 
 namespace krv {
 

@@ -14,8 +14,8 @@
 #include "common/krvNFeType.h"
 #include "common/krvNFeXmlDestinatario.h"
 #include "common/krvNFeXmlUtils.h"
-#include "common/rtl/DateTime.h"
-#include "common/rtl/StringList.h"
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
 
 namespace krv {
 

@@ -9,10 +9,10 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/rtl/StringList.h"
+#include "rtl/StringList.h"
 
 namespace krv {
 

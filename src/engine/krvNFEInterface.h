@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "common/krvNFeType.h"
-#include "common/rtl/Exception.h"
+#include "rtl/Exception.h"
 
 namespace krv {
 

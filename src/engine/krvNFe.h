@@ -21,9 +21,9 @@
 
 #include "common/krvNFeData.h"
 #include "common/krvNFeType.h"
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Exception.h"
-#include "common/rtl/StringList.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+#include "rtl/StringList.h"
 
 namespace krv {
 

@@ -12,9 +12,9 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"

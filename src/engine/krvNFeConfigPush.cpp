@@ -3,9 +3,9 @@
 #include <typeindex>
 
 #include "common/krvNFeUtils.h"
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "engine/krvNFE30Intf.h"
 #include "engine/krvNFE40Intf.h"
 #include "engine/krvNFE50Intf.h"

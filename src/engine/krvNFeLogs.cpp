@@ -5,9 +5,9 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 

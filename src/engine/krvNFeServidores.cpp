@@ -8,10 +8,10 @@
 #include <string>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"

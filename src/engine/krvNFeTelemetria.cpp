@@ -2,9 +2,9 @@
 // the failures of the telemetry itself, which never stop an operation (the missing software-house CNPJ
 // aside).
 #include "common/krvNFeException.h"
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "engine/krvNFe.h"
 #include "engine/krvTelemetria.h"
 

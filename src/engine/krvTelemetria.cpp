@@ -3,11 +3,11 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Exception.h"
+#include "rtl/Format.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvCurl.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/StringList.h"
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
 
 namespace krv {
 

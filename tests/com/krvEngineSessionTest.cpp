@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
 #include "engine/krvNFe.h"
 #include "ocx/krvCustomNFeMembers.h"
 #include "ocx/native/krvComConversions.h"

@@ -5,9 +5,9 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
-#include "common/rtl/Exception.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Exception.h"
+#include "rtl/StringList.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv {

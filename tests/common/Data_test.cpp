@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv {

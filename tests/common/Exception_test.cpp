@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/System.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/DateTime.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
+#include "rtl/System.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
+#include "rtl/TextFile.h"
 #include "danfe/krvNFeDanfe.h"
 #include "rules/krvNFeConverter.h"
 #include "support/FakeServices.h"

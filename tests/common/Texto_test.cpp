@@ -8,9 +8,9 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
-#include "common/rtl/Exception.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Exception.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "support/TestEnv.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/StringList.h"
+#include "rtl/StringList.h"
 #include "support/TestEnv.h"
 
 namespace krv {

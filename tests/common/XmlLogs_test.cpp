@@ -6,10 +6,10 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeXmlUtils.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv {

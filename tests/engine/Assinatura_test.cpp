@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Strings.h"
 #include "engine/SimuladorEnv.h"
 
 namespace krv::test {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/DateTime.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
+#include "rtl/TextFile.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFe.h"
 #include "support/TestPki.h"

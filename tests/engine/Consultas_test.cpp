@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
 #include "engine/SimuladorEnv.h"
 #include "engine/krvTelemetria.h"
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/TestEnv.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
+#include "rtl/TextFile.h"
 #include "engine/ServicosWebTestEnv.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 

@@ -9,7 +9,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
-#include "common/rtl/Paths.h"
+#include "rtl/Paths.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFE30Intf.h"
 #include "engine/krvNFE50aIntf.h"

@@ -8,7 +8,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
-#include "common/rtl/IniFile.h"
+#include "rtl/IniFile.h"
 #include "engine/ServicosWebTestEnv.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/Paths.h"
+#include "rtl/Paths.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"

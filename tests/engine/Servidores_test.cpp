@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"

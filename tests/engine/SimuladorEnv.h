@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/krvNFeUtils.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/TextFile.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFe.h"
 #include "support/NFeExemplo.h"

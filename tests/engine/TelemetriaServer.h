@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "support/LoopbackServers.h"
 #include "support/TestPki.h"
 

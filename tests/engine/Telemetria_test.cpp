@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/krvNFeException.h"
-#include "common/rtl/DateTime.h"
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
+#include "rtl/DateTime.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/TelemetriaServer.h"
 #include "engine/krvNFe.h"

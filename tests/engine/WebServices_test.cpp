@@ -8,7 +8,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
-#include "common/rtl/Exception.h"
+#include "rtl/Exception.h"
 #include "engine/ServicosWebTestEnv.h"
 #include "engine/krvNFE30Intf.h"
 #include "engine/krvNFE40Intf.h"

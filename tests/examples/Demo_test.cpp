@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/rtl/Paths.h"
+#include "rtl/Paths.h"
 #include "support/TestEnv.h"
 
 namespace krv::test {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/StringList.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
+#include "rtl/TextFile.h"
 #include "danfe/krvNFeDanfe.h"
 #include "datasets/krvNFeDataSets.h"
 #include "rules/krvNFeConverter.h"

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv::test {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "common/krvNFeUtils.h"
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Format.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
 
 namespace krv::test {
 

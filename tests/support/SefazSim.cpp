@@ -6,9 +6,9 @@
 #include <utility>
 #include <stdexcept>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "support/LoopbackServers.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"

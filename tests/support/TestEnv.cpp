@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 
 namespace krv::test {
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/rtl/Paths.h"
+#include "rtl/Paths.h"
 
 namespace krv::test {
 

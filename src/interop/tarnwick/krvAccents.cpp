@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/rtl/Strings.h"
+#include "rtl/Strings.h"
 
 namespace krv::tarnaccents {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/System.h"
+#include "rtl/Paths.h"
+#include "rtl/System.h"
 #include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvTarnError.h"
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <mutex>
 
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnError.h"
 #include "interop/tarnwick/krvTarnXCert.h"
 

@@ -2,7 +2,7 @@
 // stood: the engine catches them and raises them again in its own exception family.
 #pragma once
 
-#include "common/rtl/Exception.h"
+#include "rtl/Exception.h"
 
 namespace krv {
 

@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvAccents.h"
 #include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvCrypt.h"

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/StringList.h"
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
 #include "interop/tarnwick/krvTarnError.h"
 
 namespace krv {

@@ -2,8 +2,8 @@
 // krvTarnXSigner.cpp, krvTarnXHttp.cpp, krvTarnXMail.cpp, krvTarnXOAuth2.cpp and krvTarnXUpdate.cpp.
 #include "interop/tarnwick/krvTarnX.h"
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/System.h"
+#include "rtl/Paths.h"
+#include "rtl/System.h"
 #include "interop/tarnwick/krvTarnXState.h"
 
 namespace krv {

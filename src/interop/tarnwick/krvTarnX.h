@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/DateTime.h"
+#include "rtl/DateTime.h"
 #include "interop/tarnwick/krvTarnError.h"
 
 namespace krv {

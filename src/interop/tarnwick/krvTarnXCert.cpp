@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvTarnError.h"
 #include "interop/tarnwick/krvTarnX.h"

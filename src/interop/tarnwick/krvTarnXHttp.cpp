@@ -4,9 +4,9 @@
 #include <cstring>
 #include <functional>
 
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvCurl.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "interop/tarnwick/krvTarnXState.h"

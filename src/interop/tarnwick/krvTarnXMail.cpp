@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvCurl.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvCurl.h"
 
 namespace krv {

@@ -19,8 +19,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/rtl/Format.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "interop/tarnwick/krvTarnXState.h"
 #include "interop/tarnwick/krvXmlDoc.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/rtl/Format.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnError.h"
 
 namespace krv::tarnxml {

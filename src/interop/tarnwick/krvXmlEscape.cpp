@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/rtl/Strings.h"
+#include "rtl/Strings.h"
 
 namespace krv::tarnxml {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <mutex>
 
-#include "common/rtl/Format.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnError.h"
 #include "interop/tarnwick/krvXmlDoc.h"
 

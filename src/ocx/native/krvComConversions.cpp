@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/rtl/Exception.h"
+#include "rtl/Exception.h"
 
 namespace krv::ocx {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "common/krvNFeType.h"
-#include "common/rtl/DateTime.h"
-#include "common/rtl/StringList.h"
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
 
 namespace krv::ocx {
 

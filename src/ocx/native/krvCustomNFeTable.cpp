@@ -2,8 +2,8 @@
 // e-mail settings, in the order of the interface.
 #include <memory>
 
-#include "common/rtl/IniFile.h"
-#include "common/rtl/Paths.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
 #include "ocx/native/krvComConversions.h"
 #include "ocx/native/krvMemberRows.h"
 

@@ -1,8 +1,8 @@
 // The bridge's entry points: the sessions of the four coclasses and the host's program folder.
 #include "ocx/krvEngineBridge.h"
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/System.h"
+#include "rtl/Paths.h"
+#include "rtl/System.h"
 #include "engine/krvNFe.h"
 #include "ocx/native/krvEngineSession.h"
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/Format.h"
+#include "rtl/Exception.h"
+#include "rtl/Format.h"
 #include "engine/krvNFe.h"
 
 namespace krv::ocx {

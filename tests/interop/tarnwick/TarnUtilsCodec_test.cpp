@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "support/TestEnv.h"

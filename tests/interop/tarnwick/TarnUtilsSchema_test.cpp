@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "support/TestEnv.h"
 

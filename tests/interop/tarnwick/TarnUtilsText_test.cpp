@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/DateTime.h"
+#include "rtl/DateTime.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {

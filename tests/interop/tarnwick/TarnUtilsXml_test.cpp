@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "common/rtl/TextFile.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvXmlDoc.h"
 #include "support/TestEnv.h"

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Paths.h"
+#include "rtl/DateTime.h"
+#include "rtl/Paths.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"

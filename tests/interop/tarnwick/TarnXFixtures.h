@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/rtl/TextFile.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/LoopbackServers.h"
 #include "support/SefazSim.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/rtl/Paths.h"
+#include "rtl/Paths.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"

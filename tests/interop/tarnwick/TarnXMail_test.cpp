@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/TextFile.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/LoopbackServers.h"
 #include "support/TestEnv.h"

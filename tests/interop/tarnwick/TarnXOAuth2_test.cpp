@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rtl/Strings.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/LoopbackServers.h"
 #include "support/TestEnv.h"

@@ -2,7 +2,7 @@
 // authority expects, without touching the rest of the document.
 #include <gtest/gtest.h>
 
-#include "common/rtl/Strings.h"
+#include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/SefazSim.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/LoopbackServers.h"
 #include "support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "common/rtl/Paths.h"
+#include "rtl/Paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Exception.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv::rtl {
@@ -159,7 +159,12 @@ TEST_F(PathsTest, FileOperations) {
   WriteTextFile(M + "a/2.XML", "dois");
   WriteTextFile(M + "a/3.txt", "três");
   EXPECT_EQ(ListFiles(M + "a", "*.xml"), (std::vector<std::string>{"1.xml", "2.XML"}));
-  EXPECT_EQ(ListFiles(M + "a", "*.*"), (std::vector<std::string>{"1.xml", "2.XML", "3.txt"}));  // not "b"
+  WriteTextFile(M + "a/LEIAME", "sem ponto");
+  EXPECT_EQ(ListFiles(M + "a", "*.*"), (std::vector<std::string>{"1.xml", "2.XML", "3.txt", "LEIAME"}));  // not "b"
+  EXPECT_TRUE(MatchesMask("LEIAME", "*.*"));
+  EXPECT_TRUE(MatchesMask("nota.XML", "*.xml"));
+  EXPECT_FALSE(MatchesMask("nota.xml.bak", "*.xml"));
+  ASSERT_TRUE(DeleteFile(M + "a/LEIAME"));
 
   EXPECT_FALSE(RenameFile(M + "a/1.xml", M + "a/3.txt"));  // an existing target is kept
   EXPECT_EQ(ReadTextFile(M + "a/3.txt"), "três");
@@ -176,6 +181,20 @@ TEST_F(PathsTest, FileOperations) {
   EXPECT_EQ(FileAgeSeconds(M + "a/nao.xml"), -1);
   EXPECT_TRUE(DeleteFile(M + "a/3.txt"));
   EXPECT_FALSE(DeleteFile(M + "a/3.txt"));
+}
+
+TEST_F(PathsTest, FileStampSeesEveryChange) {
+  EXPECT_FALSE(FileStamp(M + "nao.ini").exists);
+  WriteTextFile(M + "s.ini", "a");
+  const TFileStamp first = FileStamp(M + "s.ini");
+  EXPECT_TRUE(first.exists && first.regular);
+  EXPECT_EQ(FileStamp(M + "s.ini"), first);
+  WriteTextFile(M + "s.ini", "b");  // same size, same second: the nanoseconds or the inode tell
+  ASSERT_TRUE(SetFileAgeSeconds(M + "s.ini", 0));
+  const TFileStamp second = FileStamp(M + "s.ini");
+  WriteTextFile(M + "s.ini", "bc");
+  EXPECT_NE(FileStamp(M + "s.ini"), second);
+  EXPECT_FALSE(FileStamp(M).regular);
 }
 
 TEST_F(PathsTest, PrivateTempDirAndRemoveTree) {

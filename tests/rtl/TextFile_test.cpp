@@ -1,11 +1,11 @@
-#include "common/rtl/TextFile.h"
+#include "rtl/TextFile.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/Paths.h"
+#include "rtl/Exception.h"
+#include "rtl/Paths.h"
 #include "support/TestEnv.h"
 
 namespace krv::rtl {

@@ -1,4 +1,4 @@
-#include "common/rtl/System.h"
+#include "rtl/System.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "common/rtl/Paths.h"
+#include "rtl/Paths.h"
 
 namespace krv::rtl {
 

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/rtl/StringList.h"
+#include "rtl/Paths.h"
+#include "rtl/StringList.h"
 
 namespace krv::rtl {
 
@@ -86,14 +87,7 @@ protected:
   void Refresh() const override;
 
 private:
-  struct Stamp {
-    bool exists = false;
-    unsigned long long dev = 0, ino = 0, size = 0;
-    long long mtimeNs = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  Stamp CurrentStamp() const;
-  mutable Stamp FStamp;
+  mutable TFileStamp FStamp;
 };
 
 }  // namespace krv::rtl

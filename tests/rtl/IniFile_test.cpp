@@ -1,4 +1,4 @@
-#include "common/rtl/IniFile.h"
+#include "rtl/IniFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Exception.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv::rtl {

@@ -1,8 +1,8 @@
-#include "common/rtl/StringList.h"
+#include "rtl/StringList.h"
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Exception.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 
 namespace krv::rtl {
 

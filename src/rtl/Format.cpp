@@ -1,12 +1,12 @@
-#include "common/rtl/Format.h"
+#include "rtl/Format.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Exception.h"
-#include "common/rtl/Strings.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+#include "rtl/Strings.h"
 
 namespace krv::rtl {
 

@@ -5,6 +5,7 @@
 // The program folder is the host executable's folder; QUELBIX_MODULE_DIR or SetModuleDir override it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,23 @@ bool ForceDirectories(const std::string& path, unsigned mode = 0755);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);  // false when `to` exists, as on Windows
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
-// Regular files only, names sorted; the mask ignores case and "*.*" matches every name.
+// What tells whether a file changed since it was last read: identity, size and last change to the
+// nanosecond. Caches of files read from disk (INI files, schemas, certificates, CA bundles) compare these.
+struct TFileStamp {
+  bool exists = false;
+  bool regular = false;  // a regular file (not a folder or device)
+  unsigned long long dev = 0, ino = 0, size = 0;
+  long long mtimeNs = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStamp(const std::string& path);  // follows links; exists == false when missing
+
+// The one folder walk: calls `visit` with each entry's name (never "." or ".."), in no given order;
+// returns false when the folder cannot be opened.
+bool ForEachEntry(const std::string& folder, const std::function<void(const std::string& name)>& visit);
+// Windows file-mask matching: "*" and "?", case ignored, "*.*" and "*" match every name (dotless ones too).
+bool MatchesMask(std::string_view name, std::string_view mask);
+// Regular files only, names sorted; the mask as MatchesMask reads it.
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask = "*");  // names only
 long long FileAgeSeconds(const std::string& path);  // seconds since last change; -1 when missing
 bool SetFileAgeSeconds(const std::string& path, long long ageSeconds);  // last change = now - ageSeconds

@@ -1,9 +1,9 @@
-#include "common/rtl/StringList.h"
+#include "rtl/StringList.h"
 
 #include <gtest/gtest.h>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/Exception.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv::rtl {

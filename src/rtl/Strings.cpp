@@ -1,9 +1,9 @@
-#include "common/rtl/Strings.h"
+#include "rtl/Strings.h"
 
 #include <charconv>
 #include <limits>
 
-#include "common/rtl/Exception.h"
+#include "rtl/Exception.h"
 
 namespace krv::rtl {
 

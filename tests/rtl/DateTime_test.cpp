@@ -1,11 +1,11 @@
-#include "common/rtl/DateTime.h"
+#include "rtl/DateTime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 
-#include "common/rtl/Exception.h"
+#include "rtl/Exception.h"
 
 namespace krv::rtl {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/rtl/TextFile.h"
+#include "rtl/TextFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Exception.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
 
 namespace krv::rtl {
 

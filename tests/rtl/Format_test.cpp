@@ -1,11 +1,11 @@
-#include "common/rtl/Format.h"
+#include "rtl/Format.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Exception.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
 
 namespace krv::rtl {
 namespace {

@@ -1,8 +1,8 @@
-#include "common/rtl/Strings.h"
+#include "rtl/Strings.h"
 
 #include <gtest/gtest.h>
 
-#include "common/rtl/Exception.h"
+#include "rtl/Exception.h"
 
 namespace krv::rtl {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/rtl/Strings.h"  // ToCrLf, for the text callers pass
+#include "rtl/Strings.h"  // ToCrLf, for the text callers pass
 
 namespace krv::rtl {
 

@@ -1,14 +1,13 @@
-#include "common/rtl/IniFile.h"
+#include "rtl/IniFile.h"
 
-#include <sys/stat.h>
 
 #include <charconv>
 
-#include "common/rtl/DateTime.h"
-#include "common/rtl/Format.h"
-#include "common/rtl/Paths.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/TextFile.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 
 namespace krv::rtl {
 
@@ -264,24 +263,12 @@ void TCustomIniFile::UpdateFile() {
 TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) { LoadFile(); }
 
 TIniFile::TIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {
-  FStamp = CurrentStamp();
+  FStamp = FileStamp(FileName());
   LoadFile();
 }
 
-TIniFile::Stamp TIniFile::CurrentStamp() const {
-  Stamp stamp;
-  struct stat st {};
-  if (FileName().empty() || ::stat(FileName().c_str(), &st) != 0) return stamp;
-  stamp.exists = true;
-  stamp.dev = st.st_dev;
-  stamp.ino = st.st_ino;
-  stamp.size = static_cast<unsigned long long>(st.st_size);
-  stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  return stamp;
-}
-
 void TIniFile::Refresh() const {
-  const Stamp now = CurrentStamp();
+  const TFileStamp now = FileStamp(FileName());
   if (now == FStamp) return;
   FStamp = now;
   LoadFile();
@@ -290,7 +277,7 @@ void TIniFile::Refresh() const {
 void TIniFile::UpdateFile() {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   TCustomIniFile::UpdateFile();
-  FStamp = CurrentStamp();
+  FStamp = FileStamp(FileName());
 }
 
 }  // namespace krv::rtl

@@ -1,10 +1,10 @@
-#include "common/rtl/DateTime.h"
+#include "rtl/DateTime.h"
 
 #include <cmath>
 #include <ctime>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/Strings.h"
+#include "rtl/Exception.h"
+#include "rtl/Strings.h"
 
 namespace krv::rtl {
 

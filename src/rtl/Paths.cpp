@@ -1,4 +1,4 @@
-#include "common/rtl/Paths.h"
+#include "rtl/Paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
-#include "common/rtl/Exception.h"
-#include "common/rtl/Strings.h"
-#include "common/rtl/System.h"
+#include "rtl/Exception.h"
+#include "rtl/Strings.h"
+#include "rtl/System.h"
 
 namespace krv::rtl {
 
@@ -49,12 +50,10 @@ std::size_t LastSep(std::string_view path) {
 
 // The entry of `folder` whose name equals `name` without regard to case; "" when none.
 std::string FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return {};
   std::vector<std::string> matches;
-  while (const dirent* e = ::readdir(dir))
-    if (SameText(e->d_name, name)) matches.emplace_back(e->d_name);
-  ::closedir(dir);
+  ForEachEntry(folder, [&](const std::string& entry) {
+    if (SameText(entry, name)) matches.push_back(entry);
+  });
   if (matches.empty()) return {};
   std::sort(matches.begin(), matches.end());  // deterministic when several spellings exist
   return matches.front();
@@ -220,28 +219,53 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   return ok;
 }
 
-std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask) {
-  std::vector<std::string> names;
-  // "*.*" matches every name on Windows, names without a dot included.
-  const std::string pattern = (mask.empty() || mask == "*.*") ? std::string("*") : std::string(mask);
-  const std::string dirPath = IncludeTrailingPathDelimiter(folder.empty() ? std::string(".") : folder);
-  DIR* dir = ::opendir(dirPath.c_str());
-  if (!dir) return names;
-  while (const dirent* e = ::readdir(dir)) {
+TFileStamp FileStamp(const std::string& path) {
+  TFileStamp stamp;
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.regular = S_ISREG(st.st_mode);
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  stamp.size = static_cast<unsigned long long>(st.st_size);
+  stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+bool ForEachEntry(const std::string& folder, const std::function<void(const std::string& name)>& visit) {
+  struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+  if (!dir) return false;
+  while (const dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
-    if (FileExists(dirPath + name)) names.push_back(name);
+    visit(name);  // may throw: the folder is still closed
   }
-  ::closedir(dir);
+  return true;
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  // "*.*" matches every name on Windows, names without a dot included.
+  const std::string pattern = (mask.empty() || mask == "*.*") ? std::string("*") : std::string(mask);
+  return ::fnmatch(pattern.c_str(), std::string(name).c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask) {
+  std::vector<std::string> names;
+  const std::string dirPath = IncludeTrailingPathDelimiter(folder.empty() ? std::string(".") : folder);
+  ForEachEntry(dirPath, [&](const std::string& name) {
+    if (MatchesMask(name, mask) && FileExists(dirPath + name)) names.push_back(name);
+  });
   std::sort(names.begin(), names.end());
   return names;
 }
 
 long long FileAgeSeconds(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  const long long age = static_cast<long long>(std::time(nullptr)) - static_cast<long long>(st.st_mtime);
+  const TFileStamp stamp = FileStamp(path);
+  if (!stamp.exists) return -1;
+  const long long age = static_cast<long long>(std::time(nullptr)) - stamp.mtimeNs / 1000000000LL;
   return age < 0 ? 0 : age;
 }
 
