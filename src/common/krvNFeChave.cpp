@@ -149,10 +149,9 @@ bool ChaveNFeValida(std::string_view aChave, TVersaoManual aVersaoManual, std::s
 }
 
 std::string ExtrairChaveNFe(std::string_view aTexto) {
-  constexpr std::string_view kInicio = R"(<infNFe Id="NFe)";
-  const std::size_t pos = aTexto.find(kInicio);
-  if (pos == std::string_view::npos) return {};
-  return rtl::Utf8LeftStr(aTexto.substr(pos + kInicio.size()), 44);
+  const std::string id = AtributoInicioTag(aTexto, "infNFe", "Id");
+  if (!id.starts_with("NFe")) return {};
+  return rtl::Utf8LeftStr(std::string_view(id).substr(3), 44);
 }
 
 bool SomenteZeros(std::string_view aTexto) { return aTexto.find_first_not_of('0') == std::string_view::npos; }

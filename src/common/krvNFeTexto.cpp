@@ -150,6 +150,46 @@ std::string ObterValorTagFilho(std::string_view aTagPai, std::string_view aTag, 
 
 std::string ObterNumeroRecibo(std::string_view aXml) { return ObterValorTag("nRec", aXml); }
 
+namespace {
+bool EspacoXml(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+}  // namespace
+
+std::size_t AcharInicioTag(std::string_view aTexto, std::string_view aTag, std::size_t aFrom) {
+  const std::string abre = "<" + std::string(aTag);
+  for (std::size_t pos = aTexto.find(abre, aFrom); pos != std::string_view::npos; pos = aTexto.find(abre, pos + 1)) {
+    const std::size_t depois = pos + abre.size();
+    if (depois >= aTexto.size()) return std::string_view::npos;
+    const char c = aTexto[depois];
+    if (c == '>' || c == '/' || EspacoXml(c)) return pos;
+  }
+  return std::string_view::npos;
+}
+
+std::string AtributoInicioTag(std::string_view aTexto, std::string_view aTag, std::string_view aAtributo) {
+  const std::size_t inicio = AcharInicioTag(aTexto, aTag);
+  if (inicio == std::string_view::npos) return {};
+  std::size_t pos = inicio + 1 + aTag.size();
+  // One pass over the attributes of the tag: name, "=", quoted value.
+  while (pos < aTexto.size()) {
+    while (pos < aTexto.size() && EspacoXml(aTexto[pos])) ++pos;
+    if (pos >= aTexto.size() || aTexto[pos] == '>' || aTexto[pos] == '/') return {};
+    const std::size_t nome = pos;
+    while (pos < aTexto.size() && aTexto[pos] != '=' && aTexto[pos] != '>' && !EspacoXml(aTexto[pos])) ++pos;
+    const std::string_view nomeAtributo = aTexto.substr(nome, pos - nome);
+    while (pos < aTexto.size() && EspacoXml(aTexto[pos])) ++pos;
+    if (pos >= aTexto.size() || aTexto[pos] != '=') return {};
+    ++pos;
+    while (pos < aTexto.size() && EspacoXml(aTexto[pos])) ++pos;
+    if (pos >= aTexto.size() || (aTexto[pos] != '"' && aTexto[pos] != '\'')) return {};
+    const char aspa = aTexto[pos++];
+    const std::size_t fim = aTexto.find(aspa, pos);
+    if (fim == std::string_view::npos) return {};
+    if (nomeAtributo == aAtributo) return std::string(aTexto.substr(pos, fim - pos));
+    pos = fim + 1;
+  }
+  return {};
+}
+
 std::string LerValorTagSimples(std::string_view aTag, std::string_view aTexto) {
   const std::string_view nome = !aTag.empty() && aTag.back() == '>' ? aTag.substr(0, aTag.size() - 1) : aTag;
   const std::size_t pos = aTexto.find("<" + std::string(aTag));
@@ -170,10 +210,11 @@ bool ConferirDigVal(std::string_view aXmlAssinado, std::string_view aXmlProtocol
   return ObterValorTag("DigestValue", aXmlAssinado) == ObterValorTag("digVal", aXmlProtocolo);
 }
 
-bool CStatAutorizado(std::string_view aXmlProtocolo) {
-  const std::string cStat = ObterValorTag("cStat", aXmlProtocolo);
-  return cStat == "100" || cStat == "150";
-}
+bool CStatAutorizacao(std::string_view aCStat) { return aCStat == "100" || aCStat == "150"; }
+bool CStatDenegacao(std::string_view aCStat) { return aCStat == "110" || aCStat == "301" || aCStat == "302"; }
+bool CStatEventoRegistrado(std::string_view aCStat) { return aCStat == "135" || aCStat == "136" || aCStat == "155"; }
+
+bool CStatAutorizado(std::string_view aXmlProtocolo) { return CStatAutorizacao(ObterValorTag("cStat", aXmlProtocolo)); }
 
 // ---- XML text ----
 

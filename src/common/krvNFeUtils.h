@@ -53,7 +53,8 @@ TkrvDecodeChaveNFe DecodificarChaveNFe(std::string_view aChave, TVersaoManual aV
 // True when the key's check digit is right. A key that is not 44 digits, or whose parts MontarChaveNFe
 // refuses, raises instead of answering false.
 bool ChaveNFeValida(std::string_view aChave, TVersaoManual aVersaoManual, std::string_view aPathLog);
-// The 44 characters after the first `<infNFe Id="NFe`; empty when that is absent.
+// The 44 characters after "NFe" in the Id of the first infNFe start tag, whatever the order of its
+// attributes; empty when there is none or its Id does not start with "NFe".
 std::string ExtrairChaveNFe(std::string_view aTexto);
 
 // Modulo-11 check digit of a digit text: weights 2..aBase from the right, restarting at 2. With aResto
@@ -97,13 +98,26 @@ const rtl::TFormatSettings& FormatSettingsBR();
 std::string ObterValorTag(std::string_view aTag, std::string_view aXml);
 std::string ObterValorTagFilho(std::string_view aTagPai, std::string_view aTag, std::string_view aXml);
 std::string ObterNumeroRecibo(std::string_view aXml);  // nRec
+// Position of the next start tag named exactly aTag at or after aFrom ("<infNFe" does not match
+// "<infNFeSupl"); npos when none.
+std::size_t AcharInicioTag(std::string_view aTexto, std::string_view aTag, std::size_t aFrom = 0);
+// The value of the attribute aAtributo of the first start tag named exactly aTag, in whatever order the
+// attributes are written and with either quote; empty when the tag or the attribute is absent. The value
+// is returned as written (references unresolved).
+std::string AtributoInicioTag(std::string_view aTexto, std::string_view aTag, std::string_view aAtributo);
 // As ObterValorTag, but the start is found as "<" + tag, so a start tag with attributes is found too and
 // the value then begins with its attributes. A trailing ">" of aTag is left out of the end tag.
 std::string LerValorTagSimples(std::string_view aTag, std::string_view aTexto);
 
 // The DigestValue of the signed document equals the digVal of the protocol.
 bool ConferirDigVal(std::string_view aXmlAssinado, std::string_view aXmlProtocolo);
-// cStat "100" or "150": an authorised NF-e.
+// What the authority's status codes mean, in one place: an NF-e authorised ("100", "150" out of time),
+// an NF-e denied ("110", "301", "302": its use is denied, yet it is kept and distributed as such), an
+// event registered ("135", "136" without a bound document, "155" cancellation out of time).
+bool CStatAutorizacao(std::string_view aCStat);
+bool CStatDenegacao(std::string_view aCStat);
+bool CStatEventoRegistrado(std::string_view aCStat);
+// The cStat of the protocol means an authorised NF-e.
 bool CStatAutorizado(std::string_view aXmlProtocolo);
 
 // A value made safe for XML text or attributes: quotes and apostrophes, "<" and ">" and bare ampersands

@@ -25,9 +25,6 @@ constexpr const char* kChaveDifere = "O chNFe do protocolo de processamento %s d
 constexpr const char* kNaoAutorizado = "O xml não está autorizado, cstat de retorno: %s ";
 constexpr const char* kChaveInvalida = "Chave inválida, a chave deve conter apenas números, e conter 44 caracteres";
 
-bool Autorizado(std::string_view cStat) { return cStat == "100" || cStat == "150"; }
-bool Denegado(std::string_view cStat) { return cStat == "110" || cStat == "301" || cStat == "302"; }
-
 // Some senders write the infNFe start tag with other text between Id and versao; the file takes the
 // two attributes side by side. Only the standard forms Id="NFe" + 44 digits and versao="n.nn" are
 // rewritten; anything else is left as it is.
@@ -221,7 +218,7 @@ void TkrvNFeXmlDestinatario::PorChave(const std::string& aChave) {
   fLogEnvio = LogDoVinculo(vinculo);
   fChaveNFe = aChave;
   const std::string protocolo = fXmlLog->AchaInfProtLogConsNF(aChave, fLogConsChave, fDiretorioLog, fPathLog);
-  const bool autorizado = Autorizado(ObterValorTag("cStat", protocolo));
+  const bool autorizado = CStatAutorizado(protocolo);
   fSalvarComo = rtl::ConfineToFolder(pasta, aChave + (autorizado ? "-nfe.xml" : "-den.xml"));
   Gerar();
 }
@@ -253,7 +250,7 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
     aMotivoFalha = rtl::Format(kChaveDifere, {chaveProtocolo, fChaveNFe});
   else if (!ConferirDigVal(nfe, protocolo))
     aMotivoFalha = rtl::Format(kDigValDifere, {ObterValorTag("DigestValue", nfe), ObterValorTag("digVal", protocolo)});
-  else if (Autorizado(cStat) || Denegado(cStat))
+  else if (CStatAutorizacao(cStat) || CStatDenegacao(cStat))
     return rtl::Format(fTemplate, {nfe, protocolo});
   else
     aMotivoFalha = rtl::Format(kNaoAutorizado, {cStat});
@@ -279,7 +276,7 @@ std::string TkrvNFeXmlDestinatario::ProtocoloConsulta() {
   if (fLogConsChave.empty()) return {};
   const std::string origem = fXmlLog->AchaInfProtLogConsNF(fChaveNFe, fLogConsChave, fDiretorioLog, fPathLog);
   const std::string cStat = ObterValorTag("cStat", origem);
-  if (!Autorizado(cStat) && !Denegado(cStat)) return {};
+  if (!CStatAutorizacao(cStat) && !CStatDenegacao(cStat)) return {};
   // The protocol number comes from the reply and goes into an attribute: it never adds markup there.
   const std::string nProt = FUtils->EscapeValue(ObterValorTag("nProt", origem));
   std::string prot = "<infProt Id=\"ID" + nProt + "\">";
@@ -289,7 +286,7 @@ std::string TkrvNFeXmlDestinatario::ProtocoloConsulta() {
   if (!cMsg.empty()) prot += Elemento("cMsg", cMsg) + Elemento("xMsg", ObterValorTag("xMsg", origem));
   prot += "</infProt>";
   if (fSalvarComo.empty())
-    fSalvarComo = rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe + (Autorizado(cStat) ? "-nfe.xml" : "-den.xml"));
+    fSalvarComo = rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe + (CStatAutorizacao(cStat) ? "-nfe.xml" : "-den.xml"));
   return prot;
 }
 

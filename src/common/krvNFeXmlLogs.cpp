@@ -17,19 +17,6 @@ namespace {
 
 const std::string kKvo(kNamespaceKvo);
 
-// Position of the next start tag named exactly aTag at or after aFrom ("<infNFe" must not match
-// "<infNFeSupl"); npos when none.
-std::size_t AcharInicioTag(std::string_view aTexto, std::string_view aTag, std::size_t aFrom) {
-  const std::string abre = "<" + std::string(aTag);
-  for (std::size_t pos = aTexto.find(abre, aFrom); pos != std::string_view::npos; pos = aTexto.find(abre, pos + 1)) {
-    const std::size_t depois = pos + abre.size();
-    if (depois >= aTexto.size()) return std::string_view::npos;
-    const char c = aTexto[depois];
-    if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n') return pos;
-  }
-  return std::string_view::npos;
-}
-
 // The log's entries selected by aXpath (element XML), in document order.
 rtl::TStringList Selecionar(const std::string& aXml, const std::string& aXpath) {
   TkrvTarnUtils utils;
@@ -234,7 +221,7 @@ std::string TkrvNFeXMLLogs::AchaInfProtLogConsNF(const std::string& aIdNFe, cons
   std::string ret;
   if (utils.XPathSelectSingleNode(log, ".//kvo:retEnviNFe", ret, kKvo, false)) {
     const std::string cStat = ObterValorTag("cStat", ret);
-    if (cStat == "110" || cStat == "301" || cStat == "302") return ret;
+    if (CStatDenegacao(cStat)) return ret;
   }
   return {};
 }

@@ -53,7 +53,7 @@ bool ServicoCadastroAusente(const std::string& aMensagem) {
 }  // namespace
 
 bool TkrvNFe::RespostaComArquivoDestinatario(std::string_view aCStat) {
-  return aCStat == "100" || aCStat == "150" || aCStat == "110" || aCStat == "301" || aCStat == "302";
+  return CStatAutorizacao(aCStat) || CStatDenegacao(aCStat);
 }
 
 void TkrvCustomNFe::FalharWebService(std::string_view aPrefixoFalha, const std::exception& aFalha) {

@@ -145,9 +145,25 @@ TEST(Chave, ValidatesTheCheckDigit) {
   EXPECT_FALSE(ChaveNFeValida("35080512345678000195550010000001230000000427", vm202a, ""));
 }
 
-TEST(Chave, ExtractsTheKeyOfTheFirstNFe) {
-  EXPECT_EQ(ExtrairChaveNFe(std::string(R"(<NFe><infNFe Id="NFe)") + kChaveFixa + R"(" versao="4.00">)"), kChaveFixa);
-  EXPECT_EQ(ExtrairChaveNFe(std::string(R"(<infNFe versao="4.00" Id="NFe)") + kChaveFixa + "\">"), "");
+TEST(Chave, ExtractsTheKeyOfTheFirstNFeWhateverTheAttributeOrder) {
+  const std::string k = kChaveFixa;
+  struct TCaso {
+    std::string xml, chave;
+  };
+  for (const TCaso& c : std::vector<TCaso>{
+           {R"(<NFe><infNFe Id="NFe)" + k + R"(" versao="4.00">)", k},
+           {R"(<NFe><infNFe versao="4.00" Id="NFe)" + k + R"(">)", k},  // as real senders write it
+           {"<infNFe\n  versao='4.00'\n  Id = 'NFe" + k + "'>", k},
+           {R"(<infNFeSupl Id="NFe)" + k + R"("/><infNFe versao="4.00" Id="NFe)" + k + R"(">)", k},
+           {R"(<infNFe versao="4.00" xId="NFe)" + k + R"(">)", ""},  // another attribute that merely ends in Id
+           {R"(<infNFe versao="4.00" Id="ID)" + k + R"(">)", ""},
+           {R"(<infNFe versao="4.00">)", ""},
+           {R"(<infNFe versao="4.00" Id="NFe)", ""},
+           {"", ""},
+       })
+    EXPECT_EQ(ExtrairChaveNFe(c.xml), c.chave) << c.xml;
+  EXPECT_EQ(AtributoInicioTag(R"(<a><infEvento versao="1.00" Id="ID110111">)", "infEvento", "Id"), "ID110111");
+  EXPECT_EQ(AtributoInicioTag(R"(<infInut Id="ID35" versao="4.00">)", "infInut", "versao"), "4.00");
 }
 
 TEST(Chave, Modulo11) {
