@@ -254,10 +254,11 @@ std::string TextoEPEC(TVersaoManual v) {
                     TagCNPJCPF(true, kCNPJDest), "<IE>112006603110</IE>", "500.00", "0.00", "0.00"});
 }
 
+// The description comes from the routine the events component fills it from, so the event schemas check it.
 std::string Manifestacao(TVersaoManual v, const std::string& nome, const std::string& doc, const std::string& tp,
-                         const std::string& desc, const std::string& just) {
+                         const std::string& just) {
   std::string m = Molde(v, nome);
-  Args a{IdEvento(tp), "91", "2", doc, kChave, kDh, tp, "1", desc};
+  Args a{IdEvento(tp), "91", "2", doc, kChave, kDh, tp, "1", DescricaoEventoManifestacao(tp)};
   if (just.empty())
     m = rtl::StringReplace(m, "<xJust>%s</xJust>", "");  // only "Operacao nao Realizada" carries a reason
   else
@@ -382,13 +383,13 @@ const std::map<std::string, TCaso>& Casos() {
     };
     c["evento_manifestacaodestinatariocnpj.xml"] = [](V v) {
       const std::string t = Manifestacao(v, "evento_manifestacaodestinatariocnpj.xml", kCNPJ, "210240",
-                                         "Operacao nao Realizada", "Mercadoria devolvida ao remetente por avaria");
+                                         "Mercadoria devolvida ao remetente por avaria");
       return std::vector<TMensagem>{{Lote(v, "envio_manifestacaodestinatario.xml", EventoAssinado(v, t)),
                                      "envEvento_v1.00.xsd", "e210240_v1.00.xsd"}};
     };
     c["evento_manifestacaodestinatariocpf.xml"] = [](V v) {
       const std::string t =
-          Manifestacao(v, "evento_manifestacaodestinatariocpf.xml", "52998224725", "210210", "Ciencia da Operacao", "");
+          Manifestacao(v, "evento_manifestacaodestinatariocpf.xml", "52998224725", "210210", "");
       return std::vector<TMensagem>{{Lote(v, "envio_manifestacaodestinatario.xml", EventoAssinado(v, t)),
                                      "envEvento_v1.00.xsd", "e210210_v1.00.xsd"}};
     };
@@ -435,7 +436,7 @@ const std::map<std::string, TCaso>& Casos() {
     // No schema of these packages names the roots these files are stored with: well-formed is what holds.
     c["manxmlevento_dest.xml"] = [](V v) {
       const std::string evento = EventoAssinado(v, Manifestacao(v, "evento_manifestacaodestinatariocnpj.xml", kCNPJ,
-                                                                "210200", "Confirmacao da Operacao", ""));
+                                                                "210200", ""));
       return std::vector<TMensagem>{{Preencher(v, "manxmlevento_dest.xml", {evento, RetEvento()}), "", ""}};
     };
     c["inutxml_dest.xml"] = [](V v) {
@@ -678,6 +679,24 @@ TEST(Templates, EventTemplatesOfTheSameFamilyShareOneText) {
   const std::string cpf = Molde(vm60, "evento_manifestacaodestinatariocpf.xml");
   EXPECT_NE(cnpj.find("<CNPJ>%s</CNPJ><chNFe>"), std::string::npos);
   EXPECT_EQ(rtl::StringReplace(cpf, "CPF>", "CNPJ>"), cnpj);
+}
+
+TEST(Templates, ManifestationDescriptionPerEventCode) {
+  struct TCaso {
+    const char *codigo, *descricao;
+  };
+  for (const TCaso& c : std::vector<TCaso>{
+           {"210200", "Confirmacao da Operacao"},
+           {"210210", "Ciencia da Operacao"},
+           {"210220", "Desconhecimento da Operacao"},
+           {"210240", "Operacao nao Realizada"},
+           {"210230", ""},  // no manifestation has this code
+           {"110111", ""},
+           {"2102000", ""},
+           {" 210200", ""},
+           {"", ""},
+       })
+    EXPECT_EQ(DescricaoEventoManifestacao(c.codigo), c.descricao) << c.codigo;
 }
 
 TEST(Templates, DocumentPieceOfLayout310) {
