@@ -20,8 +20,6 @@ bool NumeroInteiro(std::string_view s) {
   return rtl::IsDigits(s) && rtl::TryStrToInt(s, v);
 }
 
-bool ChaveDe44Digitos(std::string_view aChave) { return aChave.size() == 44 && rtl::IsDigits(aChave); }
-
 // One digit; anything else is the conversion failure of the number parser.
 int Digito(char c) { return static_cast<int>(rtl::StrToInt(std::string_view(&c, 1))); }
 
@@ -120,32 +118,38 @@ std::string MontarChaveNFe(std::string_view aDataEmissao, std::string_view acUF,
 
 TkrvDecodeChaveNFe DecodificarChaveNFe(std::string_view aChave, TVersaoManual aVersaoManual,
                                        std::string_view aPathLog) {
-  if (!ChaveDe44Digitos(aChave)) throw EkrvCheckParams::CreateFmt(kMsgChave44, {aChave}, aPathLog);
+  // Only the length is checked here; whether the parts are digits is for the rebuild to tell.
+  if (rtl::Utf8Length(aChave) != 44) throw EkrvCheckParams::CreateFmt(kMsgChave44, {aChave}, aPathLog);
+  const auto parte = [&](std::size_t posicao, std::size_t tamanho) { return rtl::Utf8Copy(aChave, posicao, tamanho); };
   TkrvDecodeChaveNFe partes;
-  partes.cUF = aChave.substr(0, 2);
-  partes.AAMM = aChave.substr(2, 4);
-  partes.CNPJ = aChave.substr(6, 14);
-  partes.Modelo = aChave.substr(20, 2);
-  partes.Serie = aChave.substr(22, 3);
-  partes.nNF = aChave.substr(25, 9);
+  partes.cUF = parte(1, 2);
+  partes.AAMM = parte(3, 4);
+  partes.CNPJ = parte(7, 14);
+  partes.Modelo = parte(21, 2);
+  partes.Serie = parte(23, 3);
+  partes.nNF = parte(26, 9);
   if (aVersaoManual == vm202a || aVersaoManual == vm30) {
-    partes.cNF = aChave.substr(34, 9);
+    partes.cNF = parte(35, 9);
   } else {
-    partes.tpEmis = aChave.substr(34, 1);
-    partes.cNF = aChave.substr(35, 8);
+    partes.tpEmis = parte(35, 1);
+    partes.cNF = parte(36, 8);
   }
-  partes.cDV = aChave.substr(43, 1);
+  partes.cDV = parte(44, 1);
   return partes;
 }
 
 bool ChaveNFeValida(std::string_view aChave, TVersaoManual aVersaoManual, std::string_view aPathLog) {
   const TkrvDecodeChaveNFe partes = DecodificarChaveNFe(aChave, aVersaoManual, aPathLog);
-  // The older keys carry a nine-digit code and no emission type: their digit is checked directly.
-  if (aVersaoManual == vm202a || aVersaoManual == vm30) return Modulo11(aChave.substr(0, 43), 9, false) == partes.cDV;
-  const std::string data = rtl::Format("%s-%s-%s", {"20" + partes.AAMM.substr(0, 2), partes.AAMM.substr(2, 2), "01"});
-  const std::string chave = MontarChaveNFe(data, partes.cUF, partes.CNPJ, partes.Modelo, partes.Serie, partes.nNF,
-                                           partes.tpEmis, partes.cNF, aPathLog);
-  return chave.substr(43, 1) == partes.cDV;
+  // The older keys carry a nine-digit code where the newer carry the emission type and an eight-digit
+  // code: the same 43 positions, so both rebuild (and have their parts checked) the same way.
+  const bool antiga = aVersaoManual == vm202a || aVersaoManual == vm30;
+  const std::string tpEmis = antiga ? rtl::Utf8Copy(partes.cNF, 1, 1) : partes.tpEmis;
+  const std::string cNF = antiga ? rtl::Utf8Copy(partes.cNF, 2, 8) : partes.cNF;
+  const std::string data =
+      rtl::Format("%s-%s-%s", {"20" + rtl::Utf8Copy(partes.AAMM, 1, 2), rtl::Utf8Copy(partes.AAMM, 3, 2), "01"});
+  const std::string chave =
+      MontarChaveNFe(data, partes.cUF, partes.CNPJ, partes.Modelo, partes.Serie, partes.nNF, tpEmis, cNF, aPathLog);
+  return rtl::Utf8Copy(chave, 44, 1) == partes.cDV;
 }
 
 std::string ExtrairChaveNFe(std::string_view aTexto) {

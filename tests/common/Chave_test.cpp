@@ -124,15 +124,59 @@ TEST(Chave, DecodesPerManualVersion) {
   EXPECT_EQ(nova.cDV, "3");
 }
 
-TEST(Chave, KeysThatAreNot44DigitsAreRefused) {
+TEST(Chave, KeysThatAreNot44CharactersAreRefused) {
   const std::string chave = kChaveFixa;
-  for (const std::string& ruim :
-       std::vector<std::string>{chave.substr(0, 43), chave + "1", std::string(), chave.substr(0, 43) + "X",
-                                "3524051234567800019555001000000123100000042é"}) {
-    EXPECT_EQ(MensagemDe([&] { DecodificarChaveNFe(ruim, vm60, ""); }),
-              "A Chave da NFe " + ruim + " deve possuir exatamente 44 dígitos.");
-    EXPECT_THROW(ChaveNFeValida(ruim, vm60, ""), EkrvCheckParams);
-    EXPECT_THROW(ChaveNFeValida(ruim, vm30, ""), EkrvCheckParams);
+  for (const std::string& ruim : std::vector<std::string>{chave.substr(0, 43), chave + "1", std::string(),
+                                                          chave.substr(0, 42) + "é"}) {  // 44 bytes, 43 characters
+    for (TVersaoManual versao : {vm30, vm60}) {
+      EXPECT_EQ(test::MessageOf<EkrvCheckParams>([&] { DecodificarChaveNFe(ruim, versao, ""); }),
+                "A Chave da NFe " + ruim + " deve possuir exatamente 44 dígitos.");
+      EXPECT_EQ(test::MessageOf<EkrvCheckParams>([&] { ChaveNFeValida(ruim, versao, ""); }),
+                "A Chave da NFe " + ruim + " deve possuir exatamente 44 dígitos.");
+    }
+  }
+}
+
+// A key of 44 characters decodes whatever they are; a part that is not a number fails the rebuild, whose
+// failure the check raises as it is.
+TEST(Chave, NonDigitsInA44CharacterKeyFailTheRebuild) {
+  const test::TempDir log;
+  const std::string motivo = "Falha ao montar chave da NFe - Motivo: ";
+  struct TCaso {
+    std::size_t posicao;  // 1-based, replaced by the text below
+    std::string troca;
+    TVersaoManual versao;
+    std::string mensagem;  // "" when the check answers false
+  };
+  const std::vector<TCaso> casos{
+      {1, "X", vm60, "O Código da UF Emitente \"X5\" deve ser um número Inteiro."},
+      {7, "X", vm60, "O CNPJ/CPF do Emitente \"X2345678000195\" deve ser um número Inteiro."},
+      {7, "X", vm30, "O CNPJ/CPF do Emitente \"X2345678000195\" deve ser um número Inteiro."},
+      {22, "X", vm60, "O Código do Modelo do Documento Fiscal \"5X\" deve ser um número Inteiro."},
+      {23, "X", vm60, "A Série do Documento Fiscal \"X01\" deve ser um número Inteiro."},
+      {34, "X", vm60, "O Número da Nota Fiscal \"00000012X\" deve ser um número Inteiro."},
+      {35, "X", vm60, "O Tipo de Emissão \"X\" deve ser um número Inteiro."},
+      {43, "X", vm60, "O Código (controle do sistema) Nota Fiscal \"0000004X\" deve ser um número Inteiro."},
+      {43, "X", vm30, "O Código (controle do sistema) Nota Fiscal \"0000004X\" deve ser um número Inteiro."},
+      {4, "X", vm60, "A Chave da NFe 352X051234567800019555001000000123100000042 deve possuir exatamente 44 dígitos."},
+      {44, "X", vm60, ""},
+      {44, "é", vm60, ""},
+      {44, "é", vm30, ""},
+  };
+  for (const TCaso& c : casos) {
+    std::string chave = kChaveFixa;
+    chave.replace(c.posicao - 1, 1, c.troca);
+    SCOPED_TRACE(chave);
+    const TkrvDecodeChaveNFe partes = DecodificarChaveNFe(chave, c.versao, log.Path());
+    EXPECT_EQ(partes.cUF + partes.AAMM + partes.CNPJ + partes.Modelo + partes.Serie + partes.nNF + partes.tpEmis +
+                  partes.cNF + partes.cDV,
+              chave);
+    if (c.mensagem.empty()) {
+      EXPECT_FALSE(ChaveNFeValida(chave, c.versao, log.Path()));
+    } else {
+      EXPECT_EQ(test::MessageOf<EkrvNFeCheckParams>([&] { ChaveNFeValida(chave, c.versao, log.Path()); }),
+                motivo + c.mensagem);
+    }
   }
 }
 
