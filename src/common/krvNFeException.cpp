@@ -1,5 +1,6 @@
 #include "common/krvNFeException.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "rtl/Paths.h"
@@ -32,10 +33,24 @@ std::mutex& AppendLock() {
   return lock;
 }
 
+// The folder the raise site names; "" when it names none this system can reach (a drive or network form).
 std::string ErrorLogFolder(std::string_view aPathLog) {
-  if (aPathLog.empty())
-    return rtl::ModuleDir();
+  if (aPathLog.empty()) return rtl::ModuleDir();
+  const rtl::TPathKind kind = rtl::ClassifyPath(aPathLog);
+  if (kind == rtl::TPathKind::pkDrive || kind == rtl::TPathKind::pkNetwork) return {};
   return rtl::IncludeTrailingPathDelimiter(rtl::ResolveCaseInsensitive(rtl::ResolvePath(aPathLog)));
+}
+
+// Appends to folder + name; false when that cannot be done. A missing folder is made only when asked: the
+// program folder is never made, a missing one is itself a failure being reported.
+bool TryAppend(const std::string& folder, bool make, std::string_view aNomeLog, const std::string& line) {
+  if (folder.empty() || (make && !rtl::DirectoryExists(folder) && !rtl::ForceDirectories(folder))) return false;
+  try {
+    rtl::AppendTextFile(folder + std::string(aNomeLog), line);
+    return true;
+  } catch (const rtl::Exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -55,9 +70,13 @@ void AppendErrorLog(std::string_view aPathLog, std::string_view aNomeLog, std::s
                     std::string_view aMsg) noexcept {
   try {
     const std::string line = ErrorLogLine(aClassName, aMsg) + "\r\n";
-    const std::string fileName = ErrorLogFolder(aPathLog) + std::string(aNomeLog);
     std::lock_guard<std::mutex> guard(AppendLock());
-    rtl::AppendTextFile(fileName, line);
+    if (TryAppend(ErrorLogFolder(aPathLog), !aPathLog.empty(), aNomeLog, line) ||
+        TryAppend(rtl::ModuleDir(), false, aNomeLog, line))
+      return;
+    // Neither folder takes it: the line still reaches whoever reads the process's error output.
+    const std::string where = std::string(aNomeLog) + ": " + line;
+    std::fwrite(where.data(), 1, where.size(), stderr);
   } catch (...) {
     // The failure being raised matters more than its log line.
   }

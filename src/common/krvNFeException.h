@@ -6,8 +6,9 @@
 //   throw EkrvNFeCheckParams("Lote não informado.", DiretorioLogErro());
 //   throw EkrvNFeCheckParams::CreateFmt("Chave %s inválida.", {aChave}, DiretorioLogErro());
 //
-// Writing the error log is best effort: a folder that cannot be written loses the line, never the
-// exception.
+// A missing error-log folder is created; when it cannot be, or the file cannot be written, the line goes
+// to the program folder, and failing that to the process's error output. Writing the log never replaces
+// the exception.
 #pragma once
 
 #include <functional>
@@ -181,8 +182,8 @@ KRV_EXCEPTION_CLASSES(KRV_DECLARE_EXCEPTION)
 // Line breaks inside the message become blanks so that one failure is one line.
 std::string ErrorLogLine(std::string_view aClassName, std::string_view aMsg);
 
-// Appends ErrorLogLine and CR LF to aNomeLog in the folder aPathLog (the program folder when empty).
-// Never throws: a log that cannot be written is skipped.
+// Appends ErrorLogLine and CR LF to aNomeLog in the folder aPathLog (the program folder when empty), with
+// the fallbacks above. Never throws.
 void AppendErrorLog(std::string_view aPathLog, std::string_view aNomeLog, std::string_view aClassName,
                     std::string_view aMsg) noexcept;
 

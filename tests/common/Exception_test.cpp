@@ -168,21 +168,51 @@ TEST_F(ErrorLogTest, FolderForms) {
   EXPECT_FALSE(rtl::FileExists(Dir / "LogErronfe_exception.log"));
 }
 
-TEST_F(ErrorLogTest, UnwritableLogStillRaisesTheRealFailure) {
+// A line is never lost: a missing folder is made, and a folder that cannot be used gives way to the
+// program folder.
+TEST_F(ErrorLogTest, UnusableFolderStillLogsAndRaisesTheRealFailure) {
   rtl::WriteTextFile(Dir / "arquivo", "não é uma pasta");
   rtl::ForceDirectories(Dir / "ocupada/nfe_exception.log");  // a folder where the log file should be
-  const std::string folders[] = {Dir / "arquivo/LogErro/", Dir / "nao_existe/", Dir / "ocupada/", "C:\\LogErro\\"};
-  for (const auto& folder : folders) {
-    SCOPED_TRACE(folder);
+  const std::string programa = Dir / "nfe_exception.log";
+  struct Case {
+    std::string folder;
+    std::string file;  // where the line must land
+  } cases[] = {
+      {Dir / "nao_existe/", Dir / "nao_existe/nfe_exception.log"},
+      {Dir / "nao/existe/ainda", Dir / "nao/existe/ainda/nfe_exception.log"},
+      {"LogNovo\\Dia\\", Dir / "LogNovo/Dia/nfe_exception.log"},
+      {Dir / "arquivo/LogErro/", programa},
+      {Dir / "ocupada/", programa},
+      {"C:\\LogErro\\", programa},
+      {"\\\\servidor\\log\\", programa},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    rtl::DeleteFile(c.file);
     try {
-      throw EkrvNFeLogNotFoundException("Arquivo de log não encontrado: C:\\x.xml", folder);
+      throw EkrvNFeLogNotFoundException("Arquivo de log não encontrado: C:\\x.xml", c.folder);
     } catch (const EkrvNFeException& e) {
       EXPECT_STREQ(e.ClassName(), "EkrvNFeLogNotFoundException");
       EXPECT_EQ(e.Message(), "Arquivo de log não encontrado: C:\\x.xml");
     } catch (...) {
       ADD_FAILURE() << "another failure replaced the exception";
     }
+    ASSERT_TRUE(rtl::FileExists(c.file));
+    EXPECT_EQ(rtl::ReadTextFile(c.file),
+              Stamp() + "EkrvNFeLogNotFoundException : Arquivo de log não encontrado: C:\\x.xml\r\n");
   }
+  EXPECT_FALSE(rtl::DirectoryExists("C:"));  // a drive form names no folder to make here
+}
+
+TEST_F(ErrorLogTest, WithNoFolderToWriteTheLineGoesToTheErrorOutput) {
+  rtl::WriteTextFile(Dir / "arquivo", "não é uma pasta");
+  rtl::SetModuleDir(Dir / "arquivo/");  // the program folder cannot take it either
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(throw EkrvEventoCheckParams("A CCe não está Autorizada.", Dir / "arquivo/LogErro"),
+               EkrvEventoCheckParams);
+  const std::string saida = ::testing::internal::GetCapturedStderr();
+  rtl::SetModuleDir(Dir.Path());
+  EXPECT_EQ(saida, "nfeeventos_exception.log: " + Stamp() + "EkrvEventoCheckParams : A CCe não está Autorizada.\r\n");
 }
 
 TEST_F(ErrorLogTest, LineBreaksInTheMessageKeepOneLinePerFailure) {
