@@ -1,10 +1,6 @@
 // Text, date and XML routines, and the folders of the program.
-#include <fnmatch.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <vector>
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
@@ -92,24 +88,29 @@ std::pair<std::size_t, std::size_t> ProximoDelimitador(std::string_view texto, c
   return melhor;
 }
 
-void ListarPasta(const std::string& pasta, const std::string& mascara, bool recursivo, rtl::TStringList& lista) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::directory_iterator it(pasta, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return;
-    throw EkrvNFeException("Não foi possível percorrer os arquivos das pastas ", "");
-  }
+constexpr std::string_view kMsgPercorrer = "Não foi possível percorrer os arquivos das pastas ";
+
+// One folder of the walk, its names in order. `acima` holds the folders being walked above it, so that a
+// linked folder leading back up is listed but not walked again.
+void ListarPasta(const std::string& pasta, std::string_view mascara, bool recursivo, rtl::TStringList& lista,
+                 std::vector<rtl::TFileStamp>& acima) {
+  std::vector<std::string> nomes;
+  if (!rtl::ForEachEntry(pasta, [&](const std::string& nome) { nomes.push_back(nome); }))
+    throw EkrvNFeException(std::string(kMsgPercorrer), "");
+  std::sort(nomes.begin(), nomes.end());
   std::vector<std::string> subpastas;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string nome = it->path().filename().string();
-    if (fnmatch(mascara.c_str(), nome.c_str(), FNM_CASEFOLD) == 0) lista.Add(pasta + nome);
-    // Linked folders are listed but not entered, so a link loop cannot make the walk endless.
-    std::error_code ecTipo;
-    if (recursivo && it->is_directory(ecTipo) && !it->is_symlink(ecTipo)) subpastas.push_back(pasta + nome + "/");
+  for (const std::string& nome : nomes) {
+    if (rtl::MatchesMask(nome, mascara)) lista.Add(pasta + nome);
+    if (recursivo && rtl::DirectoryExists(pasta + nome)) subpastas.push_back(pasta + nome + "/");
   }
-  if (ec) throw EkrvNFeException("Não foi possível percorrer os arquivos das pastas ", "");
-  for (const std::string& sub : subpastas) ListarPasta(sub, mascara, recursivo, lista);
+  for (const std::string& sub : subpastas) {
+    const rtl::TFileStamp pastaSub = rtl::FileStamp(sub);
+    const auto mesma = [&](const rtl::TFileStamp& a) { return a.dev == pastaSub.dev && a.ino == pastaSub.ino; };
+    if (std::any_of(acima.begin(), acima.end(), mesma)) continue;
+    acima.push_back(pastaSub);
+    ListarPasta(sub, mascara, recursivo, lista, acima);
+    acima.pop_back();
+  }
 }
 
 }  // namespace
@@ -359,9 +360,8 @@ bool FormatoVersaoValido(std::string_view aTexto) {
 
 bool DiretorioExiste(std::string_view aPath) {
   if (aPath.empty()) return false;
-  struct stat st {};
-  if (stat(rtl::ResolvePath(aPath).c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP;
+  const std::string path = rtl::ResolvePath(aPath);
+  return rtl::DirectoryExists(path) || rtl::FileStamp(path).unreadable;
 }
 
 std::string IncluirBarraFinal(std::string_view aPath) {
@@ -398,7 +398,9 @@ std::string RemoverPastaVersaoManual(std::string_view aPath) {
 void ListarArquivos(std::string_view aPasta, std::string_view aMascara, bool aRecursivo, rtl::TStringList& aLista) {
   TkrvTarnUtils utils;
   const std::string pasta = utils.FixSlash(rtl::ResolvePath(aPasta));
-  ListarPasta(pasta, std::string(aMascara), aRecursivo, aLista);
+  if (!DiretorioExiste(pasta)) return;  // a missing folder has nothing to list
+  std::vector<rtl::TFileStamp> acima{rtl::FileStamp(pasta)};
+  ListarPasta(pasta, aMascara, aRecursivo, aLista, acima);
 }
 
 }  // namespace krv

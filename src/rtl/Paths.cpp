@@ -222,7 +222,11 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 TFileStamp FileStamp(const std::string& path) {
   TFileStamp stamp;
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
+  if (path.empty()) return stamp;
+  if (::stat(path.c_str(), &st) != 0) {
+    stamp.unreadable = errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP;
+    return stamp;
+  }
   stamp.exists = true;
   stamp.regular = S_ISREG(st.st_mode);
   stamp.dev = st.st_dev;

@@ -46,6 +46,8 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 struct TFileStamp {
   bool exists = false;
   bool regular = false;  // a regular file (not a folder or device)
+  // Neither found nor missing: the look-up failed for another reason (no permission on the way, I/O).
+  bool unreadable = false;
   unsigned long long dev = 0, ino = 0, size = 0;
   long long mtimeNs = 0;
   bool operator==(const TFileStamp&) const = default;

@@ -346,6 +346,21 @@ TEST_F(Pastas, ListsMatchingEntries) {
   EXPECT_EQ(listar(Raiz() + "Lista\\", "*.xml", true), (V{l + "Y.XML", l + "sub/w.xml", l + "x.xml"}));
   EXPECT_EQ(listar("Lista", "*", false), (V{l + "Y.XML", l + "sub", l + "x.xml", l + "z.txt"}));
   EXPECT_EQ(listar(Raiz() + "falta", "*", true), V{});
+  EXPECT_EQ(listar(Raiz() + "arquivo.txt", "*", true), V{});
+}
+
+// "*.*" is every name, as on Windows: names without a dot too. Linked folders are walked like any other,
+// except one that leads back up the walk.
+TEST_F(Pastas, ListsEveryNameWithStarDotStarAndWalksLinkedFolders) {
+  rtl::WriteTextFile(Raiz() + "Lista/sub/LEIAME", "x");
+  ASSERT_EQ(symlink((Raiz() + "Lista").c_str(), (Raiz() + "Lista/sub/volta").c_str()), 0);
+  ASSERT_EQ(symlink((Raiz() + "Templates").c_str(), (Raiz() + "Lista/sub/modelos").c_str()), 0);
+  rtl::TStringList lista;
+  ListarArquivos(Raiz() + "Lista", "*.*", true, lista);
+  const std::string l = Raiz() + "Lista/";
+  EXPECT_EQ(lista.Items(), (std::vector<std::string>{l + "Y.XML", l + "sub", l + "x.xml", l + "z.txt",
+                                                     l + "sub/LEIAME", l + "sub/modelos", l + "sub/volta",
+                                                     l + "sub/w.xml", l + "sub/modelos/vm60"}));
 }
 
 }  // namespace

@@ -197,6 +197,23 @@ TEST_F(PathsTest, FileStampSeesEveryChange) {
   EXPECT_FALSE(FileStamp(M).regular);
 }
 
+// A path that names nothing is missing; one that cannot be looked at is neither found nor missing.
+TEST_F(PathsTest, FileStampTellsMissingFromUnreadable) {
+  WriteTextFile(M + "arquivo", "x");
+  for (const std::string& falta : {M + "nao.ini", M + "arquivo/sub", M + "nao/sub", M + std::string(5000, 'a')}) {
+    const TFileStamp s = FileStamp(falta);
+    EXPECT_FALSE(s.exists || s.unreadable) << falta.size();
+  }
+  EXPECT_FALSE(FileStamp(M + "arquivo").unreadable);
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every folder";
+  ASSERT_TRUE(ForceDirectories(M + "fechada/dentro"));
+  ::chmod((M + "fechada").c_str(), 0);
+  const TFileStamp s = FileStamp(M + "fechada/dentro");
+  ::chmod((M + "fechada").c_str(), 0700);
+  EXPECT_FALSE(s.exists);
+  EXPECT_TRUE(s.unreadable);
+}
+
 TEST_F(PathsTest, PrivateTempDirAndRemoveTree) {
   const std::string a = MakePrivateTempDir("krv-rtl");
   const std::string b = MakePrivateTempDir("krv-rtl");
