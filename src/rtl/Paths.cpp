@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "rtl/Exception.h"
+#include "rtl/FileDescriptor.h"
 #include "rtl/Strings.h"
 #include "rtl/System.h"
 
@@ -181,30 +182,23 @@ bool RenameFile(const std::string& from, const std::string& to) {
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  const Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return false;
-  }
+  if (!in.Valid() || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
-  const int out = ::open(to.c_str(), flags, st.st_mode & 0777);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
+  Fd out(::open(to.c_str(), flags, st.st_mode & 0777));
+  if (!out.Valid()) return false;
   bool ok = true;
   char buf[65536];
   while (ok) {
-    const ssize_t r = ::read(in, buf, sizeof buf);
+    const ssize_t r = ::read(in.Get(), buf, sizeof buf);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
       ok = r == 0;
       break;
     }
     for (ssize_t done = 0; done < r;) {
-      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(r - done));
+      const ssize_t w = ::write(out.Get(), buf + done, static_cast<std::size_t>(r - done));
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         ok = false;
@@ -213,8 +207,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
       done += w;
     }
   }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
+  if (::close(out.Release()) != 0) ok = false;  // a failed close can lose written data
   if (!ok) ::unlink(to.c_str());
   return ok;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "rtl/Exception.h"
+#include "rtl/FileDescriptor.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 
@@ -20,25 +21,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 [[noreturn]] void Fail(const char* what, const std::string& fileName, int err) {
   throw EInOutError(std::string(what) + " \"" + fileName + "\". " + std::strerror(err));
 }
-
-class Fd {
-public:
-  explicit Fd(int fd) : FFd(fd) {}
-  ~Fd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return FFd; }
-  int Release() {
-    const int fd = FFd;
-    FFd = -1;
-    return fd;
-  }
-
-private:
-  int FFd;
-};
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -197,6 +197,27 @@ TEST_F(PathsTest, FileStampSeesEveryChange) {
   EXPECT_FALSE(FileStamp(M).regular);
 }
 
+// Every way out of the file routines, failures and throws included, gives its descriptors back.
+TEST_F(PathsTest, FileRoutinesLeaveNoDescriptorOpen) {
+  auto abertos = [] {
+    std::size_t n = 0;
+    ForEachEntry("/proc/self/fd", [&](const std::string&) { ++n; });
+    return n;
+  };
+  WriteTextFile(M + "origem.txt", "um");
+  ForceDirectories(M + "pasta");
+  const std::size_t antes = abertos();
+  EXPECT_TRUE(CopyFile(M + "origem.txt", M + "copia.txt", false));
+  EXPECT_FALSE(CopyFile(M + "origem.txt", M + "copia.txt", true));     // target exists
+  EXPECT_FALSE(CopyFile(M + "pasta", M + "de_pasta.txt", false));      // source is a folder
+  EXPECT_FALSE(CopyFile(M + "nao.txt", M + "de_nada.txt", false));     // no source
+  EXPECT_FALSE(CopyFile(M + "origem.txt", M + "nao/copia.txt", false));  // no target folder
+  EXPECT_THROW(ReadTextFile(M + "pasta"), EInOutError);
+  EXPECT_THROW(AppendTextFile(M + "nao/log.txt", "x"), EInOutError);
+  EXPECT_THROW(ForEachEntry(M, [](const std::string&) { throw EInOutError("parou"); }), EInOutError);
+  EXPECT_EQ(abertos(), antes);
+}
+
 // A path that names nothing is missing; one that cannot be looked at is neither found nor missing.
 TEST_F(PathsTest, FileStampTellsMissingFromUnreadable) {
   WriteTextFile(M + "arquivo", "x");
