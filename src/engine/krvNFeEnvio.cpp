@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kLoteNotasVazio = "Favor preencher o parâmetro aLoteNotas";
 
+bool ChaveAcesso(std::string_view aTexto) { return aTexto.size() == 44 && rtl::IsDigits(aTexto); }
+
 }  // namespace
 
 // ---- Checks of a batch ----------------------------------------------------------------------------------
@@ -78,6 +80,18 @@ void TkrvNFe::GravarLinkLote(const std::string& aNome, const std::string& aLogEn
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
   rtl::ForceDirectories(rtl::ResolvePath(pasta));
   rtl::WriteTextFile(rtl::ResolvePath(rtl::ConfineToFolder(pasta, aNome)), "env-lot=" + aLogEnvio + "\r\n");
+}
+
+void TkrvNFe::GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio) {
+  if (!SalvarLogsEmDisco()) return;
+  // The keys of the message as it was logged; one that is not a key names no file (nor could it be
+  // authorised).
+  const std::string_view mensagem = aMensagem;
+  for (std::size_t pos = AcharInicioTag(mensagem, "infNFe"); pos != std::string_view::npos;
+       pos = AcharInicioTag(mensagem, "infNFe", pos + 1)) {
+    const std::string chave = ExtrairChaveNFe(mensagem.substr(pos));
+    if (ChaveAcesso(chave)) GravarLinkLote(chave, aLogEnvio);
+  }
 }
 
 // ---- Operations ----------------------------------------------------------------------------------------------

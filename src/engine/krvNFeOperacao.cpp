@@ -14,7 +14,6 @@ namespace krv {
 namespace {
 
 bool Recibo(std::string_view aTexto) { return aTexto.size() == 15 && rtl::IsDigits(aTexto); }
-bool ChaveAcesso(std::string_view aTexto) { return aTexto.size() == 44 && rtl::IsDigits(aTexto); }
 
 }  // namespace
 
@@ -96,18 +95,6 @@ void TkrvNFe::RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaSe
         break;
     }
   });
-}
-
-void TkrvNFe::GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio) {
-  if (!SalvarLogsEmDisco()) return;
-  // The keys of the message as it was logged; one that is not a key names no file (nor could it be
-  // authorised).
-  const std::string_view mensagem = aMensagem;
-  for (std::size_t pos = AcharInicioTag(mensagem, "infNFe"); pos != std::string_view::npos;
-       pos = AcharInicioTag(mensagem, "infNFe", pos + 1)) {
-    const std::string chave = ExtrairChaveNFe(mensagem.substr(pos));
-    if (ChaveAcesso(chave)) GravarLinkLote(chave, aLogEnvio);
-  }
 }
 
 }  // namespace krv
