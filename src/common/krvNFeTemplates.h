@@ -109,13 +109,11 @@ protected:
   const TNFeData* FNFeData = nullptr;
 };
 
-// The national environment serves its own envelopes for the recipient queries and the batch without
-// the synchronous flag.
+// The national environment serves its own envelopes for the recipient queries.
 class TkrvNFeTemplateVersaoUF_AN : public TkrvNFeTemplateVersaoUF {
 public:
   std::string getConsultaDest_Soap() const override;
   std::string getEventoDownloadNFe_Soap() const override;
-  std::string getPedidoEnviarNota_Xml() const override;
 };
 
 // Every state in the order the factory compares them. PLAIN names a state that serves the common

@@ -75,11 +75,6 @@ std::string TkrvNFeTemplateVersaoUF::getPedidoEnviarNota_Xml() const {
   return Raiz("enviNFe", GetVersaoLayout()) + "<idLote>%s</idLote><indSinc>0</indSinc>%s%s</enviNFe>";
 }
 
-std::string TkrvNFeTemplateVersaoUF_AN::getPedidoEnviarNota_Xml() const {
-  if (Layout310()) return TkrvNFeTemplateVersaoUF::getPedidoEnviarNota_Xml();
-  return Raiz("enviNFe", "4.00") + "<idLote>%s</idLote>%s%s</enviNFe>";
-}
-
 std::string TkrvNFeTemplateVersaoUF::getAssinarNota_Xml() const { return Concat({"<NFe ", kNFe, ">%s%s</NFe>"}); }
 
 std::string TkrvNFeTemplateVersaoUF::getInfInutInutilizarNF_Xml() const {

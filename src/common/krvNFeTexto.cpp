@@ -214,6 +214,7 @@ bool ConferirDigVal(std::string_view aXmlAssinado, std::string_view aXmlProtocol
 bool CStatAutorizacao(std::string_view aCStat) { return aCStat == "100" || aCStat == "150"; }
 bool CStatDenegacao(std::string_view aCStat) { return aCStat == "110" || aCStat == "301" || aCStat == "302"; }
 bool CStatEventoRegistrado(std::string_view aCStat) { return aCStat == "135" || aCStat == "136" || aCStat == "155"; }
+bool CStatLoteProcessado(std::string_view aCStat) { return aCStat == "104"; }
 
 bool CStatAutorizado(std::string_view aXmlProtocolo) { return CStatAutorizacao(ObterValorTag("cStat", aXmlProtocolo)); }
 

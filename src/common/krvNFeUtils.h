@@ -113,10 +113,12 @@ std::string LerValorTagSimples(std::string_view aTag, std::string_view aTexto);
 bool ConferirDigVal(std::string_view aXmlAssinado, std::string_view aXmlProtocolo);
 // What the authority's status codes mean, in one place: an NF-e authorised ("100", "150" out of time),
 // an NF-e denied ("110", "301", "302": its use is denied, yet it is kept and distributed as such), an
-// event registered ("135", "136" without a bound document, "155" cancellation out of time).
+// event registered ("135", "136" without a bound document, "155" cancellation out of time), a batch
+// processed ("104": its NF-e have been decided).
 bool CStatAutorizacao(std::string_view aCStat);
 bool CStatDenegacao(std::string_view aCStat);
 bool CStatEventoRegistrado(std::string_view aCStat);
+bool CStatLoteProcessado(std::string_view aCStat);
 // The cStat of the protocol means an authorised NF-e.
 bool CStatAutorizado(std::string_view aXmlProtocolo);
 

@@ -5,6 +5,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
+#include "rtl/Exception.h"
 #include "rtl/Format.h"
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
@@ -122,15 +123,6 @@ const TServicoWS* TkrvNFEInterface::ProcurarServico(std::span<const TServicoWS> 
   return nullptr;
 }
 
-std::string TkrvNFEInterface::Postar(const TServicoWS& aServico, const std::string& aEndereco,
-                                     const std::string& aEnvelope, const std::string& aConteudo) {
-  const std::string envelope = aServico.CodigoLocal ? rtl::Format(aEnvelope, {FNFEData.LocalCode, aConteudo})
-                                                    : rtl::Format(aEnvelope, {aConteudo});
-  const std::string resposta = FTarn->PostSOAP(aEndereco, envelope, EnderecoNFe(aServico.Acao), aServico.Resultado,
-                                               EnderecoNFe(aServico.Namespace));
-  return aServico.ExtrairRetorno ? ExtrairRetorno(resposta) : resposta;
-}
-
 std::string TkrvNFEInterface::ExtrairRetorno(const std::string& aResposta) {
   const std::span<const char* const> xpaths = XPathsRetorno();
   if (xpaths.empty()) return aResposta;
@@ -161,81 +153,95 @@ std::string TkrvNFEInterface::CalculaChaveNFe(const std::string&, const std::str
   throw rtl::EAbstractError();
 }
 
-std::string TkrvNFEInterface::ChamarPedido(const TServicoWS* aServico, const std::function<std::string()>& aPedido) {
-  return Chamar(aServico, [&] {
-    const bool comoEsta = aServico->Servico == TServicoNFe::Status || aServico->Servico == TServicoNFe::GTIN;
-    return comoEsta ? aPedido() : EscaparXml(aPedido());
-  });
+const TServicoWS* TkrvNFEInterface::ServicoDoPedido(TServicoNFe aServico, bool aCompactado) const {
+  using enum TServicoNFe;
+  const TServicoWS* servico = Servico(aServico);
+  if (!servico) return nullptr;
+  const TServicoWS* alternativo = nullptr;
+  switch (aServico) {
+    case Cadastro:
+      // The engine sets the record to 5.0a for a state that still serves only the layout 3.10 query.
+      if (FNFEData.VersaoManual == vm50a) alternativo = Servico(CadastroLayout310);
+      break;
+    // A version without the compressed service sends the batch uncompressed.
+    case Envio:
+      if (aCompactado) alternativo = Servico(EnvioCompactado);
+      break;
+    case EnvioSincrono:
+      if (aCompactado) alternativo = Servico(EnvioSincronoCompactado);
+      break;
+    default:
+      break;
+  }
+  return alternativo ? alternativo : servico;
+}
+
+std::string TkrvNFEInterface::PostarPedido(TServicoNFe aServico, const std::string& aPedido, bool aCompactado) {
+  return Postar(aServico, [&] { return aPedido; }, aCompactado);
+}
+
+std::string TkrvNFEInterface::Postar(TServicoNFe aServico, const std::function<std::string()>& aPedido,
+                                     bool aCompactado) {
+  using enum TServicoNFe;
+  const TServicoWS* servico = ServicoDoPedido(aServico, aCompactado);
+  if (!servico) throw rtl::EAbstractError();
+  const std::string endereco = GetWSAddress(servico->Chave, true);
+  const std::string modelo = CarregarTemplatePedido(servico->Envelope);
+  std::string conteudo;
+  switch (servico->Servico) {
+    case Status:
+    case GTIN:
+      conteudo = aPedido();
+      break;
+    case EnvioCompactado:
+    case EnvioSincronoCompactado:
+      conteudo = CompactarLote(EscaparXml(aPedido()));
+      break;
+    default:
+      conteudo = EscaparXml(aPedido());
+      break;
+  }
+  const std::string envelope =
+      servico->CodigoLocal ? rtl::Format(modelo, {FNFEData.LocalCode, conteudo}) : rtl::Format(modelo, {conteudo});
+  const std::string resposta = FTarn->PostSOAP(endereco, envelope, EnderecoNFe(servico->Acao), servico->Resultado,
+                                               EnderecoNFe(servico->Namespace));
+  return servico->ExtrairRetorno ? ExtrairRetorno(resposta) : resposta;
 }
 
 std::string TkrvNFEInterface::StatusDoServico() {
-  return ChamarPedido(Servico(TServicoNFe::Status), [&] { return GetPedido_Status(); });
-}
-
-std::string TkrvNFEInterface::StatusDoServico(TPedidoMontado aPedido) {
-  return ChamarPedido(Servico(TServicoNFe::Status), [&] { return aPedido.Texto; });
+  return Postar(TServicoNFe::Status, [&] { return GetPedido_Status(); });
 }
 
 std::string TkrvNFEInterface::CancelarNF(const std::string& aCancelamentoAssinado) {
-  return ChamarPedido(Servico(TServicoNFe::Cancelamento), [&] { return GetPedido_CancelarNF(aCancelamentoAssinado); });
+  return Postar(TServicoNFe::Cancelamento, [&] { return GetPedido_CancelarNF(aCancelamentoAssinado); });
 }
 
 std::string TkrvNFEInterface::ConsultarNF(const std::string& aNotaID) {
-  return ChamarPedido(Servico(TServicoNFe::Consulta), [&] { return GetPedido_ConsultarNF(aNotaID); });
-}
-
-std::string TkrvNFEInterface::ConsultarNF(TPedidoMontado aPedido) {
-  return ChamarPedido(Servico(TServicoNFe::Consulta), [&] { return aPedido.Texto; });
+  return Postar(TServicoNFe::Consulta, [&] { return GetPedido_ConsultarNF(aNotaID); });
 }
 
 std::string TkrvNFEInterface::InutilizarNF(const std::string& aInutilizacaoAssinada) {
-  return ChamarPedido(Servico(TServicoNFe::Inutilizacao),
-                      [&] { return GetPedido_InutilizarNF(aInutilizacaoAssinada); });
+  return Postar(TServicoNFe::Inutilizacao, [&] { return GetPedido_InutilizarNF(aInutilizacaoAssinada); });
 }
 
 std::string TkrvNFEInterface::EnviarNF(const std::string&, const std::string& aLoteNotas, bool aCompactado) {
-  // A version without the compressed service sends the batch uncompressed.
-  const TServicoWS* compactado = aCompactado ? Servico(TServicoNFe::EnvioCompactado) : nullptr;
-  if (compactado) return Chamar(compactado, [&] { return CompactarLote(EscaparXml(aLoteNotas)); });
-  return Chamar(Servico(TServicoNFe::Envio), [&] { return EscaparXml(aLoteNotas); });
+  return PostarPedido(TServicoNFe::Envio, aLoteNotas, aCompactado);
 }
 
 std::string TkrvNFEInterface::EnviarNFSincrono(const std::string&, const std::string& aLoteNota, bool aCompactado) {
-  if (!Servico(TServicoNFe::EnvioSincrono)) throw rtl::EAbstractError();
-  const TServicoWS* compactado = aCompactado ? Servico(TServicoNFe::EnvioSincronoCompactado) : nullptr;
-  if (compactado) return Chamar(compactado, [&] { return CompactarLote(EscaparXml(aLoteNota)); });
-  return Chamar(Servico(TServicoNFe::EnvioSincrono), [&] { return EscaparXml(aLoteNota); });
+  return PostarPedido(TServicoNFe::EnvioSincrono, aLoteNota, aCompactado);
 }
 
 std::string TkrvNFEInterface::ConsultarRecibo(const std::string& aNumRecibo) {
-  return ChamarPedido(Servico(TServicoNFe::Recibo), [&] { return GetPedido_ConsultaRecibo(aNumRecibo); });
-}
-
-std::string TkrvNFEInterface::ConsultarRecibo(TPedidoMontado aPedido) {
-  return ChamarPedido(Servico(TServicoNFe::Recibo), [&] { return aPedido.Texto; });
-}
-
-const TServicoWS* TkrvNFEInterface::ServicoCadastro() const {
-  if (!Servico(TServicoNFe::Cadastro)) return nullptr;
-  // The engine sets the record to 5.0a for a state that still serves only the layout 3.10 query.
-  const TServicoWS* servico = FNFEData.VersaoManual == vm50a ? Servico(TServicoNFe::CadastroLayout310) : nullptr;
-  return servico ? servico : Servico(TServicoNFe::Cadastro);
+  return Postar(TServicoNFe::Recibo, [&] { return GetPedido_ConsultaRecibo(aNumRecibo); });
 }
 
 std::string TkrvNFEInterface::ConsultarCadastro(const std::string& aUF, const std::string& aXmlDocumento) {
-  return ChamarPedido(ServicoCadastro(), [&] { return GetPedido_ConsultaCadastro(aUF, aXmlDocumento); });
-}
-
-std::string TkrvNFEInterface::ConsultarCadastro(TPedidoMontado aPedido) {
-  return ChamarPedido(ServicoCadastro(), [&] { return aPedido.Texto; });
+  return Postar(TServicoNFe::Cadastro, [&] { return GetPedido_ConsultaCadastro(aUF, aXmlDocumento); });
 }
 
 std::string TkrvNFEInterface::ConsultarGTIN(const std::string& aGTIN) {
-  return ChamarPedido(Servico(TServicoNFe::GTIN), [&] { return GetPedido_ConsultaGTIN(aGTIN); });
-}
-
-std::string TkrvNFEInterface::ConsultarGTIN(TPedidoMontado aPedido) {
-  return ChamarPedido(Servico(TServicoNFe::GTIN), [&] { return aPedido.Texto; });
+  return Postar(TServicoNFe::GTIN, [&] { return GetPedido_ConsultaGTIN(aGTIN); });
 }
 
 }  // namespace krv

@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "common/krvNFeType.h"
-#include "rtl/Exception.h"
 
 namespace krv {
 
@@ -47,12 +46,6 @@ struct TServicoWS {
   const char* Namespace;  // WSDL namespace
   bool CodigoLocal;       // the envelope takes the state code before the content
   bool ExtrairRetorno;    // the reply is reduced to the element that ExtrairRetorno finds
-};
-
-// A request message the caller has already built with the operation's GetPedido_ builder for this
-// call (the record as it stands now): the operation posts it instead of building it a second time.
-struct TPedidoMontado {
-  const std::string& Texto;
 };
 
 class TkrvNFEInterface {
@@ -100,12 +93,12 @@ class TkrvNFEInterface {
   virtual std::string ConsultarCadastro(const std::string& aUF, const std::string& aXmlDocumento);
   virtual std::string ConsultarGTIN(const std::string& aGTIN);
 
-  // The same operations with the request message already built: what is posted is the same text.
-  std::string StatusDoServico(TPedidoMontado aPedido);
-  std::string ConsultarNF(TPedidoMontado aPedido);
-  std::string ConsultarRecibo(TPedidoMontado aPedido);
-  std::string ConsultarCadastro(TPedidoMontado aPedido);
-  std::string ConsultarGTIN(TPedidoMontado aPedido);
+  // Posts a request already built (by the GetPedido_ builder of the service, or the batch message) to
+  // the service aServico and returns the reply: the operations above build and post in one call, the
+  // engine builds, checks and logs the request first and posts it here. The service's row decides the
+  // content: the status and GTIN messages go as they are, the others escaped; with aCompactado a
+  // version that has the compressed batch service sends the escaped batch compressed there.
+  std::string PostarPedido(TServicoNFe aServico, const std::string& aPedido, bool aCompactado = false);
 
   // ---- Shared helpers ----------------------------------------------------------------------------------
 
@@ -132,21 +125,12 @@ class TkrvNFEInterface {
   // The compressed content of a batch sent to a compressed service.
   virtual std::string CompactarLote(const std::string& aLoteEscapado);
 
-  // The four steps of a service: address, envelope with the content, post, reply.
-  template <class F>
-  std::string Chamar(const TServicoWS* aServico, F&& aConteudo) {
-    if (!aServico) throw rtl::EAbstractError();
-    const std::string endereco = GetWSAddress(aServico->Chave, true);
-    const std::string envelope = CarregarTemplatePedido(aServico->Envelope);
-    return Postar(*aServico, endereco, envelope, aConteudo());
-  }
-  // A service whose content is its request message, taken from aPedido once the address and the
-  // envelope are at hand: as it is for the status and GTIN queries, escaped for the others.
-  std::string ChamarPedido(const TServicoWS* aServico, const std::function<std::string()>& aPedido);
-  // The registration row: the layout 3.10 one while the record is set to 5.0a for the call.
-  const TServicoWS* ServicoCadastro() const;
-  std::string Postar(const TServicoWS& aServico, const std::string& aEndereco, const std::string& aEnvelope,
-                     const std::string& aConteudo);
+  // The row that takes a request of aServico: the layout 3.10 registration row while the record is set
+  // to 5.0a, the compressed batch row when asked for and declared; null when the class declares none.
+  const TServicoWS* ServicoDoPedido(TServicoNFe aServico, bool aCompactado) const;
+  // The four steps of a service: address, envelope, the content from aPedido once both are at hand,
+  // post and reply.
+  std::string Postar(TServicoNFe aServico, const std::function<std::string()>& aPedido, bool aCompactado = false);
   // The row of aServico in aTabela; null when the table has none.
   static const TServicoWS* ProcurarServico(std::span<const TServicoWS> aTabela, TServicoNFe aServico);
   // The key builder shared by the versions that compute it.

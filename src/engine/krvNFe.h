@@ -39,6 +39,9 @@ class TkrvMarquellX;    // validator adapter, handed in by the automation object
 class TkrvNFeEventos;   // events component
 class TkrvNFeXmlUtils;  // NF-e XML utilities
 class TkrvNFeXmlDestinatario;
+struct TOperacaoServico;  // an operation on a service of the authority, and its call (krvNFeOperacao.h)
+struct TChamadaServico;
+struct TTrocaServico;
 
 // Delivery of the distribution file; stored only.
 enum TEntregaXML { exEmail };
@@ -355,18 +358,8 @@ public:
       throw;
     }
   }
-  // The one call of an operation into the web-service object, handed to aChamada: any failure of the
-  // call comes back as EkrvNFeException whose message is the operation's failure text (ending in ": ")
-  // and the failure's. The object's own checks fail as themselves.
-  template <class F>
-  decltype(auto) ChamarWebService(std::string_view aPrefixoFalha, F&& aChamada) {
-    TkrvNFEInterface& ws = ObterNFeInterface();
-    try {
-      return aChamada(ws);
-    } catch (const std::exception& e) {
-      FalharWebService(aPrefixoFalha, e);
-    }
-  }
+  // A failed call into the web-service object: EkrvNFeException whose message is the operation's failure
+  // text (ending in ": ") and the failure's.
   [[noreturn]] void FalharWebService(std::string_view aPrefixoFalha, const std::exception& aFalha);
 
 protected:
@@ -508,6 +501,20 @@ public:
   virtual void NotificarXmlDestinatario(const std::string& aFileName);
 
 protected:
+  // ---- The operations on the authority's services (krvNFeOperacao.cpp) ----------------------------
+  // The whole operation of aOperacao's row: counted, then every step under the guard.
+  std::string ExecutarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada);
+  // The steps after the count, under the guard.
+  std::string ExecutarServicoGuardado(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada);
+  // The pre-steps of the row: configuration push, servers-file refresh, certificate check.
+  void PassosIniciais(const TOperacaoServico& aOperacao);
+  // The request built, checked against its schema and (when the row says so) logged; its keys linked;
+  // then posted.
+  TTrocaServico ChamarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada);
+  // The request's log when it goes with the reply, the reply's log and the reply's handling.
+  void RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                      const TTrocaServico& aTroca);
+
   // An answer whose NF-e gets a distribution file: authorised ("-nfe.xml") or denied ("-den.xml").
   static bool RespostaComArquivoDestinatario(std::string_view aCStat);
   // The distribution file of one key from its query or synchronous-send reply log; nothing without the
@@ -516,11 +523,10 @@ protected:
   // Runs a distribution-file step after the authority answered: a failure is recorded under
   // aOperacao and kept from the caller.
   void GerarXmlDestinatarioRegistrando(std::string_view aOperacao, const std::function<void()>& aPasso);
-  // Link files "env-lot=<send log>" for every key of the send log, and for one receipt or key.
-  void GravarLinksLote(const std::string& aLogEnvio);
+  // Link files "env-lot=<send log>" for every key of the batch message logged as aLogEnvio, and for one
+  // receipt or key.
+  void GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio);
   void GravarLinkLote(const std::string& aNome, const std::string& aLogEnvio);
-  // The send log of a batch message (kind aTipo, named by aID) and its link files; the log's name.
-  std::string GravarLogEnvioLote(const std::string& aMensagem, const std::string& aTipo, const std::string& aID);
   // A distribution-file builder with the engine's template, folders and OnXmlDestinatario.
   void PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario);
   // The contingency fields against the emission type and the operation mode.

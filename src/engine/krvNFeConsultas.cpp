@@ -1,6 +1,6 @@
 // The service status, the query of an NF-e by its key, the registration and GTIN queries; the wrapping
-// of an operation's one call into the web-service object; and the distribution file that follows a
-// query or a synchronous send.
+// of a failed call into the web-service object; and the distribution file that follows a query or a
+// synchronous send.
 #include <string>
 
 #include "common/krvNFeException.h"
@@ -11,16 +11,12 @@
 #include "rtl/Strings.h"
 #include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"
+#include "engine/krvNFeOperacao.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {
 
 namespace {
-
-constexpr const char* kFalhaStatus = "Erro ao consultar status do serviço: ";
-constexpr const char* kFalhaConsultaNF = "Erro ao consultar NF-e: ";
-constexpr const char* kFalhaCadastro = "Erro ao consultar cadastro: ";
-constexpr const char* kFalhaGTIN = "Erro ao consultar GTIN: ";
 
 // The document element of the registration query; only the length is checked, as the authority does
 // the rest. The document is a value of the message (aEscapado, as markup takes it): it never adds markup.
@@ -63,55 +59,49 @@ void TkrvCustomNFe::FalharWebService(std::string_view aPrefixoFalha, const std::
 // ---- Operations ----------------------------------------------------------------------------------------
 
 std::string TkrvNFe::StatusDoServico() {
-  return ExecutarOperacao("StatusDoServico", [&] {
-    AtualizarNFeData();
-    UpdateIniServidores();
-    VerificarCertificado();
-    const std::string pedido = ObterNFeInterface().GetPedido_Status();
-    ValidarEsquemaXml(pedido, "STATUS");
-    GravarLog(pedido, "ped-sta", "", "");
-    const std::string resposta = ChamarWebService(
-        kFalhaStatus, [&](TkrvNFEInterface& ws) { return ws.StatusDoServico(TPedidoMontado{pedido}); });
-    GravarLog(resposta, "sta", "", "");
-    return resposta;
-  });
+  return ExecutarServico(kOperacaoStatus, {.Pedido = [&] { return ObterNFeInterface().GetPedido_Status(); }});
 }
 
 std::string TkrvNFe::ConsultarNF(const std::string& aNotaID) {
-  return ExecutarOperacao("ConsultarNF", [&] {
-    AtualizarNFeData();
-    UpdateIniServidores();
-    VerificarCertificado();
+  return ExecutarServico(kOperacaoConsultaNF, {.Id = aNotaID, .Pedido = [&] {
     if (ObterUtils().RemoveAccents(aNotaID) != aNotaID)
       throw EkrvNFeCheckParams::CreateFmt("ID da Nota não pode conter acentos: %s", {aNotaID}, DiretorioLogErro());
-    const std::string pedido = ObterNFeInterface().GetPedido_ConsultarNF(aNotaID);
-    ValidarEsquemaXml(pedido, "CONSULTANF");
-    RegistrarAcaoTelemetria("ConsultarNF");
-    const std::string resposta = ChamarWebService(
-        kFalhaConsultaNF, [&](TkrvNFEInterface& ws) { return ws.ConsultarNF(TPedidoMontado{pedido}); });
-    GravarLog(pedido, "ped-sit", aNotaID, "");
-    const std::string logResposta = ObterUtils().GetLogFileName("sit", aNotaID);
-    GravarLog(resposta, "sit", aNotaID, logResposta);
-    if (SalvarLogsEmDisco() && RespostaComArquivoDestinatario(ObterValorTag("cStat", resposta)))
-      GerarXmlDestinatarioRegistrando("ConsultarNF", [&] { GerarXmlDestinatarioConsulta(aNotaID, logResposta); });
-    return resposta;
-  });
+    return ObterNFeInterface().GetPedido_ConsultarNF(aNotaID);
+  }});
 }
 
 std::string TkrvNFe::ConsultarCadastro(const std::string& aDocumento, const std::string& aTpDocumento,
                                        const std::string& aUF) {
-  return ExecutarOperacao("ConsultaCadastro", "ConsultarCadastro", [&] {
+  const TOperacaoServico& operacao = kOperacaoCadastro;
+  return ExecutarOperacao(operacao.Acao, operacao.NomeFalha, [&] {
     // The state names a section of the servers file and, for the older manual versions, a folder of
     // templates: only the states of the list are taken, in upper case as the UF setting keeps them.
     const std::string uf = rtl::UpperCase(aUF.empty() ? UF() : aUF);
     if (uf.empty() || FLocalList.IndexOfName(uf) < 0)
       throw EkrvCheckParams::CreateFmt("a sigla da UF %s, é inválida.", {aUF.empty() ? UF() : aUF},
                                        DiretorioLogErro());
-    AtualizarNFeData();
-    VerificarCertificado();
+    PassosIniciais(operacao);
 
-    std::string pedido, resposta;
+    TChamadaServico chamada{.Id = aDocumento};
+    chamada.Pedido = [&] {
+      TkrvNFEInterface& ws = ObterNFeInterface();
+      // A state that still serves only the layout 3.10 query is asked in that layout. Only a 4.00
+      // engine falls back: the older versions have their own services and templates.
+      if (rtl::Trim(ws.GetWSAddress("CadConsulta4", false)).empty() &&
+          !rtl::Trim(ws.GetWSAddress("CadConsulta3", false)).empty() && VersaoManual() == vm60)
+        NFeData().VersaoManual = vm50a;
+      const std::string documento =
+          MontarDocumentoCadastro(aTpDocumento, aDocumento, ObterUtils().EscapeValue(aDocumento), DiretorioLogErro());
+      return ws.GetPedido_ConsultaCadastro(uf, documento);
+    };
+    chamada.Falha = [&](const std::exception& e) {
+      if (ServicoCadastroAusente(e.what()))
+        throw EkrvNFeException::CreateFmt("A UF %s não possui serviço definido para ConsultarCadastro.", {uf},
+                                          DiretorioLogErro());
+    };
+    TTrocaServico troca;
     {
+      // The record is the state's for the request and the call; the logs come after it is put back.
       TNFeData& dados = NFeData();
       struct TRestaurar {
         TNFeData& Dados;
@@ -125,45 +115,16 @@ std::string TkrvNFe::ConsultarCadastro(const std::string& aDocumento, const std:
       } restaurar{dados, dados.UF, dados.LocalCode, dados.VersaoManual};
       dados.UF = uf;
       dados.LocalCode = FLocalList.Values(uf);
-
-      TkrvNFEInterface& ws = ObterNFeInterface();
-      // A state that still serves only the layout 3.10 query is asked in that layout. Only a 4.00
-      // engine falls back: the older versions have their own services and templates.
-      if (rtl::Trim(ws.GetWSAddress("CadConsulta4", false)).empty() &&
-          !rtl::Trim(ws.GetWSAddress("CadConsulta3", false)).empty() && VersaoManual() == vm60)
-        dados.VersaoManual = vm50a;
-
-      const std::string documento =
-          MontarDocumentoCadastro(aTpDocumento, aDocumento, ObterUtils().EscapeValue(aDocumento), DiretorioLogErro());
-      pedido = ws.GetPedido_ConsultaCadastro(uf, documento);
-      ValidarEsquemaXml(pedido, "CONSULTACADASTRO");
-      try {
-        resposta = ws.ConsultarCadastro(TPedidoMontado{pedido});
-      } catch (const std::exception& e) {
-        if (ServicoCadastroAusente(e.what()))
-          throw EkrvNFeException::CreateFmt("A UF %s não possui serviço definido para ConsultarCadastro.", {uf},
-                                            DiretorioLogErro());
-        FalharWebService(kFalhaCadastro, e);
-      }
+      troca = ChamarServico(operacao, chamada);
     }
-    GravarLog(pedido, "ped-cad", aDocumento, "");
-    GravarLog(resposta, "cad", aDocumento, "");
-    return resposta;
+    RegistrarTroca(operacao, chamada, troca);
+    return troca.Resposta;
   });
 }
 
 std::string TkrvNFe::ConsultarGTIN(const std::string& aGTIN) {
-  return ExecutarOperacao("ConsultarGTIN", [&] {
-    AtualizarNFeData();
-    VerificarCertificado();
-    const std::string pedido = ObterNFeInterface().GetPedido_ConsultaGTIN(aGTIN);
-    ValidarEsquemaXml(pedido, "CONSULTAGTIN");
-    GravarLog(pedido, "ped-gtin", aGTIN, "");
-    const std::string resposta =
-        ChamarWebService(kFalhaGTIN, [&](TkrvNFEInterface& ws) { return ws.ConsultarGTIN(TPedidoMontado{pedido}); });
-    GravarLog(resposta, "gtin", aGTIN, ObterUtils().GetLogFileName("gtin", aGTIN));
-    return resposta;
-  });
+  return ExecutarServico(kOperacaoGTIN,
+                         {.Id = aGTIN, .Pedido = [&] { return ObterNFeInterface().GetPedido_ConsultaGTIN(aGTIN); }});
 }
 
 // ---- Distribution file of a query -------------------------------------------------------------------------

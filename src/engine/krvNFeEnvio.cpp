@@ -13,18 +13,15 @@
 #include "rtl/TextFile.h"
 #include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"
+#include "engine/krvNFeOperacao.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {
 
 namespace {
 
-constexpr const char* kFalhaEnvio = "Erro ao enviar NF-e: ";
-constexpr const char* kFalhaEnvioSincrono = "Erro ao enviar NF-e (síncrono): ";
-constexpr const char* kFalhaRecibo = "Erro ao consultar recibo: ";
 constexpr const char* kLoteNotasVazio = "Favor preencher o parâmetro aLoteNotas";
 
-bool Recibo(std::string_view aTexto) { return aTexto.size() == 15 && rtl::IsDigits(aTexto); }
 bool ChaveAcesso(std::string_view aTexto) { return aTexto.size() == 44 && rtl::IsDigits(aTexto); }
 
 }  // namespace
@@ -85,101 +82,66 @@ void TkrvNFe::GravarLinkLote(const std::string& aNome, const std::string& aLogEn
   rtl::WriteTextFile(rtl::ResolvePath(rtl::ConfineToFolder(pasta, aNome)), "env-lot=" + aLogEnvio + "\r\n");
 }
 
-void TkrvNFe::GravarLinksLote(const std::string& aLogEnvio) {
+void TkrvNFe::GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio) {
   if (!SalvarLogsEmDisco()) return;
-  const std::string pastaLog = DiretorioLog();
-  rtl::TStringList chaves;
-  TkrvNFeXMLLogs::ListaChavesLogEnv(pastaLog + aLogEnvio, &chaves, pastaLog, DiretorioLogErro());
-  // The keys come as the log holds them; one that is not a key names no file (nor could it be
+  // The keys of the message as it was logged; one that is not a key names no file (nor could it be
   // authorised).
-  for (const std::string& chave : chaves.Items())
+  const std::string_view mensagem = aMensagem;
+  for (std::size_t pos = AcharInicioTag(mensagem, "infNFe"); pos != std::string_view::npos;
+       pos = AcharInicioTag(mensagem, "infNFe", pos + 1)) {
+    const std::string chave = ExtrairChaveNFe(mensagem.substr(pos));
     if (ChaveAcesso(chave)) GravarLinkLote(chave, aLogEnvio);
-}
-
-std::string TkrvNFe::GravarLogEnvioLote(const std::string& aMensagem, const std::string& aTipo,
-                                        const std::string& aID) {
-  const std::string logEnvio = ObterUtils().GetLogFileName(aTipo, aID);
-  GravarLog(aMensagem, aTipo, aID, logEnvio);
-  GravarLinksLote(logEnvio);
-  return logEnvio;
+  }
 }
 
 // ---- Operations ----------------------------------------------------------------------------------------------
 
 std::string TkrvNFe::EnviarNF(const std::string& aNumLote, const std::string& aLoteNotas, bool aCompactado) {
-  RegistrarAcaoTelemetria("EnviarNF");
+  const TOperacaoServico& operacao = kOperacaoEnvio;
+  RegistrarAcaoTelemetria(operacao.Acao);
   // Counted here once, outside the guard that would count it again under its own class.
   if (rtl::Trim(aLoteNotas).empty()) {
-    RegistrarExcecaoTelemetria("EnviarNF", "EkrvNFeException", kLoteNotasVazio);
+    RegistrarExcecaoTelemetria(operacao.NomeFalha, "EkrvNFeException", kLoteNotasVazio);
     throw EkrvNFeCheckParams(kLoteNotasVazio, DiretorioLogErro());
   }
-  return ExecutarGuardado("EnviarNF", [&] {
-    AtualizarNFeData();
-    UpdateIniServidores();
-    const std::string mensagem = ValidarLoteParaEnvio(aNumLote, aLoteNotas);
-    const std::string logEnvio = GravarLogEnvioLote(mensagem, "env-lot", aNumLote);
-    const std::string resposta = ChamarWebService(
-        kFalhaEnvio, [&](TkrvNFEInterface& ws) { return ws.EnviarNF(aNumLote, mensagem, aCompactado); });
-    GravarLog(resposta, "rec", aNumLote, "");
-    // The receipt comes from the peer: only a receipt number names a file.
-    const std::string recibo = ObterNumeroRecibo(resposta);
-    if (SalvarLogsEmDisco() && Recibo(recibo))
-      GerarXmlDestinatarioRegistrando("EnviarNF", [&] { GravarLinkLote(recibo, logEnvio); });
-    return resposta;
-  });
+  return ExecutarServicoGuardado(operacao, {.Id = aNumLote,
+                                            .Pedido = [&] { return ValidarLoteParaEnvio(aNumLote, aLoteNotas); },
+                                            .Compactado = aCompactado});
 }
 
 std::string TkrvNFe::EnviarNFSincrono(const std::string& aNumLote, const std::string& aLoteNota, bool aCompactado) {
-  return ExecutarOperacao("EnviarNFSincrono", [&] {
-    if (VersaoManual() < vm50a)
-      throw EkrvNFeException("Só é possível fazer o envio síncrono de NF-e com versão manual 5.0a ou superior.", "");
-    if (rtl::Trim(aLoteNota).empty())
-      throw EkrvNFeCheckParams("Favor preencher o parâmetro aLoteNota", DiretorioLogErro());
-    if (TkrvNFeXmlUtils::GetNumNotas(aLoteNota) >= 2)
-      throw EkrvNFeCheckParams("O lote de notas para envio síncrono deve conter somente uma NF-e", DiretorioLogErro());
-    AtualizarNFeData();
-    UpdateIniServidores();
-    const std::string mensagem =
-        rtl::StringReplace(ValidarLoteParaEnvio(aNumLote, aLoteNota), "<indSinc>0</indSinc>", "<indSinc>1</indSinc>",
-                           rtl::TReplaceFlags::rfIgnoreCase);
-    const std::string chave = ExtrairChaveNFe(aLoteNota);
-    const std::string logEnvio = GravarLogEnvioLote(mensagem, "env-sinc-lot", chave);
-    const std::string resposta = ChamarWebService(kFalhaEnvioSincrono, [&](TkrvNFEInterface& ws) {
-      return ws.EnviarNFSincrono(aNumLote, mensagem, aCompactado);
-    });
-    const std::string cStat = ObterUtils().GetValueTag("cStat", resposta, "infProt", 0);
-    const std::string logResposta = ObterUtils().GetLogFileName("env-sinc-ret", chave);
-    GravarLog(resposta, "rec-sinc", chave, logResposta);
-    if (SalvarLogsEmDisco() && RespostaComArquivoDestinatario(cStat))
-      GerarXmlDestinatarioRegistrando("EnviarNFSincrono",
-                                      [&] { GerarXmlDestinatarioConsulta(chave, logResposta); });
-    return resposta;
-  });
+  return ExecutarServico(
+      kOperacaoEnvioSincrono,
+      {.Id = ExtrairChaveNFe(aLoteNota),
+       .Verificar =
+           [&] {
+             if (VersaoManual() < vm50a)
+               throw EkrvNFeException(
+                   "Só é possível fazer o envio síncrono de NF-e com versão manual 5.0a ou superior.", "");
+             if (rtl::Trim(aLoteNota).empty())
+               throw EkrvNFeCheckParams("Favor preencher o parâmetro aLoteNota", DiretorioLogErro());
+             if (TkrvNFeXmlUtils::GetNumNotas(aLoteNota) >= 2)
+               throw EkrvNFeCheckParams("O lote de notas para envio síncrono deve conter somente uma NF-e",
+                                        DiretorioLogErro());
+           },
+       .Pedido =
+           [&] {
+             return rtl::StringReplace(ValidarLoteParaEnvio(aNumLote, aLoteNota), "<indSinc>0</indSinc>",
+                                       "<indSinc>1</indSinc>", rtl::TReplaceFlags::rfIgnoreCase);
+           },
+       .Compactado = aCompactado});
 }
 
 std::string TkrvNFe::ConsultarRecibo(const std::string& aNumRecibo) {
-  return ExecutarOperacao("ConsultarRecibo", [&] {
-    AtualizarNFeData();
-    UpdateIniServidores();
-    VerificarCertificado();
+  return ExecutarServico(kOperacaoRecibo, {.Id = aNumRecibo, .Pedido = [&] {
     if (rtl::Utf8Length(aNumRecibo) != 15)
       throw EkrvNFeCheckParams::CreateFmt("Número do Recibo deve ter exatamente 15 dígitos: %s", {aNumRecibo},
                                           DiretorioLogErro());
     if (ObterUtils().RemoveAccents(aNumRecibo) != aNumRecibo)
       throw EkrvNFeCheckParams::CreateFmt("Número do Recibo não pode conter acentos: %s", {aNumRecibo},
                                           DiretorioLogErro());
-    const std::string pedido = ObterNFeInterface().GetPedido_ConsultaRecibo(aNumRecibo);
-    ValidarEsquemaXml(pedido, "CONSULTARECIBO");
-    GravarLog(pedido, "ped-rec", aNumRecibo, "");
-    const std::string resposta = ChamarWebService(
-        kFalhaRecibo, [&](TkrvNFEInterface& ws) { return ws.ConsultarRecibo(TPedidoMontado{pedido}); });
-    const std::string logResposta = ObterUtils().GetLogFileName("pro-rec", aNumRecibo);
-    GravarLog(resposta, "pro-rec", aNumRecibo, logResposta);
-    if (SalvarLogsEmDisco() && ObterValorTag("cStat", resposta) == "104")
-      GerarXmlDestinatarioRegistrando("ConsultarRecibo",
-                                      [&] { GerarXmlDestinatarioRecibo(aNumRecibo, logResposta); });
-    return resposta;
-  });
+    return ObterNFeInterface().GetPedido_ConsultaRecibo(aNumRecibo);
+  }});
 }
 
 // ---- Distribution files of a processed batch -------------------------------------------------------------

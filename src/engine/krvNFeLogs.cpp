@@ -9,6 +9,7 @@
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "engine/krvNFe.h"
+#include "engine/krvNFeTiposLog.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {
@@ -17,37 +18,40 @@ namespace {
 
 constexpr const char* kPastaLogInvalida = "Diretório de log não pode ser criado ou está vazio: %s";
 
-// File patterns of the log kinds; any value outside the table lists every XML file.
+std::string PadraoDoTipo(const char* aTipo) { return std::string("*-") + aTipo + ".xml"; }
+
+// File patterns of the filters; any value outside the table lists every XML file. The NF-e and denial
+// files are distribution files that the log folder may hold too.
 std::string PadraoDoFiltro(TLogFilter aFiltro, const std::string& aFiltroPersonalizado) {
   switch (aFiltro) {
     case lfNFe:
       return "*-nfe.xml";
     case lfEnvLot:
-      return "*-env-lot.xml";
+      return PadraoDoTipo(kLogEnvioLote);
     case lfRec:
-      return "*-rec.xml";
+      return PadraoDoTipo(kLogRecibo);
     case lfPedRec:
-      return "*-ped-rec.xml";
+      return PadraoDoTipo(kLogPedidoRecibo);
     case lfProRec:
-      return "*-pro-rec.xml";
+      return PadraoDoTipo(kLogProcessamentoRecibo);
     case lfDen:
       return "*-den.xml";
     case lfPedCan:
-      return "*-ped-can.xml";
+      return PadraoDoTipo(kLogPedidoCancelamento);
     case lfCan:
-      return "*-can.xml";
+      return PadraoDoTipo(kLogCancelamento);
     case lfPedInu:
-      return "*-ped-inu.xml";
+      return PadraoDoTipo(kLogPedidoInutilizacao);
     case lfInu:
-      return "*-inu.xml";
+      return PadraoDoTipo(kLogInutilizacao);
     case lfPedSit:
-      return "*-ped-sit.xml";
+      return PadraoDoTipo(kLogPedidoSituacao);
     case lfSit:
-      return "*-sit.xml";
+      return PadraoDoTipo(kLogSituacao);
     case lfPedSta:
-      return "*-ped-sta.xml";
+      return PadraoDoTipo(kLogPedidoStatus);
     case lfSta:
-      return "*-sta.xml";
+      return PadraoDoTipo(kLogStatus);
     case lfCustom:
       return aFiltroPersonalizado;
     case lfXml:

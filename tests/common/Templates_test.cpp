@@ -542,8 +542,7 @@ TEST(Templates, OnlyTheNationalEnvironmentHasTemplatesOfItsOwn) {
   const std::vector<std::string> ufs{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG",
                                      "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR",
                                      "RS", "SC", "SE", "SP", "TO", "an", "sp", "35", "91", ""};
-  const std::vector<std::string_view> proprios{"consulta_dest.soap", "evento_downloadnfe.soap",
-                                               "pedido_enviarnota.xml"};
+  const std::vector<std::string_view> proprios{"consulta_dest.soap", "evento_downloadnfe.soap"};
   for (TVersaoManual v : {vm50a, vm60})
     for (std::string_view nome : TkrvNFeTemplates::NomesTemplates()) {
       const std::string comum = Molde(v, nome, "XX");
@@ -555,11 +554,12 @@ TEST(Templates, OnlyTheNationalEnvironmentHasTemplatesOfItsOwn) {
 }
 
 TEST(Templates, NationalEnvironmentBatchAndQueryEnvelopes) {
-  EXPECT_EQ(Molde(vm60, "pedido_enviarnota.xml", "AN"),
-            R"(<enviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><idLote>%s</idLote>%s%s</enviNFe>)");
-  EXPECT_EQ(Molde(vm60, "pedido_enviarnota.xml", "SP"),
-            R"(<enviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><idLote>%s</idLote>)"
-            "<indSinc>0</indSinc>%s%s</enviNFe>");
+  // The 4.00 batch demands its synchronous flag wherever it is sent.
+  for (const char* uf : {"AN", "SP"})
+    EXPECT_EQ(Molde(vm60, "pedido_enviarnota.xml", uf),
+              R"(<enviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><idLote>%s</idLote>)"
+              "<indSinc>0</indSinc>%s%s</enviNFe>")
+        << uf;
   // The national envelope keeps its header with the state code, as layout 3.10's does.
   EXPECT_EQ(Molde(vm60, "consulta_dest.soap", "AN"), Molde(vm50a, "consulta_dest.soap", "SP"));
   EXPECT_EQ(Molde(vm60, "evento_downloadnfe.soap", "AN"), Molde(vm50a, "evento_downloadnfe.soap", "SP"));

@@ -5,6 +5,7 @@
 #include "rtl/Exception.h"
 #include "rtl/Format.h"
 #include "engine/krvNFe.h"
+#include "engine/krvNFeTiposLog.h"
 
 namespace krv::ocx {
 
@@ -67,10 +68,20 @@ std::string& TMemberContext::LastLog(std::int32_t aDispId) { return FSession.Las
 const std::vector<TLogKind>& LogKinds() {
   // Kinds compare whole and case-sensitively; each sets one last-log property.
   static const std::vector<TLogKind> kinds = {
-      {"env-lot", 501},     {"env-sinc-lot", 501}, {"rec", 304},         {"pro-rec", 502},
-      {"sit", 502},         {"can", 383},          {"caneve-ret", 383},  {"ped-can", 929},
-      {"caneve-env", 929},  {"ret-dfe", 360},      {"inu", 366},         {"ped-inu", 368},
-      {"mandest-env", 373}, {"mandest-ret", 374},
+      {kLogEnvioLote, 501},
+      {kLogEnvioLoteSincrono, 501},
+      {kLogRecibo, 304},
+      {kLogProcessamentoRecibo, 502},
+      {kLogSituacao, 502},
+      {kLogCancelamento, 383},
+      {kLogRetornoCancelamentoEvento, 383},
+      {kLogPedidoCancelamento, 929},
+      {kLogEnvioCancelamentoEvento, 929},
+      {kLogRetornoDFe, 360},
+      {kLogInutilizacao, 366},
+      {kLogPedidoInutilizacao, 368},
+      {kLogEnvioManifestacao, 373},
+      {kLogRetornoManifestacao, 374},
   };
   return kinds;
 }

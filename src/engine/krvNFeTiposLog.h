@@ -1,0 +1,44 @@
+// The kinds of the request and reply logs. A log file is named "<identifier>-<kind>.xml"; the operations
+// write their logs under these kinds, the host lists the log folder by them and the automation layer
+// keeps the newest file of some of them. Kinds compare whole and case-sensitively.
+#pragma once
+
+namespace krv {
+
+// Service status.
+inline constexpr const char* kLogPedidoStatus = "ped-sta";
+inline constexpr const char* kLogStatus = "sta";
+// Query of an NF-e by its key.
+inline constexpr const char* kLogPedidoSituacao = "ped-sit";
+inline constexpr const char* kLogSituacao = "sit";
+// Registration query.
+inline constexpr const char* kLogPedidoCadastro = "ped-cad";
+inline constexpr const char* kLogCadastro = "cad";
+// GTIN query.
+inline constexpr const char* kLogPedidoGTIN = "ped-gtin";
+inline constexpr const char* kLogGTIN = "gtin";
+// Asynchronous batch: the send (named by the lot) and its receipt.
+inline constexpr const char* kLogEnvioLote = "env-lot";
+inline constexpr const char* kLogRecibo = "rec";
+// Synchronous batch: the send and the reply, both named by the key; the reply's file takes the name of
+// its own kind.
+inline constexpr const char* kLogEnvioLoteSincrono = "env-sinc-lot";
+inline constexpr const char* kLogRetornoSincrono = "rec-sinc";
+inline constexpr const char* kArquivoRetornoSincrono = "env-sinc-ret";
+// Receipt query.
+inline constexpr const char* kLogPedidoRecibo = "ped-rec";
+inline constexpr const char* kLogProcessamentoRecibo = "pro-rec";
+// Cancellation (by its own message and as an event).
+inline constexpr const char* kLogPedidoCancelamento = "ped-can";
+inline constexpr const char* kLogCancelamento = "can";
+inline constexpr const char* kLogEnvioCancelamentoEvento = "caneve-env";
+inline constexpr const char* kLogRetornoCancelamentoEvento = "caneve-ret";
+// Number-range voiding.
+inline constexpr const char* kLogPedidoInutilizacao = "ped-inu";
+inline constexpr const char* kLogInutilizacao = "inu";
+// Distribution DF-e reply and the recipient's manifestation.
+inline constexpr const char* kLogRetornoDFe = "ret-dfe";
+inline constexpr const char* kLogEnvioManifestacao = "mandest-env";
+inline constexpr const char* kLogRetornoManifestacao = "mandest-ret";
+
+}  // namespace krv
