@@ -122,16 +122,6 @@ HRESULT TkrvComCore::GetBool(std::int32_t aDispId, VARIANT_BOOL* aValue) {
 
 HRESULT TkrvComCore::PutBool(std::int32_t aDispId, VARIANT_BOOL aValue) { return Put(aDispId, BoolArg(aValue)); }
 
-HRESULT TkrvComCore::GetInt(std::int32_t aDispId, LONG* aValue) {
-  if (!aValue) return E_POINTER;
-  TBridgeValue value;
-  const HRESULT hr = Get(aDispId, value);
-  if (SUCCEEDED(hr)) *aValue = static_cast<LONG>(value.Int);
-  return hr;
-}
-
-HRESULT TkrvComCore::PutInt(std::int32_t aDispId, LONG aValue) { return Put(aDispId, IntArg(aValue)); }
-
 HRESULT TkrvComCore::Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult) {
   const TBridgeStatus status = FSession->Call(aDispId, aArgs, aResult);
   return status.Ok() ? S_OK : Fail(status);

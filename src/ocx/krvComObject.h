@@ -60,6 +60,13 @@ private:
   LONG FRefCount = 1;
 };
 
+inline TBridgeValue TextArg(BSTR aText) { return TBridgeValue::OfText(BstrToUtf8(aText)); }
+inline TBridgeValue BoolArg(VARIANT_BOOL aValue) { return TBridgeValue::OfBool(aValue != 0); }
+template <class T>
+TBridgeValue IntArg(T aValue) {
+  return TBridgeValue::OfInt(static_cast<std::int32_t>(aValue));
+}
+
 // The non-template part of an automation object: its coclass, its engine session and the member frame.
 class TkrvComCore {
 public:
@@ -78,8 +85,19 @@ public:
   HRESULT PutText(std::int32_t aDispId, BSTR aValue);
   HRESULT GetBool(std::int32_t aDispId, VARIANT_BOOL* aValue);
   HRESULT PutBool(std::int32_t aDispId, VARIANT_BOOL aValue);
-  HRESULT GetInt(std::int32_t aDispId, LONG* aValue);
-  HRESULT PutInt(std::int32_t aDispId, LONG aValue);
+  // Numbers and enumerations cross as their value.
+  template <class T>
+  HRESULT GetInt(std::int32_t aDispId, T* aValue) {
+    if (!aValue) return E_POINTER;
+    TBridgeValue value;
+    const HRESULT hr = Get(aDispId, value);
+    if (SUCCEEDED(hr)) *aValue = static_cast<T>(value.Int);
+    return hr;
+  }
+  template <class T>
+  HRESULT PutInt(std::int32_t aDispId, T aValue) {
+    return Put(aDispId, IntArg(aValue));
+  }
 
   // Methods: the arguments in parameter order, the result by its type (or none).
   HRESULT CallText(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, BSTR* aResult);
@@ -95,10 +113,6 @@ private:
   const TCoclassInfo& FInfo;
   std::unique_ptr<TEngineSession> FSession;
 };
-
-inline TBridgeValue TextArg(BSTR aText) { return TBridgeValue::OfText(BstrToUtf8(aText)); }
-inline TBridgeValue BoolArg(VARIANT_BOOL aValue) { return TBridgeValue::OfBool(aValue != 0); }
-inline TBridgeValue IntArg(LONG aValue) { return TBridgeValue::OfInt(static_cast<std::int32_t>(aValue)); }
 
 // IUnknown, IDispatch, ISupportErrorInfo and IProvideClassInfo over the default interface TInterface.
 template <class TInterface>
