@@ -21,6 +21,7 @@
 
 #include "Quelbix.h"
 #include "Quelbix_i.c"
+#include "ocx/krvComPtr.h"
 
 namespace {
 
@@ -87,13 +88,7 @@ std::string Upper(std::string aText) {
 }
 
 template <class T>
-struct TRelease {
-  void operator()(T* p) const {
-    if (p) p->Release();
-  }
-};
-template <class T>
-using TPtr = std::unique_ptr<T, TRelease<T>>;
+using TPtr = krv::ocx::TComPtr<T>;
 
 // ---- Registry ------------------------------------------------------------------------------------
 
