@@ -19,32 +19,12 @@ ITypeLib* gTypeLib = nullptr;
 
 }  // namespace
 
-std::string WideToUtf8(const WCHAR* aText, size_t aLength) {
-  const int length = static_cast<int>(aLength);
-  if (!aText || length <= 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, aText, length, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, aText, length, result.data(), size, nullptr, nullptr);
-  return result;
-}
-
-std::string BstrToUtf8(BSTR aText) { return WideToUtf8(aText, SysStringLen(aText)); }
-
-BSTR Utf8ToBstr(const std::string& aText) {
-  if (aText.empty()) return nullptr;
-  const int length = MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0);
-  BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-  if (result) MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), result, length);
-  return result;
-}
-
 HRESULT GetModuleTypeInfo(REFGUID aGuid, ITypeInfo** aInfo) {
   const std::lock_guard<std::mutex> guard(TypeLibLock());
   HRESULT hr = S_OK;
   if (!gTypeLib) {
-    BSTR path = ModulePath();
-    hr = path ? LoadTypeLibEx(path, REGKIND_NONE, &gTypeLib) : E_FAIL;
-    SysFreeString(path);
+    const TBstr path = ModulePath();
+    hr = path ? LoadTypeLibEx(path.Get(), REGKIND_NONE, &gTypeLib) : E_FAIL;
   }
   if (SUCCEEDED(hr)) hr = gTypeLib->GetTypeInfoOfGuid(aGuid, aInfo);
   return hr;
@@ -71,22 +51,20 @@ HRESULT TkrvComCore::Open() {
 }
 
 HRESULT TkrvComCore::Fail(const TBridgeStatus& aStatus) const {
-  ICreateErrorInfo* create = nullptr;
-  if (SUCCEEDED(CreateErrorInfo(&create))) {
-    BSTR description = Utf8ToBstr(aStatus.Message);
-    BSTR source = Utf8ToBstr(FInfo.ProgId);
+  ICreateErrorInfo* rawCreate = nullptr;
+  if (SUCCEEDED(CreateErrorInfo(&rawCreate))) {
+    const TComPtr<ICreateErrorInfo> create(rawCreate);
+    const TBstr description(aStatus.Message);
+    const TBstr source(FInfo.ProgId);
     create->SetGUID(**FInfo.Interfaces);
-    create->SetSource(source);
-    create->SetDescription(description);
+    create->SetSource(source.Get());
+    create->SetDescription(description.Get());
     create->SetHelpContext(0);
-    SysFreeString(source);
-    SysFreeString(description);
-    IErrorInfo* info = nullptr;
-    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-      SetErrorInfo(0, info);
-      info->Release();
+    IErrorInfo* rawInfo = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&rawInfo)))) {
+      const TComPtr<IErrorInfo> info(rawInfo);
+      SetErrorInfo(0, info.get());
     }
-    create->Release();
   }
   return static_cast<HRESULT>(aStatus.Code);
 }
@@ -121,16 +99,6 @@ HRESULT TkrvComCore::GetBool(std::int32_t aDispId, VARIANT_BOOL* aValue) {
 }
 
 HRESULT TkrvComCore::PutBool(std::int32_t aDispId, VARIANT_BOOL aValue) { return Put(aDispId, BoolArg(aValue)); }
-
-HRESULT TkrvComCore::GetInt(std::int32_t aDispId, LONG* aValue) {
-  if (!aValue) return E_POINTER;
-  TBridgeValue value;
-  const HRESULT hr = Get(aDispId, value);
-  if (SUCCEEDED(hr)) *aValue = static_cast<LONG>(value.Int);
-  return hr;
-}
-
-HRESULT TkrvComCore::PutInt(std::int32_t aDispId, LONG aValue) { return Put(aDispId, IntArg(aValue)); }
 
 HRESULT TkrvComCore::Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult) {
   const TBridgeStatus status = FSession->Call(aDispId, aArgs, aResult);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Quelbix.h"
+#include "ocx/krvBstr.h"
+#include "ocx/krvComPtr.h"
 #include "ocx/krvEngineBridge.h"
 
 namespace krv::ocx {
@@ -26,11 +28,6 @@ struct TCoclassInfo {
   TEngineKind Engine;
   HRESULT (*Create)(const TCoclassInfo& aInfo, REFIID aIid, void** aObject);
 };
-
-// Text between BSTRs (UTF-16) and the bridge (UTF-8). A null BSTR reads as "", "" is returned as null.
-std::string BstrToUtf8(BSTR aText);
-std::string WideToUtf8(const WCHAR* aText, size_t aLength);
-BSTR Utf8ToBstr(const std::string& aText);
 
 // Type information carried by this module's type library, loaded once and shared.
 HRESULT GetModuleTypeInfo(REFGUID aGuid, ITypeInfo** aInfo);
@@ -60,6 +57,13 @@ private:
   LONG FRefCount = 1;
 };
 
+inline TBridgeValue TextArg(BSTR aText) { return TBridgeValue::OfText(BstrToUtf8(aText)); }
+inline TBridgeValue BoolArg(VARIANT_BOOL aValue) { return TBridgeValue::OfBool(aValue != 0); }
+template <class T>
+TBridgeValue IntArg(T aValue) {
+  return TBridgeValue::OfInt(static_cast<std::int32_t>(aValue));
+}
+
 // The non-template part of an automation object: its coclass, its engine session and the member frame.
 class TkrvComCore {
 public:
@@ -78,8 +82,19 @@ public:
   HRESULT PutText(std::int32_t aDispId, BSTR aValue);
   HRESULT GetBool(std::int32_t aDispId, VARIANT_BOOL* aValue);
   HRESULT PutBool(std::int32_t aDispId, VARIANT_BOOL aValue);
-  HRESULT GetInt(std::int32_t aDispId, LONG* aValue);
-  HRESULT PutInt(std::int32_t aDispId, LONG aValue);
+  // Numbers and enumerations cross as their value.
+  template <class T>
+  HRESULT GetInt(std::int32_t aDispId, T* aValue) {
+    if (!aValue) return E_POINTER;
+    TBridgeValue value;
+    const HRESULT hr = Get(aDispId, value);
+    if (SUCCEEDED(hr)) *aValue = static_cast<T>(value.Int);
+    return hr;
+  }
+  template <class T>
+  HRESULT PutInt(std::int32_t aDispId, T aValue) {
+    return Put(aDispId, IntArg(aValue));
+  }
 
   // Methods: the arguments in parameter order, the result by its type (or none).
   HRESULT CallText(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, BSTR* aResult);
@@ -96,10 +111,6 @@ private:
   std::unique_ptr<TEngineSession> FSession;
 };
 
-inline TBridgeValue TextArg(BSTR aText) { return TBridgeValue::OfText(BstrToUtf8(aText)); }
-inline TBridgeValue BoolArg(VARIANT_BOOL aValue) { return TBridgeValue::OfBool(aValue != 0); }
-inline TBridgeValue IntArg(LONG aValue) { return TBridgeValue::OfInt(static_cast<std::int32_t>(aValue)); }
-
 // IUnknown, IDispatch, ISupportErrorInfo and IProvideClassInfo over the default interface TInterface.
 template <class TInterface>
 class TkrvAutomationObject : public TInterface,
@@ -108,13 +119,12 @@ class TkrvAutomationObject : public TInterface,
                              protected TkrvServerObject {
 public:
   explicit TkrvAutomationObject(const TCoclassInfo& aInfo) : FCore(aInfo) {}
-  ~TkrvAutomationObject() override {
-    if (FTypeInfo) FTypeInfo->Release();
-  }
 
   // Called by the class factory once the object exists, before any client sees it.
   virtual HRESULT Initialize() {
-    const HRESULT hr = GetModuleTypeInfo(**FCore.Info().Interfaces, &FTypeInfo);
+    ITypeInfo* info = nullptr;
+    const HRESULT hr = GetModuleTypeInfo(**FCore.Info().Interfaces, &info);
+    FTypeInfo.reset(info);
     if (FAILED(hr)) return hr;
     return FCore.Open();
   }
@@ -148,13 +158,13 @@ public:
     *aInfo = nullptr;
     if (aIndex != 0) return DISP_E_BADINDEX;
     FTypeInfo->AddRef();
-    *aInfo = FTypeInfo;
+    *aInfo = FTypeInfo.get();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID aIid, LPOLESTR* aNames, UINT aCount, LCID,
                                           DISPID* aIds) override {
     if (!IsEqualIID(aIid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    return DispGetIDsOfNames(FTypeInfo, aNames, aCount, aIds);
+    return DispGetIDsOfNames(FTypeInfo.get(), aNames, aCount, aIds);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID aId, REFIID aIid, LCID, WORD aFlags, DISPPARAMS* aParams,
                                    VARIANT* aResult, EXCEPINFO* aExcep, UINT* aArgErr) override {
@@ -162,7 +172,7 @@ public:
     // A write by reference counts as a plain write: no member takes an object.
     if (aFlags & DISPATCH_PROPERTYPUTREF)
       aFlags = static_cast<WORD>((aFlags & ~DISPATCH_PROPERTYPUTREF) | DISPATCH_PROPERTYPUT);
-    return DispInvoke(static_cast<TInterface*>(this), FTypeInfo, aId, aFlags, aParams, aResult, aExcep,
+    return DispInvoke(static_cast<TInterface*>(this), FTypeInfo.get(), aId, aFlags, aParams, aResult, aExcep,
                       aArgErr);
   }
 
@@ -188,20 +198,23 @@ private:
     return false;
   }
 
-  ITypeInfo* FTypeInfo = nullptr;
+  TComPtr<ITypeInfo> FTypeInfo;
 };
 
 // Creates an object of an automation class, runs its Initialize and hands out the interface asked for.
+// The creation's own reference goes on every way out; nothing throws to the class factory's caller.
 template <class TObject>
-HRESULT CreateAutomationObject(const TCoclassInfo& aInfo, REFIID aIid, void** aObject) {
+HRESULT CreateAutomationObject(const TCoclassInfo& aInfo, REFIID aIid, void** aObject) noexcept {
   if (!aObject) return E_POINTER;
   *aObject = nullptr;
-  auto* object = new (std::nothrow) TObject(aInfo);
+  const TComPtr<TObject> object(new (std::nothrow) TObject(aInfo));
   if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->Initialize();
-  if (SUCCEEDED(hr)) hr = object->QueryInterface(aIid, aObject);
-  object->Release();
-  return hr;
+  try {
+    const HRESULT hr = object->Initialize();
+    return SUCCEEDED(hr) ? object->QueryInterface(aIid, aObject) : hr;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
 }
 
 }  // namespace krv::ocx

@@ -3,8 +3,11 @@
 #include <oleauto.h>
 #include <olectl.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 
+#include "ocx/krvBstr.h"
 #include "ocx/krvComObject.h"
 #include "ocx/krvCustomNFe.h"
 #include "ocx/krvHostPaths.h"
@@ -65,48 +68,72 @@ private:
   const TCoclassInfo& FInfo;
 };
 
-// Registry texts are built in UTF-8 and widened only for the call (no wide C++ strings in this module).
-class TWide {
-public:
-  explicit TWide(const std::string& aText) : FText(Utf8ToBstr(aText)) {}
-  ~TWide() { SysFreeString(FText); }
-  TWide(const TWide&) = delete;
-  TWide& operator=(const TWide&) = delete;
-  LPOLESTR Get() const { return FText ? FText : const_cast<LPOLESTR>(L""); }
-  UINT Length() const { return SysStringLen(FText); }
-
-private:
-  BSTR FText;
-};
-
 std::string GuidText(REFGUID aGuid) {
   WCHAR text[40];
   const int length = StringFromGUID2(aGuid, text, 40);
   return WideToUtf8(text, length > 0 ? static_cast<size_t>(length - 1) : 0);
 }
 
+// An open registry key, closed however the scope is left.
+struct TKeyClose {
+  void operator()(HKEY aKey) const { RegCloseKey(aKey); }
+};
+using TKey = std::unique_ptr<std::remove_pointer_t<HKEY>, TKeyClose>;
+
+// Registry texts are built in UTF-8 and widened only for the call (no wide C++ strings in this module).
 bool SetKey(const std::string& aKey, const char* aName, const std::string& aValue) {
-  const TWide key(aKey);
-  HKEY handle = nullptr;
-  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.Get(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) !=
+  const TBstr key(aKey);
+  const TBstr value(aValue);
+  const TBstr name(aName ? aName : "");
+  HKEY raw = nullptr;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.Text(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr) !=
       ERROR_SUCCESS)
     return false;
-  const TWide value(aValue);
-  const TWide name(aName ? aName : "");
-  const LONG rc = RegSetValueExW(handle, aName ? name.Get() : nullptr, 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(value.Get()),
-                                 static_cast<DWORD>((value.Length() + 1) * sizeof(WCHAR)));
-  RegCloseKey(handle);
-  return rc == ERROR_SUCCESS;
+  const TKey handle(raw);
+  return RegSetValueExW(handle.get(), aName ? name.Text() : nullptr, 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(value.Text()),
+                        static_cast<DWORD>((value.Length() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
 }
 
 LONG DeleteKeyTree(const std::string& aKey) {
-  const TWide key(aKey);
-  return RegDeleteTreeW(HKEY_CLASSES_ROOT, key.Get());
+  const TBstr key(aKey);
+  return RegDeleteTreeW(HKEY_CLASSES_ROOT, key.Text());
 }
 
-HRESULT LoadModuleTypeLib(BSTR aPath, ITypeLib** aLib) {
-  return aPath ? LoadTypeLibEx(aPath, REGKIND_NONE, aLib) : E_FAIL;
+// The type library this module carries, with its attributes.
+class TModuleTypeLib {
+public:
+  TModuleTypeLib() : FPath(ModulePath()) {
+    ITypeLib* lib = nullptr;
+    if (!FPath || FAILED(LoadTypeLibEx(FPath.Get(), REGKIND_NONE, &lib))) return;
+    FLib.reset(lib);
+    if (FAILED(FLib->GetLibAttr(&FAttr))) FAttr = nullptr;
+  }
+  ~TModuleTypeLib() {
+    if (FAttr) FLib->ReleaseTLibAttr(FAttr);
+  }
+  TModuleTypeLib(const TModuleTypeLib&) = delete;
+  TModuleTypeLib& operator=(const TModuleTypeLib&) = delete;
+
+  bool Loaded() const { return FAttr != nullptr; }
+  const TBstr& Path() const { return FPath; }
+  ITypeLib* Lib() const { return FLib.get(); }
+  const TLIBATTR& Attr() const { return *FAttr; }
+
+private:
+  TBstr FPath;
+  TComPtr<ITypeLib> FLib;
+  TLIBATTR* FAttr = nullptr;
+};
+
+// Runs a registration step; nothing throws through the exports.
+template <class F>
+HRESULT Guarded(F&& aBody, HRESULT aOnFailure) noexcept {
+  try {
+    return aBody();
+  } catch (...) {
+    return aOnFailure;
+  }
 }
 
 }  // namespace
@@ -128,11 +155,9 @@ STDAPI DllGetClassObject(REFCLSID aClsid, REFIID aIid, LPVOID* aObject) {
   *aObject = nullptr;
   for (const TCoclassInfo& info : kCoclasses) {
     if (!IsEqualCLSID(aClsid, *info.Clsid)) continue;
-    auto* factory = new (std::nothrow) TkrvClassFactory(info);
+    const TComPtr<TkrvClassFactory> factory(new (std::nothrow) TkrvClassFactory(info));
     if (!factory) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(aIid, aObject);
-    factory->Release();
-    return hr;
+    return factory->QueryInterface(aIid, aObject);
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }
@@ -140,57 +165,49 @@ STDAPI DllGetClassObject(REFCLSID aClsid, REFIID aIid, LPVOID* aObject) {
 STDAPI DllCanUnloadNow() { return ServerInUse() ? S_FALSE : S_OK; }
 
 STDAPI DllRegisterServer() {
-  BSTR path = ModulePath();
-  ITypeLib* lib = nullptr;
-  if (FAILED(LoadModuleTypeLib(path, &lib))) {
-    SysFreeString(path);
-    return SELFREG_E_TYPELIB;
-  }
-  TLIBATTR* attr = nullptr;
-  lib->GetLibAttr(&attr);
-  const std::string libId = GuidText(attr->guid);
-  const std::string version = std::to_string(attr->wMajorVerNum) + "." + std::to_string(attr->wMinorVerNum);
-  lib->ReleaseTLibAttr(attr);
-
-  const std::string modulePath = BstrToUtf8(path);
-  bool ok = true;
-  for (const TCoclassInfo& info : kCoclasses) {
-    const std::string clsidKey = "CLSID\\" + GuidText(*info.Clsid);
-    ok = ok && SetKey(clsidKey, nullptr, info.Name);
-    ok = ok && SetKey(clsidKey + "\\InprocServer32", nullptr, modulePath);
-    ok = ok && SetKey(clsidKey + "\\InprocServer32", "ThreadingModel", info.ThreadingModel);
-    ok = ok && SetKey(clsidKey + "\\ProgID", nullptr, info.ProgId);
-    ok = ok && SetKey(clsidKey + "\\Version", nullptr, version);
-    ok = ok && SetKey(clsidKey + "\\TypeLib", nullptr, libId);
-    ok = ok && SetKey(info.ProgId, nullptr, info.Name);
-    ok = ok && SetKey(std::string(info.ProgId) + "\\Clsid", nullptr, GuidText(*info.Clsid));
-  }
-  HRESULT hr = ok ? S_OK : SELFREG_E_CLASS;
-  if (SUCCEEDED(hr) && FAILED(RegisterTypeLib(lib, path, nullptr))) hr = SELFREG_E_TYPELIB;
-  lib->Release();
-  SysFreeString(path);
-  return hr;
+  return Guarded(
+      [] {
+        const TModuleTypeLib lib;
+        if (!lib.Loaded()) return SELFREG_E_TYPELIB;
+        const std::string libId = GuidText(lib.Attr().guid);
+        const std::string version =
+            std::to_string(lib.Attr().wMajorVerNum) + "." + std::to_string(lib.Attr().wMinorVerNum);
+        const std::string modulePath = lib.Path().Utf8();
+        bool ok = true;
+        for (const TCoclassInfo& info : kCoclasses) {
+          const std::string clsidKey = "CLSID\\" + GuidText(*info.Clsid);
+          ok = ok && SetKey(clsidKey, nullptr, info.Name);
+          ok = ok && SetKey(clsidKey + "\\InprocServer32", nullptr, modulePath);
+          ok = ok && SetKey(clsidKey + "\\InprocServer32", "ThreadingModel", info.ThreadingModel);
+          ok = ok && SetKey(clsidKey + "\\ProgID", nullptr, info.ProgId);
+          ok = ok && SetKey(clsidKey + "\\Version", nullptr, version);
+          ok = ok && SetKey(clsidKey + "\\TypeLib", nullptr, libId);
+          ok = ok && SetKey(info.ProgId, nullptr, info.Name);
+          ok = ok && SetKey(std::string(info.ProgId) + "\\Clsid", nullptr, GuidText(*info.Clsid));
+        }
+        if (!ok) return SELFREG_E_CLASS;
+        return FAILED(RegisterTypeLib(lib.Lib(), lib.Path().Get(), nullptr)) ? SELFREG_E_TYPELIB : S_OK;
+      },
+      SELFREG_E_CLASS);
 }
 
 STDAPI DllUnregisterServer() {
-  HRESULT hr = S_OK;
-  for (const TCoclassInfo& info : kCoclasses) {
-    for (const std::string& key : {"CLSID\\" + GuidText(*info.Clsid), std::string(info.ProgId)}) {
-      const LONG rc = DeleteKeyTree(key);
-      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) hr = SELFREG_E_CLASS;
-    }
-  }
-  BSTR path = ModulePath();
-  ITypeLib* lib = nullptr;
-  const HRESULT loaded = LoadModuleTypeLib(path, &lib);
-  SysFreeString(path);
-  if (FAILED(loaded)) return SELFREG_E_TYPELIB;
-  TLIBATTR* attr = nullptr;
-  lib->GetLibAttr(&attr);
-  const HRESULT unreg = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
-                                          sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
-  if (FAILED(unreg) && unreg != TYPE_E_REGISTRYACCESS) hr = SELFREG_E_TYPELIB;
-  lib->ReleaseTLibAttr(attr);
-  lib->Release();
-  return hr;
+  return Guarded(
+      [] {
+        HRESULT hr = S_OK;
+        for (const TCoclassInfo& info : kCoclasses) {
+          for (const std::string& key : {"CLSID\\" + GuidText(*info.Clsid), std::string(info.ProgId)}) {
+            const LONG rc = DeleteKeyTree(key);
+            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) hr = SELFREG_E_CLASS;
+          }
+        }
+        const TModuleTypeLib lib;
+        if (!lib.Loaded()) return SELFREG_E_TYPELIB;
+        const TLIBATTR& attr = lib.Attr();
+        const HRESULT unreg = UnRegisterTypeLib(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid,
+                                                sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
+        if (FAILED(unreg) && unreg != TYPE_E_REGISTRYACCESS) hr = SELFREG_E_TYPELIB;
+        return hr;
+      },
+      SELFREG_E_CLASS);
 }

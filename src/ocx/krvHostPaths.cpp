@@ -1,9 +1,8 @@
 #include "ocx/krvHostPaths.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
-
-#include "ocx/krvComObject.h"
 
 // Wine's conversions between DOS and Unix file names (kernel32); both allocate on the process heap.
 extern "C" char* CDECL wine_get_unix_file_name(LPCWSTR aDosName);
@@ -12,6 +11,13 @@ extern "C" WCHAR* CDECL wine_get_dos_file_name(LPCSTR aUnixName);
 namespace krv::ocx {
 
 namespace {
+
+// What Wine's conversions hand back, given back to the process heap however the scope is left.
+struct THeapFree {
+  void operator()(void* aBlock) const { HeapFree(GetProcessHeap(), 0, aBlock); }
+};
+template <class T>
+using THeapText = std::unique_ptr<T, THeapFree>;
 
 HMODULE gModule = nullptr;
 
@@ -26,13 +32,9 @@ bool IsNetworkForm(const std::string& s) { return s.size() >= 2 && IsSeparator(s
 
 // The Unix name of a DOS path, "" when Wine cannot map it.
 std::string UnixNameOf(const std::string& aDos) {
-  BSTR dos = Utf8ToBstr(aDos);
-  char* name = dos ? wine_get_unix_file_name(dos) : nullptr;
-  SysFreeString(dos);
-  if (!name) return {};
-  std::string result(name);
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
+  const TBstr dos(aDos);
+  const THeapText<char> name(dos ? wine_get_unix_file_name(dos.Get()) : nullptr);
+  return name ? std::string(name.get()) : std::string();
 }
 
 class TWineHostPaths final : public THostPaths {
@@ -78,10 +80,9 @@ public:
       std::string path = aEnginePath;
       for (char& c : path)
         if (c == '\\') c = '/';
-      WCHAR* dos = wine_get_dos_file_name(path.c_str());
+      const THeapText<WCHAR> dos(wine_get_dos_file_name(path.c_str()));
       if (!dos) return aEnginePath;
-      std::string result = WideToUtf8(dos, lstrlenW(dos));
-      HeapFree(GetProcessHeap(), 0, dos);
+      std::string result = WideToUtf8(dos.get(), lstrlenW(dos.get()));
       if (path.back() == '/' && (result.empty() || result.back() != '\\')) result += '\\';
       return result;
     } catch (...) {
@@ -95,10 +96,10 @@ public:
 HMODULE ModuleHandle() { return gModule; }
 void SetModuleHandle(HMODULE aModule) { gModule = aModule; }
 
-BSTR ModulePath() {
+TBstr ModulePath() {
   WCHAR path[MAX_PATH];
   const DWORD length = GetModuleFileNameW(gModule, path, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? SysAllocStringLen(path, length) : nullptr;
+  return TBstr::Adopt(length > 0 && length < MAX_PATH ? SysAllocStringLen(path, length) : nullptr);
 }
 
 std::shared_ptr<const THostPaths> WineHostPaths() {

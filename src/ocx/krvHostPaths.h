@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ocx/krvBstr.h"
 #include "ocx/krvEngineBridge.h"
 
 namespace krv::ocx {
@@ -14,9 +15,9 @@ namespace krv::ocx {
 // This module's handle, kept by DllMain.
 HMODULE ModuleHandle();
 void SetModuleHandle(HMODULE aModule);
-// This module's own path (null when it does not fit MAX_PATH); the caller frees it. The registry names
-// it and the type library is read from it.
-BSTR ModulePath();
+// This module's own path (null when it does not fit MAX_PATH). The registry names it and the type
+// library is read from it.
+TBstr ModulePath();
 
 // The path conversion every session uses.
 std::shared_ptr<const THostPaths> WineHostPaths();

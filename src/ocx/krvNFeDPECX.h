@@ -8,6 +8,8 @@ namespace krv::ocx {
 class TkrvNFeDPECX final : public TkrvCustomQuelbixT<IkrvNFeDPECX> {
 public:
   using TkrvCustomQuelbixT<IkrvNFeDPECX>::TkrvCustomQuelbixT;
+
+  KRV_THUNKS_IkrvNFeDPECX
 };
 
 HRESULT CreatekrvNFeDPECX(const TCoclassInfo& aInfo, REFIID aIid, void** aObject);

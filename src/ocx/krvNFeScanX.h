@@ -8,6 +8,8 @@ namespace krv::ocx {
 class TkrvNFeSCANX final : public TkrvQuelbixT<IkrvNFeSCAN> {
 public:
   using TkrvQuelbixT<IkrvNFeSCAN>::TkrvQuelbixT;
+
+  KRV_THUNKS_IkrvNFeSCAN
 };
 
 HRESULT CreatekrvNFeSCAN(const TCoclassInfo& aInfo, REFIID aIid, void** aObject);

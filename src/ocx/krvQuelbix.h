@@ -1,5 +1,5 @@
-// TkrvQuelbix: the coclass krvQuelbix over the NF-e engine. The members of IkrvQuelbix join as the
-// operations they reach are built.
+// TkrvQuelbix: the coclass krvQuelbix over the NF-e engine, with the members of IkrvQuelbix that the
+// type library carries.
 #pragma once
 
 #include "ocx/krvCustomNFe.h"
@@ -11,9 +11,7 @@ class TkrvQuelbixT : public TkrvCustomQuelbixT<TInterface> {
 public:
   using TkrvCustomQuelbixT<TInterface>::TkrvCustomQuelbixT;
 
-  HRESULT STDMETHODCALLTYPE LoadConfig(BSTR aConfigFile) override {
-    return this->FCore.CallVoid(234, {TextArg(aConfigFile)});
-  }
+  KRV_THUNKS_IkrvQuelbix
 };
 
 class TkrvQuelbix final : public TkrvQuelbixT<IkrvQuelbix> {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
 #include "engine/krvNFe.h"
-#include "ocx/krvCustomNFeMembers.h"
+#include "krvMemberList.h"
 #include "ocx/native/krvComConversions.h"
 #include "ocx/native/krvEngineSession.h"
 #include "support/TestEnv.h"
@@ -92,32 +92,48 @@ protected:
   std::unique_ptr<TkrvEngineSession> FSession;
 };
 
-struct TListed {
-  std::int32_t DispId;
-  std::string Name;
-  TMemberKind Kind;
-};
-
-TEST(MemberTable, HoldsEveryMemberOfTheInterfaceOnceWithItsKind) {
-  std::vector<TListed> listed;
-#define KRV_LIST_PROPERTY(Name, Id, Type, Kind) listed.push_back({Id, #Name, TMemberKind::mkProperty});
-#define KRV_LIST_READONLY(Name, Id, Type, Kind) listed.push_back({Id, #Name, TMemberKind::mkReadOnly});
-#define KRV_LIST_METHOD(Name, Id) listed.push_back({Id, #Name, TMemberKind::mkMethod});
-  KRV_IKRVCUSTOMNFE_MEMBERS(KRV_LIST_PROPERTY, KRV_LIST_READONLY, KRV_LIST_METHOD)
-  ASSERT_EQ(listed.size(), 93u);
-
-  const auto& rows = CustomNFeMembers();
-  std::set<std::int32_t> ids;
-  for (const TMemberRow& row : rows) EXPECT_TRUE(ids.insert(row.DispId).second) << "twice: " << row.DispId;
-  EXPECT_EQ(rows.size(), listed.size());
-  for (const TListed& member : listed) {
-    const TMemberRow* found = nullptr;
-    for (const TMemberRow& row : rows)
-      if (row.DispId == member.DispId) found = &row;
-    ASSERT_NE(found, nullptr) << member.Name;
-    EXPECT_EQ(found->Name, member.Name);
-    EXPECT_EQ(found->Kind, member.Kind) << member.Name;
+const char* KindName(TMemberKind aKind) {
+  switch (aKind) {
+    case TMemberKind::mkProperty: return "property";
+    case TMemberKind::mkReadOnly: return "readonly";
+    case TMemberKind::mkMethod: break;
   }
+  return "method";
+}
+
+// Every member the type library carries has its row, and every row is a member of its interface with
+// the contract's DISPID, name and kind (rows may come before their member joins the type library).
+TEST(MemberTable, MatchesTheContract) {
+  const struct {
+    std::string Interface;
+    std::vector<const std::vector<TMemberRow>*> Tables;
+  } interfaces[] = {
+      {"IkrvCustomNFe", {&CustomNFeMembers()}},
+      {"IkrvQuelbix", {&LastLogMembers(), &QuelbixMembers()}},
+      {"IkrvNFeSCAN", {}},
+      {"IkrvNFeDPECX", {}},
+  };
+  std::set<std::string> covered;
+  for (const auto& iface : interfaces) {
+    covered.insert(iface.Interface);
+    std::map<std::int32_t, const TMemberRow*> rows;
+    for (const auto* table : iface.Tables)
+      for (const TMemberRow& row : *table)
+        EXPECT_TRUE(rows.emplace(row.DispId, &row).second) << iface.Interface << ": twice " << row.DispId;
+    for (const TContractMember& member : kContractMembers) {
+      if (member.Interface != iface.Interface) continue;
+      const auto found = rows.find(member.DispId);
+      if (found == rows.end()) {
+        EXPECT_FALSE(member.InTypeLibrary) << iface.Interface << "." << member.Name << " has no row";
+        continue;
+      }
+      EXPECT_STREQ(found->second->Name, member.Name) << iface.Interface << " " << member.DispId;
+      EXPECT_STREQ(KindName(found->second->Kind), member.Kind) << iface.Interface << "." << member.Name;
+      rows.erase(found);
+    }
+    for (const auto& [id, row] : rows) ADD_FAILURE() << iface.Interface << ": row " << id << " " << row->Name << " is no member";
+  }
+  for (const TContractMember& member : kContractMembers) EXPECT_TRUE(covered.count(member.Interface)) << member.Interface;
 }
 
 // Where each kind of member lands: engine, DANFE settings or e-mail settings, and back.
@@ -267,9 +283,15 @@ TEST_F(EngineSession, CertificateMembersReachTheLibrary) {
   };
   EXPECT_EQ(call(950, {TBridgeValue::OfText("C:\\empresa.pfx"), TBridgeValue::OfText(pki.Password)}).Text,
             pki.ClientName);
+  const auto shortDate = [](const std::string& aText) {
+    if (aText.size() != 10) return false;
+    for (size_t i = 0; i < aText.size(); ++i)
+      if (i == 2 || i == 5 ? aText[i] != '/' : (aText[i] < '0' || aText[i] > '9')) return false;
+    return true;
+  };
   const std::string vencimento = call(900, {}).Text;
-  EXPECT_TRUE(std::regex_match(vencimento, std::regex(R"(\d\d/\d\d/\d{4})"))) << vencimento;
-  EXPECT_TRUE(std::regex_match(call(933, {}).Text, std::regex(R"(\d\d/\d\d/\d{4})")));
+  EXPECT_TRUE(shortDate(vencimento)) << vencimento;
+  EXPECT_TRUE(shortDate(call(933, {}).Text));
   EXPECT_EQ(call(938, {}).Text.rfind(vencimento, 0), 0u);
   EXPECT_EQ(call(112, {TBridgeValue::OfText("|")}).Text, pki.ClientName + "|");
   EXPECT_EQ(call(112, {TBridgeValue::OfText(";")}).Text, pki.ClientName + ";");

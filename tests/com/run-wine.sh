@@ -4,11 +4,13 @@
 # regsvr32 /u and a check that no key of ours is left. Each client closes with "N passed, N failed";
 # cscript exits 0 even when a script dies silently, so that line is what counts.
 #
-#   run-wine.sh <quelbix.dll> <krv_com_client.exe>
+#   run-wine.sh <quelbix.dll> <krv_com_client.exe> <the contract's member table> <its enumeration table>
 set -euo pipefail
 
 dll=$1
 client=$2
+members=$3
+enums=$4
 here=$(cd "$(dirname "$0")" && pwd)
 wine64=$(command -v /usr/lib/wine/wine64 || command -v wine64 || true)
 [[ -x "$wine64" ]] || { echo "FAIL wine64 not found"; exit 1; }
@@ -69,7 +71,7 @@ echo "ok   regsvr32 $dllWin"
 
 client="$wine64 $work/bin/krv_com_client.exe"
 export QUELBIX_MODULE_DIR=$work/module
-run registered $client registered "$dllWin" "$here/members.tsv" "$here/enums.tsv"
+run registered $client registered "$dllWin" "$members" "$enums"
 run vtable $client objects 'C:\NFe\' "$password"
 run properties.js "$wine64" cscript //nologo "$(winpath "$here/scripts/properties.js")"
 run checks.js "$wine64" cscript //nologo "$(winpath "$here/scripts/checks.js")"

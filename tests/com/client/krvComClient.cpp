@@ -2,7 +2,7 @@
 // type library as a host sees them, IDispatch with named arguments. Prints "ok"/"FAIL" lines and closes
 // with "N passed, N failed"; the exit code is the number of failures.
 //
-//   krv_com_client.exe registered <quelbix.dll as registered> <members.tsv> <enums.tsv>
+//   krv_com_client.exe registered <quelbix.dll as registered> <member table> <enumeration table>
 //   krv_com_client.exe objects <work folder, Windows form> <password of <work folder>empresa.pfx>
 //   krv_com_client.exe hostfolder
 //   krv_com_client.exe unregistered
@@ -21,6 +21,7 @@
 
 #include "Quelbix.h"
 #include "Quelbix_i.c"
+#include "ocx/krvComPtr.h"
 
 namespace {
 
@@ -87,13 +88,7 @@ std::string Upper(std::string aText) {
 }
 
 template <class T>
-struct TRelease {
-  void operator()(T* p) const {
-    if (p) p->Release();
-  }
-};
-template <class T>
-using TPtr = std::unique_ptr<T, TRelease<T>>;
+using TPtr = krv::ocx::TComPtr<T>;
 
 // ---- Registry ------------------------------------------------------------------------------------
 
@@ -182,7 +177,7 @@ std::vector<std::vector<std::string>> ReadTable(const std::string& aPath) {
     std::string field;
     std::istringstream split(line);
     while (std::getline(split, field, '\t')) fields.push_back(field);
-    while (fields.size() < 7) fields.emplace_back();
+    while (fields.size() < 8) fields.emplace_back();
     rows.push_back(fields);
   }
   return rows;
@@ -224,25 +219,27 @@ std::string TypeText(ITypeInfo* aInfo, const TYPEDESC& aType) {
 struct TFunc {
   std::string Name;
   std::string Text;
+  bool InTypeLibrary;
 };
 
 std::vector<TFunc> ExpectedFunctions(const std::vector<std::vector<std::string>>& aRows, const std::string& aIface) {
   std::vector<TFunc> funcs;
   for (const auto& r : aRows) {
     if (r[0] != aIface) continue;
+    const bool built = r[7] == "yes";
     const std::string& id = r[1];
     const std::string& name = r[2];
     const std::string& kind = r[3];
     const std::string& type = r[4];
     if (kind == "property" || kind == "readonly") {
-      funcs.push_back({name, id + " get " + name + "(" + r[6] + ":" + type + "*!retval)"});
-      if (kind == "property") funcs.push_back({name, id + " put " + name + "(" + r[6] + ":" + type + ")"});
+      funcs.push_back({name, id + " get " + name + "(" + r[6] + ":" + type + "*!retval)", built});
+      if (kind == "property") funcs.push_back({name, id + " put " + name + "(" + r[6] + ":" + type + ")", built});
       continue;
     }
     std::string args;
     for (const std::string& a : Split(r[5], ';')) args += (args.empty() ? "" : ";") + a;
     if (type != "-") args += (args.empty() ? "" : ";") + r[6] + ":" + type + "*!retval";
-    funcs.push_back({name, id + " method " + name + "(" + args + ")"});
+    funcs.push_back({name, id + " method " + name + "(" + args + ")", built});
   }
   return funcs;
 }
@@ -302,7 +299,7 @@ void CheckTypeLibrary(const std::string& aMembers, const std::string& aEnums) {
     const char* Name;
     const IID* Iid;
     const char* Parent;
-    bool Complete;  // every member of the table is implemented
+    bool Complete;  // every member of the table is in the type library
   };
   const TIface ifaces[] = {{"IkrvCustomNFe", &IID_IkrvCustomNFe, "IDispatch", true},
                            {"IkrvQuelbix", &IID_IkrvQuelbix, "IkrvCustomNFe", false},
@@ -359,23 +356,27 @@ void CheckTypeLibrary(const std::string& aMembers, const std::string& aEnums) {
     vtbl->ReleaseTypeAttr(ta);
     const std::vector<TFunc> expected = ExpectedFunctions(rows, x.Name);
     listed += static_cast<int>(expected.size());
-    size_t next = 0;  // implemented members keep the table's order
-    bool allMatch = true;
+    // The type library carries the rows marked for it, in the table's order, and nothing else.
+    std::vector<std::string> carried;
+    for (const TFunc& f : expected)
+      if (f.InTypeLibrary) carried.push_back(f.Text);
+    bool allMatch = count == carried.size();
+    if (!allMatch)
+      Check(prefix + "as many functions as the table marks", false,
+            std::to_string(count) + " for " + std::to_string(carried.size()));
     for (UINT i = 0; i < count; ++i) {
       const std::string actual = DescribeFunction(vtbl.get(), i);
-      size_t at = next;
-      while (at < expected.size() && expected[at].Text != actual) ++at;
-      if (at == expected.size()) {
-        Check(prefix + "member matches the table", false, actual);
-        allMatch = false;
+      if (i < carried.size() && carried[i] == actual) {
+        ++implemented;
         continue;
       }
-      next = at + 1;
-      ++implemented;
+      Check(prefix + "function " + std::to_string(i) + " matches the table", false,
+            actual + (i < carried.size() ? " for " + carried[i] : std::string()));
+      allMatch = false;
     }
     if (allMatch) Check(prefix + std::to_string(count) + " functions match the table", true);
     if (x.Complete)
-      Check(prefix + "every member of the table implemented", count == expected.size(),
+      Check(prefix + "every member of the table in the type library", count == expected.size(),
             std::to_string(count) + " of " + std::to_string(expected.size()));
   }
   std::printf("     type library: %d of the %d functions of the member table implemented\n", implemented, listed);

@@ -139,6 +139,19 @@ Check "loaded UF", loaded.UF = "MG", loaded.UF
 Check "loaded Ambiente", loaded.Ambiente = 1, loaded.Ambiente
 Check "loaded EmailServidor", loaded.EmailServidor = "smtp.exemplo.com.br", loaded.EmailServidor
 Check "loaded DiretorioLog reads as the host wrote it", loaded.DiretorioLog = "C:\NFe\Log\", loaded.DiretorioLog
+Check "ConfigINI names the file LoadConfig loaded", loaded.ConfigINI = work & "vbs.ini", loaded.ConfigINI
+
+' Writing ConfigINI names a file and loads nothing: LoadConfig without a name reads the program folder's
+' nfeConfig.ini (there is none here), not the file ConfigINI names.
+Dim named
+Set named = CreateObject("Quelbix.krvQuelbix")
+named.CnpjSoftwareHouse = "11222333000181"
+named.ConfigINI = work & "vbs.ini"
+named.LoadConfig
+Check "LoadConfig() looks for the program folder's nfeConfig.ini", Err.Number = E_UNEXPECTED And _
+  InStr(Err.Description, "nfeConfig.ini") > 0 And InStr(Err.Description, "vbs.ini") = 0, Err.Number & " " & Err.Description
+Err.Clear
+Check "LoadConfig() left the settings of the file ConfigINI names unread", named.UF <> "MG", named.UF
 
 o.SaveConfig work & "explicito.ini"
 Check "SaveConfig(file) writes that file", Err.Number = 0 And fso.FileExists(work & "explicito.ini"), Err.Description
