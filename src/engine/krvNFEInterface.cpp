@@ -126,8 +126,7 @@ std::string TkrvNFEInterface::Postar(const TServicoWS& aServico, const std::stri
                                      const std::string& aEnvelope, const std::string& aConteudo) {
   const std::string envelope = aServico.CodigoLocal ? rtl::Format(aEnvelope, {FNFEData.LocalCode, aConteudo})
                                                     : rtl::Format(aEnvelope, {aConteudo});
-  const std::string resposta = FTarn->PostSOAP(aEndereco, envelope, EnderecoNFe(aServico.Acao), aServico.Resultado,
-                                               EnderecoNFe(aServico.Namespace));
+  const std::string resposta = FTarn->PostSOAP(aEndereco, envelope, EnderecoNFe(aServico.Acao));
   return aServico.ExtrairRetorno ? ExtrairRetorno(resposta) : resposta;
 }
 

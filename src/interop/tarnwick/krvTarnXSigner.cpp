@@ -22,8 +22,8 @@
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnX.h"
-#include "interop/tarnwick/krvTarnXState.h"
-#include "interop/tarnwick/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvTarnXState.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 
 namespace krv {
 

@@ -22,7 +22,7 @@ class TarnXHttp : public TSefazSimSuite {
 protected:
   std::string Status(TkrvTarnX& t, const std::string& query = "") {
     return t.PostSOAP(Sim->Url("NFeStatusServico4", query), SoapEnvelope("NFeStatusServico4", kStatus),
-                      SoapAction("NFeStatusServico4"), "nfeResultMsg", "");
+                      SoapAction("NFeStatusServico4"));
   }
   nlohmann::json LastRequest() const { return nlohmann::json::parse(Sim->Requests().back()); }
 };
@@ -47,7 +47,7 @@ TEST_F(TarnXHttp, Soap11EnvelopesGoWithTheirOwnHeaders) {
       "</soap:Body></soap:Envelope>";
   // The simulator speaks SOAP 1.2 only, as the authority does for layout 4.00: its Fault is raised.
   const std::string message = Failure([&] {
-    tarn.PostSOAP(Sim->Url("NFeStatusServico4"), env11, "urn:status", "", "");
+    tarn.PostSOAP(Sim->Url("NFeStatusServico4"), env11, "urn:status");
   });
   EXPECT_NE(message.find("Erro SOAP retornado por 127.0.0.1"), std::string::npos) << message;
   EXPECT_NE(message.find("VersionMismatch"), std::string::npos) << message;
@@ -106,13 +106,13 @@ TEST_F(TarnXHttp, EachFailureHasItsOwnMessageAndLeavesTheObjectUsable) {
 
 TEST_F(TarnXHttp, RefusesAddressesAndActionsItShouldNotSend) {
   const std::string plain = "http://127.0.0.1:" + std::to_string(Sim->Port()) + "/ws/NFeStatusServico4.asmx";
-  EXPECT_NE(Failure([&] { tarn.PostSOAP(plain, kStatus, "", "", ""); }).find("Conexão segura exigida"),
+  EXPECT_NE(Failure([&] { tarn.PostSOAP(plain, kStatus, ""); }).find("Conexão segura exigida"),
             std::string::npos);
-  EXPECT_NE(Failure([&] { tarn.PostSOAP("file:///etc/passwd", kStatus, "", "", ""); })
+  EXPECT_NE(Failure([&] { tarn.PostSOAP("file:///etc/passwd", kStatus, ""); })
                 .find("Endereço do serviço inválido"),
             std::string::npos);
   EXPECT_NE(Failure([&] {
-              tarn.PostSOAP(Sim->Url("NFeStatusServico4"), kStatus, "a\"\r\nX-Injetado: 1", "", "");
+              tarn.PostSOAP(Sim->Url("NFeStatusServico4"), kStatus, "a\"\r\nX-Injetado: 1");
             }).find("Ação SOAP inválida"),
             std::string::npos);
 }
@@ -194,7 +194,7 @@ TEST(TarnXHttpServer, TheServersCertificateAndNameAreAlwaysChecked) {
     t.HttpSettings().IgnoreInvalidCertificates = true;
     const std::string message = Failure([&] {
       t.PostSOAP(sim.Url("NFeStatusServico4"), SoapEnvelope("NFeStatusServico4", kStatus),
-                 SoapAction("NFeStatusServico4"), "", "");
+                 SoapAction("NFeStatusServico4"));
     });
     EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     EXPECT_TRUE(sim.Requests().empty());  // nothing reached the server
