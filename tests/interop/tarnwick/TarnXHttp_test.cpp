@@ -1,11 +1,14 @@
 // PostSOAP over mutual TLS against the local authority simulator: the reply whole, the SOAP version of
-// the envelope, a kept connection, and one clear message for each way a call can fail.
+// the envelope, a kept connection, and one clear message for each way a call can fail. PostHttps against
+// the loopback file server.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
+#include "support/LoopbackServers.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
@@ -199,6 +202,43 @@ TEST(TarnXHttpServer, TheServersCertificateAndNameAreAlwaysChecked) {
     EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     EXPECT_TRUE(sim.Requests().empty());  // nothing reached the server
   }
+}
+
+// The body goes as it is, with no content type; the status comes back for the caller to judge; the
+// server is verified and the reply capped.
+TEST(TarnXHttpsPost, PostsTheBodyAsItIsToAVerifiedServer) {
+  const TTestPki& pki = TestPki();
+  THttpsTestServer server(THttpsServerOptions{pki.ServerCert, pki.ServerKey, false, ""});
+  rtl::WriteBinaryFile(rtl::JoinPath(server.Root(), "ok"), "recebido");
+  TkrvTarnX t;
+  const TkrvTarnX::TReply reply = t.PostHttps(server.Url("/files/ok"), "eyJhIjoxfQ==", pki.CaCert, 5000, 10000, 64);
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_EQ(reply.Body, "recebido");
+  const auto request = nlohmann::json::parse(server.Requests().back());
+  EXPECT_EQ(request["method"], "POST");
+  EXPECT_EQ(request["body"], "eyJhIjoxfQ==");
+  EXPECT_FALSE(request["headers"].contains("Content-Type"));
+  EXPECT_EQ(t.PostHttps(server.Url("/files/ausente"), "x", pki.CaCert, 0, 0, 1024).Status, 404);
+
+  const std::size_t before = server.Requests().size();
+  struct TCase {
+    const char* Case;
+    std::function<void()> Call;
+    const char* Message;
+  } cases[] = {
+      {"untrusted server", [&] { t.PostHttps(server.Url("/files/ok"), "x", "", 0, 0, 64); }, "certificate"},
+      {"plain address", [&] { t.PostHttps("http" + server.Url("/files/ok").substr(5), "x", pki.CaCert, 0, 0, 64); },
+       "não usa https"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Case);
+    const std::string message = Failure(c.Call);
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+  }
+  EXPECT_EQ(server.Requests().size(), before);  // nothing reached the server
+  EXPECT_NE(Failure([&] { t.PostHttps(server.Url("/oversized/4096"), "x", pki.CaCert, 0, 0, 1024); })
+                .find("excede o tamanho máximo de 1024 bytes"),
+            std::string::npos);
 }
 
 }  // namespace
