@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Paths.h"
 #include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
-#include "interop/tarnwick/krvXmlSchema.h"
+#include "support/SefazSim.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -93,14 +94,21 @@ void BM_ValidateNFeCached(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateNFeCached)->Unit(benchmark::kMicrosecond);
 
-// Validation that compiles the package every time, as the tool does on each run.
+// Validation that compiles the package every time, as the tool does on each run: the main schema is a
+// private copy whose change time moves before each validation, so the compiled-schema cache never holds.
 void BM_ValidateNFeCompiling(benchmark::State& state) {
   krv::TkrvTarnUtils u;
   const std::string nfe = krv::rtl::ReadTextFile(NfeFile());
+  const std::string folder = krv::rtl::MakePrivateTempDir("bench-xsd");
+  const std::string xsd = krv::rtl::JoinPath(folder, krv::rtl::ExtractFileName(Xsd()));
+  krv::rtl::CopyFile(Xsd(), xsd, true);
+  krv::test::LinkSchemaFolder(folder, "PL_010_V1.30");  // the schemas it includes, where it expects them
+  long long age = 0;
   Compare(state, {"xmllint", "--noout", "--schema", Xsd(), NfeFile()}, [&] {
-    krv::tarnxml::ClearSchemaCache();
-    benchmark::DoNotOptimize(u.ValidateSchema(nfe, kNFe, Xsd()));
+    krv::rtl::SetFileAgeSeconds(xsd, age++ % 2 ? 60 : 120);
+    benchmark::DoNotOptimize(u.ValidateSchema(nfe, kNFe, xsd));
   });
+  krv::rtl::RemoveTree(folder);
 }
 BENCHMARK(BM_ValidateNFeCompiling)->Unit(benchmark::kMillisecond);
 

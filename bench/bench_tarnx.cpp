@@ -104,8 +104,7 @@ TSefazSim& Sim() {
 
 void Status(TkrvTarnX& t, const std::string& query) {
   benchmark::DoNotOptimize(t.PostSOAP(Sim().Url("NFeStatusServico4", query),
-                                      SoapEnvelope("NFeStatusServico4", kStatus), SoapAction("NFeStatusServico4"),
-                                      "", ""));
+                                      SoapEnvelope("NFeStatusServico4", kStatus), SoapAction("NFeStatusServico4")));
 }
 
 void BM_StatusKeptConnection(benchmark::State& state) {

@@ -203,8 +203,7 @@ std::string TkrvNFEInterface::Postar(TServicoNFe aServico, const std::function<s
   }
   const std::string envelope =
       servico->CodigoLocal ? rtl::Format(modelo, {FNFEData.LocalCode, conteudo}) : rtl::Format(modelo, {conteudo});
-  const std::string resposta = FTarn->PostSOAP(endereco, envelope, EnderecoNFe(servico->Acao), servico->Resultado,
-                                               EnderecoNFe(servico->Namespace));
+  const std::string resposta = FTarn->PostSOAP(endereco, envelope, EnderecoNFe(servico->Acao));
   return servico->ExtrairRetorno ? ExtrairRetorno(resposta) : resposta;
 }
 

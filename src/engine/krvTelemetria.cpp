@@ -8,8 +8,8 @@
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
-#include "interop/tarnwick/krvCurl.h"
 #include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvTarnX.h"
 
 namespace krv {
 
@@ -18,8 +18,9 @@ namespace {
 constexpr const char* kSecaoDiagnostico = "DIAGNOSTIC";
 constexpr const char* kCaminhoLote = "/v2/batch";
 // Bounds of one post: the caller waits for it, so a dead endpoint must not hold the operation long.
-constexpr long kConexaoMs = 15000;
-constexpr long kTotalMs = 30000;
+constexpr int kConexaoMs = 15000;
+constexpr int kTotalMs = 30000;
+constexpr std::size_t kRespostaMax = 64 * 1024;  // the endpoint only confirms
 
 // Engines of several threads count into the same files.
 std::mutex& MutexContadores() {
@@ -96,38 +97,12 @@ void TkrvTelemetria::EnviarLoteTelemetria(const std::string& aJson, const TkrvTe
   std::string url = aDestino.Url;
   while (!url.empty() && url.back() == '/') url.pop_back();
   url += kCaminhoLote;
-  const std::string corpo = CodificarBase64(aJson);
-
-  tarn::CurlGlobalInit();
-  tarn::TCurlHandle handle;
-  CURL* h = handle.get();
-  tarn::TCurlError erro;
-  erro.Attach(h);
-  tarn::CurlSet(h, CURLOPT_URL, url);
-  tarn::CurlSet(h, CURLOPT_PROTOCOLS_STR, std::string("https"));
-  tarn::CurlSet(h, CURLOPT_NOSIGNAL, 1L);
-  tarn::CurlSet(h, CURLOPT_POST, 1L);
-  tarn::CurlSetPtr(h, CURLOPT_POSTFIELDS, corpo.data());
-  tarn::CurlSet(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo.size()));
   // The body goes as it is, with no content type, as the endpoint expects it.
-  tarn::TCurlList cabecalhos;
-  cabecalhos.Append("Content-Type:");
-  cabecalhos.Append("Expect:");
-  tarn::CurlSetPtr(h, CURLOPT_HTTPHEADER, cabecalhos.get());
-  const tarn::TCurlTls tls{aDestino.ArquivoCadeiaCertificados, nullptr};
-  tarn::CurlSetupTls(h, tls);
-  tarn::TCurlBody resposta;
-  resposta.Max = 64 * 1024;
-  tarn::CurlSetupBody(h, resposta);
-  tarn::CurlSet(h, CURLOPT_CONNECTTIMEOUT_MS, kConexaoMs);
-  tarn::CurlSet(h, CURLOPT_TIMEOUT_MS, kTotalMs);
-
-  const CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK) throw rtl::Exception(erro.Text(rc));
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299)
-    throw rtl::Exception(rtl::Format("O serviço de telemetria respondeu com o status HTTP %d.", {status}));
+  TkrvTarnX tarn;
+  const TkrvTarnX::TReply resposta = tarn.PostHttps(url, CodificarBase64(aJson), aDestino.ArquivoCadeiaCertificados,
+                                                     kConexaoMs, kTotalMs, kRespostaMax);
+  if (resposta.Status < 200 || resposta.Status > 299)
+    throw rtl::Exception(rtl::Format("O serviço de telemetria respondeu com o status HTTP %d.", {resposta.Status}));
 }
 
 void TkrvTelemetria::Evento(const std::string& aDiretorio, const std::string& aCnpjSH, const std::string& aCnpjEM,

@@ -781,7 +781,7 @@ protected:
     const std::string molde = Molde(vm60, envelope, "SP", dados);
     EXPECT_EQ(Lacunas(molde), 1u) << envelope;
     const std::string resposta =
-        FTarn.PostSOAP(Sim->Url(servico), rtl::Format(molde, {mensagem}), test::SoapAction(servico), "", "");
+        FTarn.PostSOAP(Sim->Url(servico), rtl::Format(molde, {mensagem}), test::SoapAction(servico));
     std::string valor;
     FUtils.XPathSelectSingleNode(resposta, xpath, valor, std::string(kNamespaceKvo), true);
     return valor;

@@ -21,14 +21,13 @@ namespace krv::test {
 class TTarnGravador : public TkrvTarnX {
  public:
   struct TPost {
-    std::string Url, Envelope, Acao, Resultado, Namespace;
+    std::string Url, Envelope, Acao;
   };
   std::vector<TPost> Posts;
 
-  std::string PostSOAP(const std::string& aURL, const std::string& aContent, const std::string& aSoapAction,
-                       const std::string& aResultTag, const std::string& aTargetNamespace) override {
-    Posts.push_back({aURL, aContent, aSoapAction, aResultTag, aTargetNamespace});
-    return TkrvTarnX::PostSOAP(aURL, aContent, aSoapAction, aResultTag, aTargetNamespace);
+  std::string PostSOAP(const std::string& aURL, const std::string& aContent, const std::string& aSoapAction) override {
+    Posts.push_back({aURL, aContent, aSoapAction});
+    return TkrvTarnX::PostSOAP(aURL, aContent, aSoapAction);
   }
 };
 

@@ -9,6 +9,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/Exception.h"
+#include "rtl/Strings.h"
 #include "engine/ServicosWebTestEnv.h"
 #include "engine/krvNFE30Intf.h"
 #include "engine/krvNFE40Intf.h"
@@ -51,74 +52,6 @@ TEST_F(WebServicesTest, EachVersionMakesTheObjectOfItsClass) {
   for (const Caso& c : casos) {
     Configurar(c.Versao);
     EXPECT_EQ(typeid(WS()), c.Classe) << VersaoManualParaTexto(c.Versao);
-  }
-}
-
-// Layout 4.00: every service of the live version, posted to the simulator, comes back as its ret element.
-TEST_F(WebServicesTest, Version60PostsEveryServiceAndReturnsItsResultElement) {
-  Configurar(vm60);
-  struct Caso {
-    const char* Nome;
-    std::function<std::string(TkrvNFEInterface&)> Chamada;
-    const char* Chave;
-    const char* Acao;
-    const char* Resultado;
-    const char* Namespace;
-    const char* Retorno;
-  };
-  const std::string lote = Lote("1");
-  const Caso casos[] = {
-      {"status", [](TkrvNFEInterface& ws) { return ws.StatusDoServico(); }, "NfeStatusServico4",
-       "/wsdl/NfeStatusServico4/nfeStatusServicoNF", "nfeStatusServicoNFResult", "/wsdl/NfeStatusServico4",
-       "retConsStatServ"},
-      {"consulta", [](TkrvNFEInterface& ws) { return ws.ConsultarNF(kChave); }, "NfeConsulta4",
-       "/wsdl/NfeConsulta4/nfeConsultaNF", "nfeConsultaNFResult", "/wsdl/NfeConsulta4", "retConsSitNFe"},
-      {"recibo", [](TkrvNFEInterface& ws) { return ws.ConsultarRecibo("351000000000001"); }, "NfeRetRecepcao4",
-       "/wsdl/NFeRetAutorizacao4/NFeRetAutorizacao4", "nfeConsultaNFResult", "/wsdl/NFeRetAutorizacao4",
-       "retConsReciNFe"},
-      {"envio", [&](TkrvNFEInterface& ws) { return ws.EnviarNF("1", lote, false); }, "NfeRecepcao4",
-       "/wsdl/NfeAutorizacao4/NfeAutorizacaoLote", "nfeAutorizacaoLoteResult", "/wsdl/NfeAutorizacao4", "retEnviNFe"},
-      {"envio compactado", [&](TkrvNFEInterface& ws) { return ws.EnviarNF("1", lote, true); }, "NfeRecepcao4",
-       "/wsdl/NfeAutorizacao4/nfeAutorizacaoLoteZIP", "nfeAutorizacaoLoteZIPResult", "/wsdl/NfeAutorizacao4",
-       "retEnviNFe"},
-      {"envio sincrono", [&](TkrvNFEInterface& ws) { return ws.EnviarNFSincrono("1", Lote("1", "1"), false); },
-       "NfeRecepcao4", "/wsdl/NfeAutorizacao4/NfeAutorizacaoLote", "nfeAutorizacaoLoteResult", "/wsdl/NfeAutorizacao4",
-       "retEnviNFe"},
-      {"envio sincrono compactado",
-       [&](TkrvNFEInterface& ws) { return ws.EnviarNFSincrono("1", Lote("1", "1"), true); }, "NfeRecepcao4",
-       "/wsdl/NfeAutorizacao4/NfeAutorizacaoLoteZip", "nfeAutorizacaoLoteZipResult", "/wsdl/NfeAutorizacao4",
-       "retEnviNFe"},
-      {"inutilizacao",
-       [](TkrvNFEInterface& ws) {
-         return ws.InutilizarNF(
-             "<inutNFe xmlns=\"" + kNfe +
-             "\" versao=\"4.00\"><infInut Id=\"ID35181234567800019555001000000001000000001\">"
-             "<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>18</ano>"
-             "<CNPJ>12345678000195</CNPJ><mod>55</mod><serie>1</serie><nNFIni>1</nNFIni>"
-             "<nNFFin>1</nNFFin><xJust>Numeracao pulada por falha no sistema</xJust></infInut></inutNFe>");
-       },
-       "NfeInutilizacao4", "/wsdl/NfeInutilizacao4/nfeInutilizacaoNF", "nfeInutilizacaoNFResult",
-       "/wsdl/NfeInutilizacao4", "retInutNFe"},
-      {"cadastro", [](TkrvNFEInterface& ws) { return ws.ConsultarCadastro("SP", "<CNPJ>12345678000195</CNPJ>"); },
-       "CadConsulta4", "/wsdl/CadConsultaCadastro4/consultaCadastro", "consultaCadastro2Result",
-       "/wsdl/CadConsultaCadastro4", "retConsCad"},
-      // The body query comes before the GTIN reply's own name: the result element around it comes back.
-      {"gtin", [](TkrvNFEInterface& ws) { return ws.ConsultarGTIN("7891000100103"); }, "GTINConsulta1",
-       "https://dfe-servico.svrs.rs.gov.br/ws/ccgConsGTIN/ccgConsGTIN", "ccgConsGTINResponse", "/wsdl/ccgConsGtin",
-       "nfeResultMsg"},
-  };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.Nome);
-    const std::string resposta = c.Chamada(WS());
-    EXPECT_EQ(PrimeiroElemento(resposta), c.Retorno);
-    EXPECT_THAT(resposta, HasSubstr("xmlns=\"" + kNfe)) << "the element stands alone with its namespace";
-    const auto& post = UltimoPost();
-    EXPECT_THAT(post.Url, EndsWith(std::string("chave=") + c.Chave));
-    const std::string acao = std::string(c.Acao).starts_with("/") ? kNfe + c.Acao : c.Acao;
-    EXPECT_EQ(post.Acao, acao);
-    EXPECT_EQ(post.Resultado, c.Resultado);
-    EXPECT_EQ(post.Namespace, kNfe + c.Namespace);
-    EXPECT_THAT(UltimoPedido(), HasSubstr("action=\\\"" + acao));
   }
 }
 
@@ -191,6 +124,89 @@ class VersoesAntigasTest : public WebServicesTest {
   }
 };
 
+// Every operation of every manual version, posted with its version's SOAP action: the simulator answers
+// only the actions and the content type of the service it serves, so a wrong row of a version's table
+// fails here. (vm202a shares the 3.0 class and table. The cancellation service of the older versions has
+// no layout 4.00 counterpart, where cancelling is an event.) The older versions read message and
+// envelope from the state's template files: they carry layout 4.00 messages here.
+TEST_F(VersoesAntigasTest, EveryServiceOfEveryVersionIsAcceptedByTheAuthority) {
+  const std::string inutilizacao =
+      "<inutNFe xmlns=\"" + kNfe + "\" versao=\"4.00\"><infInut Id=\"ID35181234567800019555001000000001000000001\">"
+      "<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>18</ano><CNPJ>12345678000195</CNPJ><mod>55</mod>"
+      "<serie>1</serie><nNFIni>1</nNFIni><nNFFin>1</nNFFin><xJust>Numeracao pulada por falha no sistema</xJust>"
+      "</infInut></inutNFe>";
+  struct Molde {
+    const char* Nome;      // message template (3.0: message and envelope)
+    const char* Servico;   // WSDL service of the envelope
+    std::string Mensagem;  // 4.0 and 5.0
+  };
+  const Molde moldes[] = {
+      {"pedido_status", "NfeStatusServico2", Status()},
+      {"pedido_consultanf", "NfeConsulta2",
+       "<consSitNFe xmlns=\"" + kNfe + "\" versao=\"4.00\"><tpAmb>%s</tpAmb><xServ>CONSULTAR</xServ><chNFe>%s</chNFe>"
+       "</consSitNFe>"},
+      {"pedido_consultarecibo", "NfeRetRecepcao2",
+       "<consReciNFe xmlns=\"" + kNfe + "\" versao=\"4.00\"><tpAmb>%s</tpAmb><nRec>%s</nRec></consReciNFe>"},
+      {"pedido_inutilizarnf", "NfeInutilizacao2", "%s"},
+      {"pedido_consultacadastro", "CadConsultaCadastro2",
+       "<ConsCad xmlns=\"" + kNfe + "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>%s</UF>%s</infCons>"
+       "</ConsCad>"},
+      {"pedido_enviarnfe", "NfeRecepcao2", ""},
+  };
+  for (const Molde& m : moldes) {
+    for (TVersaoManual v : {vm40, vm50}) {
+      if (!m.Mensagem.empty()) Modelo(v, std::string(m.Nome) + ".xml", m.Mensagem);
+      Modelo(v, std::string(m.Nome) + ".soap", Envelope(m.Servico));
+    }
+    // 3.0 fills one file as message and as envelope (the voiding's message has one argument): the state
+    // code only, the batch envelope aside.
+    std::string envelope = Envelope(m.Servico);
+    if (!m.Mensagem.empty()) envelope = rtl::StringReplace(envelope, ">%s</nfeDadosMsg>", "></nfeDadosMsg>");
+    Modelo(vm30, std::string(m.Nome) + ".xml", envelope);
+  }
+
+  struct Operacao {
+    const char* Nome;
+    TVersaoManual Desde;  // the first version that has it
+    std::function<std::string(TkrvNFEInterface&)> Chamada;
+    const char* Retorno;  // what 6.0 gives back of the reply
+  };
+  const Operacao operacoes[] = {
+      {"status", vm30, [](TkrvNFEInterface& ws) { return ws.StatusDoServico(); }, "retConsStatServ"},
+      {"consulta", vm30, [](TkrvNFEInterface& ws) { return ws.ConsultarNF(kChave); }, "retConsSitNFe"},
+      {"recibo", vm30, [](TkrvNFEInterface& ws) { return ws.ConsultarRecibo("351000000000001"); }, "retConsReciNFe"},
+      {"envio", vm30, [](TkrvNFEInterface& ws) { return ws.EnviarNF("1", Lote("1"), false); }, "retEnviNFe"},
+      {"envio compactado", vm30, [](TkrvNFEInterface& ws) { return ws.EnviarNF("1", Lote("1"), true); },
+       "retEnviNFe"},
+      {"envio sincrono", vm50a,
+       [](TkrvNFEInterface& ws) { return ws.EnviarNFSincrono("1", Lote("1", "1"), false); }, "retEnviNFe"},
+      {"envio sincrono compactado", vm50a,
+       [](TkrvNFEInterface& ws) { return ws.EnviarNFSincrono("1", Lote("1", "1"), true); }, "retEnviNFe"},
+      {"inutilizacao", vm30, [&](TkrvNFEInterface& ws) { return ws.InutilizarNF(inutilizacao); }, "retInutNFe"},
+      {"cadastro", vm30,
+       [](TkrvNFEInterface& ws) { return ws.ConsultarCadastro("SP", "<CNPJ>12345678000195</CNPJ>"); }, "retConsCad"},
+      // The body query comes before the GTIN reply's own name: the result element around it comes back.
+      {"gtin", vm60, [](TkrvNFEInterface& ws) { return ws.ConsultarGTIN("7891000100103"); }, "nfeResultMsg"},
+  };
+  for (TVersaoManual versao : {vm30, vm40, vm50, vm50a, vm60}) {
+    Configurar(versao);
+    for (const Operacao& o : operacoes) {
+      if (versao < o.Desde) continue;
+      SCOPED_TRACE(VersaoManualParaTexto(versao) + " " + o.Nome);
+      std::string resposta;
+      EXPECT_NO_THROW(resposta = o.Chamada(WS()));
+      EXPECT_THAT(UltimoPedido(), HasSubstr("\"status\": 200"));
+      if (versao == vm60) {
+        EXPECT_EQ(PrimeiroElemento(resposta), o.Retorno);
+      }
+    }
+  }
+  // 6.0 for a state that serves only the layout 3.10 registration query.
+  Nfe.NFeData().VersaoManual = vm50a;
+  EXPECT_NO_THROW(WS().ConsultarCadastro("SP", "<CNPJ>12345678000195</CNPJ>"));
+  EXPECT_THAT(UltimoPedido(), HasSubstr("\"status\": 200"));
+}
+
 TEST_F(VersoesAntigasTest, Versions40And50PostTheirTemplateEnvelopesWithoutAccents) {
   for (TVersaoManual versao : {vm40, vm50}) {
     SCOPED_TRACE(VersaoManualParaTexto(versao));
@@ -203,7 +219,6 @@ TEST_F(VersoesAntigasTest, Versions40And50PostTheirTemplateEnvelopesWithoutAccen
     EXPECT_THAT(resposta, HasSubstr("<cStat>107</cStat>"));
     EXPECT_THAT(UltimoPost().Url, EndsWith("chave=NfeStatusServico2"));
     EXPECT_EQ(UltimoPost().Acao, kNfe + "/wsdl/NfeStatusServico2/nfeStatusServicoNF2");
-    EXPECT_EQ(UltimoPost().Resultado, "nfeStatusServicoNF2Result");
     EXPECT_THAT(UltimoPost().Envelope, HasSubstr("<cUF>35</cUF><versaoDados>"));
     EXPECT_THAT(UltimoPost().Envelope, HasSubstr("<tpAmb>2</tpAmb><cUF>35</cUF>"));
     EXPECT_THAT(UltimoPost().Envelope, HasSubstr("servico de teste"));

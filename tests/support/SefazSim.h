@@ -3,7 +3,7 @@
 // official layout 4.00 schemas; stopped by the destructor.
 //
 //   krv::test::TSefazSim sim;                               // or TSefazSim sim(options)
-//   tarn.PostSOAP(sim.Url("NFeStatusServico4"), envelope, action, "", "");
+//   tarn.PostSOAP(sim.Url("NFeStatusServico4"), envelope, action);
 //   tarn.PostSOAP(sim.Url("NFeStatusServico4", "fault=404"), ...);   // one request with a fault
 //   sim.SetFaults(R"({"*": {"delay": "3000"}})");             // every request from now on
 #pragma once

@@ -2,7 +2,9 @@
 """Local simulator of the NF-e authority's layout 4.00 web services (Python 3 standard library only).
 
 HTTPS on 127.0.0.1 demanding a client certificate issued by --client-ca; SOAP 1.2 services chosen by the
-last segment of the path (see sim_services.SERVICES); each message validated with `xmllint --schema`
+last segment of the path (see sim_services.SERVICES); a content type other than "application/soap+xml;
+charset=utf-8" is refused with HTTP 415, an action the service does not answer with HTTP 500, each with a
+SOAP 1.2 Fault (soap:Sender), as the authority's servers do; each message validated with `xmllint --schema`
 against the official schemas of --schemas (cStat 215 when it fails) and its NF-e, event or voiding
 signatures verified with `xmlsec1 --verify` (cStat 297); otherwise answered as the authority does.
 
@@ -29,6 +31,7 @@ the client's port, whether the TLS session was resumed, body, status, cStat).
 
 import argparse
 import base64
+import email.message
 import gzip
 import http.server
 import json
@@ -179,6 +182,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.record(dict(entry, status=200, fault="malformed"))
             return self.reply(200, "application/soap+xml; charset=utf-8",
                               b'<soap:Envelope xmlns:soap="%s"><soap:Body><retConsStatServ' % SOAP12.encode(), close)
+        refused = self.check_headers(service, raw)
+        if refused:
+            status, reason, body = refused
+            self.record(dict(entry, status=status, fault=reason))
+            return self.reply(status, "application/soap+xml; charset=utf-8", body.encode("utf-8"), close)
         status, body = self.answer(service, raw, opts)
         entry["status"] = status
         m = re.search(r"<cStat>(\d+)</cStat>", body)
@@ -186,13 +194,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.record(entry)
         self.reply(status, "application/soap+xml; charset=utf-8", body.encode("utf-8"), close)
 
+    def check_headers(self, service, raw):
+        """(status, reason, Fault) when the content type or the SOAP action is not the service's, else None.
+        A SOAP 1.1 envelope is left to the version check of the body."""
+        if SOAP11 in raw[:2000] and SOAP12 not in raw[:2000]:
+            return None
+        head = email.message.Message()
+        head["Content-Type"] = self.headers.get("Content-Type", "")
+        charset = (head.get_param("charset") or "utf-8").lower()
+        if head.get_content_type() != "application/soap+xml" or charset != "utf-8":
+            return 415, "contentType", soap_fault(
+                "soap:Sender", "Tipo de conteúdo não suportado: %s (esperado application/soap+xml; charset=utf-8)"
+                % (self.headers.get("Content-Type") or "nenhum"))
+        action = head.get_param("action") or ""
+        if action.lower() not in service.actions:
+            return 500, "action", soap_fault(
+                "soap:Sender", "Ação SOAP não reconhecida pelo serviço %s: %s" % (service.name, action or "nenhuma"))
+        return None
+
     def answer(self, service, raw, opts):
-        ctype = self.headers.get("Content-Type", "")
         try:
             env = ET.fromstring(raw)
         except ET.ParseError as e:
             return 500, soap_fault("soap:Sender", "XML mal formado: %s" % e)
-        if env.tag == "{%s}Envelope" % SOAP11 or "application/soap+xml" not in ctype:
+        if env.tag == "{%s}Envelope" % SOAP11:
             return 500, soap_fault("soap:VersionMismatch", "Somente SOAP 1.2 (application/soap+xml) é aceito")
         body = env.find("{%s}Body" % SOAP12)
         if env.tag != "{%s}Envelope" % SOAP12 or body is None:

@@ -1,5 +1,6 @@
 """The authority's layout 4.00 services, one row of SERVICES each: the address names that reach it, the
-message it takes, the schemas of request and reply, and the handler that answers as the authority does.
+SOAP actions it answers, the message it takes, the schemas of request and reply, and the handler that
+answers as the authority does.
 State (receipts, authorised NF-e, events, DF-e documents) lives in memory for the run."""
 
 import base64
@@ -303,11 +304,15 @@ def fixed(name):
 
 
 class Service:
-    def __init__(self, name, paths, wsdl, message, request_schema, reply_schema, handler, result="nfeResultMsg",
-                 wrapper=None, rejection=None):
+    def __init__(self, name, paths, wsdl, actions, message, request_schema, reply_schema, handler,
+                 result="nfeResultMsg", wrapper=None, rejection=None):
         self.name = name                      # the WSDL service name
         self.paths = [p.lower() for p in paths]  # last path segments (".asmx" dropped) that reach it
         self.wsdl = WSDL + wsdl               # namespace of the SOAP body elements
+        # The SOAP actions it answers: its WSDL operations and the names the manual versions' clients give
+        # them (a part after the NF-e namespace, or a whole URI). Matched without regard to case, as the
+        # authorities' servers do: the clients' tables write "Nfe" where the WSDLs write "NFe".
+        self.actions = {(a if "://" in a else sim_checks.NFE_NS + a).lower() for a in actions}
         self.message = message                # local name of the message's root element
         self.request_schema = request_schema  # msg -> XSD file name
         self.reply_schema = reply_schema
@@ -379,28 +384,46 @@ def reject_dfe(state, msg, cstat, motivo):
 
 
 SERVICES = [
-    Service("NFeStatusServico4", ["NFeStatusServico4"], "NFeStatusServico4", "consStatServ",
+    Service("NFeStatusServico4", ["NFeStatusServico4"], "NFeStatusServico4",
+            ["/wsdl/NFeStatusServico4/nfeStatusServicoNF", "/wsdl/NfeStatusServico3/nfeStatusServicoNF",
+             "/wsdl/NfeStatusServico2/nfeStatusServicoNF2"], "consStatServ",
             fixed("consStatServ_v4.00.xsd"), "retConsStatServ_v4.00.xsd", handle_status,
             rejection=reject_simple("retConsStatServ", "4.00")),
-    Service("NFeAutorizacao4", ["NFeAutorizacao4"], "NFeAutorizacao4", "enviNFe",
+    Service("NFeAutorizacao4", ["NFeAutorizacao4"], "NFeAutorizacao4",
+            ["/wsdl/NFeAutorizacao4/nfeAutorizacaoLote", "/wsdl/NFeAutorizacao4/nfeAutorizacaoLoteZip",
+             "/wsdl/NfeAutorizacao/NfeAutorizacaoLote", "/wsdl/NfeAutorizacao/nfeAutorizacaoLoteZip",
+             "/wsdl/NfeRecepcao2/nfeRecepcaoLote2"], "enviNFe",
             fixed("enviNFe_v4.00.xsd"), "retEnviNFe_v4.00.xsd", handle_autorizacao,
             rejection=reject_simple("retEnviNFe", "4.00")),
-    Service("NFeRetAutorizacao4", ["NFeRetAutorizacao4"], "NFeRetAutorizacao4", "consReciNFe",
+    Service("NFeRetAutorizacao4", ["NFeRetAutorizacao4"], "NFeRetAutorizacao4",
+            ["/wsdl/NFeRetAutorizacao4/nfeRetAutorizacaoLote", "/wsdl/NFeRetAutorizacao4/NFeRetAutorizacao4",
+             "/wsdl/NfeRetAutorizacao/NfeRetAutorizacaoLote", "/wsdl/NfeRetRecepcao2/nfeRetRecepcao2"],
+            "consReciNFe",
             fixed("consReciNFe_v4.00.xsd"), "retConsReciNFe_v4.00.xsd", handle_ret_autorizacao,
             rejection=reject_recibo),
     Service("NFeConsultaProtocolo4", ["NFeConsultaProtocolo4", "NfeConsulta4"], "NFeConsultaProtocolo4",
-            "consSitNFe", fixed("consSitNFe_v4.00.xsd"), "retConsSitNFe_v4.00.xsd", handle_consulta,
+            ["/wsdl/NFeConsultaProtocolo4/nfeConsultaNF", "/wsdl/NfeConsulta4/nfeConsultaNF",
+             "/wsdl/NfeConsulta3/nfeConsultaNF", "/wsdl/NfeConsulta2/nfeConsultaNF2"], "consSitNFe", fixed("consSitNFe_v4.00.xsd"), "retConsSitNFe_v4.00.xsd", handle_consulta,
             rejection=reject_sit),
-    Service("NFeInutilizacao4", ["NFeInutilizacao4"], "NFeInutilizacao4", "inutNFe",
+    Service("NFeInutilizacao4", ["NFeInutilizacao4"], "NFeInutilizacao4",
+            ["/wsdl/NFeInutilizacao4/nfeInutilizacaoNF", "/wsdl/NfeInutilizacao3/nfeInutilizacaoNF",
+             "/wsdl/NfeInutilizacao2/nfeInutilizacaoNF2"], "inutNFe",
             fixed("inutNFe_v4.00.xsd"), "retInutNFe_v4.00.xsd", handle_inutilizacao, rejection=reject_inut),
-    Service("CadConsultaCadastro4", ["CadConsultaCadastro4"], "CadConsultaCadastro4", "ConsCad",
+    Service("CadConsultaCadastro4", ["CadConsultaCadastro4"], "CadConsultaCadastro4",
+            ["/wsdl/CadConsultaCadastro4/consultaCadastro", "/wsdl/CadConsultaCadastro2/consultaCadastro2",
+             "/wsdl/CadConsultaCadastro2"], "ConsCad",
             fixed("consCad_v2.00.xsd"), "retConsCad_v2.00.xsd", handle_cadastro, rejection=reject_cad),
-    Service("ccgConsGtin", ["ccgConsGTIN", "ccgConsGtin"], "ccgConsGtin", "consGTIN",
+    Service("ccgConsGtin", ["ccgConsGTIN", "ccgConsGtin"], "ccgConsGtin",
+            ["/wsdl/ccgConsGtin/ccgConsGTIN", "https://dfe-servico.svrs.rs.gov.br/ws/ccgConsGTIN/ccgConsGTIN"],
+            "consGTIN",
             fixed("consGTIN_v1.00.xsd"), "retConsGTIN_v1.00.xsd", handle_gtin,
             result="nfeResultMsg", rejection=reject_gtin),
-    Service("NFeRecepcaoEvento4", ["NFeRecepcaoEvento4", "RecepcaoEvento4"], "NFeRecepcaoEvento4", "envEvento",
+    Service("NFeRecepcaoEvento4", ["NFeRecepcaoEvento4", "RecepcaoEvento4"], "NFeRecepcaoEvento4",
+            ["/wsdl/NFeRecepcaoEvento4/nfeRecepcaoEvento", "/wsdl/NFeRecepcaoEvento4/NFeRecepcaoEvento4",
+             "/wsdl/RecepcaoEvento/nfeRecepcaoEvento"], "envEvento",
             event_schema, "retEnvEvento_v1.00.xsd", handle_evento, rejection=reject_evento),
-    Service("NFeDistribuicaoDFe", ["NFeDistribuicaoDFe"], "NFeDistribuicaoDFe", "distDFeInt",
+    Service("NFeDistribuicaoDFe", ["NFeDistribuicaoDFe"], "NFeDistribuicaoDFe",
+            ["/wsdl/NFeDistribuicaoDFe/nfeDistDFeInteresse", "/wsdl/NFeDistribuicaoDFe"], "distDFeInt",
             fixed("distDFeInt_v1.01.xsd"), "retDistDFeInt_v1.01.xsd", handle_dfe,
             result="nfeDistDFeInteresseResult", wrapper="nfeDistDFeInteresseResponse", rejection=reject_dfe),
 ]

@@ -15,9 +15,9 @@
 #include "interop/tarnwick/krvAccents.h"
 #include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvCrypt.h"
-#include "interop/tarnwick/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 #include "interop/tarnwick/krvXmlEscape.h"
-#include "interop/tarnwick/krvXmlSchema.h"
+#include "interop/tarnwick/glue/krvXmlSchema.h"
 
 namespace krv {
 

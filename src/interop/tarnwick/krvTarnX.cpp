@@ -4,7 +4,7 @@
 
 #include "rtl/Paths.h"
 #include "rtl/System.h"
-#include "interop/tarnwick/krvTarnXState.h"
+#include "interop/tarnwick/glue/krvTarnXState.h"
 
 namespace krv {
 

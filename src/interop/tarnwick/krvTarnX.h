@@ -9,6 +9,7 @@
 // This header includes no third-party header: the library state lives behind TTarnXState.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +43,7 @@ enum TTlsMode : int {
 // Default time-out of a web-service call when the setting is 0 (milliseconds).
 constexpr int DefaultTimeOutMs = 60000;
 
-struct TTarnXState;  // libraries' handles and caches (krvTarnX.cpp)
+struct TTarnXState;  // libraries' handles and caches (glue/krvTarnXState.h)
 
 }  // namespace tarn
 
@@ -135,11 +136,22 @@ public:
   virtual std::string SignXmlById(const std::string& aXml, const std::string& aId);
 
   // HTTPS POST of a SOAP envelope with the client certificate, proxy and time-out of HttpSettings.
-  // SOAP 1.2 or 1.1 is taken from the envelope. Returns the reply body whole; throws on a transport
-  // failure, an HTTP failure ("Not Found (404)" for that status) or a SOAP Fault.
+  // SOAP 1.2 or 1.1 is taken from the envelope; the action goes in the content type (1.2) or the
+  // SOAPAction header (1.1). Returns the reply body whole (the caller takes out the element it wants);
+  // throws on a transport failure, an HTTP failure ("Not Found (404)" for that status) or a SOAP Fault.
   virtual std::string PostSOAP(const std::string& aURL, const std::string& aContent,
-                               const std::string& aSoapAction, const std::string& aResultTag,
-                               const std::string& aTargetNamespace);
+                               const std::string& aSoapAction);
+
+  // HTTPS POST of aBody as it is (no content type) to aURL: the server verified against the system store
+  // plus the PEM bundle aCABundle names (read as ArquivoCadeiaCertificados; "" for none); no client
+  // certificate, no proxy. The reply's status and body (at most aMaxReply bytes); throws
+  // ETarnwickException on a transport failure or a longer reply.
+  struct TReply {
+    long Status = 0;
+    std::string Body;
+  };
+  virtual TReply PostHttps(const std::string& aURL, const std::string& aBody, const std::string& aCABundle,
+                           int aConnectTimeOutMs, int aTimeOutMs, std::size_t aMaxReply);
 
   // One message with EmailSettings to aEmailAddress; aAttachments holds one full file name per line.
   virtual void SendEmail(const std::string& aEmailAddress, const std::string& aAttachments);

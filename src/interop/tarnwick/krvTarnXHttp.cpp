@@ -1,5 +1,6 @@
 // PostSOAP: one SOAP request over HTTPS with the client certificate, on libcurl. The connection (and its
 // TLS session) is kept for the next call while the certificate, CA bundle and proxy stay the same.
+// PostHttps: one plain HTTPS POST on a transfer of its own (the usage telemetry).
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -7,10 +8,10 @@
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
-#include "interop/tarnwick/krvCurl.h"
+#include "interop/tarnwick/glue/krvCurl.h"
 #include "interop/tarnwick/krvTarnX.h"
-#include "interop/tarnwick/krvTarnXState.h"
-#include "interop/tarnwick/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvTarnXState.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 
 namespace krv {
 
@@ -149,8 +150,7 @@ std::string TransferFailure(CURLcode code, const std::string& detail, const std:
 }  // namespace
 
 std::string TkrvTarnX::PostSOAP(const std::string& aURL, const std::string& aContent,
-                                const std::string& aSoapAction, const std::string& /*aResultTag*/,
-                                const std::string& /*aTargetNamespace*/) {
+                                const std::string& aSoapAction) {
   const TTarnHttpSettings& s = FHttpSettings;
   const std::string url = rtl::Trim(aURL);
   const bool https = rtl::StartsText("https://", url);
@@ -258,6 +258,34 @@ std::string TkrvTarnX::PostSOAP(const std::string& aURL, const std::string& aCon
   }
   if (!fault.empty()) throw ETarnwickException(rtl::Format("Erro SOAP retornado por %s: %s", {HostOf(url), fault}));
   return std::move(body.Data);
+}
+
+TkrvTarnX::TReply TkrvTarnX::PostHttps(const std::string& aURL, const std::string& aBody,
+                                       const std::string& aCABundle, int aConnectTimeOutMs, int aTimeOutMs,
+                                       std::size_t aMaxReply) {
+  const std::string url = rtl::Trim(aURL);
+  if (!rtl::StartsText("https://", url))
+    throw ETarnwickException(rtl::Format("Conexão segura exigida: o endereço %s não usa https", {Shown(url)}));
+  tarn::TCurlTransfer transfer(url, "https", aTimeOutMs > 0 ? aTimeOutMs : tarn::DefaultTimeOutMs, aMaxReply);
+  CURL* h = transfer.get();
+  transfer.UseTls(aCABundle);
+  tarn::CurlSet(h, CURLOPT_FOLLOWLOCATION, 0L);
+  if (aConnectTimeOutMs > 0) tarn::CurlSet(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(aConnectTimeOutMs));
+  tarn::CurlSet(h, CURLOPT_POST, 1L);
+  tarn::CurlSetPtr(h, CURLOPT_POSTFIELDS, aBody.data());
+  if (curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(aBody.size())) != CURLE_OK)
+    throw ETarnwickException("Mensagem grande demais para envio");
+  tarn::TCurlList headers;
+  headers.Append("Content-Type:");  // libcurl would name the body a form
+  headers.Append("Expect:");
+  tarn::CurlSetPtr(h, CURLOPT_HTTPHEADER, headers.get());
+
+  const CURLcode rc = transfer.Perform();
+  if (transfer.Body().Overflow)
+    throw ETarnwickException(rtl::Format("Resposta de %s excede o tamanho máximo de %d bytes",
+                                         {HostOf(url), static_cast<long long>(aMaxReply)}));
+  if (rc != CURLE_OK) throw ETarnwickException(transfer.ErrorText(rc));
+  return TReply{transfer.ResponseCode(), transfer.TakeBody()};
 }
 
 }  // namespace krv

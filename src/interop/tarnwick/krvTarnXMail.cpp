@@ -17,7 +17,7 @@
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "interop/tarnwick/krvCodec.h"
-#include "interop/tarnwick/krvCurl.h"
+#include "interop/tarnwick/glue/krvCurl.h"
 
 namespace krv {
 

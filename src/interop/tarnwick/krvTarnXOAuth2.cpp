@@ -17,7 +17,7 @@
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
-#include "interop/tarnwick/krvCurl.h"
+#include "interop/tarnwick/glue/krvCurl.h"
 
 namespace krv {
 
@@ -92,11 +92,9 @@ TEndpoints EndpointsOf(const TTarnEmailSettings& s, const std::string& override)
 }
 
 std::string Escape(const std::string& value) {
-  char* escaped = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+  const tarn::CurlTextPtr escaped(curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size())));
   if (!escaped) throw ETarnwickException("Memória insuficiente para a requisição OAuth2");
-  std::string out(escaped);
-  curl_free(escaped);
-  return out;
+  return std::string(escaped.get());
 }
 
 std::string Param(const char* name, const std::string& value) { return std::string("&") + name + "=" + Escape(value); }

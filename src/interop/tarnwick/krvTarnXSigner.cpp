@@ -17,13 +17,15 @@
 #include <xmlsec/xmltree.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnX.h"
-#include "interop/tarnwick/krvTarnXState.h"
-#include "interop/tarnwick/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvCredential.h"
+#include "interop/tarnwick/glue/krvTarnXState.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 
 namespace krv {
 
@@ -61,19 +63,26 @@ void InitXmlSec() {
   });
 }
 
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 struct DSigCtxFree {
   void operator()(xmlSecDSigCtx* c) const { xmlSecDSigCtxDestroy(c); }
 };
+struct ParserCtxtFree {
+  void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+};
+struct NodeFree {  // a node linked nowhere
+  void operator()(xmlNode* n) const { xmlFreeNode(n); }
+};
+struct KeyDataFree {
+  void operator()(xmlSecKeyData* d) const { xmlSecKeyDataDestroy(d); }
+};
+using NodePtr = std::unique_ptr<xmlNode, NodeFree>;
 
-xmlDoc* ParseDocument(const std::string& xml) {
-  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), &xmlFreeParserCtxt);
+tarnxml::XmlDocPtr ParseDocument(const std::string& xml) {
+  const std::unique_ptr<xmlParserCtxt, ParserCtxtFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) throw ETarnwickException("Memória insuficiente para assinar o XML");
   // No network, no DTD loading, no entity expansion; blanks kept as they stand.
-  xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  tarnxml::XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) {
     const xmlError* err = xmlCtxtGetLastError(ctxt.get());
     std::string why = err && err->message ? rtl::Format("%s (linha %d)", {std::string(err->message), err->line})
@@ -90,10 +99,8 @@ void FindById(xmlNode* node, const std::string& id, std::vector<xmlAttr*>& found
     if (n->type != XML_ELEMENT_NODE) continue;
     for (xmlAttr* a = n->properties; a; a = a->next) {
       if (a->ns == nullptr && xmlStrEqual(a->name, BAD_CAST "Id")) {
-        xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-        bool match = v && id == reinterpret_cast<const char*>(v);
-        xmlFree(v);
-        if (match) found.push_back(a);
+        const tarnxml::XmlCharPtr v(xmlNodeListGetString(n->doc, a->children, 1));
+        if (v && id == reinterpret_cast<const char*>(v.get())) found.push_back(a);
       }
     }
     FindById(n->children, id, found);
@@ -113,25 +120,23 @@ bool IsSignature(xmlNode* n) {
 std::shared_ptr<void> MakeSignKey(const tarn::TCredential& cred) {
   if (EVP_PKEY_get_base_id(cred.Key.get()) != EVP_PKEY_RSA)
     throw ETarnwickException("A chave do certificado não é RSA: " + cred.SubjectName);
+  // Each handle is held until the one that adopts it has taken it.
   EVP_PKEY_up_ref(cred.Key.get());
-  xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(cred.Key.get());
-  if (!value) {
-    EVP_PKEY_free(cred.Key.get());
-    throw ETarnwickException("Não foi possível preparar a chave de assinatura");
-  }
+  tarn::EvpPkeyPtr pkey(cred.Key.get());
+  std::unique_ptr<xmlSecKeyData, KeyDataFree> value(xmlSecOpenSSLEvpKeyAdopt(pkey.get()));
+  if (!value) throw ETarnwickException("Não foi possível preparar a chave de assinatura");
+  pkey.release();
   std::shared_ptr<void> key(xmlSecKeyCreate(), [](void* k) { xmlSecKeyDestroy(static_cast<xmlSecKeyPtr>(k)); });
   auto* k = static_cast<xmlSecKeyPtr>(key.get());
-  if (!k || xmlSecKeySetValue(k, value) < 0) {
-    xmlSecKeyDataDestroy(value);
+  if (!k || xmlSecKeySetValue(k, value.get()) < 0)
     throw ETarnwickException("Não foi possível preparar a chave de assinatura");
-  }
+  value.release();
   // Only the leaf goes into KeyInfo, as the standard asks.
   xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(k, xmlSecOpenSSLKeyDataX509Id);
-  X509* leaf = X509_dup(cred.Cert.get());
-  if (!x509 || !leaf || xmlSecOpenSSLKeyDataX509AdoptCert(x509, leaf) < 0) {
-    X509_free(leaf);
+  tarn::X509Ptr leaf(X509_dup(cred.Cert.get()));
+  if (!x509 || !leaf || xmlSecOpenSSLKeyDataX509AdoptCert(x509, leaf.get()) < 0)
     throw ETarnwickException("Não foi possível preparar o certificado da assinatura");
-  }
+  leaf.release();
   return key;
 }
 
@@ -164,7 +169,7 @@ std::string TkrvTarnX::SignXmlById(const std::string& aXml, const std::string& a
     State().SignCredential = cred;
   }
 
-  std::unique_ptr<xmlDoc, DocFree> doc(ParseDocument(aXml));
+  const tarnxml::XmlDocPtr doc = ParseDocument(aXml);
   std::vector<xmlAttr*> found;
   FindById(xmlDocGetRootElement(doc.get()), aId, found);
   if (found.empty()) throw ETarnwickException(rtl::Format("Elemento com Id \"%s\" não encontrado no XML", {aId}));
@@ -183,15 +188,14 @@ std::string TkrvTarnX::SignXmlById(const std::string& aXml, const std::string& a
   // Signing again replaces the old signature instead of adding a second one.
   if (xmlNode* old = NextElement(target); IsSignature(old)) {
     xmlUnlinkNode(old);
-    xmlFreeNode(old);
+    NodePtr gone(old);
   }
 
-  xmlNode* sig = xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecOpenSSLTransformRsaSha1Id, nullptr);
-  if (!sig) throw ETarnwickException("Não foi possível montar a assinatura");
-  if (!xmlAddNextSibling(target, sig)) {
-    xmlFreeNode(sig);
+  NodePtr created(
+      xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecOpenSSLTransformRsaSha1Id, nullptr));
+  if (!created || !xmlAddNextSibling(target, created.get()))
     throw ETarnwickException("Não foi possível montar a assinatura");
-  }
+  xmlNode* sig = created.release();  // the document holds it now
   const std::string uri = "#" + aId;
   xmlNode* ref = xmlSecTmplSignatureAddReference(sig, xmlSecOpenSSLTransformSha1Id, nullptr, BAD_CAST uri.c_str(), nullptr);
   xmlNode* keyInfo = ref ? xmlSecTmplSignatureEnsureKeyInfo(sig, nullptr) : nullptr;

@@ -1,8 +1,8 @@
 // Downloads and the local updater.
 //
-// UpdateResource fetches a zip archive over verified HTTPS (size-capped), takes the one entry named as
-// the target file (the entry's folders are ignored, so no entry name can place a file elsewhere) and
-// replaces the target atomically: a failed, partial or refused download leaves the old file as it was.
+// UpdateResource fetches a zip archive over verified HTTPS (size-capped), takes its only file, or among
+// several the one named as the target file (folders ignored: no entry name places a file elsewhere),
+// and replaces the target atomically: a failed, partial or refused download leaves the old file as it was.
 //
 // RequestAutoUpdaterLocal asks the update service of this machine, over plain HTTP on the loopback
 // interface only. versao, documento and pid go as query parameters; the content goes as the body, or
@@ -20,7 +20,7 @@
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "rtl/TextFile.h"
-#include "interop/tarnwick/krvCurl.h"
+#include "interop/tarnwick/glue/krvCurl.h"
 
 namespace krv {
 
@@ -37,8 +37,19 @@ struct ZipDiscard {
 struct ZipFileClose {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
+struct ZipSourceFree {
+  void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
 struct CurlUrlFree {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+// A libzip error record, released however the opening ends.
+struct TZipError {
+  zip_error_t Error;
+  TZipError() { zip_error_init(&Error); }
+  ~TZipError() { zip_error_fini(&Error); }
+  TZipError(const TZipError&) = delete;
+  TZipError& operator=(const TZipError&) = delete;
 };
 
 // The last component of a name, with "/" or "\" as separators.
@@ -84,31 +95,34 @@ std::string Download(const std::string& url, const TTarnHttpSettings& http) {
   return transfer.TakeBody();
 }
 
-// The bytes of the one file entry whose name (folders ignored, case ignored) is one of `names`.
+// The bytes of the archive's only file entry, or of the one among several whose name (folders ignored,
+// case ignored) is one of `names`.
 std::string ExtractEntry(const std::string& archive, const std::vector<std::string>& names, const std::string& url) {
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &ze);
-  if (!src) {
-    zip_error_fini(&ze);
-    throw ETarnwickException("Memória insuficiente para abrir o arquivo zip");
-  }
-  std::unique_ptr<zip_t, ZipDiscard> zip(zip_open_from_source(src, ZIP_RDONLY, &ze));
+  TZipError ze;
+  std::unique_ptr<zip_source_t, ZipSourceFree> src(
+      zip_source_buffer_create(archive.data(), archive.size(), 0, &ze.Error));
+  if (!src) throw ETarnwickException("Memória insuficiente para abrir o arquivo zip");
+  std::unique_ptr<zip_t, ZipDiscard> zip(zip_open_from_source(src.get(), ZIP_RDONLY, &ze.Error));
   if (!zip) {
-    zip_source_free(src);
-    const std::string reason = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
+    const std::string reason = zip_error_strerror(&ze.Error);
     throw ETarnwickException(rtl::Format("O arquivo baixado de %s não é um zip válido: %s", {url, reason}));
   }
-  zip_error_fini(&ze);
+  src.release();  // the archive holds it now
 
-  zip_int64_t found = -1;
+  // The file entries (folders left out) with their names.
+  std::vector<std::pair<zip_int64_t, std::string>> files;
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0);
     if (!raw) continue;
     const std::string name = raw;
     if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder
+    files.emplace_back(i, name);
+  }
+  // An archive of one file is that file, whatever its name there; among several the name decides.
+  zip_int64_t found = files.size() == 1 ? files.front().first : -1;
+  for (const auto& [i, name] : files) {
+    if (files.size() == 1) break;
     bool wanted = false;
     for (const auto& n : names) wanted = wanted || rtl::SameText(BaseName(name), n);
     if (!wanted) continue;
@@ -153,11 +167,10 @@ bool IsLoopbackHost(const std::string& host) {
 }
 
 std::string UrlPart(CURLU* u, CURLUPart part) {
-  char* value = nullptr;
-  if (curl_url_get(u, part, &value, 0) != CURLUE_OK || !value) return "";
-  std::string s(value);
-  curl_free(value);
-  return s;
+  char* raw = nullptr;
+  const CURLUcode rc = curl_url_get(u, part, &raw, 0);
+  const tarn::CurlTextPtr value(raw);
+  return rc == CURLUE_OK && value ? std::string(value.get()) : std::string();
 }
 
 void AppendQuery(CURLU* u, const std::string& name, const std::string& value) {

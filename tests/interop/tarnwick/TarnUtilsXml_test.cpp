@@ -13,7 +13,7 @@
 
 #include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
-#include "interop/tarnwick/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 #include "support/TestEnv.h"
 
 namespace krv {

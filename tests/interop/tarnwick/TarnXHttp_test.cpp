@@ -1,11 +1,14 @@
 // PostSOAP over mutual TLS against the local authority simulator: the reply whole, the SOAP version of
-// the envelope, a kept connection, and one clear message for each way a call can fail.
+// the envelope, a kept connection, and one clear message for each way a call can fail. PostHttps against
+// the loopback file server.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "rtl/Paths.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
+#include "support/LoopbackServers.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
@@ -22,7 +25,7 @@ class TarnXHttp : public TSefazSimSuite {
 protected:
   std::string Status(TkrvTarnX& t, const std::string& query = "") {
     return t.PostSOAP(Sim->Url("NFeStatusServico4", query), SoapEnvelope("NFeStatusServico4", kStatus),
-                      SoapAction("NFeStatusServico4"), "nfeResultMsg", "");
+                      SoapAction("NFeStatusServico4"));
   }
   nlohmann::json LastRequest() const { return nlohmann::json::parse(Sim->Requests().back()); }
 };
@@ -47,7 +50,7 @@ TEST_F(TarnXHttp, Soap11EnvelopesGoWithTheirOwnHeaders) {
       "</soap:Body></soap:Envelope>";
   // The simulator speaks SOAP 1.2 only, as the authority does for layout 4.00: its Fault is raised.
   const std::string message = Failure([&] {
-    tarn.PostSOAP(Sim->Url("NFeStatusServico4"), env11, "urn:status", "", "");
+    tarn.PostSOAP(Sim->Url("NFeStatusServico4"), env11, "urn:status");
   });
   EXPECT_NE(message.find("Erro SOAP retornado por 127.0.0.1"), std::string::npos) << message;
   EXPECT_NE(message.find("VersionMismatch"), std::string::npos) << message;
@@ -106,13 +109,13 @@ TEST_F(TarnXHttp, EachFailureHasItsOwnMessageAndLeavesTheObjectUsable) {
 
 TEST_F(TarnXHttp, RefusesAddressesAndActionsItShouldNotSend) {
   const std::string plain = "http://127.0.0.1:" + std::to_string(Sim->Port()) + "/ws/NFeStatusServico4.asmx";
-  EXPECT_NE(Failure([&] { tarn.PostSOAP(plain, kStatus, "", "", ""); }).find("Conexão segura exigida"),
+  EXPECT_NE(Failure([&] { tarn.PostSOAP(plain, kStatus, ""); }).find("Conexão segura exigida"),
             std::string::npos);
-  EXPECT_NE(Failure([&] { tarn.PostSOAP("file:///etc/passwd", kStatus, "", "", ""); })
+  EXPECT_NE(Failure([&] { tarn.PostSOAP("file:///etc/passwd", kStatus, ""); })
                 .find("Endereço do serviço inválido"),
             std::string::npos);
   EXPECT_NE(Failure([&] {
-              tarn.PostSOAP(Sim->Url("NFeStatusServico4"), kStatus, "a\"\r\nX-Injetado: 1", "", "");
+              tarn.PostSOAP(Sim->Url("NFeStatusServico4"), kStatus, "a\"\r\nX-Injetado: 1");
             }).find("Ação SOAP inválida"),
             std::string::npos);
 }
@@ -194,11 +197,48 @@ TEST(TarnXHttpServer, TheServersCertificateAndNameAreAlwaysChecked) {
     t.HttpSettings().IgnoreInvalidCertificates = true;
     const std::string message = Failure([&] {
       t.PostSOAP(sim.Url("NFeStatusServico4"), SoapEnvelope("NFeStatusServico4", kStatus),
-                 SoapAction("NFeStatusServico4"), "", "");
+                 SoapAction("NFeStatusServico4"));
     });
     EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     EXPECT_TRUE(sim.Requests().empty());  // nothing reached the server
   }
+}
+
+// The body goes as it is, with no content type; the status comes back for the caller to judge; the
+// server is verified and the reply capped.
+TEST(TarnXHttpsPost, PostsTheBodyAsItIsToAVerifiedServer) {
+  const TTestPki& pki = TestPki();
+  THttpsTestServer server(THttpsServerOptions{pki.ServerCert, pki.ServerKey, false, ""});
+  rtl::WriteBinaryFile(rtl::JoinPath(server.Root(), "ok"), "recebido");
+  TkrvTarnX t;
+  const TkrvTarnX::TReply reply = t.PostHttps(server.Url("/files/ok"), "eyJhIjoxfQ==", pki.CaCert, 5000, 10000, 64);
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_EQ(reply.Body, "recebido");
+  const auto request = nlohmann::json::parse(server.Requests().back());
+  EXPECT_EQ(request["method"], "POST");
+  EXPECT_EQ(request["body"], "eyJhIjoxfQ==");
+  EXPECT_FALSE(request["headers"].contains("Content-Type"));
+  EXPECT_EQ(t.PostHttps(server.Url("/files/ausente"), "x", pki.CaCert, 0, 0, 1024).Status, 404);
+
+  const std::size_t before = server.Requests().size();
+  struct TCase {
+    const char* Case;
+    std::function<void()> Call;
+    const char* Message;
+  } cases[] = {
+      {"untrusted server", [&] { t.PostHttps(server.Url("/files/ok"), "x", "", 0, 0, 64); }, "certificate"},
+      {"plain address", [&] { t.PostHttps("http" + server.Url("/files/ok").substr(5), "x", pki.CaCert, 0, 0, 64); },
+       "não usa https"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Case);
+    const std::string message = Failure(c.Call);
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+  }
+  EXPECT_EQ(server.Requests().size(), before);  // nothing reached the server
+  EXPECT_NE(Failure([&] { t.PostHttps(server.Url("/oversized/4096"), "x", pki.CaCert, 0, 0, 1024); })
+                .find("excede o tamanho máximo de 1024 bytes"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ protected:
   // The answer element of a service's reply (the SOAP body's content, as the engine takes it).
   std::string Call(const std::string& service, const std::string& message, const std::string& query = "") {
     const std::string reply =
-        tarn.PostSOAP(Sim->Url(service, query), SoapEnvelope(service, message), SoapAction(service), "", "");
+        tarn.PostSOAP(Sim->Url(service, query), SoapEnvelope(service, message), SoapAction(service));
     EXPECT_NE(reply.find("<soap:Body>"), std::string::npos) << reply;
     return reply;
   }
@@ -87,6 +87,42 @@ TEST_F(TarnXSefazSim, QueriesAnswerAsTheAuthority) {
   }
 }
 
+// As the authority's servers do, each service answers only its own SOAP actions, in SOAP 1.2's content
+// type: anything else is refused with a SOAP Fault before the message is read.
+TEST_F(TarnXSefazSim, AWrongActionOrContentTypeIsRefused) {
+  const std::string status = "<consStatServ xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>43</cUF>"
+                             "<xServ>STATUS</xServ></consStatServ>";
+  const std::string envelope = SoapEnvelope("NFeStatusServico4", status);
+  struct TCase {
+    const char* Case;
+    std::string Action;
+    const char* Shown;
+  } cases[] = {
+      {"another service's action", SoapAction("NFeConsultaProtocolo4"), "wsdl/NFeConsultaProtocolo4/nfeConsultaNF"},
+      {"no action", "", "nenhuma"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Case);
+    const std::string message = Failure([&] { tarn.PostSOAP(Sim->Url("NFeStatusServico4"), envelope, c.Action); });
+    EXPECT_NE(message.find("(HTTP 500): Ação SOAP não reconhecida pelo serviço NFeStatusServico4: "),
+              std::string::npos) << message;
+    EXPECT_NE(message.find(c.Shown), std::string::npos) << message;
+    EXPECT_NE(message.find("[soap:Sender]"), std::string::npos) << message;
+  }
+  // The same envelope with no content type at all (a plain POST).
+  TSefazSimOptions open;
+  open.RequireClientCert = false;
+  TSefazSim sim(open);
+  const TkrvTarnX::TReply reply =
+      tarn.PostHttps(sim.Url("NFeStatusServico4"), envelope, TestPki().CaCert, 0, 0, 1 << 16);
+  EXPECT_EQ(reply.Status, 415);
+  EXPECT_NE(reply.Body.find("Tipo de conteúdo não suportado: nenhum"), std::string::npos) << reply.Body;
+  // With its own action and content type the same envelope is answered.
+  EXPECT_NE(tarn.PostSOAP(Sim->Url("NFeStatusServico4"), envelope, SoapAction("NFeStatusServico4"))
+                .find("<cStat>107</cStat>"),
+            std::string::npos);
+}
+
 TEST_F(TarnXSefazSim, RepliesValidateAgainstTheOfficialSchemas) {
   // The simulator checks every reply itself; this one is checked here as well, independently.
   const std::string reply = Call("NFeStatusServico4",
@@ -126,7 +162,7 @@ TEST_F(TarnXSefazSim, AsynchronousReceiptsResolveOnALaterQuery) {
   TSefazSim sim;
   const std::string nfe = SignedNFe();
   auto call = [&](const std::string& service, const std::string& message, const std::string& query = "") {
-    return tarn.PostSOAP(sim.Url(service, query), SoapEnvelope(service, message), SoapAction(service), "", "");
+    return tarn.PostSOAP(sim.Url(service, query), SoapEnvelope(service, message), SoapAction(service));
   };
   const std::string sent = call("NFeAutorizacao4", Batch(nfe, false), "pending=1");
   EXPECT_EQ(Value(sent, "//kvo:retEnviNFe/kvo:cStat"), "103") << sent;

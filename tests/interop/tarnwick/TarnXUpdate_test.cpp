@@ -87,8 +87,21 @@ TEST_F(TarnXUpdate, TheEntryOfTheTargetsNameReplacesTheFile) {
   EXPECT_EQ(rtl::ReadBinaryFile(renamed), NewContent);
 }
 
+// An archive of one file is that file whatever its name there (the maker may rename it between
+// releases); its folders still place nothing elsewhere.
+TEST_F(TarnXUpdate, TheOnlyFileOfAnArchiveReplacesTheFileWhateverItsName) {
+  for (const char* entry : {"nfeServidoresProd_v2.ini", "../x", "pasta/servidores.txt"}) {
+    rtl::WriteBinaryFile(Target, OldContent);
+    WriteZip(rtl::JoinPath(Server.Root(), "pacote.zip"), {{"pasta/", ""}, {entry, NewContent}});
+    Tarn.UpdateResource(Server.Url("/files/pacote.zip"), Target);
+    EXPECT_EQ(rtl::ReadBinaryFile(Target), NewContent) << entry;
+    EXPECT_EQ(rtl::ListFiles(Folder()), std::vector<std::string>{"nfeServidoresProd.ini"}) << entry;
+    EXPECT_FALSE(rtl::FileExists(Dir / "x")) << entry;
+  }
+}
+
 TEST_F(TarnXUpdate, AFailedDownloadLeavesTheFileAsItWas) {
-  WriteZip(rtl::JoinPath(Server.Root(), "traversal.zip"), {{"../x", NewContent}});
+  WriteZip(rtl::JoinPath(Server.Root(), "traversal.zip"), {{"../x", NewContent}, {"leiame.txt", "outro"}});
   WriteZip(rtl::JoinPath(Server.Root(), "two.zip"),
            {{"nfeServidoresProd.ini", NewContent}, {"copia/nfeServidoresProd.ini", NewContent}});
   WriteZip(rtl::JoinPath(Server.Root(), "nfeServidoresProd.zip"), {{"nfeServidoresProd.ini", NewContent}});

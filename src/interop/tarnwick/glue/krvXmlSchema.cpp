@@ -1,7 +1,6 @@
-#include "interop/tarnwick/krvXmlSchema.h"
+#include "interop/tarnwick/glue/krvXmlSchema.h"
 
 #include <libxml/schemasInternals.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
@@ -9,9 +8,10 @@
 #include <mutex>
 
 #include "rtl/Format.h"
+#include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnError.h"
-#include "interop/tarnwick/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 
 namespace krv::tarnxml {
 
@@ -22,8 +22,7 @@ struct FreeSchemaParser { void operator()(xmlSchemaParserCtxt* p) const noexcept
 struct FreeSchemaValid { void operator()(xmlSchemaValidCtxt* p) const noexcept { xmlSchemaFreeValidCtxt(p); } };
 
 struct TCacheEntry {
-  long long MTimeNs = 0;
-  long long Size = 0;
+  rtl::TFileStamp Stamp;
   std::shared_ptr<const xmlSchema> Schema;
 };
 
@@ -67,17 +66,15 @@ void CollectError(void* userData, xmlErrorPtr error) {
 std::shared_ptr<const xmlSchema> CompiledSchema(const std::string& xsdPath) {
   InitLibXml();
   char resolved[PATH_MAX];
-  struct stat st {};
-  if (!realpath(xsdPath.c_str(), resolved) || stat(resolved, &st) != 0 || !S_ISREG(st.st_mode))
-    throw ETarnwickException("Arquivo de esquema não encontrado: " + xsdPath);
+  if (!realpath(xsdPath.c_str(), resolved)) throw ETarnwickException("Arquivo de esquema não encontrado: " + xsdPath);
   const std::string key(resolved);
-  const long long mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  const long long size = static_cast<long long>(st.st_size);
+  const rtl::TFileStamp stamp = rtl::FileStamp(key);
+  if (!stamp.exists || !stamp.regular) throw ETarnwickException("Arquivo de esquema não encontrado: " + xsdPath);
 
   std::lock_guard<std::mutex> lock(gCacheLock);
   auto& cache = Cache();
   auto it = cache.find(key);
-  if (it != cache.end() && it->second.MTimeNs == mtime && it->second.Size == size) return it->second.Schema;
+  if (it != cache.end() && it->second.Stamp == stamp) return it->second.Schema;
 
   TErrorSink sink;
   std::unique_ptr<xmlSchemaParserCtxt, FreeSchemaParser> parser(xmlSchemaNewParserCtxt(key.c_str()));
@@ -89,7 +86,7 @@ std::shared_ptr<const xmlSchema> CompiledSchema(const std::string& xsdPath) {
     throw ETarnwickException(rtl::Format("Não foi possível carregar o esquema %s: %s", {xsdPath, detail}));
   }
   std::shared_ptr<const xmlSchema> shared(schema.release(), FreeSchema());
-  cache[key] = TCacheEntry{mtime, size, shared};
+  cache[key] = TCacheEntry{stamp, shared};
   return shared;
 }
 

@@ -1,4 +1,4 @@
-#include "interop/tarnwick/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>

@@ -1,12 +1,9 @@
-#include "interop/tarnwick/krvCurl.h"
+#include "interop/tarnwick/glue/krvCurl.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
-#include <sys/stat.h>
-
-#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,7 +12,7 @@
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnError.h"
-#include "interop/tarnwick/krvTarnXCert.h"
+#include "interop/tarnwick/glue/krvCredential.h"
 
 namespace krv::tarn {
 
@@ -81,16 +78,15 @@ struct StoreFree {
 // file changes; shared by every connection, which only reads it.
 X509_STORE* TrustStore(const std::string& bundle) {
   struct TEntry {
-    std::time_t MTime = 0;
+    rtl::TFileStamp Stamp;
     std::unique_ptr<X509_STORE, StoreFree> Store;
   };
   static std::mutex lock;
   static std::map<std::string, TEntry> stores;
-  struct stat st {};
-  std::time_t mtime = bundle.empty() || ::stat(bundle.c_str(), &st) != 0 ? 0 : st.st_mtime;
+  const rtl::TFileStamp stamp = bundle.empty() ? rtl::TFileStamp{} : rtl::FileStamp(bundle);
   std::lock_guard<std::mutex> guard(lock);
   TEntry& e = stores[bundle];
-  if (!e.Store || e.MTime != mtime) {
+  if (!e.Store || e.Stamp != stamp) {
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     if (!store || X509_STORE_set_default_paths(store.get()) != 1 ||
         (!bundle.empty() && X509_STORE_load_file(store.get(), bundle.c_str()) != 1)) {
@@ -98,7 +94,7 @@ X509_STORE* TrustStore(const std::string& bundle) {
       return nullptr;
     }
     e.Store = std::move(store);
-    e.MTime = mtime;
+    e.Stamp = stamp;
   }
   return e.Store.get();
 }

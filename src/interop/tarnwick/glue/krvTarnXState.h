@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "interop/tarnwick/krvCurl.h"
-#include "interop/tarnwick/krvTarnXCert.h"
+#include "interop/tarnwick/glue/krvCurl.h"
+#include "interop/tarnwick/glue/krvCredential.h"
 
 namespace krv::tarn {
 

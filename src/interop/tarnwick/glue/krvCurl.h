@@ -77,6 +77,12 @@ private:
   char FBuffer[CURL_ERROR_SIZE] = {};
 };
 
+// A text libcurl allocated (an escaped value, a URL part).
+struct CurlFree {
+  void operator()(char* p) const { curl_free(p); }
+};
+using CurlTextPtr = std::unique_ptr<char, CurlFree>;
+
 // Sets an option and throws ETarnwickException when libcurl refuses it.
 void CurlSet(CURL* handle, CURLoption option, long value);
 void CurlSet(CURL* handle, CURLoption option, const std::string& value);

@@ -1,5 +1,5 @@
-// Certificates of the service object: a loaded credential (certificate, key, chain) and where it comes
-// from - a PKCS#12 file, or the store folder that stands in for the Windows certificate stores.
+// A loaded credential (certificate, key, chain) and where it comes from: a PKCS#12 file, or the store
+// folder that stands in for the Windows certificate stores.
 #pragma once
 
 #include <openssl/evp.h>
@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "rtl/Paths.h"
 
 namespace krv::tarn {
 
@@ -31,7 +33,7 @@ struct TCredential {
   std::string SubjectName;     // the subject's CN (the whole subject when it has none)
   std::time_t NotBefore = 0;
   std::time_t NotAfter = 0;
-  std::string Fingerprint;     // SHA-256 of the certificate, hex: its identity in caches
+  std::string Fingerprint;     // SHA-256 of the certificate (raw bytes): its identity in caches
   std::string Source;          // the file it came from
 };
 using TCredentialPtr = std::shared_ptr<const TCredential>;
@@ -65,8 +67,7 @@ public:
 
 private:
   struct TEntry {
-    std::time_t MTime = 0;
-    long long Size = -1;
+    rtl::TFileStamp Stamp;
     std::string Password;
     TCredentialPtr Cred;
   };
