@@ -8,20 +8,13 @@ using enum TServicoNFe;
 
 // Key, envelope, SOAP action, result element, WSDL namespace; the envelope takes the state code first.
 constexpr TServicoWS kServicos30[] = {
-    {Status, "NfeStatusServico", "pedido_status.xml", "/wsdl/NfeStatusServico2/nfeStatusServicoNF2",
-     "nfeStatusServicoNF2Result", "/wsdl/NfeStatusServico2", true, false},
-    {Cancelamento, "NfeCancelamento", "pedido_cancelarnf.xml", "/wsdl/NfeCancelamento2/nfeCancelamentoNF2",
-     "nfeCancelamentoNF2Result", "/wsdl/NfeCancelamento2", true, false},
-    {Consulta, "NfeConsulta", "pedido_consultanf.xml", "/wsdl/NfeConsulta2/nfeConsultaNF2", "nfeConsultaNF2Result",
-     "/wsdl/NfeConsulta2", true, false},
-    {Inutilizacao, "NfeInutilizacao", "pedido_inutilizarnf.xml", "/wsdl/NfeInutilizacao2/nfeInutilizacaoNF2",
-     "nfeInutilizacaoNF2Result", "/wsdl/NfeInutilizacao2", true, false},
-    {Envio, "NfeRecepcao", "pedido_enviarnfe.xml", "/wsdl/NfeRecepcao2/nfeRecepcaoLote2", "nfeRecepcaoLote2Result",
-     "/wsdl/NfeRecepcao2", true, false},
-    {Recibo, "NfeRetRecepcao", "pedido_consultarecibo.xml", "/wsdl/NfeRetRecepcao2/nfeRetRecepcao2",
-     "nfeRetRecepcao2Result", "/wsdl/NfeRetRecepcao2", true, false},
-    {Cadastro, "CadConsulta", "pedido_consultacadastro.xml", "/wsdl/CadConsultaCadastro2",
-     "CadConsultaCadastroNF2Result", "/wsdl/CadConsultaCadastro2", true, false},
+    {Status, "NfeStatusServico", "pedido_status.xml", "/wsdl/NfeStatusServico2/nfeStatusServicoNF2", true, false},
+    {Cancelamento, "NfeCancelamento", "pedido_cancelarnf.xml", "/wsdl/NfeCancelamento2/nfeCancelamentoNF2", true, false},
+    {Consulta, "NfeConsulta", "pedido_consultanf.xml", "/wsdl/NfeConsulta2/nfeConsultaNF2", true, false},
+    {Inutilizacao, "NfeInutilizacao", "pedido_inutilizarnf.xml", "/wsdl/NfeInutilizacao2/nfeInutilizacaoNF2", true, false},
+    {Envio, "NfeRecepcao", "pedido_enviarnfe.xml", "/wsdl/NfeRecepcao2/nfeRecepcaoLote2", true, false},
+    {Recibo, "NfeRetRecepcao", "pedido_consultarecibo.xml", "/wsdl/NfeRetRecepcao2/nfeRetRecepcao2", true, false},
+    {Cadastro, "CadConsulta", "pedido_consultacadastro.xml", "/wsdl/CadConsultaCadastro2", true, false},
 };
 
 }  // namespace

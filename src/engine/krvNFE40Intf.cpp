@@ -7,20 +7,13 @@ namespace {
 using enum TServicoNFe;
 
 constexpr TServicoWS kServicos40[] = {
-    {Status, "NfeStatusServico2", "pedido_status.soap", "/wsdl/NfeStatusServico2/nfeStatusServicoNF2",
-     "nfeStatusServicoNF2Result", "/wsdl/NfeStatusServico2", true, false},
-    {Cancelamento, "NfeCancelamento2", "pedido_cancelarnf.soap", "/wsdl/NfeCancelamento2/nfeCancelamentoNF2",
-     "nfeCancelamentoNF2Result", "/wsdl/NfeCancelamento2", true, false},
-    {Consulta, "NfeConsulta2", "pedido_consultanf.soap", "/wsdl/NfeConsulta2/nfeConsultaNF2", "nfeConsultaNF2Result",
-     "/wsdl/NfeConsulta2", true, false},
-    {Inutilizacao, "NfeInutilizacao2", "pedido_inutilizarnf.soap", "/wsdl/NfeInutilizacao2/nfeInutilizacaoNF2",
-     "nfeInutilizacaoNF2Result", "/wsdl/NfeInutilizacao2", true, false},
-    {Envio, "NfeRecepcao2", "pedido_enviarnfe.soap", "/wsdl/NfeRecepcao2/nfeRecepcaoLote2", "nfeRecepcaoLote2Result",
-     "/wsdl/NfeRecepcao2", true, false},
-    {Recibo, "NfeRetRecepcao2", "pedido_consultarecibo.soap", "/wsdl/NfeRetRecepcao2/nfeRetRecepcao2",
-     "nfeRetRecepcao2Result", "/wsdl/NfeRetRecepcao2", true, false},
-    {Cadastro, "CadConsulta2", "pedido_consultacadastro.soap", "/wsdl/CadConsultaCadastro2",
-     "CadConsultaCadastroNF2Result", "/wsdl/CadConsultaCadastro2", true, false},
+    {Status, "NfeStatusServico2", "pedido_status.soap", "/wsdl/NfeStatusServico2/nfeStatusServicoNF2", true, false},
+    {Cancelamento, "NfeCancelamento2", "pedido_cancelarnf.soap", "/wsdl/NfeCancelamento2/nfeCancelamentoNF2", true, false},
+    {Consulta, "NfeConsulta2", "pedido_consultanf.soap", "/wsdl/NfeConsulta2/nfeConsultaNF2", true, false},
+    {Inutilizacao, "NfeInutilizacao2", "pedido_inutilizarnf.soap", "/wsdl/NfeInutilizacao2/nfeInutilizacaoNF2", true, false},
+    {Envio, "NfeRecepcao2", "pedido_enviarnfe.soap", "/wsdl/NfeRecepcao2/nfeRecepcaoLote2", true, false},
+    {Recibo, "NfeRetRecepcao2", "pedido_consultarecibo.soap", "/wsdl/NfeRetRecepcao2/nfeRetRecepcao2", true, false},
+    {Cadastro, "CadConsulta2", "pedido_consultacadastro.soap", "/wsdl/CadConsultaCadastro2", true, false},
 };
 
 }  // namespace

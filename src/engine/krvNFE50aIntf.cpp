@@ -9,24 +9,15 @@ namespace {
 using enum TServicoNFe;
 
 constexpr TServicoWS kServicos50a[] = {
-    {Status, "NfeStatusServico3", "pedido_status.soap", "/wsdl/NfeStatusServico3/nfeStatusServicoNF",
-     "nfeStatusServicoNFResult", "/wsdl/NfeStatusServico3", true, true},
-    {Consulta, "NfeConsulta3", "pedido_consultanf.soap", "/wsdl/NfeConsulta3/nfeConsultaNF", "nfeConsultaNFResult",
-     "/wsdl/NfeConsulta3", true, true},
-    {Inutilizacao, "NfeInutilizacao3", "pedido_inutilizarnf.soap", "/wsdl/NfeInutilizacao3/nfeInutilizacaoNF",
-     "nfeInutilizacaoNFResult", "/wsdl/NfeInutilizacao3", true, true},
-    {Envio, "NfeRecepcao3", "pedido_enviarnfe.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLote",
-     "nfeAutorizacaoLoteResult", "/wsdl/NfeAutorizacao", true, true},
-    {EnvioCompactado, "NfeRecepcao3", "pedido_enviarnfezip.soap", "/wsdl/NfeAutorizacao/nfeAutorizacaoLoteZip",
-     "nfeAutorizacaoLoteZipResult", "/wsdl/NfeAutorizacao", true, true},
-    {EnvioSincrono, "NfeRecepcao3", "pedido_enviarnfe.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLote",
-     "nfeAutorizacaoLoteResult", "/wsdl/NfeAutorizacao", true, true},
-    {EnvioSincronoCompactado, "NfeRecepcao3", "pedido_enviarnfezip.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLoteZip",
-     "nfeAutorizacaoLoteZipResult", "/wsdl/NfeAutorizacao", true, true},
-    {Recibo, "NfeRetRecepcao3", "pedido_consultarecibo.soap", "/wsdl/NfeRetAutorizacao/NfeRetAutorizacaoLote",
-     "NfeRetAutorizacaoLoteResult", "/wsdl/NfeRetAutorizacao", true, true},
-    {Cadastro, "CadConsulta3", "pedido_consultacadastro.soap", "/wsdl/CadConsultaCadastro2/consultaCadastro2",
-     "consultaCadastro2Result", "/wsdl/CadConsultaCadastro2", true, true},
+    {Status, "NfeStatusServico3", "pedido_status.soap", "/wsdl/NfeStatusServico3/nfeStatusServicoNF", true, true},
+    {Consulta, "NfeConsulta3", "pedido_consultanf.soap", "/wsdl/NfeConsulta3/nfeConsultaNF", true, true},
+    {Inutilizacao, "NfeInutilizacao3", "pedido_inutilizarnf.soap", "/wsdl/NfeInutilizacao3/nfeInutilizacaoNF", true, true},
+    {Envio, "NfeRecepcao3", "pedido_enviarnfe.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLote", true, true},
+    {EnvioCompactado, "NfeRecepcao3", "pedido_enviarnfezip.soap", "/wsdl/NfeAutorizacao/nfeAutorizacaoLoteZip", true, true},
+    {EnvioSincrono, "NfeRecepcao3", "pedido_enviarnfe.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLote", true, true},
+    {EnvioSincronoCompactado, "NfeRecepcao3", "pedido_enviarnfezip.soap", "/wsdl/NfeAutorizacao/NfeAutorizacaoLoteZip", true, true},
+    {Recibo, "NfeRetRecepcao3", "pedido_consultarecibo.soap", "/wsdl/NfeRetAutorizacao/NfeRetAutorizacaoLote", true, true},
+    {Cadastro, "CadConsulta3", "pedido_consultacadastro.soap", "/wsdl/CadConsultaCadastro2/consultaCadastro2", true, true},
 };
 
 // A status reply matches none of the names: it comes back as the first child of the SOAP body.

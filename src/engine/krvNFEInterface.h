@@ -36,14 +36,12 @@ enum class TServicoNFe {
   GTIN,
 };
 
-// One service of a manual version. Action and namespace starting with "/" follow the NF-e namespace.
+// One service of a manual version. An action starting with "/" follows the NF-e namespace.
 struct TServicoWS {
   TServicoNFe Servico;
   const char* Chave;      // key of the servers INI
   const char* Envelope;   // envelope template
   const char* Acao;       // SOAP action
-  const char* Resultado;  // result element
-  const char* Namespace;  // WSDL namespace
   bool CodigoLocal;       // the envelope takes the state code before the content
   bool ExtrairRetorno;    // the reply is reduced to the element that ExtrairRetorno finds
 };
