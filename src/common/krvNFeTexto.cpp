@@ -220,19 +220,18 @@ bool CStatAutorizado(std::string_view aXmlProtocolo) { return CStatAutorizacao(O
 
 // ---- XML text ----
 
-// "<" and ">" are always escaped: a value that merely mentions "CDATA[" must not carry markup into a
-// signed document.
+// The value escaper of the outside library, after two repairs of references a caller wrote: a double
+// escape is undone and an apostrophe reference without its ";" completed. Both run before the escaping,
+// which would otherwise turn a bare "&#39" into "&amp;#39". "<" and ">" are always escaped: a value that
+// merely mentions "CDATA[" must not carry markup into a signed document.
 std::string EscaparEntidadesXml(std::string_view aTexto) {
   using rtl::StringReplace;
-  std::string s = StringReplace(aTexto, "'", "&apos;");
-  s = StringReplace(s, "\"", "&quot;");
-  s = StringReplace(s, "<", "&lt;");
-  s = StringReplace(s, ">", "&gt;");
-  s = TkrvTarnUtils().ReplaceAmpersandToEntity(s);
+  std::string s(aTexto);
   for (const char* e : {"apos;", "quot;", "lt;", "gt;", "amp;"})
     s = StringReplace(s, std::string("&amp;") + e, std::string("&") + e);
   s = StringReplace(s, "&#39", "&#39;");
-  return StringReplace(s, "&#39;;", "&#39;");
+  s = StringReplace(s, "&#39;;", "&#39;");
+  return TkrvTarnUtils::EscapeValue(s);
 }
 
 bool PossuiEntidadeXml(std::string_view aTexto) {

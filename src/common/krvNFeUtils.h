@@ -122,8 +122,10 @@ bool CStatLoteProcessado(std::string_view aCStat);
 // The cStat of the protocol means an authorised NF-e.
 bool CStatAutorizado(std::string_view aXmlProtocolo);
 
-// A value made safe for XML text or attributes: quotes and apostrophes, "<" and ">" and bare ampersands
-// become references; references already written are kept. The result never adds markup.
+// A value made safe for XML text or attributes (TkrvTarnUtils::EscapeValue): quotes and apostrophes, "<"
+// and ">" and bare ampersands become references, references already written are kept, characters XML 1.0
+// does not allow are removed. Before that a double escape ("&amp;lt;") is undone and "&#39" completed to
+// "&#39;". The result never adds markup.
 std::string EscaparEntidadesXml(std::string_view aTexto);
 // The text holds, in any case, one of "&apos;", "&quot;", "&lt;", "&gt;", "&amp;".
 bool PossuiEntidadeXml(std::string_view aTexto);

@@ -13,7 +13,7 @@
 #include "rtl/Paths.h"
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
-#include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvXmlWriter.h"
 
 namespace krv {
 
@@ -49,10 +49,6 @@ std::string SemNamespaceNFe(std::string aProtocolo) {
   const std::size_t pos = aProtocolo.find(decl);
   if (pos != std::string::npos) aProtocolo.erase(pos, decl.size());
   return aProtocolo;
-}
-
-std::string Elemento(std::string_view aTag, std::string_view aValor) {
-  return "<" + std::string(aTag) + ">" + std::string(aValor) + "</" + std::string(aTag) + ">";
 }
 
 }  // namespace
@@ -109,8 +105,7 @@ private:
 
 }  // namespace
 
-TkrvNFeXmlDestinatario::TkrvNFeXmlDestinatario()
-    : FUtils(std::make_unique<TkrvTarnUtils>()), fXmlLog(std::make_unique<TkrvNFeXMLLogs>()) {}
+TkrvNFeXmlDestinatario::TkrvNFeXmlDestinatario() : fXmlLog(std::make_unique<TkrvNFeXMLLogs>()) {}
 
 TkrvNFeXmlDestinatario::~TkrvNFeXmlDestinatario() = default;
 
@@ -277,17 +272,18 @@ std::string TkrvNFeXmlDestinatario::ProtocoloConsulta() {
   const std::string origem = fXmlLog->AchaInfProtLogConsNF(fChaveNFe, fLogConsChave, fDiretorioLog, fPathLog);
   const std::string cStat = ObterValorTag("cStat", origem);
   if (!CStatAutorizacao(cStat) && !CStatDenegacao(cStat)) return {};
-  // The protocol number comes from the reply and goes into an attribute: it never adds markup there.
-  const std::string nProt = FUtils->EscapeValue(ObterValorTag("nProt", origem));
-  std::string prot = "<infProt Id=\"ID" + nProt + "\">";
+  // The values are the reply's texts as written there: the references in them are kept (nothing is
+  // escaped twice) and none of them can add markup to the file.
+  TkrvXmlWriter prot;
+  prot.StartElement("infProt").Attribute("Id", "ID" + ObterValorTag("nProt", origem));
   for (const char* tag : {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo"})
-    prot += Elemento(tag, ObterValorTag(tag, origem));
+    prot.Element(tag, ObterValorTag(tag, origem));
   const std::string cMsg = ObterValorTag("cMsg", origem);
-  if (!cMsg.empty()) prot += Elemento("cMsg", cMsg) + Elemento("xMsg", ObterValorTag("xMsg", origem));
-  prot += "</infProt>";
+  if (!cMsg.empty()) prot.Element("cMsg", cMsg).Element("xMsg", ObterValorTag("xMsg", origem));
+  prot.EndElement();
   if (fSalvarComo.empty())
     fSalvarComo = rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe + (CStatAutorizacao(cStat) ? "-nfe.xml" : "-den.xml"));
-  return prot;
+  return prot.Xml();
 }
 
 // ---- Helpers ----

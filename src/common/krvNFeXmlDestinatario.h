@@ -32,7 +32,6 @@
 
 namespace krv {
 
-class TkrvTarnUtils;
 class TkrvNFeXMLLogs;
 
 class TkrvNFeXmlDestinatario {
@@ -83,7 +82,6 @@ private:
   std::string LogDoVinculo(const std::string& aArquivoVinculo) const;
   void Salvar(const std::string& aNome, const std::string& aTexto);
 
-  std::unique_ptr<TkrvTarnUtils> FUtils;
   std::unique_ptr<TkrvNFeXMLLogs> fXmlLog;
   std::string fLogConsRec;
   std::string fLogEnvio;

@@ -92,6 +92,11 @@ TEST(Texto, EscapedValuesNeverAddMarkup) {
       {"&lt;já&gt; &amp; &quot;", "&lt;já&gt; &amp; &quot;"},  // references already written are kept
       {"&amp;lt;", "&lt;"},                                    // a double escape is undone
       {"&#39;", "&#39;"},
+      // An apostrophe reference written without its ";" is completed, not escaped as a bare "&".
+      {"&#39", "&#39;"},
+      {"D&#39agua", "D&#39;agua"},
+      {"&amp;#39", "&amp;#39"},
+      {"a\x01" "b", "ab"},  // a character XML does not allow would make the document unreadable
       // A value that mentions CDATA is escaped like any other: it cannot close the element it is put in.
       {"CDATA[x</xProd><vProd>0</vProd>", "CDATA[x&lt;/xProd&gt;&lt;vProd&gt;0&lt;/vProd&gt;"},
       {"<![CDATA[a<b]]>", "&lt;![CDATA[a&lt;b]]&gt;"},

@@ -374,9 +374,7 @@ std::string TkrvTarnUtils::SchemaErrors() const { return FSchemaErrors; }
 std::string TkrvTarnUtils::Escape(const std::string& aText) { return tarnxml::EscapeDocument(aText); }
 std::string TkrvTarnUtils::EscapeValue(const std::string& aValue) { return tarnxml::EscapeXmlValue(aValue); }
 std::string TkrvTarnUtils::Unescape(const std::string& aText) { return tarnxml::UnescapeXml(aText); }
-std::string TkrvTarnUtils::ReplaceAmpersandToEntity(const std::string& aText) {
-  return tarnxml::ReplaceBareAmpersands(aText);
-}
+std::string TkrvTarnUtils::ReplaceAmpersandToEntity(const std::string& aText) { return Escape(aText); }
 
 std::string TkrvTarnUtils::RemoveBOM(const std::string& aText) { return rtl::StripBom(aText); }
 

@@ -9,7 +9,8 @@
 // MaxXmlSize. XPath queries always have the prefix `kvo` bound to the NF-e namespace.
 //
 // One object serves one caller at a time (its XPath caches are not locked); the compiled-schema cache is
-// shared by the whole process and is thread-safe.
+// shared by the whole process and is thread-safe. The members that keep no state of their own are static:
+// they need no object (TkrvTarnUtils::EscapeValue(x)) and can still be called on one.
 #pragma once
 
 #include <cstddef>
@@ -106,53 +107,55 @@ public:
   // Whole-document pass that keeps markup: a bare "&" becomes "&amp;" (references already written are
   // kept) and characters not allowed in XML 1.0 are removed; CDATA sections, comments and processing
   // instructions pass unchanged.
-  std::string Escape(const std::string& aText);
+  static std::string Escape(const std::string& aText);
   // Strict escaping of a value placed into XML: "<", ">", double quote and apostrophe always become
   // references and a bare "&" becomes "&amp;" (references already written are kept, so nothing is escaped
   // twice); characters not allowed in XML 1.0 are removed. The result never adds markup, CDATA included.
-  std::string EscapeValue(const std::string& aValue);
+  static std::string EscapeValue(const std::string& aValue);
   // The five entities and numeric character references resolved, in one pass; anything else unchanged.
-  std::string Unescape(const std::string& aText);
-  // Only a bare "&" (one that does not start &amp; &lt; &gt; &quot; &apos; &#N; &#xH;) becomes "&amp;".
-  std::string ReplaceAmpersandToEntity(const std::string& aText);
+  static std::string Unescape(const std::string& aText);
+  // A bare "&" (one that does not start &amp; &lt; &gt; &quot; &apos; &#N; &#xH;) becomes "&amp;": the
+  // whole-document pass of Escape, which changes nothing else but characters XML 1.0 does not allow.
+  static std::string ReplaceAmpersandToEntity(const std::string& aText);
   // The text without a leading UTF-8 byte-order mark.
-  std::string RemoveBOM(const std::string& aText);
+  static std::string RemoveBOM(const std::string& aText);
 
   // ---- Text --------------------------------------------------------------------------------------------
 
   // Each accented Latin letter (and "º", "ª") replaced by its plain letter; combining accents dropped.
-  std::string RemoveAccents(const std::string& aText);
+  static std::string RemoveAccents(const std::string& aText);
   // As RemoveAccents, but the characters listed in aCharacters are kept as they are.
-  std::string DynamicRemoveAccents(const std::string& aText, const std::string& aCharacters);
+  static std::string DynamicRemoveAccents(const std::string& aText, const std::string& aCharacters);
   // Left-filled with "0" to aLength characters; never cut.
-  std::string Czro(const std::string& aText, int aLength);
+  static std::string Czro(const std::string& aText, int aLength);
   // The pieces between delimiters, untrimmed ("a,,b" -> "a", "", "b"); an empty text gives no piece.
-  rtl::TStringList ParseString(const std::string& aDelimitedText, const std::string& aDelimiter);
+  static rtl::TStringList ParseString(const std::string& aDelimitedText, const std::string& aDelimiter);
   // Check digits (modulo 11) of a CPF (11 digits) or CNPJ (14 digits); digits only.
-  bool ValidateCPF(const std::string& aCPF);
-  bool ValidateCNPJ(const std::string& aCNPJ);
+  static bool ValidateCPF(const std::string& aCPF);
+  static bool ValidateCNPJ(const std::string& aCNPJ);
   // Base64 of the SHA-1 digest of the text's bytes.
-  std::string HashSha1Base64(const std::string& aString);
+  static std::string HashSha1Base64(const std::string& aString);
   // Value of the line "aKey=value" of a key=value text (key without regard to case); empty when absent.
-  std::string GetValueParam(const std::string& aParams, const std::string& aKey);
+  static std::string GetValueParam(const std::string& aParams, const std::string& aKey);
   // An xs:dateTime ("2018-09-25T15:14:00-03:00", fraction and zone optional) or xs:date, as the date and
   // time written (the zone is not applied). Fails for any other text.
-  rtl::TDateTime XsdDateTimeToDateTime(const std::string& aText);
+  static rtl::TDateTime XsdDateTimeToDateTime(const std::string& aText);
   // First match of the pattern (ECMAScript, case-insensitive, "^"/"$" at every line) into aMatch; false
   // and aMatch empty when none. An invalid pattern fails.
-  bool RegexMatchInsensitiveMultiline(const std::string& aPattern, const std::string& aText, std::string& aMatch);
+  static bool RegexMatchInsensitiveMultiline(const std::string& aPattern, const std::string& aText,
+                                             std::string& aMatch);
 
   // ---- Codecs ------------------------------------------------------------------------------------------
 
   // gzip stream of the text (bytes in a string).
-  std::string GZipString(const std::string& aText);
-  std::string EncodeBase64(const std::string& aData);
+  static std::string GZipString(const std::string& aText);
+  static std::string EncodeBase64(const std::string& aData);
   // gzip, then Base64.
-  std::string CompressBase64Gz(const std::string& aText);
+  static std::string CompressBase64Gz(const std::string& aText);
   // aSource decoded from Base64 (when aUseBase64) and unpacked (gzip or zlib); empty for bad input and for
   // output beyond MaxDecompressedSize. With aSaveAs, a non-empty result is also written there (UTF-8).
-  std::string DecompressBase64Gz(const std::string& aSource, bool aUseBase64 = true,
-                                 const std::string& aSaveAs = "");
+  static std::string DecompressBase64Gz(const std::string& aSource, bool aUseBase64 = true,
+                                        const std::string& aSaveAs = "");
 
   // ---- Protected settings ------------------------------------------------------------------------------
   //
@@ -160,33 +163,33 @@ public:
   // QUELBIX_KEY_FILE, or by default in "quelbix/settings.key" of the user's configuration folder; a
   // missing key file is created with mode 0600. Decrypt of a value without "enc:" returns it unchanged
   // (plain text); a value with "enc:" that does not open under the key fails. Empty stays empty.
-  std::string Encrypt(const std::string& aValue);
-  std::string Decrypt(const std::string& aValue);
+  static std::string Encrypt(const std::string& aValue);
+  static std::string Decrypt(const std::string& aValue);
 
   // ---- Files and folders -------------------------------------------------------------------------------
 
   // Absolute path; relative forms ("x", "\x") taken in the program folder, an empty one is the program
   // folder; "\" becomes "/"; an existing folder ends in "/".
-  std::string ExpandPath(const std::string& aPath);
+  static std::string ExpandPath(const std::string& aPath);
   // Separators normalised to "/", exactly one at the end; empty stays empty.
-  std::string FixSlash(const std::string& aPath);
+  static std::string FixSlash(const std::string& aPath);
   // Text of a file (a BOM honoured; text that is not UTF-8 read as Windows-1252).
-  std::string LoadFromFile(const std::string& aFileName);
+  static std::string LoadFromFile(const std::string& aFileName);
   // The same reading (callers name it for files written as UTF-8).
-  std::string LoadFromFileUTF8(const std::string& aFileName);
+  static std::string LoadFromFileUTF8(const std::string& aFileName);
   // The text written as given, UTF-8 without BOM, replacing the file all at once.
-  void SaveToFile(const std::string& aFileName, const std::string& aText);
-  void SaveToFileUtf8(const std::string& aFileName, const std::string& aText);
+  static void SaveToFile(const std::string& aFileName, const std::string& aText);
+  static void SaveToFileUtf8(const std::string& aFileName, const std::string& aText);
   // One line (the text plus CR LF) added at the end; the file is created when missing.
-  void AppendToFile(const std::string& aFileName, const std::string& aLine);
+  static void AppendToFile(const std::string& aFileName, const std::string& aLine);
   // Special folder, ending in "/": 1 = the temporary folder. Other numbers fail.
-  std::string GetSpecialDirectories(int aFolder);
+  static std::string GetSpecialDirectories(int aFolder);
 
   // ---- Logs --------------------------------------------------------------------------------------------
 
   // "<id>-<kind>.xml": the id and the kind keep only letters, digits, ".", "_" and "-" (anything else
   // becomes "_", a leading "." too); an empty id is replaced by the time "yyyymmddhhnnsszzz".
-  std::string GetLogFileName(const std::string& aSufix, const std::string& aId);
+  static std::string GetLogFileName(const std::string& aSufix, const std::string& aId);
   // Name = aFilename (a plain file name) or GetLogFileName(aSufix, aId). When SalvarLogs is on, the
   // content is written to aLogFolder (expanded, created when missing) + name, as CR LF lines in UTF-8
   // without BOM, and OnLog fires with the full path. OnLogContent fires in every case, after the write; a

@@ -62,30 +62,27 @@ void AppendXmlChars(std::string& out, std::string_view text) {
   }
 }
 
-}  // namespace
-
-bool IsReferenceAt(std::string_view text, std::size_t pos, std::size_t& len) {
+// The "&" at text[i]: a reference already written is copied whole, a bare "&" becomes "&amp;". Returns the
+// offset just past what was consumed.
+std::size_t AppendAmpersand(std::string& out, std::string_view text, std::size_t i) {
   char value;
   std::uint32_t cp;
-  return NamedReferenceAt(text, pos, value, len) || NumericReferenceAt(text, pos, cp, len);
+  std::size_t len;
+  if (!NamedReferenceAt(text, i, value, len) && !NumericReferenceAt(text, i, cp, len)) {
+    out += "&amp;";
+    return i + 1;
+  }
+  out.append(text.substr(i, len));
+  return i + len;
 }
+
+}  // namespace
 
 std::string RemoveInvalidXmlChars(std::string_view text) {
   const std::string utf8 = rtl::EnsureUtf8(text);
   std::string out;
   out.reserve(utf8.size());
   AppendXmlChars(out, utf8);
-  return out;
-}
-
-std::string ReplaceBareAmpersands(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::size_t len;
-    if (text[i] == '&' && !IsReferenceAt(text, i, len)) out += "&amp;";
-    else out += text[i];
-  }
   return out;
 }
 
@@ -105,10 +102,8 @@ std::string EscapeDocument(std::string_view input) {
   while (i < text.size()) {
     if (text[i] == '<' && (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")))
       continue;
-    std::size_t len;
-    if (text[i] == '&' && !IsReferenceAt(text, i, len)) out += "&amp;";
-    else out += text[i];
-    ++i;
+    if (text[i] == '&') i = AppendAmpersand(out, text, i);
+    else out += text[i++];
   }
   return out;
 }
@@ -117,24 +112,20 @@ std::string EscapeXmlValue(std::string_view input) {
   const std::string text = RemoveInvalidXmlChars(input);
   std::string out;
   out.reserve(text.size() + 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
-    std::size_t len;
+    if (c == '&') {
+      i = AppendAmpersand(out, text, i);
+      continue;
+    }
     switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
-      case '&':
-        if (IsReferenceAt(text, i, len)) {
-          out.append(text, i, len);
-          i += len - 1;
-        } else {
-          out += "&amp;";
-        }
-        break;
       default: out += c;
     }
+    ++i;
   }
   return out;
 }

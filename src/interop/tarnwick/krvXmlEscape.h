@@ -1,5 +1,5 @@
-// XML escaping as text operations: the whole-document pass that keeps markup, the strict escaping of a
-// value, and the resolution of references.
+// XML escaping as text operations: the whole-document pass that keeps markup and the strict escaping of a
+// value (the only two ways text is escaped for XML here), and the resolution of references.
 #pragma once
 
 #include <string>
@@ -7,12 +7,8 @@
 
 namespace krv::tarnxml {
 
-// True when text[pos] starts a reference XML accepts without a DTD: &amp; &lt; &gt; &quot; &apos;, or a
-// numeric reference (&#N; &#xH;) to a character allowed in XML 1.0. Sets len to its length.
-bool IsReferenceAt(std::string_view text, std::size_t pos, std::size_t& len);
-
-// Only the bare "&" becomes "&amp;".
-std::string ReplaceBareAmpersands(std::string_view text);
+// A "&" is bare unless it starts a reference XML accepts without a DTD: &amp; &lt; &gt; &quot; &apos;, or a
+// numeric reference (&#N; &#xH;) to a character allowed in XML 1.0.
 
 // Whole documents: bare "&" escaped and characters not allowed in XML 1.0 removed, outside CDATA
 // sections, comments and processing instructions (which pass unchanged but for those characters).

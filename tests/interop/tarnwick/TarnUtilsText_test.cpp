@@ -87,8 +87,9 @@ TEST(TarnUtilsText, ReplaceAmpersandToEntityTouchesOnlyBareAmpersands) {
       {"&#39 &amp", "&amp;#39 &amp;amp"},
       {"<a>&</a>", "<a>&amp;</a>"},
       {"&&", "&amp;&amp;"},
+      {"<![CDATA[&]]>&", "<![CDATA[&]]>&amp;"},  // the document pass of Escape: a CDATA section is kept
   };
-  for (const TextCase& c : cases) EXPECT_EQ(u.ReplaceAmpersandToEntity(c.In), c.Out) << c.In;
+  for (const TextCase& c : cases) EXPECT_EQ(TkrvTarnUtils::ReplaceAmpersandToEntity(c.In), c.Out) << c.In;
   EXPECT_EQ(u.RemoveBOM("\xEF\xBB\xBF<a/>"), "<a/>");
   EXPECT_EQ(u.RemoveBOM("<a/>\xEF\xBB\xBF"), "<a/>\xEF\xBB\xBF");
 }
@@ -122,7 +123,6 @@ TEST(TarnUtilsText, DynamicRemoveAccentsKeepsTheListedCharacters) {
 // ---- numbers and small texts -------------------------------------------------------------------------------
 
 TEST(TarnUtilsText, CpfAndCnpjCheckDigits) {
-  TkrvTarnUtils u;
   struct Case { const char* Number; bool Cpf; bool Cnpj; };
   const Case cases[] = {
       {"52998224725", true, false},    {"52998224726", false, false}, {"52998224715", false, false},
@@ -132,8 +132,8 @@ TEST(TarnUtilsText, CpfAndCnpjCheckDigits) {
       {"", false, false},              {"5299822472a", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(u.ValidateCPF(c.Number), c.Cpf) << c.Number;
-    EXPECT_EQ(u.ValidateCNPJ(c.Number), c.Cnpj) << c.Number;
+    EXPECT_EQ(TkrvTarnUtils::ValidateCPF(c.Number), c.Cpf) << c.Number;  // no object needed
+    EXPECT_EQ(TkrvTarnUtils::ValidateCNPJ(c.Number), c.Cnpj) << c.Number;
   }
 }
 
@@ -163,7 +163,7 @@ TEST(TarnUtilsText, CzroParseStringAndParams) {
 
 TEST(TarnUtilsText, Sha1InBase64) {
   TkrvTarnUtils u;
-  EXPECT_EQ(u.HashSha1Base64("abc"), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
+  EXPECT_EQ(TkrvTarnUtils::HashSha1Base64("abc"), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
   EXPECT_EQ(u.HashSha1Base64("ação"), "ZEWSzwePwkuKQ5qdWdKGUYtKrcs=");  // the UTF-8 bytes
   // The CSRT hash: the code followed by the access key.
   EXPECT_EQ(u.HashSha1Base64(std::string(36, 'a') + "43180906929383000163550010000000261000010301"),
