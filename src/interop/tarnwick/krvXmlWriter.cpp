@@ -4,7 +4,7 @@
 #include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnError.h"
 #include "interop/tarnwick/krvTarnUtils.h"
-#include "interop/tarnwick/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 #include "interop/tarnwick/krvXmlEscape.h"
 
 namespace krv {
