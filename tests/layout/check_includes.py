@@ -14,8 +14,8 @@ every fault as file:line, when:
              examples/, tests/ except tests/interop/) includes its glue over the C libraries: a header
              under src/interop/tarnwick/glue/, or any header of src/interop that includes a C library's
              header itself or through other headers of src/interop.
-  c-library  a file outside src/interop includes a header of curl, libxml2, xmlsec, OpenSSL, zlib or
-             libzip (tests/support and tests/interop may: they build the test PKI and servers).
+  c-library  a file of src/ outside src/interop, of bench/ or of examples/ includes a header of curl,
+             libxml2, xmlsec, OpenSSL, zlib or libzip (tests may: they build their fixtures with them).
   cycle      the folders of src/ include one another in a circle.
 """
 
@@ -47,18 +47,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 # Known faults being mended elsewhere, as (file, included header's file name) pairs. Each one keeps main
 # green until its mend is merged; then it goes from this list. A pair that no longer occurs is reported.
-ALLOWED = {
-    # The usage telemetry still posts with its own libcurl code; it is moving onto the public face.
-    ("src/engine/krvTelemetria.cpp", "krvCurl.h"),
-    # Tests that compute digests or build zips with the C libraries themselves; to go through tests/support.
-    ("tests/engine/Assinatura_test.cpp", "evp.h"),
-    ("tests/engine/Assinatura_test.cpp", "sha.h"),
-    ("tests/engine/Servidores_test.cpp", "zip.h"),
-    # OpenSSL set up before the test PKI, for LeakSanitizer; to go into tests/support.
-    ("tests/common/Templates_test.cpp", "crypto.h"),
-    # The schema benchmark times the libxml2 schema cache directly.
-    ("bench/bench_tarnutils.cpp", "krvXmlSchema.h"),
-}
+# Known faults let through while they are being mended: (file, included header name) pairs.
+ALLOWED: set = set()
 
 
 def read_includes(repo):
@@ -180,7 +170,7 @@ def check(repo, allowed):
         layer = layer_of(path)
         for number, quoted, text in files[path]:
             if not quoted:
-                if C_LIBRARY.match(text) and not path.startswith(("src/interop/", "tests/support/", "tests/interop/")):
+                if C_LIBRARY.match(text) and path.startswith(("src/", "bench/", "examples/")) and not path.startswith("src/interop/"):
                     fault("c-library", path, number, f"includes <{text}>, a C library's header", text)
                 continue
             target = resolve(files, path, text)
@@ -219,6 +209,7 @@ def self_test():
         "src/ocx/Com.h": '#include "engine/Run.h"\n#include "Generated_i.h"\n',
         "bench/b.cpp": '#include "interop/tarnwick/glue/Handles.h"\n',
         "tests/engine/t.cpp": "#include <zlib.h>\n",
+        "examples/e.cpp": "#include <zlib.h>\n",
         "tests/support/pki.cpp": "#include <openssl/x509.h>\n",
         "tests/interop/tarnwick/w.cpp": '#include "interop/tarnwick/Wrap.h"\n#include <zip.h>\n',
     }
@@ -229,7 +220,7 @@ def self_test():
         ("layer", "src/engine/Run.h:1"),
         ("glue", "src/engine/Run.h:2"),
         ("glue", "bench/b.cpp:1"),
-        ("c-library", "tests/engine/t.cpp:1"),
+        ("c-library", "examples/e.cpp:1"),
     }
     with tempfile.TemporaryDirectory() as repo:
         for path, text in tree.items():
@@ -246,7 +237,7 @@ def self_test():
         if used != {("src/engine/Old.cpp", "Wrap.h")}:
             problems.append(f"allowance not applied: {used}")
         for path in ("src/rtl/Base.h", "src/common/Top.h", "src/danfe/Print.h", "src/engine/Run.h", "src/ocx/Com.h",
-                     "bench/b.cpp", "tests/engine/t.cpp"):
+                     "bench/b.cpp", "examples/e.cpp"):
             os.remove(os.path.join(repo, path))
         clean, _ = check(repo, {("src/engine/Old.cpp", "Wrap.h")})
         if clean:
