@@ -11,11 +11,11 @@
 //
 // The certificate, the simulator and the NF-e come from the test tools (tests/support): the official
 // schemas are read from the shared folder beside the repository, or from KRV_SHARED_DIR.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -52,7 +52,17 @@ std::string NFeDoArquivo(const std::string& aArquivo) {
     nfe.erase(inicio, fim + 12 - inicio);
     std::printf("    a assinatura que o arquivo trazia foi removida\n");
   }
-  return std::regex_replace(nfe, std::regex(R"(>\s+<)"), "><");
+  // Blanks between two tags go; blanks inside text stay.
+  std::string compacta;
+  compacta.reserve(nfe.size());
+  for (std::size_t i = 0; i < nfe.size(); ++i) {
+    compacta += nfe[i];
+    if (nfe[i] != '>') continue;
+    std::size_t j = i + 1;
+    while (j < nfe.size() && std::isspace(static_cast<unsigned char>(nfe[j]))) ++j;
+    if (j > i + 1 && j < nfe.size() && nfe[j] == '<') i = j - 1;
+  }
+  return compacta;
 }
 
 int Executar(const std::string& aArquivoNFe) {

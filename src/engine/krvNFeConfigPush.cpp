@@ -51,7 +51,8 @@ const TVersaoInterface* InterfaceDaVersao(TVersaoManual aVersao) {
 
 void TkrvCustomNFe::SelecionarNFeInterface() {
   const TVersaoInterface* linha = InterfaceDaVersao(fVersaoManual);
-  if (fNFe && linha && std::type_index(typeid(*fNFe)) == linha->Classe) {
+  const TkrvNFEInterface* atual = fNFe.get();
+  if (atual && linha && std::type_index(typeid(*atual)) == linha->Classe) {
     fNFe->SetDiretorioLogErro(DiretorioLogErro());
     return;
   }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
@@ -51,6 +50,21 @@ std::string SemQuebras(std::string s) {
   return s;
 }
 
+// text without each occurrence of piece and the blanks before it; with after, only where those blanks follow it.
+std::string SemTrecho(std::string text, const std::string& piece, const std::string& after = "") {
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) {
+    std::size_t start = at;
+    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
+    if (start >= after.size() && text.compare(start - after.size(), after.size(), after) == 0) {
+      text.erase(start, at + piece.size() - start);
+      at = start;
+    } else {
+      at += piece.size();
+    }
+  }
+  return text;
+}
+
 // The signed NF-e of the sample; for layout 3.10 turned into that layout's form.
 std::string NFeAssinada(TVersaoManual v) {
   std::string nfe = SemQuebras(Trecho(Amostra(), "<NFe>", "</NFe>"));
@@ -58,11 +72,13 @@ std::string NFeAssinada(TVersaoManual v) {
   using rtl::StringReplace;
   nfe = StringReplace(nfe, R"(versao="4.00")", R"(versao="3.10")");
   nfe = StringReplace(nfe, "</natOp>", "</natOp><indPag>1</indPag>");
-  for (const char* t : {"vFCP", "vFCPST", "vFCPSTRet", "vIPIDevol"})
-    nfe = std::regex_replace(nfe, std::regex(std::string("\\s*<") + t + ">0.00</" + t + ">"), "");
+  for (const std::string t : {"vFCP", "vFCPST", "vFCPSTRet", "vIPIDevol"})
+    nfe = SemTrecho(nfe, "<" + t + ">0.00</" + t + ">");
   nfe = StringReplace(nfe, "SEM GTIN", "");
-  nfe = std::regex_replace(nfe, std::regex("\\s*<pag>.*</pag>"), "");
-  return std::regex_replace(nfe, std::regex("</vOrig>\\s*<vDesc>0.00</vDesc>"), "</vOrig>");
+  const std::size_t pag = nfe.find("<pag>"), fimPag = nfe.rfind("</pag>");
+  if (pag != std::string::npos && fimPag != std::string::npos && fimPag > pag)
+    nfe = SemTrecho(nfe, nfe.substr(pag, fimPag + 6 - pag));
+  return SemTrecho(nfe, "<vDesc>0.00</vDesc>", "</vOrig>");
 }
 
 std::string InfNFe(TVersaoManual v) {

@@ -4,7 +4,6 @@
 #include <openssl/sha.h>
 
 #include <cmath>
-#include <regex>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "interop/tarnwick/krvAccents.h"
 #include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvCrypt.h"
+#include "interop/tarnwick/glue/krvRegex.h"
 #include "interop/tarnwick/glue/krvXmlDoc.h"
 #include "interop/tarnwick/krvXmlEscape.h"
 #include "interop/tarnwick/glue/krvXmlSchema.h"
@@ -30,6 +30,8 @@ constexpr const char* kDefaultPrefix = "krv-default-ns";
 // Stands for "no namespace" bound to a prefix: XPath 1.0 cannot say it, and no document uses this URI.
 constexpr const char* kNoNamespace = "urn:krv:no-namespace";
 constexpr std::size_t kMaxCachedXPaths = 256;
+// Larger texts are parsed for each call rather than kept (with their tree) between calls.
+constexpr std::size_t kMaxRememberedXml = std::size_t{16} << 20;
 constexpr std::size_t kErrorsInMessage = 10;
 
 const xmlChar* Xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
@@ -102,18 +104,37 @@ struct TkrvTarnUtils::TCaches {
   };
   std::unordered_map<std::string, TDocEntry> Docs;
   std::unordered_map<std::string, tarnxml::XPathCompPtr> XPaths;
+  // The last text parsed and its outcome: a caller asks several things of one reply in a row (its
+  // namespace, then a query or two), and each is answered from one parse.
+  std::string LastText;
+  tarnxml::XmlDocPtr LastDoc;
+  std::string LastError;
+  bool HasLast = false;
 
-  // The tree of a text: the cached one when the text was added, else a fresh parse kept in holder.
-  // Null (with the reason in error) when the text is not well-formed or is refused.
-  xmlDoc* Document(const std::string& xml, tarnxml::XmlDocPtr& holder, std::string* error) {
+  // The tree of a text: the cached one when the text was added, else the last one parsed when it is the
+  // same text, else a fresh parse. Valid until the next call. Null (with the reason in error) when the
+  // text is not well-formed or is refused.
+  xmlDoc* Document(const std::string& xml, std::string* error) {
     auto it = Docs.find(xml);
     if (it != Docs.end()) return it->second.Doc.get();
-    holder = tarnxml::ParseXml(xml, MaxXmlSize, error);
-    return holder.get();
+    if (!HasLast || LastText != xml) {
+      HasLast = false;
+      LastDoc.reset();
+      LastError.clear();
+      LastDoc = tarnxml::ParseXml(xml, MaxXmlSize, &LastError);
+      if (xml.size() <= kMaxRememberedXml) {
+        LastText = xml;
+        HasLast = true;
+      } else {
+        LastText.clear();
+      }
+    }
+    if (!LastDoc && error) *error = LastError;
+    return LastDoc.get();
   }
-  xmlDoc* DocumentOrThrow(const std::string& xml, tarnxml::XmlDocPtr& holder) {
+  xmlDoc* DocumentOrThrow(const std::string& xml) {
     std::string error;
-    xmlDoc* doc = Document(xml, holder, &error);
+    xmlDoc* doc = Document(xml, &error);
     if (!doc) throw ETarnwickException("XML inválido: " + error);
     return doc;
   }
@@ -125,8 +146,7 @@ struct TkrvTarnUtils::TCaches {
     const tarnxml::TNsDecls decls = tarnxml::ParseNamespaceDecls(nsDecls);
     const std::string expr =
         decls.DefaultUri.empty() ? xpath : tarnxml::PrefixUnqualifiedNames(xpath, kDefaultPrefix);
-    tarnxml::XmlDocPtr holder;
-    xmlDoc* doc = DocumentOrThrow(xml, holder);
+    xmlDoc* doc = DocumentOrThrow(xml);
 
     tarnxml::XPathContextPtr ctx(xmlXPathNewContext(doc));
     if (!ctx) throw std::bad_alloc();
@@ -218,8 +238,7 @@ bool TkrvTarnUtils::XPathSelectNodes(const std::string& aXml, const std::string&
 std::string TkrvTarnUtils::GetValueTag(const std::string& aTag, const std::string& aXml,
                                        const std::string& aParentTag, int aIndex) {
   if (aTag.empty() || aIndex < 0) return {};
-  tarnxml::XmlDocPtr holder;
-  xmlDoc* doc = FCaches->Document(aXml, holder, nullptr);
+  xmlDoc* doc = FCaches->Document(aXml, nullptr);
   if (!doc) return {};
   xmlNode* root = xmlDocGetRootElement(doc);
   xmlNode* node;
@@ -233,23 +252,20 @@ std::string TkrvTarnUtils::GetValueTag(const std::string& aTag, const std::strin
 }
 
 std::string TkrvTarnUtils::GetXMLNamespace(const std::string& aXml) {
-  tarnxml::XmlDocPtr holder;
-  xmlDoc* doc = FCaches->Document(aXml, holder, nullptr);
+  xmlDoc* doc = FCaches->Document(aXml, nullptr);
   return doc ? tarnxml::NamespaceUri(xmlDocGetRootElement(doc)) : std::string();
 }
 
 std::string TkrvTarnUtils::GetNodeNamespaceURI(const std::string& aXml) { return GetXMLNamespace(aXml); }
 
 bool TkrvTarnUtils::IsValidXml(const std::string& aXml) {
-  tarnxml::XmlDocPtr holder;
-  return FCaches->Document(aXml, holder, nullptr) != nullptr;
+  return FCaches->Document(aXml, nullptr) != nullptr;
 }
 
 bool TkrvTarnUtils::GetXMLAttributeByIndex(const std::string& aXml, const std::string& /*aNamespace*/, int aIndex,
                                            std::string& aValue) {
   aValue.clear();
-  tarnxml::XmlDocPtr holder;
-  xmlDoc* doc = FCaches->DocumentOrThrow(aXml, holder);
+  xmlDoc* doc = FCaches->DocumentOrThrow(aXml);
   int i = 0;
   for (xmlAttr* a = xmlDocGetRootElement(doc)->properties; a; a = a->next, ++i) {
     if (i == aIndex) {
@@ -314,8 +330,7 @@ std::string TkrvTarnUtils::ValidateSchema(const std::string& aXml, const std::st
     if (!aURI.empty() && aURI != target)
       throw ETarnwickException(rtl::Format("O namespace %s não é o namespace do esquema %s (%s).",
                                            {aURI, rtl::ExtractFileName(path), target}));
-    tarnxml::XmlDocPtr holder;
-    xmlDoc* doc = FCaches->DocumentOrThrow(aXml, holder);
+    xmlDoc* doc = FCaches->DocumentOrThrow(aXml);
     ValidateWith(doc, path, schema.get(), FSchemaErrors);
     return path;
   } catch (const ETarnwickException& e) {
@@ -327,8 +342,7 @@ std::string TkrvTarnUtils::ValidateSchema(const std::string& aXml, const std::st
 std::string TkrvTarnUtils::ValidateSchemaByDirectory(const std::string& aXml, const std::string& aSchemaDirectory) {
   FSchemaErrors.clear();
   try {
-    tarnxml::XmlDocPtr holder;
-    xmlDoc* doc = FCaches->DocumentOrThrow(aXml, holder);
+    xmlDoc* doc = FCaches->DocumentOrThrow(aXml);
     xmlNode* root = xmlDocGetRootElement(doc);
 
     std::string location;
@@ -448,34 +462,70 @@ std::string TkrvTarnUtils::GetValueParam(const std::string& aParams, const std::
   return lines.Values(aKey);
 }
 
+namespace {
+
+bool IsXsdBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Reads exactly count digits at pos into value.
+bool Digits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
+  if (text.size() - pos < count) return false;
+  value = 0;
+  for (std::size_t end = pos + count; pos < end; ++pos) {
+    if (text[pos] < '0' || text[pos] > '9') return false;
+    value = value * 10 + (text[pos] - '0');
+  }
+  return true;
+}
+
+bool Expect(std::string_view text, std::size_t& pos, char c) {
+  if (pos >= text.size() || text[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
+}  // namespace
+
 rtl::TDateTime TkrvTarnUtils::XsdDateTimeToDateTime(const std::string& aText) {
-  static const std::regex pattern(
-      R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?)?(Z|[+-]\d{2}:\d{2})?\s*$)");
-  std::smatch m;
   auto bad = [&] { return ETarnwickException("Data e hora inválida: " + aText); };
-  if (!std::regex_match(aText, m, pattern)) throw bad();
-  auto num = [&](int i) { return m[i].matched ? static_cast<int>(rtl::StrToInt(m[i].str())) : 0; };
+  std::string_view text(aText);
+  while (!text.empty() && IsXsdBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsXsdBlank(text.back())) text.remove_suffix(1);
+  std::size_t pos = 0;
+  int year, month, day, hour = 0, minute = 0, second = 0, msec = 0;
+  if (!Digits(text, pos, 4, year) || !Expect(text, pos, '-') || !Digits(text, pos, 2, month) ||
+      !Expect(text, pos, '-') || !Digits(text, pos, 2, day))
+    throw bad();
+  if (Expect(text, pos, 'T')) {
+    if (!Digits(text, pos, 2, hour) || !Expect(text, pos, ':') || !Digits(text, pos, 2, minute) ||
+        !Expect(text, pos, ':') || !Digits(text, pos, 2, second))
+      throw bad();
+    if (Expect(text, pos, '.')) {  // milliseconds: the first three digits of the fraction
+      const std::size_t start = pos;
+      for (int scale = 100; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, scale /= 10)
+        msec += (text[pos] - '0') * scale;
+      if (pos == start) throw bad();
+    }
+  }
+  // The zone is read and not applied.
+  if (pos < text.size() && text[pos] == 'Z') {
+    ++pos;
+  } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    int zh, zm;
+    ++pos;
+    if (!Digits(text, pos, 2, zh) || !Expect(text, pos, ':') || !Digits(text, pos, 2, zm)) throw bad();
+  }
+  if (pos != text.size()) throw bad();
   rtl::TDateTime date;
-  if (!rtl::TryEncodeDate(num(1), num(2), num(3), date)) throw bad();
-  const int hour = num(4), minute = num(5), second = num(6);
+  if (!rtl::TryEncodeDate(year, month, day, date)) throw bad();
   if (hour > 23 || minute > 59 || second > 59) throw bad();
-  int msec = 0;
-  if (m[7].matched) msec = static_cast<int>(rtl::StrToInt((m[7].str() + "00").substr(0, 3)));
   return date + rtl::EncodeTime(hour, minute, second, msec);
 }
 
 bool TkrvTarnUtils::RegexMatchInsensitiveMultiline(const std::string& aPattern, const std::string& aText,
                                                    std::string& aMatch) {
   aMatch.clear();
-  try {
-    const std::regex re(aPattern, std::regex::ECMAScript | std::regex::icase | std::regex::multiline);
-    std::smatch m;
-    if (!std::regex_search(aText, m, re)) return false;
-    aMatch = m.str(0);
-    return true;
-  } catch (const std::regex_error& e) {
-    throw ETarnwickException(rtl::Format("Expressão regular inválida: %s (%s)", {aPattern, e.what()}));
-  }
+  const tarnregex::TRegex re(aPattern, {.CaseInsensitive = true, .Multiline = true});
+  return re.Search(aText, aMatch);
 }
 
 // ---- Codecs ----------------------------------------------------------------------------------------------

@@ -42,6 +42,9 @@ enum TTlsMode : int {
 
 // Default time-out of a web-service call when the setting is 0 (milliseconds).
 constexpr int DefaultTimeOutMs = 60000;
+// Default cap of a web-service reply (bytes): the largest replies, the DF-e distribution's 50 documents,
+// stay well under it.
+constexpr std::size_t DefaultMaxReplyBytes = std::size_t{8} << 20;
 
 struct TTarnXState;  // libraries' handles and caches (glue/krvTarnXState.h)
 
@@ -75,6 +78,8 @@ struct TTarnHttpSettings {
   std::string CertificatePassword; // secret
   // PEM bundle trusted beside the system store (the ICP-Brasil chain of the authorities is not in it).
   std::string ArquivoCadeiaCertificados;
+  // Largest SOAP reply accepted (bytes); a longer one fails the call. 0 takes tarn::DefaultMaxReplyBytes.
+  std::size_t TamanhoMaximoResposta = tarn::DefaultMaxReplyBytes;
 };
 
 // E-mail settings (IEmailSettings): the values of the engine's e-mail settings, tokens read back after

@@ -2,6 +2,7 @@
 // TLS session) is kept for the next call while the certificate, CA bundle and proxy stay the same.
 // PostHttps: one plain HTTPS POST on a transfer of its own (the usage telemetry).
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 
@@ -40,10 +41,28 @@ bool IsSoapNs(xmlNode* n) {
   return n && n->ns && (xmlStrEqual(n->ns->href, BAD_CAST kSoap12Ns) || xmlStrEqual(n->ns->href, BAD_CAST kSoap11Ns));
 }
 
+// Whether the text has a start tag named Fault, with or without a prefix. A reply without one is not
+// parsed here: the caller parses it once for what it wants.
+bool HasFaultTag(const std::string& text) {
+  constexpr std::size_t kMaxPrefix = 64;
+  auto isNameChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  for (std::size_t at = text.find("Fault"); at != std::string::npos; at = text.find("Fault", at + 1)) {
+    if (at > 0 && text[at - 1] == '<') return true;
+    if (at == 0 || text[at - 1] != ':') continue;
+    std::size_t p = at - 1;
+    while (p > 0 && at - p <= kMaxPrefix && isNameChar(text[p - 1])) --p;
+    if (p > 0 && p < at - 1 && text[p - 1] == '<') return true;
+  }
+  return false;
+}
+
 // The text of a SOAP Fault in the reply ("reason [code]"), or "" when the reply carries none. The reply
 // comes from outside: it goes through the safe parser like any other.
 std::string SoapFaultText(const tarn::TCurlBody& body) {
-  if (body.Data.find("Fault") == std::string::npos) return "";
+  if (!HasFaultTag(body.Data)) return "";
   const tarnxml::XmlDocPtr doc = tarnxml::ParseXml(body.Data, body.Max);
   if (!doc) return "";
   xmlNode* env = xmlDocGetRootElement(doc.get());
@@ -202,6 +221,7 @@ std::string TkrvTarnX::PostSOAP(const std::string& aURL, const std::string& aCon
   headers.Append("Expect:");  // no 100-continue round trip
 
   tarn::TCurlBody body;
+  body.Max = s.TamanhoMaximoResposta > 0 ? s.TamanhoMaximoResposta : tarn::DefaultMaxReplyBytes;
   tarn::TCurlError error;
   std::string reason;
   // However the call ends, the handle forgets this call's buffers (an exception may leave here half-way).

@@ -194,5 +194,29 @@ TEST(TarnUtilsText, RegexFirstMatchIgnoringCaseAtEveryLine) {
   EXPECT_THROW(u.RegexMatchInsensitiveMultiline("([a-", "x", m), ETarnwickException);
 }
 
+// Long input never exhausts the stack: a wrong text fails clearly, a right one is read.
+TEST(TarnUtilsText, LongInputGivesAnAnswerOrAClearFailure) {
+  TkrvTarnUtils u;
+  const std::string blanks(12000, ' ');
+  EXPECT_THROW(u.XsdDateTimeToDateTime(blanks), ETarnwickException);
+  EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", u.XsdDateTimeToDateTime(blanks + "2018-09-25T15:14:00Z" + blanks)),
+            "25/09/2018 15:14:00");
+  EXPECT_THROW(u.XsdDateTimeToDateTime("2018-09-25T15:14:00." + std::string(50000, '1') + "x"), ETarnwickException);
+
+  std::string m;
+  std::string ab;
+  for (int i = 0; i < 25000; ++i) ab += "ab";
+  EXPECT_TRUE(u.RegexMatchInsensitiveMultiline("(a|b)*", ab + "\nc", m));
+  EXPECT_EQ(m, ab);
+  // Exponential backtracking stops at the match limit, with the reason.
+  try {
+    u.RegexMatchInsensitiveMultiline("^(a+)+$", std::string(40, 'a') + "b", m);
+    ADD_FAILURE() << "matched";
+  } catch (const ETarnwickException& e) {
+    EXPECT_NE(std::string(e.what()).find("não pôde ser avaliada"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(m, "");
+}
+
 }  // namespace
 }  // namespace krv

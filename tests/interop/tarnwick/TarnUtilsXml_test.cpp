@@ -360,5 +360,54 @@ TEST(TarnUtilsXml, DocumentsBeyondTheSizeLimitAreRefused) {
   EXPECT_THROW(u.XPathSelectSingleNode(big, "/a", v), ETarnwickException);
 }
 
+// An element with count attributes a0="v"..., one line.
+std::string WithAttributes(std::size_t count) {
+  std::string xml = "<r";
+  for (std::size_t i = 0; i < count; ++i) xml += " a" + std::to_string(i) + "=\"v\"";
+  return xml + "/>";
+}
+
+TEST(TarnUtilsXml, ElementsWithAbsurdAttributeCountsAreRefusedBeforeParsing) {
+  TkrvTarnUtils u;
+  // About 1 MB: the parser's duplicate check alone would take seconds.
+  const std::string hostile = "<?xml version=\"1.0\"?>\n<!-- a=1 a=2 -->\n<e>" + WithAttributes(100000) + "</e>";
+  EXPECT_FALSE(u.IsValidXml(hostile));
+  std::string v;
+  try {
+    u.XPathSelectSingleNode(hostile, "//*", v);
+    ADD_FAILURE() << "accepted";
+  } catch (const ETarnwickException& e) {
+    EXPECT_NE(std::string(e.what()).find("Linha 3: elemento com mais de 256 atributos não é aceito."),
+              std::string::npos) << e.what();
+  }
+  // What is not an attribute does not count: values, comments, CDATA, processing instructions.
+  std::string equals(2000, '=');
+  EXPECT_TRUE(u.IsValidXml(WithAttributes(256)));
+  EXPECT_TRUE(u.IsValidXml("<r a=\"" + equals + "\" b='" + equals + "'><!-- " + equals + " --><![CDATA[" + equals +
+                           "]]><?pi " + equals + "?>" + equals + "</r>"));
+  EXPECT_FALSE(u.IsValidXml(WithAttributes(257)));
+}
+
+TEST(TarnUtilsXml, QuestionsInARowAboutOneTextParseItOnce) {
+  TkrvTarnUtils u;
+  const std::string reply = Sample("2017reconsrec.xml");
+  const std::string other = "<a><b>1</b></a>";
+  std::string v;
+  const std::size_t before = tarnxml::ParseCount();
+  // What the services ask of a reply: its namespace, then their queries in turn.
+  EXPECT_FALSE(u.GetXMLNamespace(reply).empty());
+  EXPECT_FALSE(u.XPathSelectSingleNode(reply, "//kvo:naoExiste", v));
+  EXPECT_TRUE(u.XPathSelectSingleNode(reply, "//kvo:cStat", v, "", true));
+  EXPECT_EQ(tarnxml::ParseCount() - before, 1u);
+  EXPECT_EQ(u.GetValueTag("b", other), "1");
+  EXPECT_EQ(u.GetValueTag("cStat", reply), v);  // another text came between: parsed again, same answer
+  EXPECT_EQ(tarnxml::ParseCount() - before, 3u);
+  // A text that does not parse fails every time from its one parse.
+  const std::string bad = "<a><b></a>";
+  EXPECT_FALSE(u.IsValidXml(bad));
+  EXPECT_THROW(u.XPathSelectSingleNode(bad, "/a", v), ETarnwickException);
+  EXPECT_EQ(tarnxml::ParseCount() - before, 4u);
+}
+
 }  // namespace
 }  // namespace krv

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rtl/Format.h"
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
@@ -118,6 +119,17 @@ TEST_F(TarnXHttp, RefusesAddressesAndActionsItShouldNotSend) {
               tarn.PostSOAP(Sim->Url("NFeStatusServico4"), kStatus, "a\"\r\nX-Injetado: 1");
             }).find("Ação SOAP inválida"),
             std::string::npos);
+}
+
+TEST_F(TarnXHttp, RepliesBeyondTheSetCapFail) {
+  EXPECT_EQ(tarn.HttpSettings().TamanhoMaximoResposta, tarn::DefaultMaxReplyBytes);
+  const std::size_t size = Status(tarn).size();
+  tarn.HttpSettings().TamanhoMaximoResposta = size - 1;
+  const std::string message = Failure([&] { Status(tarn); });
+  EXPECT_NE(message.find(rtl::Format("excede o tamanho máximo de %d bytes", {static_cast<long long>(size - 1)})),
+            std::string::npos) << message;
+  tarn.HttpSettings().TamanhoMaximoResposta = size;
+  EXPECT_EQ(Status(tarn).size(), size);
 }
 
 TEST_F(TarnXHttp, AMalformedBodyIsReturnedAsItCame) {

@@ -21,6 +21,7 @@ std::string ToString(const xmlChar* s) { return s ? std::string(AsChar(s)) : std
 // Set when the document being parsed on this thread declared an entity; the declaration stops the parser
 // before anything could be expanded or fetched.
 thread_local bool tEntityDeclared = false;
+thread_local std::size_t tParseCount = 0;
 
 void RefuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
   tEntityDeclared = true;
@@ -49,6 +50,53 @@ std::string SaveNode(const xmlNode* node) {
   return std::string(AsChar(xmlBufferContent(buf.get())), static_cast<std::size_t>(xmlBufferLength(buf.get())));
 }
 
+// libxml2 checks each attribute of an element against all the others before it: quadratic in the count.
+// No document of this system comes near this count, so a longer list is refused before parsing.
+constexpr std::size_t kMaxAttributes = 256;
+
+// The line of the first start tag with more than kMaxAttributes attributes (or namespace declarations),
+// 0 when there is none. One pass, markup only: comments, CDATA, processing instructions and declarations
+// are stepped over, quoted values are not looked into. Malformed text is left for the parser to report.
+int LineOfTooManyAttributes(std::string_view text) {
+  const std::size_t n = text.size();
+  int line = 1;
+  std::size_t i = 0;
+  // Moves past the next occurrence of end, counting the lines stepped over.
+  auto skipPast = [&](std::string_view end) {
+    const std::size_t at = text.find(end, i);
+    const std::size_t stop = at == std::string_view::npos ? n : at + end.size();
+    for (; i < stop; ++i)
+      if (text[i] == '\n') ++line;
+  };
+  while (i < n) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (c != '<') { ++i; continue; }
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("<!--")) { skipPast("-->"); continue; }
+    if (rest.starts_with("<![CDATA[")) { skipPast("]]>"); continue; }
+    if (rest.starts_with("<?")) { skipPast("?>"); continue; }
+    if (rest.starts_with("<!") || rest.starts_with("</")) { ++i; continue; }  // their text has no attributes
+    const int tagLine = line;
+    std::size_t attributes = 0;
+    char quote = 0;
+    for (++i; i < n; ++i) {
+      const char t = text[i];
+      if (t == '\n') ++line;
+      if (quote) {
+        if (t == quote) quote = 0;
+      } else if (t == '"' || t == '\'') {
+        quote = t;
+      } else if (t == '=') {
+        if (++attributes > kMaxAttributes) return tagLine;
+      } else if (t == '>' || t == '<') {
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 void InitLibXml() {
@@ -60,8 +108,11 @@ void InitLibXml() {
   });
 }
 
+std::size_t ParseCount() { return tParseCount; }
+
 XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* error) {
   InitLibXml();
+  ++tParseCount;
   auto fail = [&](std::string msg) {
     if (error) *error = std::move(msg);
     return XmlDocPtr();
@@ -69,6 +120,10 @@ XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* erro
   if (text.empty()) return fail("Documento vazio.");
   if (text.size() > maxSize)
     return fail(rtl::Format("Documento maior que o limite de %d bytes.", {static_cast<long long>(maxSize)}));
+
+  if (const int line = LineOfTooManyAttributes(text))
+    return fail(rtl::Format("Linha %d: elemento com mais de %d atributos não é aceito.",
+                            {line, static_cast<long long>(kMaxAttributes)}));
 
   std::unique_ptr<xmlParserCtxt, FreeParserCtxt> ctxt(xmlNewParserCtxt());
   if (!ctxt || !ctxt->sax) throw std::bad_alloc();

@@ -30,9 +30,11 @@ using XmlCharPtr = std::unique_ptr<xmlChar, FreeXmlChar>;
 void InitLibXml();
 
 // Parses text from outside: no DTD loaded, no entity substituted, no network, line numbers kept, at most
-// maxSize bytes. A DOCTYPE that declares any entity stops the parser at the declaration. On failure
+// maxSize bytes, at most 256 attributes on an element (checked in one pass before parsing). A DOCTYPE that declares any entity stops the parser at the declaration. On failure
 // returns null and, when error is given, a message "Linha N: ..." in Portuguese.
 XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* error = nullptr);
+// Texts this thread has handed to ParseXml: the work a caller's sequence of queries costs.
+std::size_t ParseCount();
 // The same, failing with ETarnwickException "XML inválido: ...".
 XmlDocPtr ParseXmlOrThrow(std::string_view text, std::size_t maxSize);
 

@@ -1,0 +1,98 @@
+// The engine's reading of the authority's replies, through its web-service layer, with the transport
+// replaced: whatever the input is, it comes back as the reply of each query. Failures are the engine's
+// exceptions; a crash, a leak or a hang is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "common/krvNFeUtils.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
+#include "engine/krvNFe.h"
+#include "interop/tarnwick/krvTarnX.h"
+
+namespace {
+
+using namespace krv;
+
+class TTarnEco : public TkrvTarnX {
+public:
+  std::string Resposta;
+  std::string PostSOAP(const std::string&, const std::string&, const std::string&) override { return Resposta; }
+  void CheckCertificate() override {}
+};
+
+class TNFeEco : public TkrvNFe {
+public:
+  TTarnEco& Tarn() { return static_cast<TTarnEco&>(ObterTarn()); }
+
+protected:
+  std::unique_ptr<TkrvTarnX> CriarTarn() override { return std::make_unique<TTarnEco>(); }
+};
+
+// Every service name the web-service classes read, at an address that is never reached.
+std::string Servidores() {
+  std::string ini = "[SP]\r\n";
+  for (const char* base : {"NfeStatusServico", "NfeConsulta", "NfeInutilizacao", "NfeRecepcao", "NfeRetRecepcao",
+                           "CadConsulta"}) {
+    ini += std::string(base) + "=https://127.0.0.1:9/ws\r\n";
+    for (const char* v : {"2", "3", "4"}) ini += std::string(base) + v + "=https://127.0.0.1:9/ws\r\n";
+  }
+  return ini + "GTINConsulta1=https://127.0.0.1:9/ws\r\n";
+}
+
+struct TAmbiente {
+  std::string Pasta;
+  std::unique_ptr<TNFeEco> NFe;
+  std::string Chave;
+
+  TAmbiente() {
+    Pasta = rtl::IncludeTrailingPathDelimiter(rtl::MakePrivateTempDir("quelbix-fuzz"));
+    rtl::SetModuleDir(Pasta);
+    setenv("QUELBIX_KEY_FILE", (Pasta + "settings.key").c_str(), 1);
+    rtl::WriteBinaryFile(Pasta + "servidores.ini", Servidores());
+    // The schema folder the engine checks its requests against: the mapping of the repository and the
+    // official package, linked in place.
+    const std::string esquemas = Pasta + "Esquemas/vm60/";
+    rtl::ForceDirectories(esquemas);
+    rtl::CopyFile(KRV_SOURCE_DIR "/resources/Esquemas/vm60/Mapping.txt", esquemas + "Mapping.txt", false);
+    const std::string pacote = KRV_SHARED_DIR "/schemas/PL_009_V4/";
+    for (const std::string& nome : rtl::ListFiles(pacote, "*.xsd"))
+      if (symlink((pacote + nome).c_str(), (esquemas + nome).c_str()) != 0) std::abort();
+    NFe = std::make_unique<TNFeEco>();
+    NFe->SetDiagnosticMode(false);
+    NFe->SetAtualizarArquivoServidores(false);
+    NFe->SetSalvarLogsEmDisco(false);
+    NFe->SetUF("SP");
+    NFe->SetCNPJ("12345678000195");
+    NFe->SetArquivoServidoresHom(Pasta + "servidores.ini");
+    Chave = MontarChaveNFe("2024-01-15", "35", "12345678000195", "55", "1", "1", "1", "12345678", "");
+  }
+  ~TAmbiente() { rtl::RemoveTree(Pasta); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static TAmbiente amb;
+  TNFeEco& nfe = *amb.NFe;
+  nfe.Tarn().Resposta.assign(reinterpret_cast<const char*>(data), size);
+  auto tentar = [](auto&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      if (std::getenv("KRV_FUZZ_DEBUG")) fprintf(stderr, "%s\n", e.what());
+    }
+  };
+  tentar([&] { nfe.StatusDoServico(); });
+  tentar([&] { nfe.ConsultarNF(amb.Chave); });
+  tentar([&] { nfe.ConsultarRecibo("351000000000001"); });
+  tentar([&] { nfe.ConsultarCadastro("12345678000195", "CNPJ", "SP"); });
+  tentar([&] { nfe.ConsultarGTIN("7891000315507"); });
+  return 0;
+}
