@@ -515,15 +515,17 @@ void TkrvCustomNFe::CheckConfig() {
 }
 
 void TkrvNFe::CheckConfig() {
-  ExecutarOperacao("CheckConfig", [&] {
-    TkrvCustomNFe::CheckConfig();
-    const std::string destinatario = DiretorioXmlDestinatario();
-    if (!PastaUtilizavel(destinatario))
-      throw EkrvNFeCheckParams::CreateFmt("O caminho configurado para salvar o XMLDestinatario é inválido. %s",
-                                          {destinatario}, DiretorioLogErro());
-    if (fMaxSizeLoteEnvio < 1)
-      throw EkrvNFeCheckParams("O tamanho máximo para o lote está com valor menor que um.", DiretorioLogErro());
-  });
+  ExecutarOperacao("CheckConfig", [&] { ConferirConfiguracao(); });
+}
+
+void TkrvNFe::ConferirConfiguracao() {
+  TkrvCustomNFe::CheckConfig();
+  const std::string destinatario = DiretorioXmlDestinatario();
+  if (!PastaUtilizavel(destinatario))
+    throw EkrvNFeCheckParams::CreateFmt("O caminho configurado para salvar o XMLDestinatario é inválido. %s",
+                                        {destinatario}, DiretorioLogErro());
+  if (fMaxSizeLoteEnvio < 1)
+    throw EkrvNFeCheckParams("O tamanho máximo para o lote está com valor menor que um.", DiretorioLogErro());
 }
 
 }  // namespace krv
