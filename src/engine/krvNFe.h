@@ -367,6 +367,10 @@ protected:
   virtual std::unique_ptr<TkrvTarnX> CriarTarn();
   // Handler of the certificate-name list's OnSetText, installed when the library object is made.
   virtual void AoAlterarNomeCertificado(const std::string& aTexto);
+  // Loads the file (or the caller's INI object), then runs aDepois as part of the load: a failure of
+  // either puts every setting back, in the engine and in the library.
+  void CarregarConfiguracao(const std::string& aConfigFile, const std::function<void()>& aDepois);
+  void CarregarConfiguracao(rtl::TCustomIniFile* aIniContent, const std::function<void()>& aDepois);
   // A copy of the settings a load changes, and the function that puts them back.
   virtual std::function<void()> GuardarConfiguracao();
   // The DANFE component and the web-service object follow VersaoManual.
