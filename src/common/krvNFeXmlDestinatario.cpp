@@ -151,6 +151,8 @@ std::string TkrvNFeXmlDestinatario::Gerar() {
     Salvar(fSalvarComo, xml);
     if (fOnXmlDestinatario) fOnXmlDestinatario(fSalvarComo);
     rtl::DeleteFile(rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe));
+    // The reason of an earlier failed build no longer holds.
+    rtl::DeleteFile(rtl::ConfineToFolder(PastaDestinatario(), "Erro-" + fChaveNFe));
   }
   return xml;
 }
@@ -299,9 +301,7 @@ std::string TkrvNFeXmlDestinatario::PastaDestinatario() const {
 
 // The send log named by the link file, in the log folder: only its file-name part is taken.
 std::string TkrvNFeXmlDestinatario::LogDoVinculo(const std::string& aArquivoVinculo) const {
-  rtl::TStringList vinculo;
-  vinculo.LoadFromFile(aArquivoVinculo);
-  const std::string nome = rtl::ExtractFileName(rtl::FixSeparators(rtl::Trim(vinculo.Values("env-lot"))));
+  const std::string nome = TkrvNFeXMLLogs::LogDoVinculo(aArquivoVinculo);
   return fDiretorioLog.empty() ? nome : rtl::JoinPath(fDiretorioLog, nome);
 }
 

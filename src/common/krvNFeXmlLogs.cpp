@@ -248,4 +248,27 @@ void TkrvNFeXMLLogs::ListaChavesLogEnv(const std::string& aLogEnv, rtl::TStringL
   for (const std::string& nota : notas.Items()) aListOut->Add(TkrvNFeXmlUtils::getIDNotaXPath(nota, false));
 }
 
+std::string TkrvNFeXMLLogs::LogDoVinculo(const std::string& aArquivoVinculo) {
+  rtl::TStringList vinculo;
+  vinculo.LoadFromFile(aArquivoVinculo);
+  return rtl::ExtractFileName(rtl::FixSeparators(rtl::Trim(vinculo.Values("env-lot"))));
+}
+
+std::vector<std::string> TkrvNFeXMLLogs::LogsVinculados(const std::string& aPasta) {
+  const std::string pasta = rtl::IncludeTrailingPathDelimiter(aPasta);
+  std::vector<std::string> logs;
+  rtl::ForEachEntry(pasta, [&](const std::string& aNome) {
+    if ((aNome.size() != 15 && aNome.size() != 44) || !rtl::IsDigits(aNome)) return;
+    try {
+      const std::string log = LogDoVinculo(pasta + aNome);
+      if (!log.empty()) logs.push_back(log);
+    } catch (const std::exception&) {
+      // a link file removed or unreadable meanwhile needs nothing
+    }
+  });
+  std::sort(logs.begin(), logs.end());
+  logs.erase(std::unique(logs.begin(), logs.end()), logs.end());
+  return logs;
+}
+
 }  // namespace krv

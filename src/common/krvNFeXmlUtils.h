@@ -99,6 +99,14 @@ public:
   // Appends the key of every infNFe of the send log. A missing list raises EkrvNFeCheckParams.
   static void ListaChavesLogEnv(const std::string& aLogEnv, rtl::TStringList* aListOut, const std::string& aLogDir,
                                 std::string_view aPathLog);
+
+  // Link files: in the recipient folder, named by a 15-digit receipt or a 44-digit key, without
+  // extension, holding "env-lot=<send-log file name>".
+  // The send-log file name of one link file (the file-name part of its "env-lot" value).
+  static std::string LogDoVinculo(const std::string& aArquivoVinculo);
+  // The send-log file names that the link files of the folder aPasta name, each once, sorted; none for
+  // a folder that cannot be read.
+  static std::vector<std::string> LogsVinculados(const std::string& aPasta);
 };
 
 }  // namespace krv

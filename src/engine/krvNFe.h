@@ -367,6 +367,10 @@ protected:
   virtual std::unique_ptr<TkrvTarnX> CriarTarn();
   // Handler of the certificate-name list's OnSetText, installed when the library object is made.
   virtual void AoAlterarNomeCertificado(const std::string& aTexto);
+  // Loads the file (or the caller's INI object), then runs aDepois as part of the load: a failure of
+  // either puts every setting back, in the engine and in the library.
+  void CarregarConfiguracao(const std::string& aConfigFile, const std::function<void()>& aDepois);
+  void CarregarConfiguracao(rtl::TCustomIniFile* aIniContent, const std::function<void()>& aDepois);
   // A copy of the settings a load changes, and the function that puts them back.
   virtual std::function<void()> GuardarConfiguracao();
   // The DANFE component and the web-service object follow VersaoManual.
@@ -465,9 +469,9 @@ public:
   virtual void ValidarLoteItem(const std::string& aNumLote, const std::string& aLoteNotas);
 
   // ---- Status, queries, signing, batch authorisation and receipt ----------------------------------
-  // Each returns the authority's reply XML (its cStat and xMotivo) as it came. Once the authority has
-  // answered, a distribution file that cannot be built is recorded (telemetry and error log) and the
-  // reply still reaches the caller.
+  // Each returns the authority's reply XML (its cStat and xMotivo) as it came. A reply without cStat is a
+  // failure (the outcome is unknown). Once the authority has decided, a distribution file or link that
+  // cannot be written is a failure naming the NF-e, its protocol and the reply's log.
 
   virtual std::string StatusDoServico();
   // aNotaID: the 44-digit access key.
@@ -520,9 +524,18 @@ protected:
   // The distribution file of one key from its query or synchronous-send reply log; nothing without the
   // link file that the send left for the key.
   virtual void GerarXmlDestinatarioConsulta(const std::string& aChave, const std::string& aLogResposta);
-  // Runs a distribution-file step after the authority answered: a failure is recorded under
-  // aOperacao and kept from the caller.
-  void GerarXmlDestinatarioRegistrando(std::string_view aOperacao, const std::function<void()>& aPasso);
+  // A failed distribution-file or link step after the authority decided, raised as
+  // EkrvNFeXmlDestinatario naming the NF-e without their files, their protocols and the reply's log.
+  [[noreturn]] void FalharArquivosDaResposta(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                                             const std::string& aResposta, const std::string& aArquivoResposta,
+                                             const std::exception& aFalha);
+  // " A resposta da SEFAZ está no log <file>." when logs go to disk; empty otherwise.
+  std::string OndeEstaResposta(const std::string& aArquivoResposta);
+  // The file name of a send log: GetLogFileName's, unless a link file still names that log; then the
+  // first of id + "_2", id + "_3"... that none names.
+  std::string NomeLogEnvio(const std::string& aTipo, const std::string& aId);
+  // The checks of CheckConfig without its frame: what the distribution files need.
+  void ConferirConfiguracao();
   // Link files "env-lot=<send log>" for every key of the batch message logged as aLogEnvio, and for one
   // receipt or key.
   void GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio);

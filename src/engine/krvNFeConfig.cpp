@@ -15,6 +15,7 @@
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
+#include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
@@ -97,36 +98,42 @@ void TkrvCustomNFe::ComIniEmprestado(rtl::TCustomIniFile& aIni, const std::funct
   fn();
 }
 
-void TkrvCustomNFe::LoadConfig(const std::string& aConfigFile) {
+void TkrvCustomNFe::LoadConfig(const std::string& aConfigFile) { CarregarConfiguracao(aConfigFile, {}); }
+
+void TkrvCustomNFe::LoadConfig(rtl::TCustomIniFile* aIniContent) { CarregarConfiguracao(aIniContent, {}); }
+
+void TkrvCustomNFe::CarregarConfiguracao(const std::string& aConfigFile, const std::function<void()>& aDepois) {
   const std::string arquivo = ResolverArquivoConfig(aConfigFile);
   if (!rtl::FileExists(arquivo))
     throw EkrvConfigINIException::CreateFmt("Arquivo %s não foi encontrado", {arquivo}, DiretorioLogErro());
-  FConfigINI = std::make_unique<rtl::TIniFile>(arquivo);
-  // A load that fails leaves the settings as they were.
+  // A load that fails, at whatever step, leaves the settings as they were, the configuration object too.
   const auto restaurar = GuardarConfiguracao();
+  std::unique_ptr<rtl::TCustomIniFile> anterior = std::move(FConfigINI);
+  FConfigINI = std::make_unique<rtl::TIniFile>(arquivo);
   try {
     LerConfiguracao();
+    if (aDepois) aDepois();
   } catch (...) {
+    FConfigINI = std::move(anterior);
     restaurar();
     throw;
   }
 }
 
-void TkrvCustomNFe::LoadConfig(rtl::TCustomIniFile* aIniContent) {
+void TkrvCustomNFe::CarregarConfiguracao(rtl::TCustomIniFile* aIniContent, const std::function<void()>& aDepois) {
   if (!aIniContent) {
     const std::string msg = "O parâmetro não pode ser nil para realizar o LoadConfig";
     RegistrarExcecaoTelemetria("LoadConfig", "EkrvConfigINIException", msg);
     throw EkrvConfigINIException(msg, DiretorioLogErro());
   }
   const auto restaurar = GuardarConfiguracao();
-  ComIniEmprestado(*aIniContent, [&] {
-    try {
-      LerConfiguracao();
-    } catch (...) {
-      restaurar();
-      throw;
-    }
-  });
+  try {
+    ComIniEmprestado(*aIniContent, [&] { LerConfiguracao(); });
+    if (aDepois) aDepois();
+  } catch (...) {
+    restaurar();
+    throw;
+  }
 }
 
 void TkrvCustomNFe::SaveConfig(const std::string& aConfigFile) {
@@ -146,18 +153,16 @@ void TkrvCustomNFe::SaveConfig(rtl::TCustomIniFile* aIniContent) {
 void TkrvNFe::LoadConfig(const std::string& aConfigFile) {
   if (FSectionINI.empty()) FSectionINI = "NFE";
   ExecutarGuardado("LoadConfig", [&] {
-    TkrvCustomNFe::LoadConfig(aConfigFile);
-    // After the load: the telemetry settings just read decide whether it counts.
-    RegistrarAcaoTelemetria("LoadConfig");
+    // After the load and part of it: the telemetry settings just read decide whether it counts, and a
+    // count refused for want of a software house undoes the load.
+    CarregarConfiguracao(aConfigFile, [&] { RegistrarAcaoTelemetria("LoadConfig"); });
   });
 }
 
 void TkrvNFe::LoadConfig(rtl::TCustomIniFile* aIniContent) {
   if (FSectionINI.empty()) FSectionINI = "NFE";
-  ExecutarGuardado("LoadConfigContent", [&] {
-    TkrvCustomNFe::LoadConfig(aIniContent);
-    RegistrarAcaoTelemetria("LoadConfigContent");
-  });
+  ExecutarGuardado("LoadConfigContent",
+                   [&] { CarregarConfiguracao(aIniContent, [&] { RegistrarAcaoTelemetria("LoadConfigContent"); }); });
 }
 
 void TkrvNFe::SaveConfig(const std::string& aConfigFile) {
@@ -178,15 +183,36 @@ std::function<void()> TkrvCustomNFe::GuardarConfiguracao() {
   std::optional<TkrvEmailSettings> email;
   if (FEmailSettings) email = *FEmailSettings;
   TDanfeSettings danfe = *FDanfeSettings;
+  // What the library holds: a load pushes into it, and an empty engine value is never pushed again.
+  struct TBiblioteca {
+    TTarnSignerSettings Signer;
+    TTarnHttpSettings Http;
+    TTarnEmailSettings Email;
+    bool InteractiveSelection;
+  };
+  std::optional<TBiblioteca> biblioteca;
+  if (FTarn)
+    biblioteca = TBiblioteca{FTarn->SignerSettings(), FTarn->HttpSettings(), FTarn->EmailSettings(),
+                             FTarn->InteractiveSelection};
   return [this, campos = std::move(campos), nome = std::move(nome), email = std::move(email),
-          danfe = std::move(danfe)] {
+          danfe = std::move(danfe), biblioteca = std::move(biblioteca)] {
     const TVersaoManual versao = fVersaoManual;
     static_cast<TkrvCustomNFeCampos&>(*this) = campos;
-    // Back without announcing it: the library takes the name with its next push.
+    // Back without announcing it: the name is the library's again below.
     FNomeCertificado.TStringList::SetText(nome);
     if (email) EmailSettings() = *email;
     else if (FEmailSettings) *FEmailSettings = TkrvEmailSettings();
     *FDanfeSettings = danfe;
+    if (biblioteca) {
+      FTarn->SignerSettings() = biblioteca->Signer;
+      FTarn->HttpSettings() = biblioteca->Http;
+      FTarn->EmailSettings() = biblioteca->Email;
+      FTarn->InteractiveSelection = biblioteca->InteractiveSelection;
+    } else if (FTarn && !FNFeEventos) {
+      // Made by the load: gone with it, with the web-service object that holds it.
+      fNFe.reset();
+      FTarn.reset();
+    }
     if (versao != fVersaoManual) SeguirVersaoManual();
   };
 }
@@ -197,6 +223,9 @@ std::function<void()> TkrvNFe::GuardarConfiguracao() {
   return [this, restaurarBase = std::move(restaurarBase), campos = std::move(campos)] {
     restaurarBase();
     static_cast<TkrvNFeCampos&>(*this) = campos;
+    // What the setters handed on, back with the settings.
+    TkrvNFe::SetDiretorioTemplates(FDiretorioTemplates);
+    AtualizarNFeData();
   };
 }
 
@@ -515,15 +544,17 @@ void TkrvCustomNFe::CheckConfig() {
 }
 
 void TkrvNFe::CheckConfig() {
-  ExecutarOperacao("CheckConfig", [&] {
-    TkrvCustomNFe::CheckConfig();
-    const std::string destinatario = DiretorioXmlDestinatario();
-    if (!PastaUtilizavel(destinatario))
-      throw EkrvNFeCheckParams::CreateFmt("O caminho configurado para salvar o XMLDestinatario é inválido. %s",
-                                          {destinatario}, DiretorioLogErro());
-    if (fMaxSizeLoteEnvio < 1)
-      throw EkrvNFeCheckParams("O tamanho máximo para o lote está com valor menor que um.", DiretorioLogErro());
-  });
+  ExecutarOperacao("CheckConfig", [&] { ConferirConfiguracao(); });
+}
+
+void TkrvNFe::ConferirConfiguracao() {
+  TkrvCustomNFe::CheckConfig();
+  const std::string destinatario = DiretorioXmlDestinatario();
+  if (!PastaUtilizavel(destinatario))
+    throw EkrvNFeCheckParams::CreateFmt("O caminho configurado para salvar o XMLDestinatario é inválido. %s",
+                                        {destinatario}, DiretorioLogErro());
+  if (fMaxSizeLoteEnvio < 1)
+    throw EkrvNFeCheckParams("O tamanho máximo para o lote está com valor menor que um.", DiretorioLogErro());
 }
 
 }  // namespace krv

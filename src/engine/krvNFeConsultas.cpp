@@ -148,19 +148,6 @@ void TkrvNFe::PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario) {
   aDestinatario.SetDiretorioLog(DiretorioLog());
 }
 
-void TkrvNFe::GerarXmlDestinatarioRegistrando(std::string_view aOperacao, const std::function<void()>& aPasso) {
-  try {
-    aPasso();
-  } catch (const std::exception& e) {
-    // The family's exceptions wrote their error-log line when made; anything else gets one here.
-    const auto* krv = dynamic_cast<const EkrvException*>(&e);
-    const auto* rtlExc = dynamic_cast<const rtl::Exception*>(&e);
-    const std::string classe = rtlExc ? rtlExc->ClassName() : "Exception";
-    if (!krv) AppendErrorLog(DiretorioLogErro(), kNomeLogNFe, classe, e.what());
-    RegistrarExcecaoTelemetria(aOperacao, classe, e.what());
-  }
-}
-
 void TkrvNFe::NotificarXmlDestinatario(const std::string& aFileName) {
   if (fOnXmlDestinatario) fOnXmlDestinatario(aFileName);
 }

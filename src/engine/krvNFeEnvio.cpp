@@ -1,7 +1,9 @@
 // Batch authorisation (asynchronous and synchronous), the receipt query, the checks of a batch before it
 // is sent, and the link files that tie each receipt and each key to its send log, from which the
 // distribution files are built once the authority has decided.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
@@ -80,6 +82,21 @@ void TkrvNFe::GravarLinkLote(const std::string& aNome, const std::string& aLogEn
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
   rtl::ForceDirectories(rtl::ResolvePath(pasta));
   rtl::WriteTextFile(rtl::ResolvePath(rtl::ConfineToFolder(pasta, aNome)), "env-lot=" + aLogEnvio + "\r\n");
+}
+
+std::string TkrvNFe::NomeLogEnvio(const std::string& aTipo, const std::string& aId) {
+  TkrvTarnUtils& utils = ObterUtils();
+  std::string nome = utils.GetLogFileName(aTipo, aId);
+  if (!SalvarLogsEmDisco()) return nome;
+  // A lot number used again must not take the signed NF-e of a send still waiting for its files.
+  const std::vector<std::string> vinculados =
+      TkrvNFeXMLLogs::LogsVinculados(rtl::ResolvePath(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario())));
+  auto vinculado = [&](const std::string& aNome) {
+    return std::any_of(vinculados.begin(), vinculados.end(),
+                       [&](const std::string& v) { return rtl::SameText(v, aNome); });
+  };
+  for (int n = 2; vinculado(nome); ++n) nome = utils.GetLogFileName(aTipo, aId + "_" + rtl::IntToStr(n));
+  return nome;
 }
 
 void TkrvNFe::GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio) {

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlUtils.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -14,6 +18,10 @@ namespace krv {
 namespace {
 
 bool Recibo(std::string_view aTexto) { return aTexto.size() == 15 && rtl::IsDigits(aTexto); }
+
+constexpr const char* kRespostaSemCStat =
+    "a SEFAZ respondeu sem cStat e o resultado é desconhecido: a NF-e pode ter sido recebida ou autorizada. "
+    "Consulte a NF-e (ConsultarNF) ou o recibo (ConsultarRecibo) antes de enviá-la novamente.";
 
 }  // namespace
 
@@ -36,6 +44,7 @@ void TkrvNFe::PassosIniciais(const TOperacaoServico& aOperacao) {
   AtualizarNFeData();
   if (aOperacao.AtualizarServidores) UpdateIniServidores();
   if (aOperacao.VerificarCertificado) VerificarCertificado();
+  if (aOperacao.ConferirDestinatario && SalvarLogsEmDisco()) ConferirConfiguracao();
 }
 
 TTrocaServico TkrvNFe::ChamarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada) {
@@ -43,7 +52,9 @@ TTrocaServico TkrvNFe::ChamarServico(const TOperacaoServico& aOperacao, const TC
   troca.Pedido = aChamada.Pedido();
   if (!aOperacao.Comando.empty()) ValidarEsquemaXml(troca.Pedido, std::string(aOperacao.Comando));
   if (aOperacao.LogDoPedido == TLogDoPedido::AntesDaChamada) {
-    troca.ArquivoPedido = ObterUtils().GetLogFileName(std::string(aOperacao.LogPedido), aChamada.Id);
+    troca.ArquivoPedido = aOperacao.VincularChaves
+                              ? NomeLogEnvio(std::string(aOperacao.LogPedido), aChamada.Id)
+                              : ObterUtils().GetLogFileName(std::string(aOperacao.LogPedido), aChamada.Id);
     GravarLog(troca.Pedido, std::string(aOperacao.LogPedido), aChamada.Id, troca.ArquivoPedido);
     if (aOperacao.VincularChaves) GravarLinksLote(troca.Pedido, troca.ArquivoPedido);
   }
@@ -67,11 +78,14 @@ void TkrvNFe::RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaSe
   const std::string arquivoResposta = ObterUtils().GetLogFileName(
       aOperacao.ArquivoResposta.empty() ? tipoResposta : std::string(aOperacao.ArquivoResposta), aChamada.Id);
   GravarLog(aTroca.Resposta, tipoResposta, aChamada.Id, arquivoResposta);
+  const std::string& resposta = aTroca.Resposta;
+  if (aOperacao.ExigirCStat && rtl::Trim(ObterValorTag("cStat", resposta)).empty())
+    throw EkrvNFeException(std::string(aOperacao.PrefixoFalha) + kRespostaSemCStat + OndeEstaResposta(arquivoResposta),
+                           DiretorioLogErro());
 
   // Link and distribution files are made from the logs on disk.
   if (aOperacao.Resposta == TTratamentoResposta::Nenhum || !SalvarLogsEmDisco()) return;
-  const std::string& resposta = aTroca.Resposta;
-  GerarXmlDestinatarioRegistrando(aOperacao.NomeFalha, [&] {
+  try {
     switch (aOperacao.Resposta) {
       case TTratamentoResposta::ArquivoDaChave:
         if (RespostaComArquivoDestinatario(ObterValorTag("cStat", resposta)))
@@ -94,7 +108,55 @@ void TkrvNFe::RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaSe
       case TTratamentoResposta::Nenhum:
         break;
     }
-  });
+  } catch (const std::exception& e) {
+    FalharArquivosDaResposta(aOperacao, aChamada, resposta, arquivoResposta, e);
+  }
+}
+
+std::string TkrvNFe::OndeEstaResposta(const std::string& aArquivoResposta) {
+  if (!SalvarLogsEmDisco()) return {};
+  return rtl::Format(" A resposta da SEFAZ está no log %s.", {DiretorioLog() + aArquivoResposta});
+}
+
+void TkrvNFe::FalharArquivosDaResposta(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                                       const std::string& aResposta, const std::string& aArquivoResposta,
+                                       const std::exception& aFalha) {
+  const std::string onde = OndeEstaResposta(aArquivoResposta);
+  std::string motivo = rtl::Trim(aFalha.what());
+  while (!motivo.empty() && motivo.back() == '.') motivo.pop_back();
+  if (aOperacao.Resposta == TTratamentoResposta::VinculoDoRecibo)
+    throw EkrvNFeXmlDestinatario::CreateFmt(
+        "O lote %s foi recebido pela SEFAZ com o recibo %s, mas o vínculo do recibo com o log de envio não foi "
+        "gravado: %s.%s",
+        {aChamada.Id, ObterNumeroRecibo(aResposta), motivo, onde}, DiretorioLogErro());
+  // The NF-e that the answer decided and that have no distribution file.
+  std::string notas;
+  auto nomear = [&](const std::string& aChave, const std::string& aProtocolo) {
+    const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
+    const std::string cStat = ObterValorTag("cStat", aProtocolo);
+    if (rtl::IsSafeFileName(aChave) &&
+        rtl::FileExists(rtl::ResolvePath(rtl::ConfineToFolder(
+            pasta, aChave + (CStatAutorizacao(cStat) ? "-nfe.xml" : "-den.xml")))))
+      return;
+    notas += (notas.empty() ? "" : ", ") + rtl::Format("%s (protocolo %s, cStat %s)",
+                                                       {aChave, ObterValorTag("nProt", aProtocolo), cStat});
+  };
+  if (aOperacao.Resposta == TTratamentoResposta::ArquivosDoLote) {
+    try {
+      for (const TkrvProtocoloRecibo& prot : TkrvNFeXMLLogs::ProtocolosLogRecibo(aResposta, "", DiretorioLogErro()))
+        if (RespostaComArquivoDestinatario(prot.CStat)) nomear(prot.Chave, prot.InfProt);
+    } catch (const std::exception&) {
+      // the receipt and its log name them
+    }
+    if (notas.empty()) notas = rtl::Format("do recibo %s", {aChamada.Id});
+  } else {
+    const std::size_t prot = AcharInicioTag(aResposta, "infProt");
+    nomear(aChamada.Id, prot == std::string::npos ? aResposta : aResposta.substr(prot));
+    if (notas.empty()) notas = aChamada.Id;
+  }
+  throw EkrvNFeXmlDestinatario::CreateFmt(
+      "A SEFAZ processou a NF-e %s, mas o XML de destinatário não foi gerado: %s.%s", {notas, motivo, onde},
+      DiretorioLogErro());
 }
 
 }  // namespace krv

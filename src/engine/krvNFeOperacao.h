@@ -1,8 +1,10 @@
 // One operation of the engine on a service of the authority, run by one pipeline (TkrvNFe::ExecutarServico):
 //
 //   count the action; under the guard: the call's own checks, configuration push, servers-file refresh,
-//   certificate check; build the request; check it against its schema; log it (before the call, or
-//   with the reply); link the keys of a batch to its log; post it; log the reply; handle the reply.
+//   certificate check, the checks of the distribution files to come; build the request; check it against
+//   its schema; log it (before the call, or with the reply; a send log that a link file still needs is
+//   never replaced); link the keys of a batch to its log; post it; log the reply; refuse a reply without
+//   cStat; handle the reply.
 //
 // What an operation is, is a row (TOperacaoServico): its usage names, its service, its schema command,
 // its log kinds, which of the steps it takes and how its reply is handled. The rows are below, one per
@@ -27,8 +29,8 @@ enum class TLogDoPedido : std::uint8_t {
   ComAResposta,    // after the call, before the reply's log: a failed call leaves no log
 };
 
-// What follows the reply's log when logs are written to disk. A failure there is recorded and the reply
-// still reaches the caller.
+// What follows the reply's log when logs are written to disk. The authority has decided by then: a failure
+// there is raised naming what the authority answered and the log that holds it.
 enum class TTratamentoResposta : std::uint8_t {
   Nenhum,
   ArquivoDaChave,       // the first cStat authorises or denies: the key's distribution file from the reply log
@@ -51,6 +53,11 @@ struct TOperacaoServico {
   bool VerificarCertificado = true;                 // certificate check among the pre-steps
   bool ContarNaChamada = false;                     // the action counted again right before the call
   bool VincularChaves = false;                      // link files for the request's keys, after its log
+  // The checks that the distribution files of the answer need, among the pre-steps when logs go to disk:
+  // a configuration fault stops the call before the NF-e leaves.
+  bool ConferirDestinatario = false;
+  // A reply without cStat leaves the outcome unknown: a failure, never a result.
+  bool ExigirCStat = false;
   TTratamentoResposta Resposta = TTratamentoResposta::Nenhum;
 };
 
@@ -134,6 +141,8 @@ inline constexpr TOperacaoServico kOperacaoEnvio{
     .LogResposta = kLogRecibo,
     .VerificarCertificado = false,
     .VincularChaves = true,
+    .ConferirDestinatario = true,
+    .ExigirCStat = true,
     .Resposta = TTratamentoResposta::VinculoDoRecibo,
 };
 
@@ -147,6 +156,8 @@ inline constexpr TOperacaoServico kOperacaoEnvioSincrono{
     .ArquivoResposta = kArquivoRetornoSincrono,
     .VerificarCertificado = false,
     .VincularChaves = true,
+    .ConferirDestinatario = true,
+    .ExigirCStat = true,
     .Resposta = TTratamentoResposta::ArquivoDoProtocolo,
 };
 
@@ -158,6 +169,8 @@ inline constexpr TOperacaoServico kOperacaoRecibo{
     .Comando = "CONSULTARECIBO",
     .LogPedido = kLogPedidoRecibo,
     .LogResposta = kLogProcessamentoRecibo,
+    .ConferirDestinatario = true,
+    .ExigirCStat = true,
     .Resposta = TTratamentoResposta::ArquivosDoLote,
 };
 

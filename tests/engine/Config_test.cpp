@@ -331,7 +331,36 @@ TEST_F(ConfigTest, FileCertificateKindEmptiesThePin) {
   EXPECT_EQ(ini.ReadString("NFE", "PinCode", "x"), "");
 }
 
-TEST_F(ConfigTest, LoadThatFailsLeavesTheSettingsAsTheyWere) {
+// An engine that lets the test look at its library object without pushing the settings into it.
+class TNFeComBiblioteca : public TkrvNFe {
+ public:
+  TkrvTarnX* Biblioteca = nullptr;
+
+ protected:
+  std::unique_ptr<TkrvTarnX> CriarTarn() override {
+    auto tarn = std::make_unique<TkrvTarnX>();
+    Biblioteca = tarn.get();
+    return tarn;
+  }
+};
+
+// What the library holds of the settings.
+std::string FotografiaBiblioteca(const TkrvTarnX& t) {
+  TkrvTarnX& b = const_cast<TkrvTarnX&>(t);
+  const TTarnSignerSettings& s = b.SignerSettings();
+  const TTarnHttpSettings& h = b.HttpSettings();
+  const TTarnEmailSettings& m = b.EmailSettings();
+  std::string f;
+  for (const std::string& v : {s.PIN, s.CertificatePath, s.CertificateName, s.CertificatePassword,
+                               std::to_string(s.CertificateKind), h.PIN, h.Proxy, h.ProxyUser, h.ProxyPassword,
+                               h.CertificatePath, h.CertificateName, h.CertificatePassword,
+                               std::to_string(h.CertificateKind), std::to_string(h.TimeOut),
+                               h.ArquivoCadeiaCertificados, m.Assunto, m.ServidorSmtp, m.Usuario, m.Senha})
+    f += v + "|";
+  return f;
+}
+
+TEST_F(ConfigTest, LoadThatFailsAtAnyStepLeavesTheEngineAndTheLibraryAsTheyWere) {
   struct Caso {
     std::string chaves, mensagem;
   };
@@ -342,29 +371,52 @@ TEST_F(ConfigTest, LoadThatFailsLeavesTheSettingsAsTheyWere) {
       {"[NFE]\r\nModoOperacao=Contingencia\r\n", prefixo + "Modo Operação informado: Contingencia não é suportado."},
       {"[MAIL]\r\nUseTLS=SSL\r\n", prefixo + "UseTLS informado: SSL não é suportado."},
       {"[NFE]\r\nTipoCertificado=SMARTCARD\r\nPinCode=enc:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\r\n", prefixo},
-      // The library exists (the snapshot used it): a new certificate name is checked, and fails.
+      // The library exists (the snapshot used it): a new certificate name is checked, and fails, after
+      // the file's certificate path has been pushed into the library.
       {"[NFE]\r\nNomeCertificado=OUTRO\r\n", prefixo},
+      {"[NFE]\r\nCaminhoCertificado=outro.pfx\r\nSenhaCertificado=outra\r\nNomeCertificado=OUTRO\r\n", prefixo},
+      // Every key read: the count of the load itself is refused.
+      {"[NFE]\r\nDiagnosticMode=1\r\nCnpjSoftwareHouse=\r\nUF=RS\r\n",
+       "O CNPJ SoftwareHouse não foi configurado corretamente."},
   };
-  for (const Caso& c : casos) {
-    TkrvNFe nfe;
-    nfe.SetDiagnosticMode(false);
-    nfe.SetUF("PR");
-    nfe.SetCNPJ("11111111000191");
-    nfe.SetVersaoManual(vm50a);
-    nfe.SetTipoCertificado(ckLocalMachine);
-    nfe.EmailSettings().SetAssunto("antes");
-    nfe.DanfeSettings().SetQtdeCopias(3);
-    nfe.NomeCertificado().SetText("ANTES");
-    const std::string antes = Fotografia(nfe);
-    // Keys before the faulty one and in every section, so that a partial load would show.
-    Escrever(Arquivo("ruim.ini"), "[NFE]\r\nCNPJ=99999999000191\r\nDiretorioLog=outro\\\r\n"
-                                  "MaxSizeLoteEnvio=7\r\n[MAIL]\r\nAssunto=depois\r\n[DANFE]\r\nQtdeCopias=9\r\n" +
-                                      c.chaves);
-    const std::string msg = MensagemDe<EkrvNFeConfigException>([&] { nfe.LoadConfig("ruim.ini"); });
-    EXPECT_THAT(msg, StartsWith(c.mensagem)) << c.chaves;
-    EXPECT_EQ(Fotografia(nfe), antes) << c.chaves;
-    EXPECT_EQ(nfe.VersaoManual(), vm50a);
-    EXPECT_EQ(nfe.MaxSizeLoteEnvio(), 500);
+  for (const bool objeto : {false, true}) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.chaves + (objeto ? " (INI object)" : " (file)"));
+      TNFeComBiblioteca nfe;
+      nfe.SetDiagnosticMode(false);
+      nfe.SetUF("PR");
+      nfe.SetCNPJ("11111111000191");
+      nfe.SetVersaoManual(vm50a);
+      nfe.SetTipoCertificado(ckLocalMachine);
+      nfe.EmailSettings().SetAssunto("antes");
+      nfe.DanfeSettings().SetQtdeCopias(3);
+      nfe.NomeCertificado().SetText("ANTES");
+      const std::string antes = Fotografia(nfe);
+      ASSERT_NE(nfe.Biblioteca, nullptr);
+      const std::string bibliotecaAntes = FotografiaBiblioteca(*nfe.Biblioteca);
+      // Keys before the faulty one and in every section, so that a partial load would show.
+      const std::string texto = "[NFE]\r\nCNPJ=99999999000191\r\nDiretorioLog=outro\\\r\nMaxSizeLoteEnvio=7\r\n"
+                                "[MAIL]\r\nAssunto=depois\r\nServidor=smtp.outro\r\n[DANFE]\r\nQtdeCopias=9\r\n" +
+                                c.chaves;
+      Escrever(Arquivo("ruim.ini"), texto);
+      rtl::TMemIniFile ini;
+      ini.SetText(texto);
+      const std::string msg = MensagemDe<EkrvException>([&] {
+        if (objeto) nfe.LoadConfig(&ini);
+        else nfe.LoadConfig("ruim.ini");
+      });
+      EXPECT_THAT(msg, StartsWith(c.mensagem));
+      const std::string depois = Texto(Arquivo("ruim.ini"));
+      // The library first: the snapshot of the engine pushes its settings into it again.
+      EXPECT_EQ(FotografiaBiblioteca(*nfe.Biblioteca), bibliotecaAntes);
+      EXPECT_EQ(Fotografia(nfe), antes);
+      EXPECT_EQ(nfe.VersaoManual(), vm50a);
+      EXPECT_EQ(nfe.MaxSizeLoteEnvio(), 500);
+      EXPECT_EQ(nfe.UF(), "PR");
+      // Nor is the faulty file the engine's configuration file now.
+      nfe.SaveConfig("");
+      EXPECT_EQ(Texto(Arquivo("ruim.ini")), depois);
+    }
   }
 }
 

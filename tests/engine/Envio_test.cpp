@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,30 +257,164 @@ TEST_F(EnvioTest, SizeLimitCountsThousandsOfCharacters) {
             "O Lote de NFes possui 1,001 KB ultrapassando o limite de 1 KB.");
 }
 
-TEST_F(EnvioTest, DistributionFileThatCannotBeBuiltIsRecordedAndTheAnswerStillReturned) {
+// Once the authority has decided, a missing distribution file is a failure that says the NF-e was
+// decided, under which protocol and where the answer is; put right, the next query builds the file.
+TEST_F(EnvioTest, DistributionFileThatCannotBeBuiltAfterTheAnswerIsAFailureNamingTheNFeItsProtocolAndItsLog) {
+  struct TCaso {
+    const char* Nome;
+    std::function<void(const std::string& aLogEnvio)> Estragar;
+    const char* Motivo;
+    bool ArquivoErro;  // the builder leaves its reason beside the files
+  };
+  const TCaso casos[] = {
+      {"signature changed after the send",
+       [](const std::string& aLog) {
+         const std::string envio = Texto(aLog);
+         Escrever(aLog, rtl::StringReplace(envio, ObterValorTag("DigestValue", envio), "AAAAAAAAAAAAAAAAAAAAAAAAAAA="));
+       },
+       "difere do digVal", true},
+      {"send log removed", [](const std::string& aLog) { rtl::DeleteFile(aLog); }, "-env-lot.xml não existe", false},
+  };
+  int lote = 160;
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    TkrvNFe nfe;
+    Configurar(nfe);
+    nfe.SetDiagnosticMode(true);
+    nfe.SetCnpjSoftwareHouse("11222333000181");
+    nfe.SetDiretorioLog("Log\\");
+    nfe.SetDiretorioLogErro("");  // the default folder, created
+    const std::string nota = NovaNFe(), chave = Chave(nota), numero = std::to_string(++lote);
+    const std::string recibo = ObterNumeroRecibo(nfe.EnviarNF(numero, nfe.AssinarNota(nota), false));
+    const std::string logEnvio = Log(numero + "-env-lot.xml");
+    const std::string guardado = Texto(logEnvio);
+    c.Estragar(logEnvio);
+
+    const std::string msg = MensagemDe<EkrvNFeXmlDestinatario>([&] { nfe.ConsultarRecibo(recibo); });
+    const std::string resposta = Texto(Log(recibo + "-pro-rec.xml"));
+    EXPECT_EQ(CStatNota(resposta), "100");
+    const std::string protocolo = ObterValorTagFilho("infProt", "nProt", resposta);
+    ASSERT_FALSE(protocolo.empty());
+    EXPECT_THAT(msg, HasSubstr("A SEFAZ processou a NF-e " + chave + " (protocolo " + protocolo + ", cStat 100)"));
+    EXPECT_THAT(msg, HasSubstr(c.Motivo));
+    EXPECT_THAT(msg, HasSubstr("A resposta da SEFAZ está no log " + nfe.DiretorioLog() + recibo + "-pro-rec.xml."));
+    EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-nfe.xml")));
+    if (c.ArquivoErro) {
+      EXPECT_THAT(Texto(Destinatario("Erro-" + chave)), HasSubstr(c.Motivo));
+    }
+    EXPECT_TRUE(rtl::FileExists(Destinatario(recibo)));  // kept: the file can be built again
+    EXPECT_THAT(Texto(Modulo() + "LogErro/nfe_exception.log"), HasSubstr("EkrvNFeXmlDestinatario"));
+    const rtl::TMemIniFile contagens(Modulo() + "Log/diagnosticmode/nfe/" +
+                                     TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
+    EXPECT_EQ(contagens.ReadString("DIAGNOSTIC", "ConsultarRecibo.EkrvNFeXmlDestinatario", ""), "1");
+    rtl::DeleteFile(Modulo() + "Log/diagnosticmode/nfe/" + TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
+
+    // The send log put back, the next query builds the file, and the stale reason goes.
+    Escrever(logEnvio, guardado);
+    EXPECT_EQ(CStatNota(nfe.ConsultarRecibo(recibo)), "100");
+    EXPECT_TRUE(nfe.ValidarArquivoXmlDestinatario(Texto(Destinatario(chave + "-nfe.xml")), nullptr));
+    EXPECT_FALSE(rtl::FileExists(Destinatario("Erro-" + chave)));
+  }
+}
+
+// Lot numbers come from the host, which may use one again: a send log still named by a link file is
+// never replaced, so an NF-e decided while its call was lost still gets its file.
+TEST_F(EnvioTest, LotNumberUsedAgainKeepsTheSendLogOfAnNFeWhoseCallWasLost) {
   TkrvNFe nfe;
   Configurar(nfe);
-  nfe.SetDiagnosticMode(true);
-  nfe.SetCnpjSoftwareHouse("11222333000181");
-  nfe.SetDiretorioLog("Log\\");
-  nfe.SetDiretorioLogErro("");  // the default folder, created
-  const std::string nota = NovaNFe();
-  const std::string recibo = ObterNumeroRecibo(nfe.EnviarNF("16", nfe.AssinarNota(nota), false));
-  // The send log no longer holds the NF-e the authority decided on.
-  const std::string envio = Texto(Log("16-env-lot.xml"));
-  const std::string digest = ObterValorTag("DigestValue", envio);
-  Escrever(Log("16-env-lot.xml"), rtl::StringReplace(envio, digest, "AAAAAAAAAAAAAAAAAAAAAAAAAAA="));
+  const std::string a = NovaNFe(), b = NovaNFe();
+  FSim.SetFaults(R"({"NFeAutorizacao4": {"fault": "lost"}})");
+  EXPECT_THAT(MensagemDe<EkrvNFeException>([&] { nfe.EnviarNF("1", nfe.AssinarNota(a), false); }),
+              StartsWith("Erro ao enviar NF-e: "));
+  EXPECT_EQ(Texto(Destinatario(Chave(a))), "env-lot=1-env-lot.xml\r\n");
 
-  const std::string resposta = nfe.ConsultarRecibo(recibo);
-  EXPECT_EQ(ObterValorTag("cStat", resposta), "104");
-  EXPECT_EQ(CStatNota(resposta), "100");
-  EXPECT_FALSE(rtl::FileExists(Destinatario(Chave(nota) + "-nfe.xml")));
-  EXPECT_THAT(Texto(Destinatario("Erro-" + Chave(nota))), HasSubstr("difere do digVal"));
-  EXPECT_TRUE(rtl::FileExists(Destinatario(recibo)));  // kept: the file can be built again
-  EXPECT_THAT(Texto(Modulo() + "LogErro/nfe_exception.log"), HasSubstr("EkrvNFeXmlDestinatario"));
-  const rtl::TMemIniFile contagens(Modulo() + "Log/diagnosticmode/nfe/" +
-                                   TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
-  EXPECT_EQ(contagens.ReadString("DIAGNOSTIC", "ConsultarRecibo.EkrvNFeXmlDestinatario", ""), "1");
+  FSim.SetFaults("{}");
+  const std::string resposta = nfe.EnviarNF("1", nfe.AssinarNota(b), false);
+  ASSERT_EQ(ObterValorTag("cStat", resposta), "103") << resposta;
+  const std::string recibo = ObterNumeroRecibo(resposta);
+  for (const std::string& vinculo : {Chave(b), recibo})
+    EXPECT_EQ(Texto(Destinatario(vinculo)), "env-lot=1_2-env-lot.xml\r\n") << vinculo;
+  EXPECT_EQ(ExtrairChaveNFe(Texto(Log("1-env-lot.xml"))), Chave(a));
+  EXPECT_EQ(CStatNota(nfe.ConsultarRecibo(recibo)), "100");
+
+  const std::string consulta = nfe.ConsultarNF(Chave(a));
+  EXPECT_EQ(ObterValorTagFilho("infProt", "cStat", consulta), "100") << consulta;
+  for (const std::string& nota : {a, b}) {
+    rtl::TStringList erros;
+    EXPECT_TRUE(nfe.ValidarArquivoXmlDestinatario(Texto(Destinatario(Chave(nota) + "-nfe.xml")), &erros))
+        << erros.Text();
+  }
+  // Both links have served; the Part's name is free again for the next send of lot "1".
+  EXPECT_FALSE(rtl::FileExists(Destinatario(Chave(a))));
+  const std::string outra = NovaNFe();
+  nfe.EnviarNF("1", nfe.AssinarNota(outra), false);
+  EXPECT_EQ(Texto(Destinatario(Chave(outra))), "env-lot=1-env-lot.xml\r\n");
+}
+
+// What the distribution files need is checked before the NF-e leaves; without logs on disk there are
+// no such files, and nothing of theirs is asked.
+TEST_F(EnvioTest, ConfigurationThatDistributionFilesNeedFailsBeforeAnythingIsPosted) {
+  struct TCaso {
+    const char* Nome;
+    std::function<void(TkrvNFe&, const std::string&)> Chamar;
+    const char* Servico;
+  };
+  const TCaso casos[] = {
+      {"EnviarNF", [](TkrvNFe& n, const std::string& aNota) { n.EnviarNF("30", aNota, false); }, "NFeAutorizacao4"},
+      {"EnviarNFSincrono", [](TkrvNFe& n, const std::string& aNota) { n.EnviarNFSincrono("31", aNota, false); },
+       "NFeAutorizacao4"},
+      {"ConsultarRecibo", [](TkrvNFe& n, const std::string&) { n.ConsultarRecibo("351000000000001"); },
+       "NFeRetAutorizacao4"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    TkrvNFe nfe;
+    ConfigurarNoSimulador(nfe, "nfeServidoresHom.ini");  // no CNPJ: sending does not need it
+    const std::string nota = nfe.AssinarNota(NovaNFe());
+    const std::size_t antes = FSim.Requests().size();
+    EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { c.Chamar(nfe, nota); }), "O campo CNPJ está vazio.");
+    EXPECT_EQ(FSim.Requests().size(), antes);
+    EXPECT_TRUE(ArquivosDestinatario().empty());
+
+    nfe.SetSalvarLogsEmDisco(false);
+    c.Chamar(nfe, nota);
+    EXPECT_EQ(Pedidos(c.Servico).empty(), false);
+  }
+}
+
+// A reply of HTTP 200 that says nothing of the NF-e is no result: the host is told that only a query
+// will tell, and the reply is kept in its log.
+TEST_F(EnvioTest, ReplyWithoutCStatIsAnUnknownOutcomeNotASuccess) {
+  struct TCaso {
+    const char* Nome;
+    std::function<std::string(TkrvNFe&)> Chamar;
+    const char* Prefixo;
+    const char* LogResposta;
+  };
+  const std::string sincrona = NovaNFe();
+  const TCaso casos[] = {
+      {"EnviarNF", [](TkrvNFe& n) { return n.EnviarNF("40", n.AssinarNota(NovaNFe()), false); },
+       "Erro ao enviar NF-e: ", "40-rec.xml"},
+      {"EnviarNFSincrono", [&](TkrvNFe& n) { return n.EnviarNFSincrono("41", n.AssinarNota(sincrona), false); },
+       "Erro ao enviar NF-e (síncrono): ", ""},
+      {"ConsultarRecibo", [](TkrvNFe& n) { return n.ConsultarRecibo("351000000000002"); },
+       "Erro ao consultar recibo: ", "351000000000002-pro-rec.xml"},
+  };
+  for (const char* falha : {"nocstat", "malformed"}) {
+    FSim.SetFaults(std::string(R"({"*": {"fault": ")") + falha + "\"}}");
+    for (const TCaso& c : casos) {
+      SCOPED_TRACE(std::string(c.Nome) + " " + falha);
+      TkrvNFe nfe;
+      Configurar(nfe);
+      const std::string msg = MensagemDe<EkrvNFeException>([&] { c.Chamar(nfe); });
+      EXPECT_THAT(msg, StartsWith(c.Prefixo));
+      EXPECT_THAT(msg, HasSubstr("o resultado é desconhecido"));
+      EXPECT_THAT(msg, HasSubstr("ConsultarNF"));
+      const std::string log = *c.LogResposta ? std::string(c.LogResposta) : Chave(sincrona) + "-env-sinc-ret.xml";
+      EXPECT_THAT(msg, HasSubstr(nfe.DiretorioLog() + log));
+      EXPECT_TRUE(rtl::FileExists(Log(log)));
+    }
+  }
 }
 
 TEST_F(EnvioTest, LinkFilesAreNamedOnlyByKeysAndReceipts) {

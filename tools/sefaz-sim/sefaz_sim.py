@@ -21,6 +21,9 @@ or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<
   fault=soapfault  HTTP 500 with a SOAP 1.2 Fault
   fault=drop       read the request and close the connection without an answer
   fault=malformed  HTTP 200 with a body that is not well-formed XML
+  fault=nocstat    HTTP 200 with the service's envelope around a reply that holds no cStat
+  fault=lost       answer the request as usual (its decision is made and kept), then close the connection
+                   without sending the answer, as a call that times out after the authority decided
   close=1          answer, then close the connection (no keep-alive)
   pending=<n>      a receipt of this batch answers 105 (in processing) to its first n queries
   verdict=<cStat>  every new, well-signed NF-e of this batch is decided so: 100 (default), or its use
@@ -182,6 +185,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.record(dict(entry, status=200, fault="malformed"))
             return self.reply(200, "application/soap+xml; charset=utf-8",
                               b'<soap:Envelope xmlns:soap="%s"><soap:Body><retConsStatServ' % SOAP12.encode(), close)
+        if fault == "nocstat":
+            self.record(dict(entry, status=200, fault="nocstat"))
+            return self.reply(200, "application/soap+xml; charset=utf-8",
+                              envelope(service, "<ret xmlns=\"%s\"/>" % sim_checks.NFE_NS).encode("utf-8"), close)
         refused = self.check_headers(service, raw)
         if refused:
             status, reason, body = refused
@@ -191,6 +198,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry["status"] = status
         m = re.search(r"<cStat>(\d+)</cStat>", body)
         entry["cStat"] = m.group(1) if m else None
+        if fault == "lost":
+            self.record(dict(entry, fault="lost"))
+            self.close_connection = True
+            try:
+                self.request.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
         self.record(entry)
         self.reply(status, "application/soap+xml; charset=utf-8", body.encode("utf-8"), close)
 
