@@ -2,6 +2,7 @@
 // (CSRT) block filled, the contingency fields checked, and each NF-e signed over its infNFe by the
 // library. Nothing partial is returned: a failure on any NF-e discards the whole call.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/krvNFeException.h"
@@ -22,6 +23,7 @@ constexpr int kMaxNotasAssinatura = 50;
 constexpr std::size_t kTamanhoCSRT = 36;
 constexpr std::size_t kMinJustificativa = 15;
 constexpr const char* kVazio = "XML informado está vazio ou inválido";
+constexpr const char* kSemId = "Campo Id não encontrado para nota fiscal";
 constexpr const char* kChaveInvalida = "Chave inválida, a chave deve conter apenas números, e conter 44 caracteres";
 
 using rtl::TReplaceFlags;
@@ -102,49 +104,48 @@ std::string TkrvNFe::AssinarNota(const std::string& aXML) {
     // The batch cleaned, every key checked and the CSRT block filled.
     TkrvTarnUtils& utils = ObterUtils();
     const std::string texto = EscaparTexto(utils.DynamicRemoveAccents(aXML, CaracteresRemoverAcentos()));
-    std::vector<std::string> notas;
+    std::vector<std::pair<std::string, std::string>> notas;  // NF-e and its infNFe Id
     for (int i = 0; i < total; ++i) {
       std::string nota = TkrvNFeXmlUtils::GetNota(i, texto, false);
       // An NF-e without its end tag is not silently left out of the result.
       if (nota.empty()) throw EkrvSignatureException(kVazio, DiretorioLogErro());
-      std::string id;
-      utils.XPathSelectSingleNode(nota, R"(.//*[local-name()="infNFe"]/@Id)", id, "", true);
-      if (!id.empty()) {
-        const std::string chave = rtl::Utf8Copy(id, 4, 44);
-        if (rtl::Utf8Length(chave) != 44 || !rtl::IsDigits(chave))
-          throw EkrvSignatureException(kChaveInvalida, DiretorioLogErro());
-        const std::string respTec = ObterValorTag("infRespTec", nota);
-        if (!IdCSRT().empty() && !CSRT().empty() && !respTec.empty()) {
-          const std::string idAtual = ObterValorTag("idCSRT", respTec);
-          const std::string hashAtual = ObterValorTag("hashCSRT", respTec);
-          const std::string novoId = Elemento("idCSRT", utils.EscapeValue(IdCSRT()));
-          const std::string novoHash = Elemento("hashCSRT", GerarHashCSRT(chave, CSRT()));
-          std::string novo = respTec;
-          if (!idAtual.empty())
-            novo = rtl::StringReplace(novo, Elemento("idCSRT", idAtual), novoId, TReplaceFlags::rfReplaceAllIgnoreCase);
-          else
-            novo += novoId;
-          if (!hashAtual.empty()) {
-            novo = rtl::StringReplace(novo, Elemento("hashCSRT", hashAtual), novoHash,
-                                      TReplaceFlags::rfReplaceAllIgnoreCase);
-          } else {
-            const std::size_t depois = novo.find(novoId);
-            novo.insert(depois == std::string::npos ? novo.size() : depois + novoId.size(), novoHash);
-          }
-          nota = rtl::StringReplace(nota, respTec, novo, TReplaceFlags::rfReplaceAllIgnoreCase);
+      // Read from the start tag: the signer's parse is the only one the NF-e goes through.
+      std::string id = AtributoInicioTag(nota, "infNFe", "Id");
+      if (id.empty()) throw EkrvSignatureException(kSemId, DiretorioLogErro());
+      const std::string chave = rtl::Utf8Copy(id, 4, 44);
+      if (rtl::Utf8Length(chave) != 44 || !rtl::IsDigits(chave))
+        throw EkrvSignatureException(kChaveInvalida, DiretorioLogErro());
+      const std::string respTec = ObterValorTag("infRespTec", nota);
+      if (!IdCSRT().empty() && !CSRT().empty() && !respTec.empty()) {
+        const std::string idAtual = ObterValorTag("idCSRT", respTec);
+        const std::string hashAtual = ObterValorTag("hashCSRT", respTec);
+        const std::string novoId = Elemento("idCSRT", utils.EscapeValue(IdCSRT()));
+        const std::string novoHash = Elemento("hashCSRT", GerarHashCSRT(chave, CSRT()));
+        std::string novo = respTec;
+        if (!idAtual.empty())
+          novo = rtl::StringReplace(novo, Elemento("idCSRT", idAtual), novoId, TReplaceFlags::rfReplaceAllIgnoreCase);
+        else
+          novo += novoId;
+        if (!hashAtual.empty()) {
+          novo = rtl::StringReplace(novo, Elemento("hashCSRT", hashAtual), novoHash,
+                                    TReplaceFlags::rfReplaceAllIgnoreCase);
+        } else {
+          const std::size_t depois = novo.find(novoId);
+          novo.insert(depois == std::string::npos ? novo.size() : depois + novoId.size(), novoHash);
         }
+        nota = rtl::StringReplace(nota, respTec, novo, TReplaceFlags::rfReplaceAllIgnoreCase);
       }
-      notas.push_back(std::move(nota));
+      notas.push_back({std::move(nota), std::move(id)});
     }
     std::string resultado;
-    for (std::string& nota : notas) {
+    for (auto& [nota, id] : notas) {
       PrepararNotaParaAssinatura(nota);
       ValidarContingencia(nota);
       std::string assinada;
       try {
         TkrvTarnX& tarn = ObterTarn();
         tarn.SignerSettings().ElementToSign = "infNFe";
-        assinada = tarn.SignXmlById(nota, ObterIdXml(nota, DiretorioLogErro()));
+        assinada = tarn.SignXmlById(nota, id);
       } catch (const std::exception& e) {
         throw EkrvSignatureException(e.what(), DiretorioLogErro());
       }

@@ -100,6 +100,13 @@ TEST_F(AssinaturaTest, EveryKeyMustBe44DigitsBeforeAnythingIsSigned) {
   const std::string semId = rtl::StringReplace(boa, "Id=\"NFe" + chave + "\" ", "");
   EXPECT_EQ(MensagemDe<EkrvSignatureException>([&] { nfe.AssinarNota(semId); }),
             "Campo Id não encontrado para nota fiscal");
+  // The Id signed is the infNFe's own, whatever other element carries an Id before it.
+  const std::string outroId = rtl::StringReplace(boa, "<NFe ", "<NFe Id=\"X\" ");
+  ASSERT_NE(outroId, boa);
+  const std::string assinada = nfe.AssinarNota(outroId);
+  EXPECT_THAT(assinada, HasSubstr("<Reference URI=\"#NFe" + chave + "\">"));
+  std::string saida;
+  EXPECT_TRUE(XmlsecVerifies(assinada, "infNFe", TestPki().CaCert, &saida)) << saida;
 }
 
 TEST_F(AssinaturaTest, TechnicalResponsibleCodeFillsItsBlock) {

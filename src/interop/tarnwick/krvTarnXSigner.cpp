@@ -72,6 +72,18 @@ struct ParserCtxtFree {
 struct NodeFree {  // a node linked nowhere
   void operator()(xmlNode* n) const { xmlFreeNode(n); }
 };
+// The object's key lent to one signing context: the context frees its signKey when it is destroyed, so the
+// key is taken back first. Declared after the context, it is gone before the context, whatever path leaves.
+class TLentKey {
+public:
+  TLentKey(xmlSecDSigCtx& aCtx, xmlSecKeyPtr aKey) : FCtx(aCtx) { FCtx.signKey = aKey; }
+  ~TLentKey() { FCtx.signKey = nullptr; }
+  TLentKey(const TLentKey&) = delete;
+  TLentKey& operator=(const TLentKey&) = delete;
+
+private:
+  xmlSecDSigCtx& FCtx;
+};
 struct KeyDataFree {
   void operator()(xmlSecKeyData* d) const { xmlSecKeyDataDestroy(d); }
 };
@@ -207,8 +219,9 @@ std::string TkrvTarnX::SignXmlById(const std::string& aXml, const std::string& a
 
   std::unique_ptr<xmlSecDSigCtx, DSigCtxFree> ctx(xmlSecDSigCtxCreate(nullptr));
   if (!ctx) throw ETarnwickException("Memória insuficiente para assinar o XML");
-  ctx->signKey = xmlSecKeyDuplicate(static_cast<xmlSecKeyPtr>(State().SignKey.get()));
-  if (!ctx->signKey) throw ETarnwickException("Não foi possível preparar a chave de assinatura");
+  // Signing only reads the key (the signature transform takes its own reference to the private key), and
+  // the key belongs to this object, which one thread uses at a time: no copy per signature.
+  const TLentKey lent(*ctx, static_cast<xmlSecKeyPtr>(State().SignKey.get()));
   if (xmlSecDSigCtxSign(ctx.get(), sig) < 0 || ctx->status != xmlSecDSigStatusSucceeded) {
     std::string why = tLastXmlSecError.empty() ? std::string("erro desconhecido") : tLastXmlSecError;
     throw ETarnwickException("Falha ao assinar o XML: " + why);

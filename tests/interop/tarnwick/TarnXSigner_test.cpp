@@ -2,6 +2,10 @@
 // authority expects, without touching the rest of the document.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
@@ -139,6 +143,28 @@ TEST_F(TarnXSigner, SigningAgainLeavesOneValidSignature) {
   EXPECT_EQ(Count(twice, kSignatureStart), 1);
   std::string out;
   EXPECT_TRUE(XmlsecVerifies(twice, "infNFe", TestPki().CaCert, &out)) << out;
+}
+
+// Each signature borrows the object's one key: it must outlive every signing context, a refused document
+// included, and objects on their own threads sign at the same time.
+TEST_F(TarnXSigner, TheObjectsKeyServesEverySignatureAndEveryThread) {
+  EXPECT_THROW(tarn.SignXmlById("<a><infNFe Id=\"a\">", "a"), ETarnwickException);
+  constexpr int kThreads = 4, kSignatures = 12;
+  std::vector<std::string> last(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      TkrvTarnX own;
+      UseClientCertificate(own);
+      own.SignerSettings().ElementToSign = "infNFe";
+      for (int i = 0; i < kSignatures; ++i) last[t] = own.SignXmlById(SampleNFe(), kSampleNFeId);
+    });
+  for (int i = 0; i < kSignatures; ++i) last.push_back(tarn.SignXmlById(SampleNFe(), kSampleNFeId));
+  for (std::thread& t : threads) t.join();
+  std::string out;
+  for (const std::string& signed_ : {last.front(), last[kThreads - 1], last.back()})
+    EXPECT_TRUE(XmlsecVerifies(signed_, "infNFe", TestPki().CaCert, &out)) << out;
+  for (const std::string& signed_ : last) EXPECT_EQ(signed_, last.front());  // RSA PKCS#1 v1.5 is deterministic
 }
 
 struct TRefusal {
