@@ -2,6 +2,7 @@
 #include "common/krvNFeXmlCancDestinatario.h"
 
 #include <array>
+#include <vector>
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
@@ -88,23 +89,36 @@ bool Contem(std::string_view aTexto, std::string_view aParte, bool aIgnoraCaixa)
 
 std::string XPathLocal(std::string_view aNome) { return "(//*[local-name()='" + std::string(aNome) + "'])[1]"; }
 
-// The first element of that local name, as the text holds it: its span when it is written without prefix
-// (so the authority's protocol stays byte for byte), else as the parser serialises it. Empty when absent.
-std::string PrimeiroElemento(const std::string& aXml, std::string_view aNome) {
+}  // namespace
+
+std::vector<std::string> ElementosComoEscritos(const std::string& aXml, std::string_view aNome) {
   TkrvTarnUtils utils;
-  std::string serializado;
-  if (!utils.IsValidXml(aXml) || !utils.XPathSelectSingleNode(aXml, XPathLocal(aNome), serializado)) return {};
-  const std::size_t inicio = AcharInicioTag(aXml, aNome);
-  if (inicio != std::string::npos) {
-    const std::string fecho = "</" + std::string(aNome) + ">";
+  rtl::TStringList serializados;
+  if (!utils.IsValidXml(aXml) || !utils.XPathSelectNodes(aXml, "//*[local-name()='" + std::string(aNome) + "']", serializados))
+    return {};
+  // The spans of the start and end tags written without prefix, when they are the same elements.
+  std::vector<std::string> trechos;
+  const std::string fecho = "</" + std::string(aNome) + ">";
+  for (std::size_t inicio = AcharInicioTag(aXml, aNome); inicio != std::string::npos;) {
     const std::size_t fim = aXml.find(fecho, inicio);
-    if (fim != std::string::npos) {
-      std::string trecho = aXml.substr(inicio, fim + fecho.size() - inicio);
-      if (utils.IsValidXml(trecho)) return trecho;
-    }
+    if (fim == std::string::npos) break;
+    std::string trecho = aXml.substr(inicio, fim + fecho.size() - inicio);
+    if (!utils.IsValidXml(trecho)) break;
+    trechos.push_back(std::move(trecho));
+    inicio = AcharInicioTag(aXml, aNome, fim + fecho.size());
   }
-  return serializado;
+  if (static_cast<int>(trechos.size()) == serializados.Count()) return trechos;
+  std::vector<std::string> nos;
+  for (int i = 0; i < serializados.Count(); ++i) nos.push_back(serializados[i]);
+  return nos;
 }
+
+std::string PrimeiroElementoComoEscrito(const std::string& aXml, std::string_view aNome) {
+  std::vector<std::string> elementos = ElementosComoEscritos(aXml, aNome);
+  return elementos.empty() ? std::string() : std::move(elementos.front());
+}
+
+namespace {
 
 std::string NomeRaiz(const std::string& aXml) {
   TkrvTarnUtils utils;
@@ -122,14 +136,13 @@ std::string CStatAbaixoDe(const std::string& aXml, std::string_view aElemento) {
   return cStat;
 }
 
-// A piece placed into the template: exactly one well-formed element, so that no log can add markup.
-std::string Peca(const std::string& aXml) {
+}  // namespace
+
+std::string PecaDeDistribuicao(const std::string& aXml) {
   TkrvXmlWriter escritor;
   escritor.InsertSignedOrValidated(rtl::Trim(aXml));
   return escritor.Xml();
 }
-
-}  // namespace
 
 // ---- The skeleton ----
 
@@ -181,21 +194,21 @@ std::string TkrvDestinatarioLogs::Gerar(std::string_view aPathLogConferencia, st
   // A batch log contributes its signed document: the distribution schema holds that, not the batch.
   std::string pedido = RemoverDeclaracaoXml(fLogPedido);
   if (r.DocumentoPedido && NomeRaiz(pedido) != r.DocumentoPedido) {
-    std::string documento = PrimeiroElemento(pedido, r.DocumentoPedido);
+    std::string documento = PrimeiroElementoComoEscrito(pedido, r.DocumentoPedido);
     if (!documento.empty()) pedido = std::move(documento);
   }
   DefinirPedido(std::move(pedido), aPathLogSetters);
 
   std::string retorno = fLogRetorno;
   if (r.ElementoRetorno) {
-    retorno = PrimeiroElemento(retorno, r.ElementoRetorno);
+    retorno = PrimeiroElementoComoEscrito(retorno, r.ElementoRetorno);
     if (retorno.empty()) throw EkrvEventoRetException(r.MsgSemRetorno, aPathLogRetorno);
   }
   DefinirRetorno(RemoverDeclaracaoXml(retorno), aPathLogSetters);
 
   const std::string_view pathLogTemplate = r.ElementoRetorno ? std::string_view() : aPathLogSetters;
   if (fTemplate.empty()) r.Falha("O arquivo de template não foi configurado.", pathLogTemplate);
-  return rtl::Format(fTemplate, {Peca(fLogPedido), Peca(fLogRetorno)});
+  return rtl::Format(fTemplate, {PecaDeDistribuicao(fLogPedido), PecaDeDistribuicao(fLogRetorno)});
 }
 
 TkrvNFeXmlCancelamentoDestinatario::TkrvNFeXmlCancelamentoDestinatario() : TkrvDestinatarioLogs(kCancelamento) {}

@@ -18,6 +18,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/krvNFeType.h"
 
@@ -108,6 +109,15 @@ public:
   void SetLogRetInut(std::string aValue) { DefinirRetorno(std::move(aValue), ""); }
   std::string GerarXmlInutilizacaoDestinatario(std::string_view aPathLog) { return Gerar(aPathLog, aPathLog, ""); }
 };
+
+// The elements of local name aNome, in document order, as the text holds them: their own spans when they
+// are written without a prefix (so an authority's reply stays byte for byte), else as the parser
+// serialises them. None when the text is not XML.
+std::vector<std::string> ElementosComoEscritos(const std::string& aXml, std::string_view aNome);
+std::string PrimeiroElementoComoEscrito(const std::string& aXml, std::string_view aNome);
+// A piece placed into a distribution template: exactly one well-formed element (blanks around it dropped);
+// anything else raises, so that no log can add markup to the file.
+std::string PecaDeDistribuicao(const std::string& aXml);
 
 // The text without its leading XML declaration (whatever its spelling) and without CR LF pairs; lone line
 // feeds stay.
