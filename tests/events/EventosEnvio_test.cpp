@@ -48,7 +48,8 @@ protected:
     TkrvTarnUtils::SaveToFile(dir / "hom.ini", Sim->ServersIni("RS"));
     test::LinkSchemaFolder(dir / "esquemas");
     TkrvTarnUtils::SaveToFile(dir / "esquemas/Mapping.txt",
-                              "[ValidarXML]\r\nENVIOCCE=envCCe_v1.00.xsd\r\nENVIOCANCEVENTO=envEventoCancNFe_v1.00.xsd\r\n");
+                              "[ValidarXML]\r\nENVIOCCE=envCCe_v1.00.xsd\r\nENVIOCANCEVENTO=envEventoCancNFe_v1.00.xsd\r\n"
+                              "ENVIOEVENTO=envEvento_v1.00.xsd\r\n");
     aEventos.SetAmbiente(akHomologacao);
     aEventos.SetArquivoServidoresHom(dir / "hom.ini");
     aEventos.SetUF("RS");
@@ -147,7 +148,8 @@ TEST_F(EventosEnvioTest, ANotFoundPostIsRepeatedOnce) {
   const std::string resposta = ev.EnviarLoteCancelamento("1", test::kChaveEvento, ev.AssinarEvento(
       "<lote>" + test::InfEventoDe("110111", 1) + "</lote>"), "", "");
   EXPECT_EQ(tarn404.Posts, 2);
-  EXPECT_EQ(TkrvTarnUtils().GetValueTag("cStat", resposta, "retEvento"), "135") << resposta;
+  // A cancellation of an NF-e issued in 2018: registered out of time.
+  EXPECT_EQ(TkrvTarnUtils().GetValueTag("cStat", resposta, "retEvento"), "155") << resposta;
   EXPECT_TRUE(rtl::FileExists(dir / "log/" + test::kChaveEvento + "-caneve-env.xml"));
 
   // Twice 404: the second failure reaches the caller.
@@ -160,6 +162,42 @@ TEST_F(EventosEnvioTest, ANotFoundPostIsRepeatedOnce) {
             }).find("Not Found (404)"),
             std::string::npos);
   EXPECT_EQ(Sim->Requests().size(), antes + 2);
+}
+
+TEST_F(EventosEnvioTest, TheAuthoritysRejectionsReachTheCaller) {
+  TkrvTarnUtils u;
+  auto enviar = [&](const std::string& aComando, const std::string& aAssinados) {
+    const std::string r = eventos.EnviarLoteEventos("7", "evento_envio.xml", aComando, aAssinados, "", "");
+    const std::string pai = u.GetValueTag("retEvento", r).empty() ? "" : "retEvento";
+    return u.GetValueTag("cStat", r, pai) + " " + u.GetValueTag("xMotivo", r, pai);
+  };
+  const std::string chaveErrada = test::kChaveEvento.substr(0, 43) + "2";
+  const std::string semChave = rtl::StringReplace(test::InfEventoDe("110110", 1), test::kChaveEvento, chaveErrada);
+  EXPECT_EQ(enviar("ENVIOCCE", eventos.AssinarEvento(semChave)), "494 Rejeição: Chave de Acesso inexistente");
+
+  // A key of its own, so that no other send of the suite has registered its events.
+  const std::string outra = "43180906929383000163550010000000271000010309";
+  auto daOutra = [&](const std::string& aTp, int aSeq) {
+    return eventos.AssinarEvento("<lote>" + rtl::StringReplace(test::InfEventoDe(aTp, aSeq), test::kChaveEvento, outra) +
+                                 "</lote>");
+  };
+  const std::string cce = daOutra("110110", 1);
+  EXPECT_EQ(enviar("ENVIOCCE", cce), "135 Evento registrado e vinculado a NF-e");
+  EXPECT_EQ(enviar("ENVIOCCE", cce), "573 Rejeição: Duplicidade de Evento");
+
+  const std::string canc = daOutra("110111", 1);
+  EXPECT_EQ(enviar("ENVIOCANCEVENTO", canc), "155 Cancelamento homologado fora de prazo");
+  EXPECT_EQ(enviar("ENVIOCANCEVENTO", canc), "420 Rejeição: Cancelamento para NF-e já cancelada");
+
+  // Changed after signing: the signature no longer matches.
+  const std::string alterado = rtl::StringReplace(eventos.AssinarEvento("<lote>" + test::InfEventoDe("110110", 2) +
+                                                  "</lote>"), "Corrige o endereco", "Corrige o telefone");
+  EXPECT_EQ(enviar("ENVIOCCE", alterado), "297 Rejeição: Assinatura difere do calculado");
+
+  // Valid for the generic event schema, not for the CC-e's (a correction too short).
+  const std::string curta = eventos.AssinarEvento(
+      "<lote>" + rtl::StringReplace(test::InfEventoDe("110110", 3), "Corrige o endereco do destinatario", "Curta") + "</lote>");
+  EXPECT_TRUE(enviar("ENVIOEVENTO", curta).starts_with("215 Rejeição: Falha no schema XML")) << enviar("ENVIOEVENTO", curta);
 }
 
 }  // namespace
