@@ -69,6 +69,12 @@ std::string TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(const std::string& aXm
   if (!utils.XPathSelectSingleNode(aXml, "./soap:Envelope/soap:Body/*", corpo,
                                    "xmlns:soap=\"" + TkrvTarnUtils::EscapeValue(ns) + "\""))
     return aXml;
+  // The transport gives the whole body: the service's result element (nfeResultMsg, ...Result, in the
+  // service's WSDL namespace) wraps the answer.
+  std::string resposta;
+  if (utils.GetNodeNamespaceURI(corpo).starts_with(std::string(kNamespaceNFe) + "/wsdl/") &&
+      utils.XPathSelectSingleNode(corpo, "/*/*[1]", resposta))
+    return resposta;
   return corpo;
 }
 

@@ -28,7 +28,8 @@ public:
   static std::string GetValueTagFilho(std::string_view aTagPai, std::string_view aTag, std::string_view aXml);
   // The root element without declaration or anything outside it; empty when the text is not XML.
   static std::string RemoveHeaderXml(const std::string& aXml);
-  // The first child of a SOAP 1.1 or 1.2 body; the text unchanged when it is no envelope.
+  // The answer inside a SOAP 1.1 or 1.2 envelope: the body's first child, or the child of the service's
+  // result element that wraps it; the text unchanged when it is no envelope.
   static std::string Eventos_DesenveloparSOAP(const std::string& aXml);
   static std::string EscapeXml(std::string_view aTexto);
   static std::string UnEscapeXml(std::string_view aTexto);

@@ -872,8 +872,9 @@ TEST_F(TemplatesNoSimulador, SignedDocumentsAreAcceptedAndVerify) {
   const std::string evento =
       Assinar(rtl::Format(Molde(vm60, "assinarevento.xml"), {cce, ""}), "infEvento", IdEvento("110110"));
   const std::string envEvento = Lote(vm60, "enviocce.xml", evento);
-  EXPECT_EQ(Enviar("envio.soap", "NFeRecepcaoEvento4", envEvento, "//kvo:retEnvEvento/kvo:cStat"), "128");
-  EXPECT_EQ(Enviar("envio.soap", "NFeRecepcaoEvento4", envEvento, "//kvo:retEvento/kvo:infEvento/kvo:cStat"), "135");
+  // One post: a second one of the same event is a duplicate (573).
+  EXPECT_EQ(Enviar("envio.soap", "NFeRecepcaoEvento4", envEvento,
+                   "concat(//kvo:retEnvEvento/kvo:cStat, '/', //kvo:retEvento/kvo:infEvento/kvo:cStat)"), "128/135");
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ TEST(EventosXMLUtils, XmlQueries) {
     EXPECT_EQ(U::getNotaXPath(0, "retEvento", corpo).empty(), false);
   }
   EXPECT_EQ(U::Eventos_DesenveloparSOAP(ret), ret);
+  const std::string comResultado = std::string("<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+      "<soap:Body><nfeResultMsg xmlns=\"") + test::kNFeNs + "/wsdl/NFeRecepcaoEvento4\">" + ret +
+      "</nfeResultMsg></soap:Body></soap:Envelope>";
+  EXPECT_TRUE(U::Eventos_DesenveloparSOAP(comResultado).starts_with("<retEnvEvento")) << U::Eventos_DesenveloparSOAP(comResultado);
 }
 
 TEST(EventosXMLLogs, LoadLogTakesNamesPathsOrText) {

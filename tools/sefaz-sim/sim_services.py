@@ -224,6 +224,55 @@ EVENT_NAMES = {"110110": "Carta de Correção", "110111": "Cancelamento", "11011
                "210220": "Desconhecimento da Operação", "210240": "Operação não Realizada"}
 
 
+def key_well_formed(chave):
+    """44 digits whose last is the modulo-11 check digit of the others."""
+    if len(chave) != 44 or not chave.isdigit():
+        return False
+    total, weight = 0, 2
+    for c in reversed(chave[:43]):
+        total += int(c) * weight
+        weight = 2 if weight == 9 else weight + 1
+    dv = 11 - total % 11
+    return chave[43] == str(0 if dv >= 10 else dv)
+
+
+CANCEL_DEADLINE = datetime.timedelta(hours=24)
+
+
+def emitted_at(state, chave):
+    """When the NF-e of the key was issued: its dhEmi when the simulator authorised it, else the end of the
+    key's emission month (AAMM), the latest it can have been issued."""
+    known = state.nfe.get(chave)
+    tz = datetime.timezone(datetime.timedelta(hours=-3))
+    if known is not None:
+        dh = text_of(ET.fromstring(known["nfe"]), ".//nfe:ide/nfe:dhEmi")
+        if dh:
+            return datetime.datetime.fromisoformat(dh)
+    year, month = 2000 + int(chave[2:4]), int(chave[4:6])
+    first_next = datetime.datetime(year + month // 12, month % 12 + 1, 1, tzinfo=tz)
+    return first_next
+
+
+def event_verdict(state, ev_text, inf, ctx):
+    """The authority's decision on one event: (cStat, xMotivo, registered)."""
+    chave, tp = text_of(inf, "nfe:chNFe"), text_of(inf, "nfe:tpEvento")
+    seq = text_of(inf, "nfe:nSeqEvento", "1").lstrip("0") or "0"
+    if ctx["verify"] and not sim_checks.verify_signature(ev_text, "infEvento"):
+        return "297", "Rejeição: Assinatura difere do calculado", False
+    if not key_well_formed(chave):
+        return "494", "Rejeição: Chave de Acesso inexistente", False
+    registered = state.events.get(chave, [])
+    if tp == "110111" and any("<tpEvento>110111</tpEvento>" in e for e in registered):
+        return "420", "Rejeição: Cancelamento para NF-e já cancelada", False
+    same = "<tpEvento>%s</tpEvento>" % tp
+    if any(same in e and text_of(ET.fromstring(e), ".//nfe:evento/nfe:infEvento/nfe:nSeqEvento").lstrip("0") == seq
+           for e in registered):
+        return "573", "Rejeição: Duplicidade de Evento", False
+    if tp == "110111" and datetime.datetime.now(datetime.timezone.utc) - emitted_at(state, chave) > CANCEL_DEADLINE:
+        return "155", "Cancelamento homologado fora de prazo", True
+    return "135", "Evento registrado e vinculado a NF-e", True
+
+
 def handle_evento(state, msg, raw, ctx):
     tp_amb = text_of(msg, "nfe:evento/nfe:infEvento/nfe:tpAmb", "2")
     corgao = text_of(msg, "nfe:evento/nfe:infEvento/nfe:cOrgao", state.uf)
@@ -232,12 +281,9 @@ def handle_evento(state, msg, raw, ctx):
         inf = ET.fromstring(sim_checks.with_nfe_namespace(ev_text)).find(NFE + "infEvento")
         chave, tp = text_of(inf, "nfe:chNFe"), text_of(inf, "nfe:tpEvento")
         body = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("cOrgao", text_of(inf, "nfe:cOrgao"))]
-        if ctx["verify"] and not sim_checks.verify_signature(ev_text, "infEvento"):
-            body += [tag("cStat", "297"), tag("xMotivo", "Rejeição: Assinatura difere do calculado")]
-            registered = False
-        else:
-            body += [tag("cStat", "135"), tag("xMotivo", "Evento registrado e vinculado a NF-e")]
-            registered = True
+        with state.lock:
+            cstat, motivo, registered = event_verdict(state, ev_text, inf, ctx)
+        body += [tag("cStat", cstat), tag("xMotivo", motivo)]
         body += [tag("chNFe", chave), tag("tpEvento", tp), tag("xEvento", EVENT_NAMES.get(tp, "Evento")),
                  tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1")), tag("dhRegEvento", now_text())]
         if registered:

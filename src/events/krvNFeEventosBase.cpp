@@ -1,0 +1,166 @@
+// The events base: configuration, servers file, templates, event Id, schema and size checks.
+#include "events/krvNFeEventosBase.h"
+
+#include <cstdio>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeTemplates.h"
+#include "common/krvNFeUtils.h"
+#include "events/krvNFeEventosUtils.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvTarnX.h"
+
+namespace krv {
+
+namespace {
+
+constexpr const char* kCodigosUF[] = {"AC=12", "AL=27", "AP=16", "AM=13", "BA=29", "CE=23", "DF=53", "ES=32",
+                                      "GO=52", "MA=21", "MT=51", "MS=50", "MG=31", "PA=15", "PB=25", "PR=41",
+                                      "PE=26", "PI=22", "RJ=33", "RN=24", "RS=43", "RO=11", "RR=14", "SC=42",
+                                      "SP=35", "SE=28", "TO=17", "AN=91"};
+
+// The shortest text of the value, with the decimal separator of the settings.
+std::string FloatCurto(double aValor) {
+  char texto[64];
+  for (int precisao = 1; precisao <= 17; ++precisao) {
+    std::snprintf(texto, sizeof texto, "%.*g", precisao, aValor);
+    if (std::stod(texto) == aValor) break;
+  }
+  return rtl::StringReplace(texto, ".", std::string(1, rtl::FormatSettings().DecimalSeparator));
+}
+
+}  // namespace
+
+TkrvEventos::TkrvEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmailSettings* aEmailSettings)
+    : FUtils(aUtils), FTarn(aTarn), FEmailSettings(aEmailSettings) {
+  for (const char* linha : kCodigosUF) FLocalList.Add(linha);
+}
+
+TkrvEventos::~TkrvEventos() = default;
+
+void TkrvEventos::ConfigurarWsNacional() {
+  SetUF("AN");
+  FUFWS = "AN";
+}
+
+void TkrvEventos::ConfigurarWsEventosReforma() {
+  SetUF("RS");
+  FUFWS = "RS";
+}
+
+std::string TkrvEventos::GerarIdEvento(const std::string& aChaveNFe, int aSeqEvento) {
+  return rtl::Format("ID%s%s%2.2d", {ObterTpEvento(), aChaveNFe, aSeqEvento});
+}
+
+std::string TkrvEventos::CodigoUF() const { return FLocalList.Values(UF()); }
+
+// ---- Servers file ----
+
+rtl::TIniFile& TkrvEventos::ObterServersIni() {
+  const std::string& arquivo = FAmbiente == akProducao ? FArquivoServidoresProd : FArquivoServidoresHom;
+  const std::string caminho = rtl::ResolveCaseInsensitive(
+      FUtils->ExpandPath(rtl::ExtractFilePath(rtl::FixSeparators(arquivo))) + rtl::ExtractFileName(rtl::FixSeparators(arquivo)));
+  if (!rtl::FileExists(caminho))
+    throw EkrvFileNotFoundException::CreateFmt("O arquivo de servidores informado não existe: %s", {caminho},
+                                               FDiretorioLogErro);
+  if (!FServersIni || FServersIniArquivo != caminho) {
+    FServersIni = std::make_unique<rtl::TIniFile>(caminho);
+    FServersIniArquivo = caminho;
+  }
+  return *FServersIni;
+}
+
+std::string TkrvEventos::LerServidor(const std::string& aServico, bool aEPECLeSecao) {
+  rtl::TIniFile& ini = ObterServersIni();
+  switch (FModoOperacao) {
+    case moSVCAN: return ini.ReadString("SVCAN", aServico, "");
+    case moSVCRS: return ini.ReadString("SVCRS", aServico, "");
+    case moEPEC: return aEPECLeSecao ? ini.ReadString(FUFWS, aServico, "") : std::string();
+    case moNormal: break;
+  }
+  return ini.ReadString(FUFWS, aServico, "");
+}
+
+std::string TkrvEventos::ObterEnderecoServidor(const std::string& aServico) {
+  const std::string endereco = LerServidor(aServico, true);
+  if (endereco.empty())
+    throw EkrvEventosAddressException::CreateFmt("Servidor para %s não definido no arquivo: %s",
+                                                 {aServico, rtl::ExtractFileName(FServersIniArquivo)}, FDiretorioLogErro);
+  return endereco;
+}
+
+// In EPEC mode no section is read, so that an EPEC post before 6.0 uses the service its caller names.
+bool TkrvEventos::ServidorDefinido(const std::string& aServico) { return !LerServidor(aServico, false).empty(); }
+
+// ---- Templates and schemas ----
+
+std::string TkrvEventos::ObterDiretorioTemplatesUF() const { return FDiretorioTemplates + UF() + "\\"; }
+
+std::string TkrvEventos::CarregarTemplate(const std::string& aNomeTemplate) {
+  if (FVersaoManual >= vm50a) return TkrvNFeTemplates::LoadTemplate(FVersaoManual, UF(), aNomeTemplate, nullptr);
+  if (rtl::FileExists(rtl::ResolvePath(aNomeTemplate))) return TkrvEventosXMLUtils::LoadTemplate(aNomeTemplate);
+  return TkrvEventosXMLUtils::LoadTemplate(FUtils->ExpandPath(ObterDiretorioTemplatesUF()) + aNomeTemplate);
+}
+
+std::string TkrvEventos::ObterNamespace() const { return std::string(kNamespaceNFe); }
+
+std::string TkrvEventos::ObterArquivoEsquema(const std::string& aComando) {
+  const std::string mapeamento = rtl::ResolveCaseInsensitive(rtl::ResolvePath(FDiretorioEsquemas + "Mapping.txt"));
+  if (!rtl::FileExists(mapeamento))
+    throw EkrvEventoFileNotFoundException::CreateFmt("Arquivo %s utilizado na validação de esquema, não foi encontrado",
+                                                     {FDiretorioEsquemas + "Mapping.txt"}, FDiretorioLogErro);
+  const std::string xsd = rtl::TIniFile(mapeamento).ReadString("ValidarXML", aComando, "");
+  if (xsd.empty())
+    throw EkrvEventoCheckParams::CreateFmt("Não foi encontrado mapeamento de XSD para o comando %s ", {aComando},
+                                           FDiretorioLogErro);
+  return FDiretorioEsquemas + xsd;
+}
+
+void TkrvEventos::ValidarEsquema(const std::string& aXml, const std::string& aComando) {
+  try {
+    const std::string xsd = rtl::ResolveCaseInsensitive(rtl::ResolvePath(ObterArquivoEsquema(aComando)));
+    FUtils->ValidateSchema(aXml, ObterNamespace(), xsd);
+  } catch (const std::exception& e) {
+    throw EkrvSchemaValidationException(e.what(), FDiretorioLogErro);
+  }
+}
+
+// ---- Events in a text ----
+
+std::string TkrvEventos::ObterReferenciaIdEvento(const std::string& aXml) {
+  constexpr std::string_view kInicio = "<infEvento Id=\"";
+  const std::size_t inicio = aXml.find(kInicio);
+  const std::size_t fim = inicio == std::string::npos ? inicio : aXml.find('"', inicio + kInicio.size());
+  if (fim == std::string::npos)
+    throw EkrvEventosException("Campo \"Id\" não encontrado para nota fiscal", FDiretorioLogErro);
+  // The Id runs to its closing quote: from sequence 100 on it is 55 characters.
+  return "#" + aXml.substr(inicio + kInicio.size(), fim - inicio - kInicio.size());
+}
+
+int TkrvEventos::ObterNumEventos(const std::string& aXml) { return TkrvEventosXMLUtils::ObterNumEventos(aXml); }
+
+std::string TkrvEventos::ObterEvento(int aIndex, const std::string& aXml) {
+  return TkrvEventosXMLUtils::ObterEvento(aIndex, aXml);
+}
+
+bool TkrvEventos::ValidarTamanhoLote(const std::string& aXml, int aLimiteKB) {
+  const double tamanho = static_cast<double>(rtl::Utf8Length(aXml)) / 1000.0;
+  if (tamanho <= aLimiteKB) return true;
+  throw EkrvEventoMaxSizeException::CreateFmt("O Lote do Evento possui %s KB ultrapassando o limite de %s KB.",
+                                              {FloatCurto(tamanho), rtl::IntToStr(aLimiteKB)}, FDiretorioLogErro);
+}
+
+void TkrvEventos::VerificarCertificado() {
+  try {
+    FTarn->CheckCertificate();
+  } catch (const std::exception& e) {
+    throw EkrvCertStoreException(e.what(), FDiretorioLogErro);
+  }
+}
+
+}  // namespace krv

@@ -1,0 +1,189 @@
+// The base of every event operation: the configuration the engine copies in before each use, the
+// outside-library objects it lends, service addresses from the servers file, templates, the event Id, the
+// schema check through "Mapping.txt", the batch-size check, and the signing and posting of event batches
+// and of the query services (krvNFeEventosEnvio.cpp).
+//
+// Failures carry DiretorioLogErro. The authority's answers are returned, never judged here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/krvNFeType.h"
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
+
+namespace krv {
+
+class TkrvTarnX;
+class TkrvTarnUtils;
+class TkrvEmailSettings;
+namespace rtl {
+class TIniFile;
+}
+
+// The services the events post to: one row each (krvNFeEventosEnvio.cpp).
+enum class TServicoEvento { RecepcaoEvento, ConsultaNF, ConsultaNFeDestinadas, ConsultaDFe, DistDFeInteresse, DownloadNFe };
+
+class TkrvEventos {
+public:
+  TkrvEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmailSettings* aEmailSettings);
+  virtual ~TkrvEventos();
+  TkrvEventos(const TkrvEventos&) = delete;
+  TkrvEventos& operator=(const TkrvEventos&) = delete;
+
+  // ---- Configuration (plain fields; setting one checks nothing and opens nothing) ----
+  bool ValidarEsquemaAntesEnvio() const { return FValidarEsquemaAntesEnvio; }
+  void SetValidarEsquemaAntesEnvio(bool aValue) { FValidarEsquemaAntesEnvio = aValue; }
+  const TOnLogEventNFe& OnLog() const { return FOnLog; }
+  void SetOnLog(TOnLogEventNFe aValue) { FOnLog = std::move(aValue); }
+  const std::string& CNPJ() const { return FCNPJ; }
+  void SetCNPJ(std::string aValue) { FCNPJ = std::move(aValue); }
+  const std::string& ArquivoServidoresProd() const { return FArquivoServidoresProd; }
+  void SetArquivoServidoresProd(std::string aValue) { FArquivoServidoresProd = std::move(aValue); }
+  const std::string& ArquivoServidoresHom() const { return FArquivoServidoresHom; }
+  void SetArquivoServidoresHom(std::string aValue) { FArquivoServidoresHom = std::move(aValue); }
+  const std::string& DiretorioEsquemas() const { return FDiretorioEsquemas; }  // ends with a separator
+  void SetDiretorioEsquemas(std::string aValue) { FDiretorioEsquemas = std::move(aValue); }
+  const std::string& DiretorioLog() const { return FDiretorioLog; }
+  void SetDiretorioLog(std::string aValue) { FDiretorioLog = std::move(aValue); }
+  const std::string& DiretorioTemplates() const { return FDiretorioTemplates; }
+  void SetDiretorioTemplates(std::string aValue) { FDiretorioTemplates = std::move(aValue); }
+  TkrvEmailSettings* EmailSettings() const { return FEmailSettings; }
+  TAmbienteKind Ambiente() const { return FAmbiente; }
+  void SetAmbiente(TAmbienteKind aValue) { FAmbiente = aValue; }
+  const std::string& UFWS() const { return FUFWS; }
+  void SetUFWS(std::string aValue) { FUFWS = std::move(aValue); }
+  const std::string& DiretorioXmlDestinatario() const { return FDiretorioXmlDestinatario; }
+  void SetDiretorioXmlDestinatario(std::string aValue) { FDiretorioXmlDestinatario = std::move(aValue); }
+  TVersaoManual VersaoManual() const { return FVersaoManual; }
+  void SetVersaoManual(TVersaoManual aValue) { FVersaoManual = aValue; }
+  const std::string& DiretorioLogErro() const { return FDiretorioLogErro; }
+  void SetDiretorioLogErro(std::string aValue) { FDiretorioLogErro = std::move(aValue); }
+  TModoOperacao ModoOperacao() const { return FModoOperacao; }
+  void SetModoOperacao(TModoOperacao aValue) { FModoOperacao = aValue; }
+  const std::string& CNPJSH() const { return FCNPJSH; }
+  void SetCNPJSH(std::string aValue) { FCNPJSH = std::move(aValue); }
+  const std::string& VersaoProduto() const { return FVersaoProduto; }
+  void SetVersaoProduto(std::string aValue) { FVersaoProduto = std::move(aValue); }
+  const std::string& Key() const { return FKey; }
+  void SetKey(std::string aValue) { FKey = std::move(aValue); }
+
+  virtual rtl::TDateTime DataHoraEvento() const { return FDataHoraEvento; }
+  virtual void SetDataHoraEvento(rtl::TDateTime aValue) { FDataHoraEvento = aValue; }
+  virtual int SeqEvento() const { return FSeqEvento; }
+  virtual void SetSeqEvento(int aValue) { FSeqEvento = aValue; }
+  virtual const std::string& Orgao() const { return FOrgao; }
+  virtual void SetOrgao(std::string aValue) { FOrgao = std::move(aValue); }
+  virtual const std::string& UF() const { return FUF; }
+  virtual void SetUF(std::string aValue) { FUF = std::move(aValue); }
+
+  // The next event goes to the national environment (cUF 91) / the state of the tax-reform batches.
+  void ConfigurarWsNacional();
+  void ConfigurarWsEventosReforma();
+
+  // "ID" + event code + key + the sequence with at least two digits.
+  virtual std::string GerarIdEvento(const std::string& aChaveNFe, int aSeqEvento);
+  // The code of the event being built.
+  virtual std::string ObterTpEvento() const = 0;
+
+  virtual std::string ObterEnderecoServidor(const std::string& aServico);
+  virtual bool ServidorDefinido(const std::string& aServico);
+  virtual std::string ObterArquivoEsquema(const std::string& aComando);
+  virtual void ValidarEsquema(const std::string& aXml, const std::string& aComando);
+  virtual std::string ObterNamespace() const;
+  virtual std::string ObterDiretorioTemplatesUF() const;
+  // "#" + the Id of the first infEvento, up to its closing quote.
+  virtual std::string ObterReferenciaIdEvento(const std::string& aXml);
+  virtual int ObterNumEventos(const std::string& aXml);
+  virtual std::string ObterEvento(int aIndex, const std::string& aXml);
+  // True when the text's characters / 1000 are at most aLimiteKB; EkrvEventoMaxSizeException otherwise.
+  virtual bool ValidarTamanhoLote(const std::string& aXml, int aLimiteKB);
+  // The state code of UF from the state list; empty for an unknown UF.
+  std::string CodigoUF() const;
+  const rtl::TStringList& LocalList() const { return FLocalList; }
+
+  // ---- Signing and posting (krvNFeEventosEnvio.cpp) ----
+  virtual std::string AssinarEvento(const std::string& aXml);
+  virtual std::string CompactarAssinatura(const std::string& aXml);
+  // Envelope of a service's message, and its post (the event reception with one repeat on "Not Found
+  // (404)").
+  std::string MontarEnvelope(TServicoEvento aServico, const std::string& aMensagem);
+  virtual std::string PostarEvento(const std::string& aLote, const std::string& aServico);
+  virtual std::string PostarRecepcaoEvento(const std::string& aLote);
+  std::string Postar(TServicoEvento aServico, const std::string& aMensagem);
+
+  // Sends; empty log kinds take their defaults. The answers of the batch sends are the SOAP body's first
+  // child; those of the queries come as the post returned them.
+  std::string EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,
+                                const std::string& aComandoEsquema, const std::string& aEventosAssinados,
+                                const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno,
+                                std::string& aArquivoLogEnvio, std::string& aArquivoLogRetorno);
+  std::string EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,
+                                const std::string& aComandoEsquema, const std::string& aEventosAssinados,
+                                const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno);
+  std::string EnviarLoteCancelamento(const std::string& aNumLote, const std::string& aChaveNFe,
+                                     const std::string& aEventosAssinados, const std::string& aTipoLogEnvio,
+                                     const std::string& aTipoLogRetorno);
+  virtual std::string ConsultarNF(const std::string& aChaveNFe);
+  std::string EnviarConsultaDFe(const std::string& aPedido, const std::string& aTipoLogEnvio,
+                                const std::string& aTipoLogRetorno);
+  std::string EnviarConsultaNFeDestinadas(const std::string& aPedido, const std::string& aTipoLogEnvio,
+                                          const std::string& aTipoLogRetorno);
+  std::string EnviarDownloadNFe(const std::string& aPedido, const std::string& aTipoLogEnvio,
+                                const std::string& aTipoLogRetorno);
+  // The recipient file of a sent event from its send and answer logs (file names or texts).
+  virtual std::string GerarXmlDestinatario(const std::string& aIdEvento, const std::string& aLogEnvio,
+                                           const std::string& aLogRetorno, const std::string& aSalvarComo,
+                                           const std::string& aTemplate);
+
+protected:
+  std::string CarregarTemplate(const std::string& aNomeTemplate);
+  void VerificarCertificado();
+  void ValidarLoteAssinado(const std::string& aLote, const std::string& aComando);
+
+  TkrvTarnUtils* FUtils;  // lent
+  TkrvTarnX* FTarn;       // lent
+
+public:
+  struct TEnvioConsulta;  // one query send: its service, schema command and default log kinds
+
+private:
+  rtl::TIniFile& ObterServersIni();
+  std::string LerServidor(const std::string& aServico, bool aEPECLeSecao);
+  std::string MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
+                         const std::string& aEventosAssinados);
+  std::string EnviarConsulta(const TEnvioConsulta& aEnvio, const std::string& aPedido,
+                             const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno);
+  void Registrar(const std::string& aConteudo, const std::string& aTipo, const std::string& aId,
+                 const std::string& aArquivo);
+
+  bool FValidarEsquemaAntesEnvio = false;
+  TOnLogEventNFe FOnLog;
+  std::string FCNPJ;
+  std::string FArquivoServidoresProd;
+  std::string FArquivoServidoresHom;
+  std::string FDiretorioEsquemas;
+  std::string FDiretorioLog;
+  std::string FDiretorioTemplates;
+  TkrvEmailSettings* FEmailSettings;  // lent
+  TAmbienteKind FAmbiente = akProducao;
+  rtl::TDateTime FDataHoraEvento{};
+  int FSeqEvento = 0;
+  std::string FUF;
+  std::string FUFWS;
+  std::string FOrgao;
+  std::string FDiretorioXmlDestinatario;
+  TVersaoManual FVersaoManual = vm202a;
+  std::unique_ptr<rtl::TIniFile> FServersIni;
+  std::string FServersIniArquivo;
+  std::string FDiretorioLogErro;
+  TModoOperacao FModoOperacao = moNormal;
+  std::string FCNPJSH;
+  std::string FVersaoProduto;
+  std::string FKey;
+  rtl::TStringList FLocalList;
+};
+
+}  // namespace krv

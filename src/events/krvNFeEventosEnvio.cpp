@@ -1,0 +1,307 @@
+// Signing of events, the envelopes and posts of the event and query services, the batch sends with their
+// logs, and the recipient file of a sent event.
+#include <iterator>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
+#include "events/krvNFeEventosBase.h"
+#include "events/krvNFeEventosUtils.h"
+#include "rtl/Format.h"
+#include "rtl/IniFile.h"
+#include "rtl/Strings.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvTarnX.h"
+
+namespace krv {
+
+namespace {
+
+// Where the state code goes in a service's envelope.
+enum class TCodigoUF {
+  Nenhum,           // the message alone
+  AntesDa60,        // cUF and the message before 6.0; the message alone from 6.0 on
+  ChaveAntesDa60,   // the key's first two digits and the message before 6.0
+  ForaDaANNa60,     // cUF and the message, except in 6.0 outside the national environment
+};
+
+// One service the events post to.
+struct TServicoRow {
+  TServicoEvento Servico;
+  const char* Chave;     // servers-file key
+  const char* Envelope;  // envelope template
+  const char* Acao;      // SOAP action after the NF-e namespace
+  TCodigoUF CodigoUF;
+};
+
+constexpr TServicoRow kServicos[] = {
+    {TServicoEvento::RecepcaoEvento, "nfeRecepcaoEvento4", "envio.soap", "/wsdl/NFeRecepcaoEvento4/NFeRecepcaoEvento4",
+     TCodigoUF::AntesDa60},
+    {TServicoEvento::ConsultaNF, "NfeConsulta2", "pedido_consultanf.soap", "/wsdl/NfeConsulta2/nfeConsultaNF2",
+     TCodigoUF::ChaveAntesDa60},
+    {TServicoEvento::ConsultaNFeDestinadas, "nfeConsultaNFDest", "consulta_dest.soap",
+     "/wsdl/NfeConsultaDest/nfeConsultaNFDest", TCodigoUF::ForaDaANNa60},
+    {TServicoEvento::ConsultaDFe, "nfeConsultaDFe", "consulta_dfe.soap", "/wsdl/NFeDistribuicaoDFe", TCodigoUF::Nenhum},
+    {TServicoEvento::DistDFeInteresse, "nfeDistDFeInteresse", "consulta_dest.soap",
+     "/wsdl/NFeDistribuicaoDFe/nfeDistDFeInteresse", TCodigoUF::ForaDaANNa60},
+    {TServicoEvento::DownloadNFe, "NFeDownloadNf", "evento_downloadNFe.soap", "/wsdl/NfeDownloadNF/nfeDownloadNF",
+     TCodigoUF::ForaDaANNa60},
+};
+// Before 6.0 the event reception has another action.
+constexpr const char* kAcaoRecepcaoEventoAntes60 = "/wsdl/RecepcaoEvento/nfeRecepcaoEvento";
+
+const TServicoRow& Servico(TServicoEvento aServico) {
+  for (const TServicoRow& row : kServicos)
+    if (row.Servico == aServico) return row;
+  return kServicos[0];
+}
+
+constexpr const char* kNaoEncontrado404 = "Not Found (404)";
+
+}  // namespace
+
+// One query send: its service, schema command and default log kinds.
+struct TkrvEventos::TEnvioConsulta {
+  TServicoEvento Servico;
+  const char* Comando;
+  const char* TipoEnvio;
+  const char* TipoRetorno;
+};
+
+namespace {
+
+constexpr TkrvEventos::TEnvioConsulta kConsultaDFe{TServicoEvento::ConsultaDFe, "DISTRIBUICAODFE", "env-dfe", "ret-dfe"};
+constexpr TkrvEventos::TEnvioConsulta kConsultaDestinadas{TServicoEvento::ConsultaNFeDestinadas, "CONSULTADESTINADAS",
+                                                          "cons-env", "cons-ret"};
+constexpr TkrvEventos::TEnvioConsulta kDownloadNFe{TServicoEvento::DownloadNFe, "DOWNLOADNFE", "down-env", "down-ret"};
+
+std::string OuPadrao(const std::string& aValor, const char* aPadrao) { return aValor.empty() ? aPadrao : aValor; }
+
+}  // namespace
+
+// ---- Signing ----
+
+std::string TkrvEventos::CompactarAssinatura(const std::string& aXml) {
+  std::string xml = aXml;
+  for (const char* tag : {"KeyInfo", "SignatureValue"}) {
+    const std::string antigo = TkrvEventosXMLUtils::GetValueTag(tag, xml);
+    std::string novo = antigo;
+    // Pairs of blanks are deleted, not collapsed: three leave one, four leave none.
+    for (std::size_t p = novo.find("  "); p != std::string::npos; p = novo.find("  ")) novo.erase(p, 2);
+    if (!antigo.empty() && novo != antigo)
+      xml = rtl::StringReplace(xml, antigo, novo, rtl::TReplaceFlags::rfReplaceAllIgnoreCase);
+  }
+  return xml;
+}
+
+std::string TkrvEventos::AssinarEvento(const std::string& aXml) {
+  VerificarCertificado();
+  if (aXml.empty())
+    throw EkrvEventoCheckParams("Não foi possível Assinar o evento, o arquivo informado está vazio", DiretorioLogErro());
+  if (!FUtils->IsValidXml(aXml))
+    throw EkrvEventoCheckParams("Não foi possível Assinar o evento, o arquivo ou seu conteúdo está inválido.", "");
+  std::string assinados;
+  const int quantos = ObterNumEventos(aXml);
+  for (int i = 0; i < quantos; ++i) {
+    std::string evento = ObterEvento(i, aXml);
+    if (evento.empty()) continue;
+    // Line breaks go before the digest is taken: removed after it, they would break the signature.
+    evento = rtl::StringReplace(TkrvTarnUtils::Escape(evento), "\r\n", "");
+    evento = rtl::StringReplace(evento, "º", "o");
+    const std::string envelope = rtl::Format(CarregarTemplate("assinarEvento.xml"), {evento, ""});
+    std::string assinado;
+    try {
+      FTarn->SignerSettings().ElementToSign = "infEvento";
+      assinado = FTarn->SignXmlById(envelope, ObterIdXml(envelope, DiretorioLogErro()));
+    } catch (const std::exception& e) {
+      throw EkrvSignatureException(e.what(), DiretorioLogErro());
+    }
+    assinado = CompactarAssinatura(assinado);
+    if (const std::size_t p = assinado.find("<?xml version=\"1.0\"?>"); p != std::string::npos)
+      assinado.erase(p, std::string_view("<?xml version=\"1.0\"?>").size());
+    assinados += rtl::StringReplace(assinado, "\r\n", "");
+  }
+  return assinados;
+}
+
+// ---- Envelopes and posts ----
+
+std::string TkrvEventos::MontarEnvelope(TServicoEvento aServico, const std::string& aMensagem) {
+  const TServicoRow& row = Servico(aServico);
+  const bool v60 = VersaoManual() == vm60;
+  const std::string modelo = CarregarTemplate(row.Envelope);
+  switch (row.CodigoUF) {
+    case TCodigoUF::Nenhum: return rtl::Format(modelo, {aMensagem});
+    case TCodigoUF::AntesDa60: return v60 ? rtl::Format(modelo, {aMensagem}) : rtl::Format(modelo, {CodigoUF(), aMensagem});
+    case TCodigoUF::ChaveAntesDa60:
+      return v60 ? rtl::Format(modelo, {aMensagem})
+                 : rtl::Format(modelo, {rtl::Utf8LeftStr(ObterValorTag("chNFe", aMensagem), 2), aMensagem});
+    case TCodigoUF::ForaDaANNa60:
+      return v60 && UF() != "AN" ? rtl::Format(modelo, {aMensagem}) : rtl::Format(modelo, {CodigoUF(), aMensagem});
+  }
+  return {};
+}
+
+std::string TkrvEventos::Postar(TServicoEvento aServico, const std::string& aMensagem) {
+  const TServicoRow& row = Servico(aServico);
+  const std::string mensagem = aServico == TServicoEvento::DownloadNFe ? rtl::Trim(aMensagem) : aMensagem;
+  return FTarn->PostSOAP(ObterEnderecoServidor(row.Chave), MontarEnvelope(aServico, mensagem),
+                         ObterNamespace() + row.Acao);
+}
+
+std::string TkrvEventos::PostarEvento(const std::string& aLote, const std::string& aServico) {
+  const bool v60 = VersaoManual() == vm60;
+  const std::string chave =
+      v60 ? Servico(TServicoEvento::RecepcaoEvento).Chave
+          : (ServidorDefinido("nfeRecepcaoEvento3") ? std::string("nfeRecepcaoEvento3") : aServico);
+  const std::string acao = ObterNamespace() + (v60 ? Servico(TServicoEvento::RecepcaoEvento).Acao : kAcaoRecepcaoEventoAntes60);
+  const std::string endereco = ObterEnderecoServidor(chave);
+  const std::string envelope = MontarEnvelope(TServicoEvento::RecepcaoEvento, aLote);
+  try {
+    return FTarn->PostSOAP(endereco, envelope, acao);
+  } catch (const std::exception& e) {
+    if (std::string_view(e.what()).find(kNaoEncontrado404) == std::string_view::npos) throw;
+  }
+  return FTarn->PostSOAP(endereco, envelope, acao);
+}
+
+std::string TkrvEventos::PostarRecepcaoEvento(const std::string& aLote) { return PostarEvento(aLote, "nfeRecepcaoEvento"); }
+
+// ---- Sends ----
+
+void TkrvEventos::Registrar(const std::string& aConteudo, const std::string& aTipo, const std::string& aId,
+                            const std::string& aArquivo) {
+  FUtils->Log(aConteudo, aTipo, aId, aArquivo, DiretorioLog());
+}
+
+void TkrvEventos::ValidarLoteAssinado(const std::string& aLote, const std::string& aComando) {
+  VerificarCertificado();
+  if (!XmlAssinado(aLote)) throw EkrvEventoInvalidSigner("A nota não possui assinatura", DiretorioLogErro());
+  ValidarEsquema(aLote, aComando);
+}
+
+std::string TkrvEventos::MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
+                                    const std::string& aEventosAssinados) {
+  if (aNumLote != TkrvTarnUtils::RemoveAccents(aNumLote))
+    throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());
+  // The batch number names the log files: the standard's idLote, up to 15 digits.
+  if (!rtl::IsDigits(aNumLote) || aNumLote.size() > 15)
+    throw EkrvEventoCheckParams::CreateFmt("Numero do Lote deve ter apenas dígitos, até 15: %s", {aNumLote},
+                                           DiretorioLogErro());
+  return TkrvEventosXMLUtils::RemoveHeaderXml(
+      rtl::Format(CarregarTemplate(aTemplateLote), {aNumLote, aEventosAssinados}));
+}
+
+std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,
+                                           const std::string& aComandoEsquema, const std::string& aEventosAssinados,
+                                           const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno,
+                                           std::string& aArquivoLogEnvio, std::string& aArquivoLogRetorno) {
+  const std::string lote = MontarLote(aNumLote, aTemplateLote, aEventosAssinados);
+  ValidarLoteAssinado(lote, aComandoEsquema);
+  const std::string tipoEnvio = OuPadrao(aTipoLogEnvio, "env-lot");
+  const std::string tipoRetorno = OuPadrao(aTipoLogRetorno, "rec");
+  aArquivoLogEnvio = TkrvTarnUtils::GetLogFileName(tipoEnvio, aNumLote);
+  Registrar(lote, tipoEnvio, aNumLote, aArquivoLogEnvio);
+  const std::string resposta =
+      TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
+  aArquivoLogRetorno = TkrvTarnUtils::GetLogFileName(tipoRetorno, aNumLote);
+  Registrar(resposta, tipoRetorno, aNumLote, aArquivoLogRetorno);
+  return resposta;
+}
+
+std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,
+                                           const std::string& aComandoEsquema, const std::string& aEventosAssinados,
+                                           const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno) {
+  std::string envio, retorno;
+  return EnviarLoteEventos(aNumLote, aTemplateLote, aComandoEsquema, aEventosAssinados, aTipoLogEnvio,
+                           aTipoLogRetorno, envio, retorno);
+}
+
+std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, const std::string& aChaveNFe,
+                                                const std::string& aEventosAssinados, const std::string& aTipoLogEnvio,
+                                                const std::string& aTipoLogRetorno) {
+  if (aNumLote != TkrvTarnUtils::RemoveAccents(aNumLote))
+    throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());
+  const std::string tipoEnvio = OuPadrao(aTipoLogEnvio, "caneve-env");
+  const std::string tipoRetorno = OuPadrao(aTipoLogRetorno, "caneve-ret");
+  try {
+    // The key names the log files.
+    if (aChaveNFe.size() != 44 || !rtl::IsDigits(aChaveNFe))
+      throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
+    const std::string lote = MontarLote(aNumLote, "evento_enviocancelar.xml", aEventosAssinados);
+    ValidarLoteAssinado(lote, "ENVIOCANCEVENTO");
+    Registrar(lote, tipoEnvio, aChaveNFe, TkrvTarnUtils::GetLogFileName(tipoEnvio, aChaveNFe));
+    const std::string resposta =
+        TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
+    Registrar(resposta, tipoRetorno, aChaveNFe, "");
+    return resposta;
+  } catch (const std::exception& e) {
+    throw EkrvNFeException(std::string("Erro ao cancelar NF-e por evento: ") + e.what(), DiretorioLogErro());
+  }
+}
+
+std::string TkrvEventos::ConsultarNF(const std::string& aChaveNFe) {
+  if (aChaveNFe != TkrvTarnUtils::RemoveAccents(aChaveNFe))
+    throw EkrvEventoCheckParams::CreateFmt("ID da Nota não pode conter acentos: %s", {aChaveNFe}, DiretorioLogErro());
+  if (rtl::Trim(aChaveNFe).empty()) throw EkrvEventoCheckParams("Favor Informar Chave da NFe.", DiretorioLogErro());
+  if (aChaveNFe.size() != 44 || !rtl::IsDigits(aChaveNFe))
+    throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
+  const std::string pedido = TkrvEventosXMLUtils::RemoveHeaderXml(
+      rtl::Format(CarregarTemplate("pedido_consultanf.xml"), {AmbienteParaTexto(Ambiente()), aChaveNFe}));
+  ValidarEsquema(pedido, "CONSULTANF");
+  Registrar(pedido, "ped-sit", aChaveNFe, "");
+  const std::string resposta = Postar(TServicoEvento::ConsultaNF, pedido);
+  Registrar(resposta, "sit", aChaveNFe, TkrvTarnUtils::GetLogFileName("sit", aChaveNFe));
+  return resposta;
+}
+
+std::string TkrvEventos::EnviarConsulta(const TEnvioConsulta& aEnvio, const std::string& aPedido,
+                                        const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno) {
+  const std::string tipoEnvio = OuPadrao(aTipoLogEnvio, aEnvio.TipoEnvio);
+  const std::string tipoRetorno = OuPadrao(aTipoLogRetorno, aEnvio.TipoRetorno);
+  VerificarCertificado();
+  ValidarEsquema(aPedido, aEnvio.Comando);
+  Registrar(aPedido, tipoEnvio, "1", TkrvTarnUtils::GetLogFileName(tipoEnvio, "1"));
+  const std::string resposta = Postar(aEnvio.Servico, aPedido);
+  Registrar(resposta, tipoRetorno, "", "");
+  return resposta;
+}
+
+std::string TkrvEventos::EnviarConsultaDFe(const std::string& aPedido, const std::string& aTipoLogEnvio,
+                                           const std::string& aTipoLogRetorno) {
+  return EnviarConsulta(kConsultaDFe, aPedido, aTipoLogEnvio, aTipoLogRetorno);
+}
+
+std::string TkrvEventos::EnviarConsultaNFeDestinadas(const std::string& aPedido, const std::string& aTipoLogEnvio,
+                                                     const std::string& aTipoLogRetorno) {
+  return EnviarConsulta(kConsultaDestinadas, aPedido, aTipoLogEnvio, aTipoLogRetorno);
+}
+
+std::string TkrvEventos::EnviarDownloadNFe(const std::string& aPedido, const std::string& aTipoLogEnvio,
+                                           const std::string& aTipoLogRetorno) {
+  return EnviarConsulta(kDownloadNFe, aPedido, aTipoLogEnvio, aTipoLogRetorno);
+}
+
+// ---- Recipient file ----
+
+std::string TkrvEventos::GerarXmlDestinatario(const std::string& aIdEvento, const std::string& aLogEnvio,
+                                              const std::string& aLogRetorno, const std::string& aSalvarComo,
+                                              const std::string& aTemplate) {
+  if (aLogRetorno.empty()) throw EkrvEventoCheckParams("Log de consulta não informado", DiretorioLogErro());
+  if (aLogEnvio.empty()) throw EkrvEventoCheckParams("Log de envio do evento não informado", DiretorioLogErro());
+  TkrvEventosXmlDestinatario dest;
+  // An event's file is a procEventoNFe: without a template named, its skeleton.
+  dest.SetTemplate(CarregarTemplate(aTemplate.empty() ? "eventoxml_dest.xml" : aTemplate));
+  dest.SetIdEvento(aIdEvento);
+  dest.SetDiretorioXmlDestinatario(FUtils->ExpandPath(DiretorioXmlDestinatario()));
+  dest.SetDiretorioLog(FUtils->ExpandPath(DiretorioLog()));
+  const std::string envio = TkrvEventosXMLLogs::LoadLog(aLogEnvio, DiretorioLog());
+  const std::string retorno = TkrvEventosXMLLogs::LoadLog(aLogRetorno, DiretorioLog());
+  if (!FUtils->IsValidXml(envio))
+    throw EkrvEventoRetException("O log de envio do evento está inválido ou não foi possível encontrá-lo", "");
+  dest.SetLogEnvio(envio);
+  dest.SetLogConsRec(retorno);
+  dest.SetSalvarComo(aSalvarComo);
+  return dest.GerarXmlDestinatario();
+}
+
+}  // namespace krv
