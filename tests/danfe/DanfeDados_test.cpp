@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DanfeTestUtil.h"
 #include "common/krvNFeException.h"
 #include "rtl/Strings.h"
@@ -253,7 +255,8 @@ TEST_F(DanfeDadosTest, EachVersionFillsItsOwnFields) {
     EXPECT_EQ(ValorJson(json310, caso.Caminho), caso.Em310) << "3.10 " << caso.Caminho;
     EXPECT_EQ(ValorJson(json400, caso.Caminho), caso.Em400) << "4.00 " << caso.Caminho;
   }
-  EXPECT_EQ(json310[0]["Items"][0][0]["Name"], "CodBarra");
+  auto dados50 = DadosFixtureA(vm50);
+  EXPECT_EQ(Preencher(*dados50, nota310), json310) << "5.0a differs from 5.0 by its stored version only";
   const auto campos = [](const nlohmann::json& j) {
     std::size_t n = 0;
     for (const auto& e : j[0]["Items"][0]) {
@@ -386,6 +389,104 @@ TEST_F(DanfeDadosTest, ContingencyBarcodeFromTheTotals) {
 
   auto vazio = CriarDanfeDados(vm30);
   EXPECT_THROW(vazio->ObterCodBarraDadosNFe(), EkrvNFeReportException);
+}
+
+// Variants of fixture A, each changing a few elements or settings, and the fields that show it.
+TEST_F(DanfeDadosTest, VariantsOfTheNote) {
+  const std::string a = FixtureA();
+  const std::string semProtocolo = a.substr(0, a.find("<protNFe")) + "</nfeProc>";
+  using TAjuste = std::function<void(TkrvNFeDanfeDadosBase&)>;
+  const TAjuste nada = [](TkrvNFeDanfeDadosBase&) {};
+  const struct {
+    const char* Nome;
+    TVersaoManual Versao;
+    std::string Xml;
+    TAjuste Ajuste;
+    std::vector<TCaso> Casos;
+  } variantes[] = {
+      {"foreign recipient", vm60,
+       rtl::StringReplace(a, "<CNPJ>98765432000198</CNPJ>", "<idEstrangeiro>AB123</idEstrangeiro>"), nada,
+       {{"Dados[0]/DestCNPJ", "AB123"}}},
+      {"manual 2.0.2a", vm202a, a, [](TkrvNFeDanfeDadosBase& d) { d.SetValidarRegrasNegocio(false); },
+       {{"Dados[0]/nTpNF", "2"}, {"Dados[0]/TraModFrete", "1"}, {"Dados[0]/TraDescMod", ""}, {"Dados[0]/nProt", ""}}},
+      {"DPEC without protocols", vm30, rtl::StringReplace(semProtocolo, "<tpEmis>1</tpEmis>", "<tpEmis>4</tpEmis>"),
+       nada, {{"Dados[0]/nTpNF", "1"}, {"Dados[0]/nProt", ""}, {"Dados[0]/dhRecbto", ""}}},
+      {"EPEC protocol", vm60, rtl::StringReplace(semProtocolo, "<tpEmis>1</tpEmis>", "<tpEmis>4</tpEmis>"),
+       [](TkrvNFeDanfeDadosBase& d) {
+         d.SetProtocoloEPEC("EP1");
+         d.SetDataHoraEPEC("2024-01-15T11:00:00-03:00");
+       },
+       {{"Dados[0]/nProtEpec", "EP1"}, {"Dados[0]/nProt", ""}, {"Dados[0]/dhRecbto", "2024-01-15T11:00:00-03:00"}}},
+      {"offline contingency", vm60,
+       rtl::StringReplace(rtl::StringReplace(semProtocolo, "<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>"),
+                          "<verProc>1.0</verProc>",
+                          "<verProc>1.0</verProc><dhCont>2024-01-15T09:00:00-03:00</dhCont><xJust>Falha de rede</xJust>"),
+       [](TkrvNFeDanfeDadosBase& d) { d.SetFraseContingencia("CONTINGENCIA"); },
+       {{"Dados[0]/FraseContingencia", "CONTINGENCIA [Falha de rede]"},
+        {"Dados[0]/JustContingencia", "Falha de rede"},
+        {"Dados[0]/dhContingencia", "2024-01-15T09:00:00-03:00"}}},
+      {"relieved ICMS of reason 7", vm60,
+       rtl::StringReplace(a, "<vICMS>120.00</vICMS><pFCP>",
+                          "<vICMS>120.00</vICMS><vICMSDeson>5.00</vICMSDeson><motDesICMS>7</motDesICMS><pFCP>"),
+       nada,
+       {{"Dados[0]/DadosItens[0]/ItemVIcms", ""},
+        {"Dados[0]/DadosItens[0]/ItemMotivoDesoneracaoICMS", "7"},
+        {"Dados[0]/DadosItens[0]/ItemVIcmsDesonerado", "5,00"}}},
+      {"FCP ST only", vm60,
+       rtl::StringReplace(a, "<vFCP>20.00</vFCP></ICMS00>",
+                          "<vFCP>0.00</vFCP><vBCFCPST>100.00</vBCFCPST><pFCPST>1.50</pFCPST><vFCPST>1.50</vFCPST></ICMS00>"),
+       [](TkrvNFeDanfeDadosBase& d) { d.SetMensagemFCP(true); },
+       {{"Dados[0]/DadosItens[0]/ItemObs",
+         "Lote conforme rastro\r\n\r\nBase de Cálculo FCP ST: R$100,00\r\nAlíquota FCP ST: 1,50%\r\nValor FCP ST: R$1,50"}}},
+      {"service item", vm60, rtl::StringReplace(a, "<II>", "<ISSQN><vBC>1.00</vBC></ISSQN><II>"), nada,
+       {{"Dados[0]/DadosItens[1]/ItemCST", ""}}},
+      {"interstate sharing", vm60,
+       rtl::StringReplace(a, "<vNF>1234.56</vNF>",
+                          "<vNF>1234.56</vNF><vFCPUFDest>3.00</vFCPUFDest><vICMSUFDest>0.00</vICMSUFDest>"),
+       [](TkrvNFeDanfeDadosBase& d) {
+         d.SetMensagemPartilhaAutomatica(true);
+         d.SetInfCplMaxRow(2);
+       },
+       {{"Dados[0]/vICMSUFDest", "0,00"},
+        {"Dados[0]/vFCPUFDest", "3,00"},
+        {"Dados[0]/vICMSUFRemet", "0,00"},
+        {"Dados[0]/ContinuaObsContribuinte",
+         "CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES\r\nFisco ve\r\n"
+         "Total do ICMS relativo Fundo de Combate à Pobreza para a UF do destinatário: 3,00\r\n"}}},
+      {"bands and footers", vm60,
+       rtl::StringReplace(a, "</nfeProc>",
+                          "</nfeProc><procEventoNFe><evento><infEvento><chNFe>"
+                          "35240112345678000195550010000001231000012348</chNFe><tpEvento>110111</tpEvento>"
+                          "</infEvento></evento></procEventoNFe>"),
+       [](TkrvNFeDanfeDadosBase& d) {
+         d.SetImprimirTarjaCancelada(true);
+         d.SetImprimirTarjaDenegada(true);
+         d.SetConfigTextoRodapeEsq("esquerda");
+         d.SetEmailEmitente("emitente@example.com");
+       },
+       {{"Dados[0]/TarjaCancelada", "CANCELADA"},
+        {"Dados[0]/TarjaDenegada", "NFe SEM VALOR FISCAL\r\nAutorizado o uso da NF-e"},
+        {"Dados[0]/ConfigTextoRodapeEsq", "esquerda"},
+        {"Dados[0]/ConfigTextoRodapeDir", ""},
+        {"Dados[0]/EmailEmitente", "emitente@example.com"}}},
+      {"trailer", vm60,
+       rtl::StringReplace(a, "<vol>", "<reboque><placa>XYZ9876</placa><UF>MG</UF><RNTC>123</RNTC></reboque><vol>"),
+       nada, {{"Dados[0]/VeiPlaca", "XYZ9876"}, {"Dados[0]/VeiUF", "MG"}, {"Dados[0]/VeiCodigoANTT", "123"}}},
+      {"old plate form", vm60, rtl::StringReplace(a, "PLACA: ABC1D23-SP ", "placa veiculo: abc1234-rj "), nada,
+       {{"Dados[0]/VeiPlaca", "ABC1234"}, {"Dados[0]/VeiUF", "RJ"}}},
+      {"volumes not summed", vm60, a, nada,
+       {{"Dados[0]/VolEspecie", "PALETE"}, {"Dados[0]/VolPesoBruto", "100,000"}, {"Dados[0]/VolQuantidade", "1"}}},
+      {"taxable unit", vm60, a, [](TkrvNFeDanfeDadosBase& d) { d.SetImprimirUnidadeTributada(true); },
+       {{"Dados[0]/DadosItens[0]/ItemUnidadeTributada", "UN"},
+        {"Dados[0]/DadosItens[0]/ItemQuantidadeTributada", "2,0000"}}},
+  };
+  for (const auto& variante : variantes) {
+    SCOPED_TRACE(variante.Nome);
+    auto dados = CriarDanfeDados(variante.Versao);
+    variante.Ajuste(*dados);
+    const nlohmann::json json = Preencher(*dados, variante.Xml);
+    for (const TCaso& caso : variante.Casos) EXPECT_EQ(ValorJson(json, caso.Caminho), caso.Valor) << caso.Caminho;
+  }
 }
 
 }  // namespace
