@@ -98,24 +98,26 @@ void TkrvDataSet::Set(std::string_view aName, std::string_view aValue) {
     slot = std::string(aValue);
 }
 
-bool TkrvDataSet::Presented(const TRow& aRow) const {
-  const TkrvDataSet* master = Master();
-  if (!master) return true;
-  if (!master->HasCurrent() || aRow.MasterRow != master->FCurrent) return false;
-  const std::vector<std::string> own = Keys(FIndexFieldNames);
-  const std::vector<std::string> theirs = Keys(FMasterFields);
-  for (std::size_t i = 0; i < theirs.size() && i < own.size(); ++i) {
-    const int field = FieldIndex(own[i]);
-    const std::string value = field < 0 ? std::string() : aRow.Values[static_cast<std::size_t>(field)];
-    if (value != master->Get(theirs[i])) return false;
-  }
-  return true;
-}
-
 std::vector<std::size_t> TkrvDataSet::View() const {
   std::vector<std::size_t> rows;
-  for (std::size_t i = 0; i < FRows.size(); ++i)
-    if (Presented(FRows[i])) rows.push_back(i);
+  const TkrvDataSet* master = Master();
+  if (master && !master->HasCurrent()) return rows;
+  // The key fields and the master's values, once for the whole view.
+  std::vector<std::pair<int, std::string>> keys;
+  if (master) {
+    const std::vector<std::string> own = Keys(FIndexFieldNames);
+    const std::vector<std::string> theirs = Keys(FMasterFields);
+    for (std::size_t i = 0; i < theirs.size() && i < own.size(); ++i)
+      keys.emplace_back(FieldIndex(own[i]), master->Get(theirs[i]));
+  }
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    const TRow& row = FRows[i];
+    if (master && row.MasterRow != master->FCurrent) continue;
+    bool equal = true;
+    for (const auto& [field, value] : keys)
+      if ((field < 0 ? std::string() : row.Values[static_cast<std::size_t>(field)]) != value) equal = false;
+    if (equal) rows.push_back(i);
+  }
   std::vector<int> order;
   for (const std::string& key : Keys(FIndexFieldNames))
     if (const int field = FieldIndex(key); field >= 0) order.push_back(field);

@@ -90,7 +90,6 @@ private:
     std::vector<std::string> Values;
   };
   std::vector<std::string> Keys(std::string_view aList) const;
-  bool Presented(const TRow& aRow) const;
 
   std::string FName;
   std::vector<TkrvFieldDef> FFields;

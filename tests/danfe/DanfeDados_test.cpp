@@ -411,6 +411,11 @@ TEST_F(DanfeDadosTest, VariantsOfTheNote) {
        {{"Dados[0]/nTpNF", "2"}, {"Dados[0]/TraModFrete", "1"}, {"Dados[0]/TraDescMod", ""}, {"Dados[0]/nProt", ""}}},
       {"DPEC without protocols", vm30, rtl::StringReplace(semProtocolo, "<tpEmis>1</tpEmis>", "<tpEmis>4</tpEmis>"),
        nada, {{"Dados[0]/nTpNF", "1"}, {"Dados[0]/nProt", ""}, {"Dados[0]/dhRecbto", ""}}},
+      {"DPEC registered", vm60, rtl::StringReplace(a, "<tpEmis>1</tpEmis>", "<tpEmis>4</tpEmis>"), nada,
+       {{"Dados[0]/nProt", "135240000000001"}, {"Dados[0]/dhRecbto", "2024-01-15T10:25:00-03:00"}}},
+      {"observation that breaks its group", vm60,
+       rtl::StringReplace(a, "<xTexto>Joao</xTexto>", "<xTexto>Joao &lt;b</xTexto>"), nada,
+       {{"Dados[0]/IdentCampo", ""}, {"Dados[0]/DadosObsCont[0]/xCampo", ""}, {"Dados[0]/nNF", "000000123"}}},
       {"EPEC protocol", vm60, rtl::StringReplace(semProtocolo, "<tpEmis>1</tpEmis>", "<tpEmis>4</tpEmis>"),
        [](TkrvNFeDanfeDadosBase& d) {
          d.SetProtocoloEPEC("EP1");
