@@ -13,7 +13,7 @@ struct TCampoTag {
   std::string_view Tag;
 };
 
-void Copiar(TkrvDataSet& aDataSet, const std::string& aGrupo, std::initializer_list<TCampoTag> aCampos) {
+void Copiar(TkrvDataSet& aDataSet, const std::string& aGrupo, const std::vector<TCampoTag>& aCampos) {
   for (const TCampoTag& c : aCampos) aDataSet.Set(c.Campo, ObterValorTag(c.Tag, aGrupo));
 }
 
@@ -136,9 +136,9 @@ void TkrvNFeDanfeDadosBase::PreencherReferencias(const std::string& aInfNFe) {
   for (const std::string& ref : Selecionar(aInfNFe, "//*[local-name()=\"NFref\"]")) {
     struct TLinha {
       TDanfeDataSet Id;
-      std::initializer_list<TCampoTag> Campos;
+      std::vector<TCampoTag> Campos;
     };
-    const TLinha linhas[] = {
+    static const TLinha linhas[] = {
         {TDanfeDataSet::DadosNFeReferenciada, {{"ChaveNFeRef", "refNFe"}, {"ChaveNFeSigRef", "refNFeSig"}}},
         {TDanfeDataSet::DadosNF1AReferenciada,
          {{"UFNF1ARef", "cUF"}, {"AnoMesNF1ARef", "AAMM"}, {"ModeloNF1ARef", "mod"}, {"SerieNF1ARef", "serie"},
