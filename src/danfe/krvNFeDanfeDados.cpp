@@ -1,0 +1,179 @@
+#include "danfe/krvNFeDanfeDados.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlUtils.h"
+#include "rtl/Strings.h"
+
+namespace krv {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kUFs{{
+    {"AC", "12"}, {"AL", "27"}, {"AP", "16"}, {"AM", "13"}, {"BA", "29"}, {"CE", "23"}, {"DF", "53"},
+    {"ES", "32"}, {"GO", "52"}, {"MA", "21"}, {"MT", "51"}, {"MS", "50"}, {"MG", "31"}, {"PA", "15"},
+    {"PB", "25"}, {"PR", "41"}, {"PE", "26"}, {"PI", "22"}, {"RJ", "33"}, {"RN", "24"}, {"RS", "43"},
+    {"RO", "11"}, {"RR", "14"}, {"SC", "42"}, {"SP", "35"}, {"SE", "28"}, {"TO", "17"}, {"EX", "99"},
+}};
+
+// Every processing instruction (the XML declaration above all) removed, without regard to case, then
+// the whole wrapped in one root so that several notes form one document.
+std::string PrepararXml(std::string aXml) {
+  for (;;) {
+    const std::size_t inicio = aXml.find("<?");
+    const std::size_t fim = aXml.find("?>");
+    if (inicio == std::string::npos || fim == std::string::npos || fim < inicio) break;
+    const std::string instrucao = aXml.substr(inicio, fim + 2 - inicio);
+    aXml = rtl::StringReplace(aXml, instrucao, "", rtl::TReplaceFlags::rfReplaceAllIgnoreCase);
+  }
+  return "<root>" + aXml + "</root>";
+}
+
+}  // namespace
+
+std::string ConteudoDocumentoDanfe(const std::string& aXml) {
+  const std::string texto = rtl::Trim(TkrvTarnUtils::RemoveBOM(aXml));
+  if (texto.empty() || texto.front() == '<') return aXml;
+  std::string caminho = texto;
+  for (char& c : caminho)
+    if (c == '\\') c = '/';
+  std::error_code erro;
+  if (!std::filesystem::is_regular_file(caminho, erro)) return aXml;
+  const auto tamanho = std::filesystem::file_size(caminho, erro);
+  if (erro || tamanho > TkrvTarnUtils::MaxXmlSize) return aXml;
+  return TkrvTarnUtils::LoadFromFile(caminho);
+}
+
+TkrvNFeDanfeDadosBase::TkrvNFeDanfeDadosBase(TVersaoManual aVersao) : fVersaoManual(aVersao) {
+  for (const TDanfeDataSetDef& def : DanfeDataSets()) {
+    if (!DanfeDataSetExiste(def.Id, fVersaoManual)) continue;
+    auto& dataSet = fDataSets[Indice(def.Id)];
+    dataSet = std::make_unique<TkrvDataSet>(std::string(def.Nome));
+    fDataSources[Indice(def.Id)] = std::make_unique<TkrvDataSource>(dataSet.get());
+    for (TkrvFieldDef& campo : DanfeCampos(def.Id, fVersaoManual))
+      dataSet->AdicionarCampo(std::move(campo.Name), campo.Kind, campo.Size);
+  }
+  for (TDanfeDataSet id : DanfeOrdemLigacao()) {
+    TkrvDataSet* detalhe = DataSet(id);
+    if (!detalhe) continue;
+    const TDanfeDataSetDef& def = DanfeDataSetDef(id);
+    detalhe->SetMasterSource(DataSourcePor(static_cast<TDanfeDataSet>(def.Master)));
+    detalhe->SetIndexFieldNames(std::string(def.IndexFieldNames));
+    detalhe->SetMasterFields(std::string(def.MasterFields));
+  }
+}
+
+TkrvNFeDanfeDadosBase::~TkrvNFeDanfeDadosBase() = default;
+
+int TkrvNFeDanfeDadosBase::NumDataSets() const {
+  int n = 0;
+  for (const auto& dataSet : fDataSets) n += dataSet ? 1 : 0;
+  return n;
+}
+
+std::string TkrvNFeDanfeDadosBase::CodigoUF(std::string_view aUF) {
+  for (const auto& [uf, codigo] : kUFs)
+    if (rtl::SameText(uf, aUF)) return std::string(codigo);
+  return {};
+}
+
+TkrvTarnUtils& TkrvNFeDanfeDadosBase::Utils() {
+  if (!FUtils) FUtils = std::make_unique<TkrvTarnUtils>();
+  return *FUtils;
+}
+
+TkrvDataSet* TkrvNFeDanfeDadosBase::Lotes() const {
+  return DataSet(fVersaoManual >= vm60 ? TDanfeDataSet::DadosLotesRastreabilidade
+                                       : TDanfeDataSet::DadosLotesMedicamento);
+}
+
+std::vector<std::string> TkrvNFeDanfeDadosBase::Selecionar(const std::string& aXml, const std::string& aXpath) {
+  rtl::TStringList nos;
+  if (!Utils().XPathSelectNodes(aXml, aXpath, nos, std::string(kNamespaceKvo))) return {};
+  return nos.Items();
+}
+
+bool TkrvNFeDanfeDadosBase::LayoutComDataHora() const {
+  return rtl::Utf8Pos("versao=\"3.10\"", rtl::LowerCase(fXmlNF)) > 0 ||
+         rtl::Utf8Pos("versao=\"4.00\"", rtl::LowerCase(fXmlNF)) > 0;
+}
+
+std::string TkrvNFeDanfeDadosBase::MontarTag(std::string_view aTag, std::string_view aXml, bool aSubstituir) const {
+  std::string grupo = "<" + std::string(aTag) + ">" + ObterValorTag(aTag, aXml) + "</" + std::string(aTag) + ">";
+  if (aSubstituir && !FLineDelimiter.empty()) grupo = rtl::StringReplace(grupo, FLineDelimiter, "&#xD;");
+  return TkrvTarnUtils::Unescape(grupo);
+}
+
+int TkrvNFeDanfeDadosBase::ObterNumNotas() { return TkrvNFeXmlUtils::GetNumNotasXPath(fXml); }
+
+std::string TkrvNFeDanfeDadosBase::ObterXmlNota(int aIndice) {
+  if (fValidarRegrasNegocio) {
+    const int tpEmis = ObterTpEmis();
+    if (tpEmis == 1 || tpEmis == 3 || tpEmis == 6 || tpEmis == 7)
+      return TkrvNFeXmlUtils::getNotaXPath(aIndice, fXml, true);
+    if (tpEmis == 4 && fXml.find("nProt") != std::string::npos) {
+      std::string nota = TkrvNFeXmlUtils::getNotaXPath(aIndice, fXml, true);
+      FProtocoloDPEC = ObterValorTag("nProt", nota);
+      FDataHoraDPEC = ObterValorTag("dhRecbto", nota);
+      return nota;
+    }
+  }
+  return TkrvNFeXmlUtils::getNotaXPath(aIndice, fXml, false);
+}
+
+void TkrvNFeDanfeDadosBase::PopulaDataSet() {
+  for (auto& dataSet : fDataSets)
+    if (dataSet) dataSet->EmptyDataSet();
+  fXml = PrepararXml(ConteudoDocumentoDanfe(fXml));
+  if (!Utils().IsValidXml(fXml)) throw EkrvNFeExportarPreverDanfeException("XML para exportação do Danfe inválido.", "");
+  if (fValidarRegrasNegocio) ValidarAutorizacao();
+  const int notas = ObterNumNotas();
+  Lotes()->SetMasterSource(DataSourceItens());
+  TkrvDataSet& dados = Dados();
+  for (int i = 0; i < notas; ++i) {
+    fXmlNF = ObterXmlNota(i);
+    dados.Append();
+    PreencherEmitente();
+    PreencherDestinatario();
+    PreencherIdentificacao();
+    PreencherCodBarra();
+    PreencherVolumes();
+    PreencherResumoVolumes();
+    PreencherVeiculoTransporte();
+    PreencherInfCpl();
+    PreencherEntregaDados();
+    PreencherTotais();
+    PreencherTransporte();
+    PreencherTotaisISSQN();
+    PreencherRetencoes();
+    PreencherTroco();
+    if (!fValidarRegrasNegocio) dados.Set("FraseHomologacao", "PREVISÃO DE DANFE. SEM VALOR FISCAL");
+    dados.Set("ExibirAcrescimoEDesconto", FExibirAcrescimoEDesconto ? "T" : "F");
+    if (FImprimirTarjaCancelada && TkrvNFeXmlUtils::NFeIsCancelado(dados.Get("CodBarra"), fXml))
+      dados.Set("TarjaCancelada", "CANCELADA");
+    if (FImprimirTarjaDenegada) dados.Set("TarjaDenegada", "NFe SEM VALOR FISCAL\r\n" + ObterValorTag("xMotivo", fXmlNF));
+    if (!FConfigTextoRodapeEsq.empty()) dados.Set("ConfigTextoRodapeEsq", FConfigTextoRodapeEsq);
+    if (!FConfigTextoRodapeDir.empty()) dados.Set("ConfigTextoRodapeDir", FConfigTextoRodapeDir);
+    if (!FEmailEmitente.empty()) dados.Set("EmailEmitente", FEmailEmitente);
+    const std::string infNFe = TkrvNFeXmlUtils::getNotaXPath(i, fXml, false);
+    PreencherDetalhes(infNFe);
+    dados.Post();
+    PreencherReferencias(infNFe);
+    PreencherDuplicatas();
+    PreencherFatura();
+    if (fVersaoManual >= vm60) PreencherPagamentos();
+    PreencherLocal(TDanfeDataSet::DadosLocalRetirada, "retirada");
+    PreencherLocal(TDanfeDataSet::DadosLocalEntrega, "entrega");
+  }
+}
+
+std::string TkrvNFeDanfeDadosBase::ObterCodBarraDadosNFe() {
+  if (fXml.empty())
+    throw EkrvNFeReportException("XML informado para o cálculo do código de barras está vazio.", FDiretorioLogErro);
+  PopulaDataSet();
+  return Dados().Get("CodBarraDadosNFe");
+}
+
+}  // namespace krv

@@ -1,0 +1,206 @@
+// The DANFE print data: reads one XML text holding one or more NF-e into the print datasets, one master
+// row per note with its details, for the report engine. One class per manual version; the version is
+// fixed at construction and chooses the dataset family and the version's fields.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/krvNFeType.h"
+#include "danfe/krvDanfeCampos.h"
+#include "danfe/krvDataSet.h"
+#include "danfe/krvNFeDanfe.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+
+namespace krv {
+
+class TkrvNFeDanfeDadosBase : public TkrvNFeDanfeDados {
+public:
+  ~TkrvNFeDanfeDadosBase() override;
+  TkrvNFeDanfeDadosBase(const TkrvNFeDanfeDadosBase&) = delete;
+  TkrvNFeDanfeDadosBase& operator=(const TkrvNFeDanfeDadosBase&) = delete;
+
+  TVersaoManual VersaoManual() const { return fVersaoManual; }
+
+  // ---- settings (each setter only stores) ----
+  void SetXml(const std::string& aValue) override { fXml = aValue; }
+  const std::string& Xml() const { return fXml; }
+  void SetValidarRegrasNegocio(bool a) { fValidarRegrasNegocio = a; }
+  bool ValidarRegrasNegocio() const { return fValidarRegrasNegocio; }
+  void SetFraseHomologacao(const std::string& a) { FFraseHomologacao = a; }
+  void SetFraseContingencia(const std::string& a) { FFraseContingencia = a; }
+  void SetProtocoloDPEC(const std::string& a) { FProtocoloDPEC = a; }
+  void SetDataHoraDPEC(const std::string& a) { FDataHoraDPEC = a; }
+  const std::string& ProtocoloDPEC() const { return FProtocoloDPEC; }
+  const std::string& DataHoraDPEC() const { return FDataHoraDPEC; }
+  void SetProtocoloEPEC(const std::string& a) { FProtocoloEPEC = a; }
+  void SetDataHoraEPEC(const std::string& a) { FDataHoraEPEC = a; }
+  void SetLineDelimiter(const std::string& a) { FLineDelimiter = a; }
+  void SetInfCplMaxRow(int a) { fInfCplMaxRow = a; }
+  void SetInfCplMaxCol(int a) { fInfCplMaxCol = a; }
+  int InfCplMaxRow() const { return fInfCplMaxRow; }
+  int InfCplMaxCol() const { return fInfCplMaxCol; }
+  void SetInfCplQuebrarLinhaAut(bool a) { FInfCplQuebrarLinhaAut = a; }
+  void SetImprimirVolume(bool a) { FImprimirVolume = a; }
+  void SetImprimirDuplicata(bool a) { FImprimirDuplicata = a; }
+  void SetImprimirUnidadeTributada(bool a) { FImprimirUnidadeTributada = a; }
+  void SetImprimirObsCont(bool a) { FImprimirObsCont = a; }
+  void SetImprimirLocalRetiradaEntrega(bool a) { FImprimirLocalRetiradaEntrega = a; }
+  void SetImprimirFrenteVerso(TImprimirFrenteVersoKind a) { FImprimirFrenteVerso = a; }
+  void SetImprimirVlrTotalDanfeSimplificado(bool a) { FImprimirVlrTotalDanfeSimplificado = a; }
+  void SetImprimirTarjaCancelada(bool a) { FImprimirTarjaCancelada = a; }
+  bool ImprimirTarjaCancelada() const { return FImprimirTarjaCancelada; }
+  void SetImprimirTarjaDenegada(bool a) { FImprimirTarjaDenegada = a; }
+  void SetMensagemPartilhaAutomatica(bool a) { FMensagemPartilhaAutomatica = a; }
+  void SetMensagemFCP(bool a) { FMensagemFCP = a; }
+  void SetMensagemIcmsDesonerado(bool a) { FMensagemIcmsDesonerado = a; }
+  void SetMensagemIcmsMonofasico(bool a) { FMensagemIcmsMonofasico = a; }
+  void SetExibirAcrescimoEDesconto(bool a) { FExibirAcrescimoEDesconto = a; }
+  void SetConfigTextoRodapeEsq(const std::string& a) { FConfigTextoRodapeEsq = a; }
+  void SetConfigTextoRodapeDir(const std::string& a) { FConfigTextoRodapeDir = a; }
+  void SetEmailEmitente(const std::string& a) { FEmailEmitente = a; }
+  void SetDiretorioLogErro(const std::string& a) { FDiretorioLogErro = a; }
+
+  // ---- filling ----
+  // Fills every dataset of the version from Xml (a text, or the name of a file holding it).
+  void PopulaDataSet();
+  // CodBarraDadosNFe of the last note after PopulaDataSet; an empty Xml raises.
+  std::string ObterCodBarraDadosNFe() override;
+  virtual int ObterNumNotas();
+  virtual int ObterTpEmis() = 0;
+  virtual void ValidarAutorizacao() = 0;
+  // The text of the i-th note: its nfeProc when a protocol is expected, else its infNFe.
+  std::string ObterXmlNota(int aIndice);
+  // "<tag>value</tag>" of the first tag in the text, LineDelimiter turned into a line break when asked,
+  // entities resolved.
+  std::string MontarTag(std::string_view aTag, std::string_view aXml, bool aSubstituir = false) const;
+
+  // ---- datasets ----
+  // Null for a dataset the version does not have.
+  TkrvDataSet* DataSet(TDanfeDataSet aId) const { return fDataSets[Indice(aId)].get(); }
+  TkrvDataSource* DataSourcePor(TDanfeDataSet aId) const { return fDataSources[Indice(aId)].get(); }
+  TkrvDataSource* DataSource() const { return DataSourcePor(TDanfeDataSet::Dados); }
+  TkrvDataSource* DataSourceItens() const { return DataSourcePor(TDanfeDataSet::DadosItens); }
+  TkrvDataSource* DataSourceVolume() const { return DataSourcePor(TDanfeDataSet::vol); }
+  TkrvDataSource* DataSourceRefNFe() const { return DataSourcePor(TDanfeDataSet::DadosNFeReferenciada); }
+  TkrvDataSource* DataSourceRefNF1A() const { return DataSourcePor(TDanfeDataSet::DadosNF1AReferenciada); }
+  TkrvDataSource* DataSourceRefProdutor() const {
+    return DataSourcePor(TDanfeDataSet::DadosNFProdutorRuralReferenciada);
+  }
+  TkrvDataSource* DataSourceRefCupomFiscal() const {
+    return DataSourcePor(TDanfeDataSet::DadosCupomFiscalReferenciado);
+  }
+  TkrvDataSource* DataSourceRefCTe() const { return DataSourcePor(TDanfeDataSet::DadosCTeReferenciado); }
+  TkrvDataSource* DataSourceCobranca() const { return DataSourcePor(TDanfeDataSet::DadosCobranca); }
+  TkrvDataSource* DataSourceFatura() const { return DataSourcePor(TDanfeDataSet::DadosFatura); }
+  TkrvDataSource* DataSourceMed() const { return DataSourcePor(TDanfeDataSet::DadosLotesMedicamento); }
+  TkrvDataSource* DataSourceRastro() const { return DataSourcePor(TDanfeDataSet::DadosLotesRastreabilidade); }
+  TkrvDataSource* DataSourceVeic() const { return DataSourcePor(TDanfeDataSet::DadosVeiculosNovos); }
+  TkrvDataSource* DataSourcePagamento() const { return DataSourcePor(TDanfeDataSet::DadosPagamento); }
+  TkrvDataSource* DataSourceDeclaracoesImportacao() const {
+    return DataSourcePor(TDanfeDataSet::DadosDeclaracoesImportacao);
+  }
+  TkrvDataSource* DataSourceLocalRetirada() const { return DataSourcePor(TDanfeDataSet::DadosLocalRetirada); }
+  TkrvDataSource* DataSourceLocalEntrega() const { return DataSourcePor(TDanfeDataSet::DadosLocalEntrega); }
+  TkrvDataSource* DataSourceObsCont() const { return DataSourcePor(TDanfeDataSet::DadosObsCont); }
+  // Number of datasets the version has.
+  int NumDataSets() const;
+  // Two-digit state code of an abbreviation ("EX" 99); empty when unknown.
+  static std::string CodigoUF(std::string_view aUF);
+  // Whether the utility object has been made (the fillers make it on first use).
+  bool TemUtils() const { return FUtils != nullptr; }
+
+protected:
+  explicit TkrvNFeDanfeDadosBase(TVersaoManual aVersao);
+
+  // Version-dependent fillers (the classes of each manual version override them).
+  virtual void PreencherItens(const std::string& aDet, const std::string& anItem);
+  virtual void PreencherCodBarra();
+  virtual void PreencherTransporte();
+  virtual void PreencherMedicamentos(const std::string& aProd);
+  virtual void PreencherMedicamentoItem(const std::string& aDet);
+  virtual void PreencherIdentificacao();
+
+  // Fillers shared by every version.
+  void PreencherEmitente();
+  void PreencherDestinatario();
+  void PreencherEntregaDados();
+  void PreencherLocal(TDanfeDataSet aId, std::string_view aTag);
+  void PreencherReferencias(const std::string& aInfNFe);
+  void PreencherDetalhes(const std::string& aInfNFe);
+  void PreencherVeiculoNovo(const std::string& aDet);
+  void PreencherItemICMS(const std::string& aDet);
+  void PreencherItemPISCOFINS(const std::string& aDet);
+  void PreencherItemII(const std::string& aDet);
+  void MontarObsItem(const std::string& aDet);
+  void AcumularTotaisItem();
+  void PreencherVeiculoTransporte();
+  void PreencherVolumes();
+  void PreencherResumoVolumes();
+  void PreencherTotais();
+  void PreencherTotaisISSQN();
+  void PreencherRetencoes();
+  void PreencherTroco();
+  void PreencherDuplicatas();
+  void PreencherFatura();
+  void PreencherPagamentos();
+  void PreencherInfCpl();
+  std::string PreencherObsCont(const std::string& aInfAdic);
+  std::string MontarTextoDuplicatas();
+  std::string MontarTextoVolumes();
+  std::string MontarTextoFCP();
+  std::string MontarTextoIcmsDesonerado();
+  std::string MontarTextoIcmsMonofasico();
+
+  // Lists of elements by XPath (kvo bound to the NF-e namespace); empty when nothing matches.
+  std::vector<std::string> Selecionar(const std::string& aXml, const std::string& aXpath);
+  TkrvTarnUtils& Utils();
+  // The note's layout is 3.10 or 4.00 (date-times instead of dates).
+  bool LayoutComDataHora() const;
+
+  // Shorthands for the current rows.
+  TkrvDataSet& Dados() const { return *DataSet(TDanfeDataSet::Dados); }
+  TkrvDataSet& Itens() const { return *DataSet(TDanfeDataSet::DadosItens); }
+  TkrvDataSet* Lotes() const;
+
+  std::string fXml;
+  std::string fXmlNF;
+  TVersaoManual fVersaoManual;
+  int fInfCplMaxRow = 7;
+  int fInfCplMaxCol = 68;
+  bool fValidarRegrasNegocio = true;
+  std::string FFraseHomologacao, FFraseContingencia, FProtocoloDPEC, FDataHoraDPEC, FProtocoloEPEC,
+      FDataHoraEPEC, FLineDelimiter, FConfigTextoRodapeEsq, FConfigTextoRodapeDir, FEmailEmitente,
+      FDiretorioLogErro;
+  bool FInfCplQuebrarLinhaAut = false, FImprimirVolume = false, FImprimirDuplicata = false,
+       FImprimirUnidadeTributada = false, FImprimirObsCont = false, FImprimirLocalRetiradaEntrega = false,
+       FImprimirVlrTotalDanfeSimplificado = false, FImprimirTarjaCancelada = false, FImprimirTarjaDenegada = false,
+       FMensagemPartilhaAutomatica = false, FMensagemFCP = false, FMensagemIcmsDesonerado = false,
+       FMensagemIcmsMonofasico = false, FExibirAcrescimoEDesconto = false;
+  TImprimirFrenteVersoKind FImprimirFrenteVerso = fvDesabilitado;
+
+private:
+  static std::size_t Indice(TDanfeDataSet aId) { return static_cast<std::size_t>(aId); }
+  // The sources outlive the datasets: a detail reaches its master through one while it unlinks.
+  std::array<std::unique_ptr<TkrvDataSource>, kDanfeDataSetCount> fDataSources;
+  std::array<std::unique_ptr<TkrvDataSet>, kDanfeDataSetCount> fDataSets;
+  std::unique_ptr<TkrvTarnUtils> FUtils;
+};
+
+// The document of a DANFE: the text itself, or, when it does not start with "<" and names a regular
+// file, that file's text (read up to the XML size limit).
+std::string ConteudoDocumentoDanfe(const std::string& aXml);
+
+// The split of the complementary information into the part printed on the first page and the rest
+// (with its continuation heading); aQuebrar chooses the word wrap. A width below 1 sends the whole text
+// to the rest.
+struct TInfCplDividida {
+  std::string Primeira;
+  std::string Resto;
+};
+TInfCplDividida DividirInfCpl(const std::string& aTexto, int aMaxRow, int aMaxCol, bool aQuebrar);
+TInfCplDividida QuebrarLinhasInfCpl(int aMaxCol, int aMaxRow, const std::string& aTexto);
+
+}  // namespace krv

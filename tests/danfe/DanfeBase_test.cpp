@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "DanfeTestUtil.h"
+#include "danfe/krvDanfeFormat.h"
+
+namespace krv::test {
+namespace {
+
+TEST(DanfeDataSets, EachVersionCreatesItsFamily) {
+  const struct {
+    TVersaoManual Versao;
+    int DataSets;
+    std::size_t CamposItens;
+    bool Medicamento;
+  } casos[] = {{vm202a, 15, 69, true}, {vm30, 15, 69, true}, {vm40, 15, 69, true},
+               {vm50, 15, 69, true},   {vm50a, 15, 69, true}, {vm60, 17, 89, false}};
+  for (const auto& caso : casos) {
+    auto dados = CriarDanfeDados(caso.Versao);
+    SCOPED_TRACE(VersaoManualParaTexto(caso.Versao));
+    EXPECT_EQ(dados->VersaoManual(), caso.Versao);
+    EXPECT_EQ(dados->NumDataSets(), caso.DataSets);
+    EXPECT_EQ(dados->DataSet(TDanfeDataSet::Dados)->Fields().size(), 136u);
+    EXPECT_EQ(dados->DataSet(TDanfeDataSet::DadosItens)->Fields().size(), caso.CamposItens);
+    EXPECT_EQ(dados->DataSourceMed() != nullptr, caso.Medicamento);
+    EXPECT_EQ(dados->DataSourceRastro() != nullptr, !caso.Medicamento);
+    EXPECT_EQ(dados->DataSourcePagamento() != nullptr, !caso.Medicamento);
+    EXPECT_EQ(dados->DataSourceDeclaracoesImportacao() != nullptr, !caso.Medicamento);
+    EXPECT_FALSE(dados->TemUtils());
+    const auto& itens = dados->DataSet(TDanfeDataSet::DadosItens)->Fields();
+    const int vpmc = dados->DataSet(TDanfeDataSet::DadosItens)->FieldIndex("ItemVPMC");
+    EXPECT_EQ(itens[static_cast<std::size_t>(vpmc) + 1].Name, caso.Medicamento ? "ItemClEnq" : "ItemCProdANVISA");
+    std::vector<std::string> detalhes;
+    for (TkrvDataSet* d : dados->DataSet(TDanfeDataSet::Dados)->Details()) detalhes.push_back(d->Name());
+    std::vector<std::string> esperado{"DadosObsCont", "DadosLocalEntrega", "DadosLocalRetirada"};
+    if (!caso.Medicamento) esperado.push_back("DadosPagamento");
+    for (const char* n : {"DadosFatura", "DadosCobranca", "DadosItens", "DadosCTeReferenciado",
+                          "DadosCupomFiscalReferenciado", "DadosNFProdutorRuralReferenciada", "DadosNF1AReferenciada",
+                          "DadosNFeReferenciada", "vol"})
+      esperado.push_back(n);
+    EXPECT_EQ(detalhes, esperado);
+  }
+  auto dados = CriarDanfeDados(vm60);
+  const auto& campos = dados->DataSet(TDanfeDataSet::Dados)->Fields();
+  EXPECT_EQ(campos[25].Name, "LogotipoEmitente");
+  EXPECT_EQ(campos[134].Name, "ImprimirVlrTotalDanfeSimplific");
+  EXPECT_EQ(TkrvNFeDanfeDadosBase::CodigoUF("SP"), "35");
+  EXPECT_EQ(TkrvNFeDanfeDadosBase::CodigoUF("EX"), "99");
+  EXPECT_EQ(TkrvNFeDanfeDadosBase::CodigoUF("AN"), "");
+}
+
+TEST(DanfeDataSets, FieldsKeepTheirSizeAndAreFoundInAnyCase) {
+  auto dados = CriarDanfeDados(vm60);
+  TkrvDataSet& d = *dados->DataSet(TDanfeDataSet::Dados);
+  TkrvDataSet& itens = *dados->DataSet(TDanfeDataSet::DadosItens);
+  const std::string longo(150, 'a');
+  const std::string texto = longo + std::string(150, 'b');  // 300 characters
+  d.Append();
+  d.Set("nNF", "1");
+  d.Set("NatOper", texto);
+  d.Set("ObsContribuinte", texto);
+  EXPECT_EQ(d.Get("NatOper"), longo + std::string(105, 'b'));
+  EXPECT_EQ(d.Get("ObsContribuinte"), texto);
+  itens.Append();
+  itens.Set("ItemIIvBC", "1,00");
+  EXPECT_EQ(itens.Get("ItemIIVBC"), "1,00");
+  EXPECT_EQ(itens.Get("nNF"), "1") << "a detail takes its master's key";
+  TkrvDataSet& veic = *dados->DataSet(TDanfeDataSet::DadosVeiculosNovos);
+  veic.Append();
+  veic.Set("tpOP", "2");
+  EXPECT_EQ(veic.Get("tpOp"), "2");
+  EXPECT_THROW(d.Set("NaoExiste", "x"), std::logic_error);
+}
+
+TEST(DanfeDataSets, DetailsFollowTheirOwnMasterRow) {
+  auto dados = CriarDanfeDados(vm50a);
+  TkrvDataSet& d = *dados->DataSet(TDanfeDataSet::Dados);
+  TkrvDataSet& itens = *dados->DataSet(TDanfeDataSet::DadosItens);
+  TkrvDataSet& med = *dados->DataSet(TDanfeDataSet::DadosLotesMedicamento);
+  d.Append();
+  d.Set("nNF", "1");
+  for (const char* item : {"00002", "00001"}) {
+    itens.Append();
+    itens.Set("Item", item);
+    med.Append();
+    med.Set("nLote", std::string("nota1-") + item);
+    itens.Post();
+  }
+  d.Post();
+  d.Append();
+  d.Set("nNF", "2");
+  EXPECT_EQ(itens.RecordCount(), 0u);
+  itens.Append();
+  itens.Set("Item", "00001");
+  EXPECT_EQ(med.RecordCount(), 0u) << "the first note's batch of item 00001 is not this item's";
+  d.Post();
+  ASSERT_TRUE(d.First());
+  ASSERT_TRUE(itens.First());
+  EXPECT_EQ(itens.Get("Item"), "00001") << "items in the order of their number";
+  ASSERT_TRUE(med.First());
+  EXPECT_EQ(med.Get("nLote"), "nota1-00001");
+  EXPECT_EQ(itens.RecordCount(), 2u);
+}
+
+TEST(DanfeJson, ExactTextForm) {
+  TkrvDataSet master("M");
+  master.AdicionarCampo("nNF", TkrvFieldKind::Texto, 255);
+  master.AdicionarCampo("Obs", TkrvFieldKind::Blob, 8000);
+  TkrvDataSource fonte(&master);
+  TkrvDataSet detalhe("D");
+  detalhe.AdicionarCampo("nNF", TkrvFieldKind::Texto, 255);
+  detalhe.SetMasterSource(&fonte);
+  detalhe.SetIndexFieldNames("nNF");
+  detalhe.SetMasterFields("nNF");
+  TkrvDataSource fonteDetalhe(&detalhe);
+  EXPECT_EQ(DataSetsParaJson({}), "");
+  master.Append();
+  master.Set("nNF", "1");
+  master.Set("Obs", std::string("a/b\\c\"d\r\nção") + '\0' + "e\t");
+  master.Post();
+  EXPECT_EQ(DataSetsParaJson({&fonte, &fonteDetalhe}),
+            "[{\"Items\":[[{\"Name\":\"nNF\",\"Size\":255,\"Type\":\"string\",\"Value\":\"1\"},"
+            "{\"Name\":\"Obs\",\"Size\":8000,\"Type\":\"string\",\"Value\":\"a\\/b\\\\c\\\"d\r\nção\\u0000e\t\"},"
+            "{\"IndexFieldNames\":\"nNF\",\"Items\":[[{\"Name\":\"nNF\",\"Size\":255,\"Type\":\"string\","
+            "\"Value\":\"\"}]],\"MasterFields\":\"nNF\",\"Name\":\"D\",\"Type\":\"dataset\"}]],\"Name\":\"M\"}]");
+}
+
+TEST(DanfeFormat, MoneyText) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"", "0,00"},         {"1234.56", "1.234,56"}, {"1234567.891", "1.234.567,891"},
+      {"0.50", "0,50"},     {"123.4", "123,4"},       {"1234", "1234"}, {"1500.000", "1.500,000"}};
+  for (const auto& [valor, esperado] : casos) EXPECT_EQ(FormatarValor(valor), esperado) << valor;
+  EXPECT_EQ(FormatarMoedaBR(12345600), "1.234,56");
+  EXPECT_EQ(FormatarPeso(0.5), ",500");
+  EXPECT_EQ(CentavosDecimal("100"), "10000");
+  EXPECT_EQ(CentavosDecimal("1234.56"), "123456");
+}
+
+TEST(DanfeInfCpl, SplitWithoutWordWrap) {
+  const std::string cem(100, 'x');
+  std::string dez;
+  for (int i = 1; i <= 10; ++i) dez += "linha " + std::to_string(i) + "\r\n";
+  const std::string heading = "CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES\r\n";
+  const struct {
+    std::string Texto;
+    int Linhas, Colunas;
+    std::string Primeira, Resto;
+  } casos[] = {
+      {cem, 7, 68, std::string(68, 'x') + "\r\n" + std::string(32, 'x') + "\r\n", ""},
+      {dez, 7, 68, dez.substr(0, dez.find("linha 8")), heading + "linha 8\r\nlinha 9\r\nlinha 10\r\n"},
+      {"a\r\nb", 0, 68, "", heading + "a\r\nb\r\n"},
+      {"a\r\n\r\nb", 7, 68, "a\r\nb\r\n", ""},
+      {"a|b", 7, 68, "a|b\r\n", ""},
+      {"a\rb", 7, 68, "a\r\nb\r\n", ""},
+      // A width below 1 cannot take a character: the whole text continues.
+      {"abc\r\ndef", 7, 0, "", heading + "abc\r\ndef\r\n"},
+      {"abc", 7, -3, "", heading + "abc\r\n"},
+  };
+  for (const auto& caso : casos) {
+    const TInfCplDividida partes = DividirInfCpl(caso.Texto, caso.Linhas, caso.Colunas, false);
+    EXPECT_EQ(partes.Primeira, caso.Primeira) << caso.Texto;
+    EXPECT_EQ(partes.Resto, caso.Resto) << caso.Texto;
+  }
+}
+
+TEST(DanfeInfCpl, WordWrapSplitsNoWord) {
+  const TInfCplDividida curto = DividirInfCpl("um dois tres quatro cinco", 7, 10, true);
+  EXPECT_EQ(curto.Primeira, "um dois \r\ntres \r\nquatro \r\ncinco  \r\n");
+  EXPECT_EQ(curto.Resto, "");
+  const TInfCplDividida longo = DividirInfCpl("ab palavramuitolonga cd", 20, 5, true);
+  EXPECT_EQ(longo.Primeira, "ab \r\npalavramuitolonga \r\ncd  \r\n");
+  const TInfCplDividida cheio = DividirInfCpl("aaaa bbbb cccc dddd eeee ffff", 2, 10, true);
+  EXPECT_EQ(cheio.Primeira, "aaaa bbbb \r\n");
+  EXPECT_EQ(cheio.Resto, "CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES\r\ncccc dddd eeee ffff  ");
+}
+
+}  // namespace
+}  // namespace krv::test
