@@ -359,6 +359,25 @@ TEST_F(EnvioTest, FileOfAKeyThatCannotBeBuiltAfterTheAnswerIsAFailureNamingTheNF
   }
 }
 
+// A receipt whose link cannot be written would never give its files: the host is told, with the receipt.
+TEST_F(EnvioTest, ReceiptLinkThatCannotBeWrittenIsAFailureNamingTheLotTheReceiptAndTheLog) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  std::string recibo;
+  nfe.SetOnLog([&](const std::string& aTipo, const std::string&, const std::string& aArquivo) {
+    if (aTipo != "rec") return;
+    // Something of the host's own stands where the link file goes.
+    recibo = ObterNumeroRecibo(Texto(aArquivo));
+    rtl::ForceDirectories(Destinatario(recibo + "/"));
+  });
+  const std::string msg =
+      MensagemDe<EkrvNFeXmlDestinatario>([&] { nfe.EnviarNF("52", nfe.AssinarNota(NovaNFe()), false); });
+  ASSERT_EQ(recibo.size(), 15u);
+  EXPECT_THAT(msg, StartsWith("O lote 52 foi recebido pela SEFAZ com o recibo " + recibo +
+                              ", mas o vínculo do recibo com o log de envio não foi gravado: "));
+  EXPECT_THAT(msg, HasSubstr("A resposta da SEFAZ está no log " + nfe.DiretorioLog() + "52-rec.xml."));
+}
+
 // Lot numbers come from the host, which may use one again: a send log still named by a link file is
 // never replaced, so an NF-e decided while its call was lost still gets its file.
 TEST_F(EnvioTest, LotNumberUsedAgainKeepsTheSendLogOfAnNFeWhoseCallWasLost) {
