@@ -14,7 +14,7 @@
 // A protocol is joined to an NF-e only when it names that key and certifies that signature (its digVal
 // equals the signature's DigestValue). Otherwise, or when the protocol neither authorises nor denies the
 // NF-e, no distribution file is written: the reason is saved as "Erro-" + key in the recipient folder
-// and raised as EkrvNFeXmlDestinatario.
+// and raised as EkrvNFeXmlDestinatario. A file built later removes that reason.
 //
 //   TkrvNFeXmlDestinatario dest;
 //   dest.SetTemplate(templateEnvioXmlDest);

@@ -266,12 +266,14 @@ struct TkrvCustomNFe::TChaveConfig {
     if (e.TipoCertificado() == ckFile) e.ConfigINI().WriteString(e.FSectionINI, "PinCode", "");
   }
   // After "TipoCertificado": what the library holds (the settings just pushed), not the engine's fields;
-  // without a certificate file neither key is written.
+  // without a certificate file the path is not written, and the password only when there is one (the
+  // store's files open with it).
   static void GravarCertificadoDaBiblioteca(TkrvCustomNFe& e) {
     const TTarnHttpSettings& http = e.ObterTarn().HttpSettings();
-    if (http.CertificatePath.empty()) return;
-    e.ConfigINI().WriteString(e.FSectionINI, "CaminhoCertificado", http.CertificatePath);
-    e.GravarSegredo(e.FSectionINI, "SenhaCertificado", http.CertificatePassword);
+    if (!http.CertificatePath.empty())
+      e.ConfigINI().WriteString(e.FSectionINI, "CaminhoCertificado", http.CertificatePath);
+    if (!http.CertificatePath.empty() || !http.CertificatePassword.empty())
+      e.GravarSegredo(e.FSectionINI, "SenhaCertificado", http.CertificatePassword);
   }
 };
 
@@ -505,6 +507,9 @@ void TkrvNFe::LerConfiguracao() {
 
 void TkrvCustomNFe::GravarConfiguracao() {
   try {
+    // The library settles the kind of a certificate the host left to it: the file holds the kind in use,
+    // which a load gives back.
+    ObterTarn();
     TChaveConfig::Gravar(*this, TChaveConfig::gMotor);
     TChaveConfig::Gravar(*this, TChaveConfig::gDanfe);
     TChaveConfig::Gravar(*this, TChaveConfig::gMail);

@@ -143,10 +143,10 @@ void TkrvNFe::FalharArquivosDaResposta(const TOperacaoServico& aOperacao, const 
   };
   if (aOperacao.Resposta == TTratamentoResposta::ArquivosDoLote) {
     try {
-      for (const TkrvProtocoloRecibo& prot : TkrvNFeXMLLogs::ProtocolosLogRecibo(aResposta, "", DiretorioLogErro()))
+      for (const TkrvProtocoloRecibo& prot : TkrvNFeXMLLogs::ProtocolosLogRecibo(aArquivoResposta, DiretorioLog(), DiretorioLogErro()))
         if (RespostaComArquivoDestinatario(prot.CStat)) nomear(prot.Chave, prot.InfProt);
     } catch (const std::exception&) {
-      // the receipt and its log name them
+      // the receipt and its log name them below
     }
     if (notas.empty()) notas = rtl::Format("do recibo %s", {aChamada.Id});
   } else {

@@ -1,6 +1,9 @@
 #include "engine/krvTelemetria.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string_view>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "rtl/Exception.h"
@@ -21,6 +24,25 @@ constexpr const char* kCaminhoLote = "/v2/batch";
 constexpr int kConexaoMs = 15000;
 constexpr int kTotalMs = 30000;
 constexpr std::size_t kRespostaMax = 64 * 1024;  // the endpoint only confirms
+// Period files kept, the current one included, when there is no endpoint to take them.
+constexpr std::size_t kPeriodosGuardados = 8;
+
+// "YYYY-MM-W.ini", as NomeArquivoPeriodo makes them: they sort by time.
+bool NomeDePeriodo(std::string_view aNome) {
+  return aNome.size() == 13 && rtl::IsDigits(aNome.substr(0, 4)) && aNome[4] == '-' &&
+         rtl::IsDigits(aNome.substr(5, 2)) && aNome[7] == '-' && aNome[8] >= '1' && aNome[8] <= '6' &&
+         rtl::SameText(aNome.substr(9), ".ini");
+}
+
+// The oldest period files beyond what is kept; the new period's own file is about to be made.
+void DescartarPeriodosAntigos(const std::string& aPasta) {
+  std::vector<std::string> periodos;
+  for (const std::string& nome : rtl::ListFiles(aPasta, "*.ini"))
+    if (NomeDePeriodo(nome)) periodos.push_back(nome);
+  std::sort(periodos.begin(), periodos.end());
+  if (periodos.size() < kPeriodosGuardados) return;
+  for (std::size_t i = 0; i + kPeriodosGuardados - 1 < periodos.size(); ++i) rtl::DeleteFile(aPasta + periodos[i]);
+}
 
 // Engines of several threads count into the same files.
 std::mutex& MutexContadores() {
@@ -115,6 +137,8 @@ void TkrvTelemetria::Evento(const std::string& aDiretorio, const std::string& aC
   const std::string periodo = pasta + NomeArquivoPeriodo(rtl::Date());
 
   std::string falha;
+  // With nowhere to send them, only the last periods are kept.
+  if (!rtl::FileExists(periodo) && aDestino.Url.empty()) DescartarPeriodosAntigos(pasta);
   if (!rtl::FileExists(periodo) && !aDestino.Url.empty()) {
     for (const std::string& nome : rtl::ListFiles(pasta, "*.ini")) {
       const std::string arquivo = pasta + nome;

@@ -3,8 +3,9 @@
 // new week.
 //
 // Only to the HTTPS endpoint the installation configures (the engine's TelemetriaUrl), with the peer
-// verified; with none, the counting goes on and nothing leaves the machine. A file is removed only once
-// the endpoint has confirmed its batch, so a failed post loses no count.
+// verified; with none, the counting goes on, nothing leaves the machine and only the files of the last
+// eight periods are kept. A file is removed only once the endpoint has confirmed its batch, so a failed
+// post loses no count.
 #pragma once
 
 #include <string>

@@ -92,6 +92,55 @@ TEST_F(CertificadosTest, TheStoreIsListedAndACertificateRemovedByName) {
             "A lista do certificado não foi instanciada. ");
 }
 
+// A configuration saved is the configuration loaded, whatever the certificate's kind, and the loaded one
+// finds the same certificate.
+TEST_F(CertificadosTest, EveryCertificateKindSurvivesASaveAndALoad) {
+  rtl::WriteBinaryFile(Loja() + "empresa.pfx", rtl::ReadBinaryFile(Pki.ClientP12));
+  struct TCaso {
+    const char* Nome;
+    bool Definido;  // the host chose the kind; otherwise the engine's own choice for a file
+    TCertificadoKind Tipo;
+    bool Arquivo;   // a certificate file; otherwise a name in the store
+    bool Utilizavel;
+  };
+  const TCaso casos[] = {
+      {"file, kind left to the engine", false, ckFile, true, true},
+      {"file", true, ckFile, true, true},
+      {"memory store", true, ckMemory, false, true},
+      {"local machine store", true, ckLocalMachine, false, true},
+      {"directory store", true, ckActiveDiretory, false, true},
+      {"smart card", true, ckSmartCard, false, false},
+  };
+  int n = 0;
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    const std::string arquivo = Arquivo("cert" + std::to_string(++n) + ".ini");
+    TkrvNFe origem;
+    origem.SetDiagnosticMode(false);
+    origem.SetUF("SP");
+    if (c.Definido) origem.SetTipoCertificado(c.Tipo);
+    origem.SetSenhaCertificado(Pki.Password);
+    if (c.Arquivo) origem.SetCaminhoCertificado(Pki.ClientP12);
+    else origem.NomeCertificado().SetText(Pki.ClientName);
+    if (c.Tipo == ckSmartCard) origem.SetPinCode("4321");
+    origem.SaveConfig(arquivo);
+
+    TkrvNFe destino;
+    destino.SetDiagnosticMode(false);
+    destino.LoadConfig(arquivo);
+    EXPECT_EQ(destino.TipoCertificado(), c.Tipo);
+    EXPECT_EQ(destino.CaminhoCertificado(), c.Arquivo ? Pki.ClientP12 : "");
+    EXPECT_EQ(destino.SenhaCertificado(), Pki.Password);
+    EXPECT_EQ(destino.PinCode(), c.Tipo == ckSmartCard ? "4321" : "");
+    if (c.Utilizavel) {
+      EXPECT_NO_THROW(destino.VerificarCertificado());
+      EXPECT_EQ(destino.NomeCertificado().Text(), Pki.ClientName + "\r\n");
+    } else {
+      EXPECT_EQ(destino.NomeCertificado().Text(), origem.NomeCertificado().Text());
+    }
+  }
+}
+
 TEST_F(CertificadosTest, LibraryFailuresBecomeCertificateStoreFailures) {
   // No smart card support in the library: both store functions fail, as the engine's own class.
   Nfe.SetTipoCertificado(ckSmartCard);

@@ -317,6 +317,67 @@ TEST_F(EnvioTest, DistributionFileThatCannotBeBuiltAfterTheAnswerIsAFailureNamin
   }
 }
 
+// The same for the file of one key, after a synchronous send or a query: the send log goes once the
+// authority has answered.
+TEST_F(EnvioTest, FileOfAKeyThatCannotBeBuiltAfterTheAnswerIsAFailureNamingTheNFeItsProtocolAndItsLog) {
+  struct TCaso {
+    const char* Nome;
+    std::function<void(TkrvNFe&, const std::string& aNota)> Chamar;
+    const char* Prefixo;  // of the send log
+    const char* Resposta;  // the reply log's kind and file
+    const char* ArquivoResposta;
+  };
+  const TCaso casos[] = {
+      {"EnviarNFSincrono", [](TkrvNFe& n, const std::string& aNota) { n.EnviarNFSincrono("50", aNota, false); },
+       "-env-sinc-lot.xml", "rec-sinc", "-env-sinc-ret.xml"},
+      {"ConsultarNF",
+       [](TkrvNFe& n, const std::string& aNota) {
+         n.EnviarNF("51", aNota, false);
+         n.ConsultarNF(ExtrairChaveNFe(aNota));
+       },
+       "", "sit", "-sit.xml"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    TkrvNFe nfe;
+    Configurar(nfe);
+    const std::string nota = nfe.AssinarNota(NovaNFe()), chave = Chave(nota);
+    std::string logEnvio;
+    nfe.SetOnLog([&](const std::string& aTipo, const std::string&, const std::string& aArquivo) {
+      if (aTipo == "env-lot" || aTipo == "env-sinc-lot") logEnvio = aArquivo;
+      if (aTipo == c.Resposta) rtl::DeleteFile(logEnvio);
+    });
+    const std::string msg = MensagemDe<EkrvNFeXmlDestinatario>([&] { c.Chamar(nfe, nota); });
+    const std::string resposta = Texto(Log(chave + c.ArquivoResposta));
+    const std::string protocolo = ObterValorTagFilho("infProt", "nProt", resposta);
+    ASSERT_FALSE(protocolo.empty()) << resposta;
+    EXPECT_THAT(msg, HasSubstr("A SEFAZ processou a NF-e " + chave + " (protocolo " + protocolo + ", cStat 100)"));
+    EXPECT_THAT(msg, HasSubstr("não existe"));
+    EXPECT_THAT(msg, HasSubstr("A resposta da SEFAZ está no log " + nfe.DiretorioLog() + chave + c.ArquivoResposta));
+    EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-nfe.xml")));
+    EXPECT_TRUE(rtl::FileExists(Destinatario(chave)));
+  }
+}
+
+// A receipt whose link cannot be written would never give its files: the host is told, with the receipt.
+TEST_F(EnvioTest, ReceiptLinkThatCannotBeWrittenIsAFailureNamingTheLotTheReceiptAndTheLog) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  std::string recibo;
+  nfe.SetOnLog([&](const std::string& aTipo, const std::string&, const std::string& aArquivo) {
+    if (aTipo != "rec") return;
+    // Something of the host's own stands where the link file goes.
+    recibo = ObterNumeroRecibo(Texto(aArquivo));
+    rtl::ForceDirectories(Destinatario(recibo + "/"));
+  });
+  const std::string msg =
+      MensagemDe<EkrvNFeXmlDestinatario>([&] { nfe.EnviarNF("52", nfe.AssinarNota(NovaNFe()), false); });
+  ASSERT_EQ(recibo.size(), 15u);
+  EXPECT_THAT(msg, StartsWith("O lote 52 foi recebido pela SEFAZ com o recibo " + recibo +
+                              ", mas o vínculo do recibo com o log de envio não foi gravado: "));
+  EXPECT_THAT(msg, HasSubstr("A resposta da SEFAZ está no log " + nfe.DiretorioLog() + "52-rec.xml."));
+}
+
 // Lot numbers come from the host, which may use one again: a send log still named by a link file is
 // never replaced, so an NF-e decided while its call was lost still gets its file.
 TEST_F(EnvioTest, LotNumberUsedAgainKeepsTheSendLogOfAnNFeWhoseCallWasLost) {

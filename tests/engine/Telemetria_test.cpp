@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "common/krvNFeException.h"
 #include "rtl/DateTime.h"
+#include "rtl/Format.h"
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
 #include "engine/EngineTestEnv.h"
@@ -242,6 +244,26 @@ TEST_F(TelemetriaEnvioTest, NoEndpointNoTraffic) {
   EXPECT_TRUE(FServidor.Pedidos().empty());
   EXPECT_TRUE(Antigos());
   EXPECT_EQ(Contagens(ArquivoHoje()).at("ObterCodigoUF"), "1");
+}
+
+TEST_F(TelemetriaTest, WithoutAnEndpointOnlyTheLastPeriodsAreKept) {
+  std::vector<std::string> antigos;
+  for (int mes = 1; mes <= 6; ++mes)
+    for (int semana : {1, 3}) antigos.push_back(rtl::Format("2020-%.2d-%d.ini", {mes, semana}));
+  for (const std::string& nome : antigos) Escrever(PastaDiagnostico() + nome, "[DIAGNOSTIC]\r\nConsultarNF=1\r\n");
+  Escrever(PastaDiagnostico() + "outro.ini", "[X]\r\n");  // not a period file: not the counter's
+  TkrvNFe nfe;
+  Preparar(nfe);
+  nfe.SetCnpjSoftwareHouse("11222333000181");
+  nfe.ObterCodigoUF("SP");
+
+  std::vector<std::string> esperados(antigos.end() - 7, antigos.end());
+  esperados.push_back(TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
+  esperados.push_back("outro.ini");
+  std::sort(esperados.begin(), esperados.end());
+  EXPECT_EQ(rtl::ListFiles(PastaDiagnostico()), esperados);
+  nfe.ObterCodigoUF("SP");  // the same period: nothing more goes
+  EXPECT_EQ(rtl::ListFiles(PastaDiagnostico()), esperados);
 }
 
 TEST_F(TelemetriaEnvioTest, FailedUploadKeepsTheCountersForTheNextWeek) {
