@@ -1,6 +1,7 @@
 // The distribution files of one processed batch: a receipt of N real-sized NF-e (the authorised sample
 // under N keys), its send log, its receipt log and the link files, built into a fresh recipient folder on
-// every iteration. The counter files_per_s is the number of distribution files written per second.
+// every iteration and made durable. The counter files_per_s is the number of distribution files written per
+// second of wall time.
 // Run: build/bench/bench_destinatario
 #include <benchmark/benchmark.h>
 
@@ -75,7 +76,8 @@ void BM_DistribuicaoDoRecibo(benchmark::State& state) {
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_DistribuicaoDoRecibo)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+// Wall time: the sync that makes the files durable is part of the cost.
+BENCHMARK(BM_DistribuicaoDoRecibo)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

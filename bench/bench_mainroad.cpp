@@ -4,15 +4,24 @@
 // files built. Reports NF-e per second end to end and the share of that time spent signing and
 // validating the schema; the rest is mostly the simulator's own checks (one xmlsec1 run per NF-e, xmllint
 // on each message and reply) and the transport.
+//
+// The client side of a batch is what this process spends outside its posts to the authority: its wall time
+// (client_wall_ms: the batch's wall time less the time inside PostSOAP, so logs, links, syncs and the
+// distribution files count) and its CPU time (client_cpu_ms), per batch, beside the signing and schema
+// validation of the same batch (sign_validate_ms) and their ratio (client_x); send_client_ms and
+// receipt_client_ms split the client wall after the validation between the send and the receipt queries.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "common/krvNFeUtils.h"
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
 #include "engine/krvNFe.h"
+#include "interop/tarnwick/krvTarnX.h"
 #include "support/NFeExemplo.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
@@ -29,13 +38,42 @@ constexpr int kItensPorNota = 7;
 
 double Segundos(Relogio::time_point a, Relogio::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+double SegundosCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The service object with its posts timed: the time the authority and the wire take.
+class TTarnCronometrado : public TkrvTarnX {
+public:
+  explicit TTarnCronometrado(double& aSegundos) : FSegundos(aSegundos) {}
+  std::string PostSOAP(const std::string& aURL, const std::string& aContent, const std::string& aSoapAction) override {
+    const Relogio::time_point inicio = Relogio::now();
+    std::string resposta = TkrvTarnX::PostSOAP(aURL, aContent, aSoapAction);
+    FSegundos += Segundos(inicio, Relogio::now());
+    return resposta;
+  }
+
+private:
+  double& FSegundos;
+};
+
+class TNFeCronometrada : public TkrvNFe {
+public:
+  double SegundosPostando = 0;
+
+protected:
+  std::unique_ptr<TkrvTarnX> CriarTarn() override { return std::make_unique<TTarnCronometrado>(SegundosPostando); }
+};
+
 void BM_MainRoad(benchmark::State& state) {
   TempDir pasta;  // the engine's program folder
   TSefazSim sefaz;
   rtl::WriteTextFile(pasta / "nfeServidoresHom.ini", sefaz.ServersIni("SP"));
   LinkSchemaFolder(pasta / "Esquemas/vm60");
   const TTestPki& pki = TestPki();
-  TkrvNFe nfe;
+  TNFeCronometrada nfe;
   nfe.SetDiagnosticMode(false);
   nfe.SetAtualizarArquivoServidores(false);
   nfe.SetUF("SP");
@@ -47,7 +85,7 @@ void BM_MainRoad(benchmark::State& state) {
   nfe.StatusDoServico();  // connection, certificate and schemas ready, as in a running host
 
   int numero = 0, lote = 0;
-  double assinatura = 0, esquema = 0, total = 0;
+  double assinatura = 0, esquema = 0, total = 0, postando = 0, cpu = 0, envio = 0, recibo = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::string notas;
@@ -56,9 +94,13 @@ void BM_MainRoad(benchmark::State& state) {
     const std::string numLote = std::to_string(++lote);
     state.ResumeTiming();
 
-    Relogio::time_point inicio, assinado, antesEsquema, validado, fim;
+    Relogio::time_point inicio, assinado, antesEsquema, validado, enviado, fim;
+    double postandoEnvio = 0;
     std::string resposta;
+    const double postandoAntes = nfe.SegundosPostando;
+    double cpuInicio = 0;
     try {
+      cpuInicio = SegundosCpu();
       inicio = Relogio::now();
       const std::string assinadas = nfe.AssinarNota(notas);
       assinado = Relogio::now();
@@ -67,9 +109,12 @@ void BM_MainRoad(benchmark::State& state) {
       nfe.ValidarEsquemaXml(mensagem, "ENVIO");
       validado = Relogio::now();
       const std::string recibo = ObterNumeroRecibo(nfe.EnviarNF(numLote, assinadas, false));
+      enviado = Relogio::now();
+      postandoEnvio = nfe.SegundosPostando;
       do resposta = nfe.ConsultarRecibo(recibo);
       while (ObterValorTag("cStat", resposta) == "105");
       fim = Relogio::now();
+      cpu += SegundosCpu() - cpuInicio;
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
@@ -83,12 +128,27 @@ void BM_MainRoad(benchmark::State& state) {
     assinatura += Segundos(inicio, assinado);
     esquema += Segundos(antesEsquema, validado);
     total += Segundos(inicio, fim);
+    postando += nfe.SegundosPostando - postandoAntes;
+    envio += Segundos(validado, enviado) - (postandoEnvio - postandoAntes);
+    recibo += Segundos(enviado, fim) - (nfe.SegundosPostando - postandoEnvio);
   }
   state.counters["NFe/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kNotasPorLote, benchmark::Counter::kIsRate);
   if (total > 0) {
     state.counters["assinatura_%"] = 100.0 * assinatura / total;
     state.counters["esquema_%"] = 100.0 * esquema / total;
+  }
+  if (state.iterations() > 0) {
+    const double lotes = static_cast<double>(state.iterations());
+    const double cliente = (total - postando) / lotes, assinarValidar = (assinatura + esquema) / lotes;
+    state.counters["client_wall_ms"] = 1000 * cliente;
+    state.counters["client_cpu_ms"] = 1000 * cpu / lotes;
+    state.counters["sign_validate_ms"] = 1000 * assinarValidar;
+    // Of the client wall: EnviarNF (message, its check, logs, links and their sync) and the receipt
+    // queries (logs, distribution files and their sync), each without its posts.
+    state.counters["send_client_ms"] = 1000 * envio / lotes;
+    state.counters["receipt_client_ms"] = 1000 * recibo / lotes;
+    if (assinarValidar > 0) state.counters["client_x"] = cliente / assinarValidar;
   }
   state.counters["KB/NFe"] =
       static_cast<double>(NFeExemplo(TNFeExemploOpcoes().ComItens(kItensPorNota)).size()) / 1000.0;

@@ -1,12 +1,22 @@
-// TkrvTarnX costs: signing throughput on one core against the xmlsec1 command-line tool on the same
-// NF-e (the ratio is reported by the tool's benchmark), and one status round trip to the local authority
-// simulator over a kept connection, over a new connection resuming the TLS session, and with a new
-// object each time (full handshake, certificate read again).
+// TkrvTarnX costs: signing throughput against the plain xmlsec1 loop (bench/xmlsec_loop.cpp, run as
+// child processes of this one over the same NF-e and key) on one core and on eight (eight threads of ours,
+// one object each, against eight loop processes started together), against the xmlsec1 command-line tool,
+// and one status round trip to the local authority simulator over a kept connection, over a new
+// connection resuming the TLS session, and with a new object each time (full handshake, certificate read
+// again).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
@@ -14,6 +24,8 @@
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
+
+extern char** environ;
 
 namespace {
 
@@ -85,6 +97,117 @@ void BM_Xmlsec1SignTool(benchmark::State& state) {
   rtl::RemoveTree(dir);
 }
 BENCHMARK(BM_Xmlsec1SignTool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+using Clock = std::chrono::steady_clock;
+constexpr double kSecondsPerRound = 1.5;
+constexpr int kRounds = 3;  // ours and the loop take turns, so that the machine's load falls on both alike
+
+// NF-e per second of aThreads threads of ours, each with its own object (certificate read before the clock).
+double OurRate(int aThreads) {
+  const std::string nfe = SampleNFe();
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<long> counts(aThreads);
+  std::vector<double> seconds(aThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < aThreads; ++t)
+    threads.emplace_back([&, t] {
+      TkrvTarnX tarn;
+      UseClient(tarn);
+      benchmark::DoNotOptimize(tarn.SignXmlById(nfe, kNFeId));
+      ++ready;
+      while (!go) std::this_thread::yield();
+      const auto start = Clock::now();
+      do {
+        benchmark::DoNotOptimize(tarn.SignXmlById(nfe, kNFeId));
+        ++counts[t];
+        seconds[t] = std::chrono::duration<double>(Clock::now() - start).count();
+      } while (seconds[t] < kSecondsPerRound);
+    });
+  while (ready < aThreads) std::this_thread::yield();
+  go = true;
+  for (std::thread& t : threads) t.join();
+  double rate = 0;
+  for (int t = 0; t < aThreads; ++t) rate += static_cast<double>(counts[t]) / seconds[t];
+  return rate;
+}
+
+// NF-e per second of aProcesses loop processes started together; negative when one fails.
+double LoopRate(int aProcesses, const std::string& aTemplate) {
+  const TTestPki& pki = TestPki();
+  const std::string secs = std::to_string(kSecondsPerRound);
+  std::vector<std::string> args{KRV_XMLSEC_LOOP, aTemplate, pki.ClientKey, pki.ClientCert, secs};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  struct TChild {
+    pid_t Pid;
+    FILE* Out;
+  };
+  std::vector<TChild> children;
+  for (int i = 0; i < aProcesses; ++i) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      return -1;
+    }
+    children.push_back({pid, fdopen(fds[0], "r")});
+  }
+  double rate = 0;
+  bool ok = true;
+  for (const TChild& c : children) {
+    long count = 0;
+    double seconds = 0;
+    ok = ok && c.Out && std::fscanf(c.Out, "%ld %lf", &count, &seconds) == 2 && seconds > 0;
+    if (c.Out) std::fclose(c.Out);
+    int status = 0;
+    waitpid(c.Pid, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ok) rate += static_cast<double>(count) / seconds;
+  }
+  return ok ? rate : -1;
+}
+
+// Ours against the loop at one width: aWidth threads of ours, aWidth loop processes.
+void CompareWithLoop(benchmark::State& state, int aWidth) {
+  TkrvTarnX tarn;
+  UseClient(tarn);
+  const std::string dir = rtl::MakePrivateTempDir("benchloop");
+  const std::string file = rtl::JoinPath(dir, "nfe.xml");
+  rtl::WriteBinaryFile(file, Template(tarn));
+  double ours = 0, loop = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < kRounds; ++r) {
+      ours += OurRate(aWidth);
+      const double l = LoopRate(aWidth, file);
+      if (l < 0) {
+        state.SkipWithError("the xmlsec loop failed");
+        break;
+      }
+      loop += l;
+    }
+  }
+  rtl::RemoveTree(dir);
+  if (loop <= 0) return;
+  state.counters["NFe/s"] = ours / kRounds;
+  state.counters["loop_NFe/s"] = loop / kRounds;
+  state.counters["x_loop"] = ours / loop;
+}
+
+void BM_SignOneCoreVsXmlsecLoop(benchmark::State& state) { CompareWithLoop(state, 1); }
+BENCHMARK(BM_SignOneCoreVsXmlsecLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Eight threads in one process against eight processes: what sharing one process costs.
+void BM_SignEightThreadsVsEightLoopProcesses(benchmark::State& state) { CompareWithLoop(state, 8); }
+BENCHMARK(BM_SignEightThreadsVsEightLoopProcesses)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 const char kStatus[] =
     "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"

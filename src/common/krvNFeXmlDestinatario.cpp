@@ -1,6 +1,7 @@
 // The recipient distribution file (nfeProc) of an authorised or denied NF-e.
 #include "common/krvNFeXmlDestinatario.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "rtl/Paths.h"
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvXmlWriter.h"
 
 namespace krv {
@@ -53,9 +55,13 @@ std::string SemNamespaceNFe(std::string aProtocolo) {
 
 }  // namespace
 
-// The logs of one call. A receipt builds many files from the same two logs: each is read and parsed
-// once, its NF-e indexed by key and its protocols by chNFe.
-struct TkrvNFeXmlDestinatario::TLogsDaChamada {
+// One call. A receipt builds many files from the same two logs: each is read and parsed once, its NF-e
+// indexed by key and its protocols by chNFe. The folders written and the link files that served wait for
+// the end of the call.
+struct TkrvNFeXmlDestinatario::TChamada {
+  std::vector<std::string> Pastas;    // of the files written
+  std::vector<std::string> Vinculos;  // removed once the files are durable
+
   // Send log: read at the first key; a failure to read it is the failure of every key.
   bool EnvioLido = false;
   std::exception_ptr FalhaEnvio;
@@ -119,16 +125,45 @@ std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario(const std::string& aNum
   if ((tamanho != 15 && tamanho != 44) || !rtl::IsDigits(aNumDoc))
     throw EkrvNFeXmlDestinatario::CreateFmt(
         "O Número informado: %s não se refere nem a um Recibo e nem a uma Chave de NFe", {aNumDoc}, fPathLog);
-  if (tamanho == 15)
-    PorRecibo(aNumDoc);
-  else
-    PorChave(aNumDoc);
+  try {
+    if (tamanho == 15)
+      PorRecibo(aNumDoc);
+    else
+      PorChave(aNumDoc);
+  } catch (...) {
+    ConcluirApesarDaFalha();
+    throw;
+  }
+  Concluir();
   return {};
 }
 
 std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario() {
   const TEscopoDaChamada escopo(fLogs);
-  return Gerar();
+  std::string xml;
+  try {
+    xml = Gerar();
+  } catch (...) {
+    ConcluirApesarDaFalha();
+    throw;
+  }
+  Concluir();
+  return xml;
+}
+
+// The files written made durable at once, then the link files that served removed.
+void TkrvNFeXmlDestinatario::Concluir() {
+  if (!fLogs->Pastas.empty()) rtl::MakeDurable(fLogs->Pastas);
+  for (const std::string& vinculo : fLogs->Vinculos) rtl::DeleteFile(vinculo);
+}
+
+// The files that were built still count; the failure of the call is what the caller gets.
+void TkrvNFeXmlDestinatario::ConcluirApesarDaFalha() {
+  try {
+    Concluir();
+  } catch (const std::exception&) {
+    // the links stay: the files are built again on the next call
+  }
 }
 
 std::string TkrvNFeXmlDestinatario::Gerar() {
@@ -150,7 +185,7 @@ std::string TkrvNFeXmlDestinatario::Gerar() {
   if (!xml.empty() && FSalvarLogsEmDisco && !fSalvarComo.empty()) {
     Salvar(fSalvarComo, xml);
     if (fOnXmlDestinatario) fOnXmlDestinatario(fSalvarComo);
-    rtl::DeleteFile(rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe));
+    fLogs->Vinculos.push_back(rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe));
     // The reason of an earlier failed build no longer holds.
     rtl::DeleteFile(rtl::ConfineToFolder(PastaDestinatario(), "Erro-" + fChaveNFe));
   }
@@ -205,7 +240,7 @@ void TkrvNFeXmlDestinatario::PorRecibo(const std::string& aRecibo) {
     throw EkrvNFeXmlDestinatario::CreateFmt("Falha ao gerar os XML de destinatário do recibo %s: %s",
                                             {aRecibo, detalhes}, fPathLog);
   }
-  if (algumaChave) rtl::DeleteFile(vinculo);
+  if (algumaChave) fLogs->Vinculos.push_back(vinculo);
 }
 
 void TkrvNFeXmlDestinatario::PorChave(const std::string& aChave) {
@@ -310,7 +345,10 @@ std::string TkrvNFeXmlDestinatario::LogDoVinculo(const std::string& aArquivoVinc
 void TkrvNFeXmlDestinatario::Salvar(const std::string& aNome, const std::string& aTexto) {
   rtl::TStringList linhas;
   linhas.SetText(aTexto);
-  linhas.SaveToFile(rtl::ResolvePath(aNome));  // a host's name may use "\" or be relative
+  const std::string arquivo = rtl::ResolvePath(aNome);  // a host's name may use "\" or be relative
+  linhas.SaveToFile(arquivo);
+  const std::string pasta = rtl::ExtractFilePath(arquivo);
+  if (std::find(fLogs->Pastas.begin(), fLogs->Pastas.end(), pasta) == fLogs->Pastas.end()) fLogs->Pastas.push_back(pasta);
 }
 
 }  // namespace krv

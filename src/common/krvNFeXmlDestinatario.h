@@ -11,6 +11,9 @@
 // Each call reads and parses the send log and the receipt log once, whatever the number of NF-e: the
 // NF-e are found by their infNFe Id, the protocols by their chNFe.
 //
+// The files of a call are durable before it returns, with one sync for all of them; only then are the
+// link files that served removed, so that a power cut never leaves a link gone and its file lost.
+//
 // A protocol is joined to an NF-e only when it names that key and certifies that signature (its digVal
 // equals the signature's DigestValue). Otherwise, or when the protocol neither authorises nor denies the
 // NF-e, no distribution file is written: the reason is saved as "Erro-" + key in the recipient folder
@@ -68,7 +71,7 @@ public:
   std::string GerarXmlDestinatario();
 
 private:
-  struct TLogsDaChamada;
+  struct TChamada;
 
   std::string Gerar();
   std::string Montar(std::string& aMotivoFalha);
@@ -81,6 +84,8 @@ private:
   std::string PastaDestinatario() const;
   std::string LogDoVinculo(const std::string& aArquivoVinculo) const;
   void Salvar(const std::string& aNome, const std::string& aTexto);
+  void Concluir();
+  void ConcluirApesarDaFalha();
 
   std::unique_ptr<TkrvNFeXMLLogs> fXmlLog;
   std::string fLogConsRec;
@@ -94,8 +99,9 @@ private:
   TOnXmlDestinatarioEvent fOnXmlDestinatario;
   bool FSalvarLogsEmDisco = true;
   std::string fPathLog;  // error-log folder of the call under way
-  // The send and receipt logs of the call under way, each read and parsed once for all its keys.
-  std::unique_ptr<TLogsDaChamada> fLogs;
+  // The call under way: its send and receipt logs, each read and parsed once for all its keys, and the
+  // files it wrote.
+  std::unique_ptr<TChamada> fLogs;
 };
 
 }  // namespace krv

@@ -104,11 +104,18 @@ void TkrvNFe::GravarLinksLote(const std::string& aMensagem, const std::string& a
   // The keys of the message as it was logged; one that is not a key names no file (nor could it be
   // authorised).
   const std::string_view mensagem = aMensagem;
+  bool vinculou = false;
   for (std::size_t pos = AcharInicioTag(mensagem, "infNFe"); pos != std::string_view::npos;
        pos = AcharInicioTag(mensagem, "infNFe", pos + 1)) {
     const std::string chave = ExtrairChaveNFe(mensagem.substr(pos));
-    if (ChaveAcesso(chave)) GravarLinkLote(chave, aLogEnvio);
+    if (!ChaveAcesso(chave)) continue;
+    GravarLinkLote(chave, aLogEnvio);
+    vinculou = true;
   }
+  // One sync for the batch, before it leaves: what the authority authorises can be built from the send log
+  // and its links after a power cut.
+  if (vinculou)
+    rtl::MakeDurable({rtl::ResolvePath(ExpandirDiretorio(DiretorioLog())), rtl::ResolvePath(DiretorioXmlDestinatario())});
 }
 
 // ---- Operations ----------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -91,14 +92,14 @@ std::string ReadTextFile(const std::string& fileName) {
   return EnsureUtf8(v);
 }
 
-void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode) {
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
   const std::string folder = ExtractFilePath(fileName);
   std::string temp = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
   // mkstemp creates the file exclusively with mode 0600; the final mode is set before it becomes visible.
   Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.Get() < 0) Fail("Cannot create file", fileName, errno);
   const bool ok = WriteAll(fd.Get(), bytes) && ::fchmod(fd.Get(), static_cast<mode_t>(mode)) == 0 &&
-                  ::fsync(fd.Get()) == 0;
+                  (sync == TWriteSync::Later || ::fsync(fd.Get()) == 0);
   const int err = errno;
   const int closed = ::close(fd.Release());
   if (!ok || closed != 0) {
@@ -112,18 +113,30 @@ void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsign
   }
 }
 
+void MakeDurable(const std::vector<std::string>& folders) {
+  std::vector<dev_t> done;
+  for (const std::string& folder : folders) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) Fail("Cannot open folder", folder, errno);
+    if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) continue;
+    if (::syncfs(fd.Get()) != 0) Fail("Cannot write folder", folder, errno);
+    done.push_back(st.st_dev);
+  }
+}
+
 void WriteBinaryFile(const std::string& fileName, std::string_view bytes) {
-  WriteFileAtomic(fileName, bytes, 0644);
+  WriteFileAtomic(fileName, bytes, 0644, TWriteSync::Later);
 }
 
 void WriteTextFile(const std::string& fileName, std::string_view text, bool withBom) {
   if (!withBom) {
-    WriteFileAtomic(fileName, text, 0644);
+    WriteFileAtomic(fileName, text, 0644, TWriteSync::Later);
     return;
   }
   std::string bytes(kUtf8Bom);
   bytes.append(text);
-  WriteFileAtomic(fileName, bytes, 0644);
+  WriteFileAtomic(fileName, bytes, 0644, TWriteSync::Later);
 }
 
 void AppendTextFile(const std::string& fileName, std::string_view text) {

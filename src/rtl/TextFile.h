@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtl/Strings.h"  // ToCrLf, for the text callers pass
 
@@ -15,9 +16,23 @@ void AppendTextFile(const std::string& fileName, std::string_view text);  // cre
 
 std::string ReadBinaryFile(const std::string& fileName);
 void WriteBinaryFile(const std::string& fileName, std::string_view bytes);
-// Writes a temporary file beside the target, flushes it to disk and renames it over the target: all or
-// nothing (a link at the target is replaced, not followed). WriteTextFile and WriteBinaryFile use it with 0644.
-void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode = 0644);
+// When a replaced file reaches the disk.
+enum class TWriteSync : bool {
+  Now,    // flushed before the rename: the file stands alone (settings, downloads)
+  Later,  // left to the kernel, or to the MakeDurable of the step that wrote it (logs, link files, batches)
+};
+
+// Writes a temporary file beside the target and renames it over the target: all or nothing, for readers and
+// for a process that dies half-way (a link at the target is replaced, not followed). Unless flushed now, a
+// power cut before the kernel writes it back may lose the new file or leave it empty.
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode = 0644,
+                     TWriteSync sync = TWriteSync::Now);
+// WriteTextFile and WriteBinaryFile write with WriteFileAtomic, 0644, TWriteSync::Later.
+
+// Puts on disk, with one sync per file system, everything written so far on the file systems of these
+// folders: file contents and the names in the folders (written, renamed or removed). A step that writes
+// many files calls it once at its end. EInOutError when a folder cannot be opened or the sync fails.
+void MakeDurable(const std::vector<std::string>& folders);
 
 std::string StripBom(std::string_view text);
 

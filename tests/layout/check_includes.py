@@ -50,6 +50,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 # Known faults let through while they are being mended: (file, included header name) pairs.
 ALLOWED: set = set()
 
+# Files outside src/interop that are meant to use the C libraries directly: the benchmarks' reference,
+# the plain xmlsec1 loop that our signing is measured against.
+C_LIBRARY_USERS = {"bench/xmlsec_loop.cpp"}
+
 
 def read_includes(repo):
     """{relative path: [(line number, quoted?, included text)]} of every C/C++ file under the roots."""
@@ -170,7 +174,8 @@ def check(repo, allowed):
         layer = layer_of(path)
         for number, quoted, text in files[path]:
             if not quoted:
-                if C_LIBRARY.match(text) and path.startswith(("src/", "bench/", "examples/")) and not path.startswith("src/interop/"):
+                if C_LIBRARY.match(text) and path.startswith(("src/", "bench/", "examples/")) and not path.startswith("src/interop/") \
+                        and path not in C_LIBRARY_USERS:
                     fault("c-library", path, number, f"includes <{text}>, a C library's header", text)
                 continue
             target = resolve(files, path, text)

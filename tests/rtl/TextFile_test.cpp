@@ -80,5 +80,25 @@ TEST(TextFile, AtomicWriteSetsModeAndMissingFilesRaise) {
   }
 }
 
+// Written now or made durable later, a replaced file is whole and nothing of the write stays beside it.
+TEST(TextFile, ReplacedFilesAreWholeEitherWayAndMakeDurableNamesWhatItCannotSync) {
+  test::TempDir dir;
+  for (TWriteSync sync : {TWriteSync::Now, TWriteSync::Later}) {
+    WriteFileAtomic(dir / "a.xml", "antigo", 0644, sync);
+    WriteFileAtomic(dir / "a.xml", "novo", 0644, sync);
+    EXPECT_EQ(ReadBinaryFile(dir / "a.xml"), "novo");
+  }
+  WriteTextFile(dir / "b.xml", "b");
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"a.xml", "b.xml"}));
+  EXPECT_NO_THROW(MakeDurable({dir.Path(), dir.Path() + "/"}));
+  try {
+    MakeDurable({dir.Path(), dir / "falta"});
+    ADD_FAILURE() << "synced a missing folder";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("falta"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(MakeDurable({dir / "b.xml"}), EInOutError);  // a file is not a folder
+}
+
 }  // namespace
 }  // namespace krv::rtl
