@@ -29,6 +29,9 @@ TEST(Dicionario, BothFilesLoadWithNumberedPartsAndHiddenKeys) {
       EXPECT_EQ(parte->Master(), &ds.FindDataSet(parte->XmlMasterSource())) << parte->Name();
       EXPECT_FALSE(parte->FieldByName(parte->XMLKeyField()).Visible()) << parte->Name();
     }
+    for (const auto& [detalhe, mestre] : {std::pair{"I", "H"}, {"N", "H"}, {"DI", "H"}, {"ADI", "DI"}, {"LACRE", "VOL"},
+                                          {"LA18", "L1"}, {"EXPORTIND", "DETEXPORT"}})
+      EXPECT_EQ(ds.FindDataSet(detalhe).XmlMasterSource(), mestre) << detalhe;
     // Free-text fields escape; codes and numbers are written as they are.
     EXPECT_TRUE(ds.Campo("xNome_E04").PermiteEscapar());
     EXPECT_TRUE(ds.Campo("infAdProd_V01").PermiteEscapar());
