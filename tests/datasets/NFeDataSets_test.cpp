@@ -184,6 +184,10 @@ TEST(NFeDataSets, EveryPackageWriterFindsEveryPartAndFieldItNames) {
     nfe.SetXMLDicionario(Dicionario());
     PreencherVenda(nfe);
     ASSERT_NO_THROW(nfe.Salvar()) << NomeClasseEscritorNFe(static_cast<TVersaoEsquema>(v));
+    // The group writers the base chain does not call yet name their parts and fields too.
+    std::string s;
+    TkrvNFeCustomDataSet& w = nfe.Escritor();
+    ASSERT_NO_THROW((w.ConvPartObsItem(s), w.ConvPartAutXML(s), w.ConvPartDetExport(s), w.ConvPartL2(s)));
     nfe.Incluir();
     Preencher(nfe, {{"cUF_B02", "35"}, {"natOp_B04", "X"}, {"mod_B06", "55"}, {"serie_B07", "1"}, {"nNF_B08", "1"},
                     {"tpNF_B11", "1"}, {"tpAmb_B24", "2"}, {"dEmi_B09", "2024-01-01"}, {"CNPJ_C02", "12345678000195"},
