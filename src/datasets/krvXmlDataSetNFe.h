@@ -1,0 +1,136 @@
+// The part tables of one NF-e, as the dataset dictionary declares them: TXmlDataSetNFe is one part (a
+// table named by its upper-case part name, with its link to a master part), TkrvXMLDataSetNFe owns every
+// part of one NF-e. It loads them from the dictionary, finds parts and fields by name, numbers records,
+// links details to their masters, checks required and allowed values before a record is stored, and
+// writes XML text from the current records.
+//
+// The XML text is made of the stored values, which the escaping fields escaped on assignment; every
+// value is written through the one XML writer, which keeps references already written and escapes any
+// markup a non-escaping field was given, so no value adds markup.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/krvNFeType.h"
+#include "datasets/krvXmlFieldNFe.h"
+#include "datasets/table/krvTable.h"
+
+namespace krv {
+
+using table::TDataSetState;
+
+class TXmlDataSetNFe : public table::TTable {
+public:
+  virtual const std::string& TagXML() const { return FTagXML; }
+  virtual const std::string& XMLKeyField() const { return FXMLKeyField; }
+  virtual const std::string& XMLMasterField() const { return FXMLMasterField; }
+  virtual const std::string& XmlMasterSource() const { return FXmlMasterSource; }
+  virtual void SetTagXML(const std::string& aValue) { FTagXML = aValue; }
+  virtual void SetXMLMasterField(const std::string& aValue) { FXMLMasterField = aValue; }
+  virtual void SetXmlMasterSource(const std::string& aValue) { FXmlMasterSource = aValue; }
+  virtual void SetXMLKeyField(const std::string& aValue) { FXMLKeyField = aValue; }
+
+private:
+  std::string FTagXML;
+  std::string FXMLMasterField;
+  std::string FXmlMasterSource;
+  std::string FXMLKeyField;
+};
+
+// One field declaration of the dictionary, as the loader reads it.
+struct TDeclaracaoCampo {
+  std::string Nome;
+  int Tamanho = 0;
+  bool Escape = false, Requerido = false, TagVazia = false, Visible = false;
+  std::map<std::string, std::string> Atributos;  // every attribute read, by name
+};
+
+inline constexpr std::string_view kVerProcPadrao = "Zerire Veduzerido9";
+
+class TkrvXMLDataSetNFe {
+public:
+  TkrvXMLDataSetNFe();
+  virtual ~TkrvXMLDataSetNFe();
+  TkrvXMLDataSetNFe(const TkrvXMLDataSetNFe&) = delete;
+  TkrvXMLDataSetNFe& operator=(const TkrvXMLDataSetNFe&) = delete;
+
+  // ---- Dictionary (loader) ----
+  virtual std::unique_ptr<TXmlFieldNFe> CriarCampo(TXmlDataSetNFe& aOwner);
+  // Node kind, allowed values, hint and label from the field's attributes.
+  virtual void CarregarAtributosCampo(const TDeclaracaoCampo& aNode, TXmlFieldNFe& aField);
+  virtual void CarregarDicionario();
+
+  virtual TDataSetState State() const { return fState; }
+  virtual void SetState(TDataSetState aValue) { fState = aValue; }
+  virtual bool ActiveMasterSource() const { return fActiveMasterSource; }
+  virtual void SetActiveMasterSource(bool aValue);
+  const std::vector<std::unique_ptr<TXmlDataSetNFe>>& ListDataSets() const { return fListDataSets; }
+  const std::string& XMLDicionario() const { return fXMLDicionario; }
+  // Stores the path, frees every part and loads the dictionary. A failed load leaves no part and no path.
+  virtual void SetXMLDicionario(const std::string& aValue);
+  bool UsarDatasetExportacao() const { return fUsarDatasetExportacao; }
+  void SetUsarDatasetExportacao(bool aValue) { fUsarDatasetExportacao = aValue; }
+  const std::string& DiretorioLogErro() const { return fDiretorioLogErro; }
+  void SetDiretorioLogErro(const std::string& aValue) { fDiretorioLogErro = aValue; }
+  TVersaoManual VersaoManual() const { return fVersaoManual; }
+  void SetVersaoManual(TVersaoManual aValue) { fVersaoManual = aValue; }
+
+  // ---- Checks and numbering (the hooks of every part) ----
+  virtual void ValidarObrigatorios(TXmlDataSetNFe& aDataSet);
+  virtual void DescartarSeVazio(TXmlDataSetNFe& aDataSet);
+  virtual void AtribuirHandle(TXmlDataSetNFe& aDataSet);
+  // Cancels, empties, closes and reopens every part.
+  virtual void LimparDataSets();
+
+  // ---- Writers ----
+  virtual void ExpandirTemplate(std::string_view aTemplate, std::string& aResult);
+  virtual void GerarXMLParte(TXmlDataSetNFe& aDataSet, std::string& aResult);
+  virtual void GerarXMLCampo(const TXmlFieldNFe& aField, std::string& aResult);
+  virtual void GerarXMLCampoPorNome(TXmlDataSetNFe& aDataSet, std::string_view aFieldName, std::string& aResult);
+  virtual void GerarXMLCampos(TXmlDataSetNFe& aDataSet, std::initializer_list<std::string_view> aFieldNames,
+                              std::string& aResult);
+
+  // ---- Filling ----
+  // The current record has a value in a visible field other than handle and the master-link field.
+  virtual bool TemDados(TXmlDataSetNFe& aDataSet);
+  virtual int ProximoHandle(TXmlDataSetNFe& aDataSet, bool aAvancar);
+  virtual void PreencherVerProc(std::string& aVerProc);
+  // The part of that name (upper-cased); EkrvDataSetException "Parte %s não encontrada.".
+  virtual TXmlDataSetNFe& FindDataSet(std::string_view aName);
+  virtual void IncluirPart(std::string_view aPart);
+  virtual void SalvarPart(std::string_view aPart);
+  virtual void Incluir();
+  // The first field of that name in part order (without regard to case);
+  // EkrvDataSetFieldNotFoundException "Campo %s não encontrado".
+  virtual TXmlFieldNFe& Campo(std::string_view aName);
+
+protected:
+  // The declarations of the dictionary file, part by part; raises the loader's failures.
+  struct TDeclaracaoParte {
+    std::string Nome;
+    std::vector<TDeclaracaoCampo> Campos;
+    bool TemLink = false, LinkComAtributos = false;
+    std::string MasterSource, MasterField, KeyField;
+  };
+  virtual std::vector<TDeclaracaoParte> AbrirDicionario();
+  TXmlDataSetNFe* ProcurarParte(std::string_view aName) const;
+  void LiberarPartes();
+
+private:
+  std::map<std::string, int> fHandles;
+  std::vector<std::unique_ptr<TXmlDataSetNFe>> fListDataSets;
+  std::string fXMLDicionario;
+  bool fActiveMasterSource = false;
+  TDataSetState fState = TDataSetState::dsInactive;
+  std::string fDiretorioLogErro;
+  TVersaoManual fVersaoManual = vm60;
+  bool fUsarDatasetExportacao = false;
+  std::unordered_map<std::string, TXmlFieldNFe*> FCampos;  // lower-case name -> first field of that name
+};
+
+}  // namespace krv

@@ -1,0 +1,99 @@
+#include "datasets/krvXmlFieldNFe.h"
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
+#include "rtl/Strings.h"
+
+namespace krv {
+
+namespace {
+
+constexpr std::string_view kCDataInicio = "<![CDATA[";
+constexpr std::string_view kCDataFim = "]]>";
+
+// One CDATA section and nothing else: it starts and ends the value and its content has no end marker.
+bool SecaoCDataUnica(std::string_view aValue) {
+  if (aValue.size() < kCDataInicio.size() + kCDataFim.size()) return false;
+  if (!aValue.starts_with(kCDataInicio) || !aValue.ends_with(kCDataFim)) return false;
+  const std::string_view inner =
+      aValue.substr(kCDataInicio.size(), aValue.size() - kCDataInicio.size() - kCDataFim.size());
+  return inner.find(kCDataFim) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string AjustarValorEscapado(std::string_view aFieldName, std::string_view aValue, int aTamanho) {
+  std::string value = rtl::StringReplace(aValue, "\t", "");
+  if (rtl::SameText(aFieldName, "xNome_E04")) {
+    const std::size_t amp = rtl::Utf8Pos("&", value);
+    if (amp > 55) throw EkrvNFeDataSetException("O campo não suporta o caracter & a partir da posição 55 da String", "");
+  }
+  const bool cabe = aTamanho <= 0 || rtl::Utf8Length(value) <= static_cast<std::size_t>(aTamanho);
+  if (cabe && rtl::SameText(aFieldName, "infAdProd_V01") && SecaoCDataUnica(value)) return value;
+  if (!cabe) value = rtl::Utf8LeftStr(value, static_cast<std::size_t>(aTamanho));
+  return EscaparEntidadesXml(value);
+}
+
+void TXmlFieldNFe::Changed() { AoAlterarCampo(); }
+
+void TXmlFieldNFe::AoAlterarCampo() {
+  if (!FPermiteEscapar || IsNull()) return;
+  StoreValue(AjustarValorEscapado(FieldName(), AsString(), FTamanhoMapeadoDataSet));
+}
+
+std::string TXmlFieldNFe::GetEnumText() const {
+  std::string text;
+  for (const auto& item : fEnum) text += item + "\r\n";
+  return text;
+}
+
+void TXmlFieldNFe::SetEnum(const std::string& aText) {
+  // The class library's non-strict delimited text: comma or blanks separate, "..." quotes an item.
+  const std::size_t n = aText.size();
+  std::size_t p = 0;
+  auto blank = [&](std::size_t i) { return static_cast<unsigned char>(aText[i]) <= ' '; };
+  while (p < n && blank(p)) ++p;
+  while (p < n) {
+    std::string item;
+    if (aText[p] == '"') {
+      ++p;
+      while (p < n) {
+        if (aText[p] == '"') {
+          if (p + 1 < n && aText[p + 1] == '"') {
+            item += '"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += aText[p++];
+      }
+    } else {
+      const std::size_t start = p;
+      while (p < n && !blank(p) && aText[p] != ',') ++p;
+      item = aText.substr(start, p - start);
+    }
+    fEnum.push_back(item);
+    while (p < n && blank(p)) ++p;
+    if (p < n && aText[p] == ',') {
+      ++p;
+      if (p == n) fEnum.emplace_back();
+      while (p < n && blank(p)) ++p;
+    }
+  }
+}
+
+std::string TXmlFieldNFe::SufixoDica() const { return fDica.empty() ? std::string() : " Dica: " + fDica; }
+
+void TXmlFieldNFe::ValidarConteudo() const {
+  if (fEnum.empty()) return;
+  const std::string value = AsString();
+  if (value.empty()) return;
+  for (const auto& item : fEnum)
+    if (rtl::SameText(item, value)) return;
+  throw EkrvDataSetException::CreateFmt("Conteúdo %s é inválido para o campo %s [%s].%s",
+                                        {value, FieldName(), DisplayLabel(), SufixoDica()}, FDiretorioLogErro);
+}
+
+}  // namespace krv

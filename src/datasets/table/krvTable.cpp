@@ -1,0 +1,244 @@
+#include "datasets/table/krvTable.h"
+
+#include <algorithm>
+
+#include "rtl/Strings.h"
+
+namespace krv::table {
+
+// ---- TField ------------------------------------------------------------------------------------------
+
+bool TField::IsNull() const { return !FTable || !FTable->Value(FIndex).has_value(); }
+
+std::string TField::AsString() const {
+  if (!FTable) return {};
+  auto value = FTable->Value(FIndex);
+  return value ? *value : std::string();
+}
+
+void TField::SetAsString(std::string_view aValue) {
+  if (!FTable) throw EDatabaseError("Field '" + FFieldName + "' has no dataset");
+  std::string value(aValue);
+  if (FSize > 0 && rtl::Utf8Length(value) > static_cast<std::size_t>(FSize)) value = rtl::Utf8LeftStr(value, FSize);
+  FTable->Store(FIndex, std::move(value));
+  Changed();
+}
+
+void TField::StoreValue(std::string aValue) {
+  if (!FTable) throw EDatabaseError("Field '" + FFieldName + "' has no dataset");
+  FTable->Store(FIndex, std::move(aValue));
+}
+
+void TField::Clear() {
+  if (!FTable) throw EDatabaseError("Field '" + FFieldName + "' has no dataset");
+  FTable->Store(FIndex, std::nullopt);
+}
+
+// ---- TTable ------------------------------------------------------------------------------------------
+
+TTable::~TTable() {
+  if (FMaster) std::erase(FMaster->FDetails, this);
+  for (TTable* detail : FDetails) {
+    detail->FMaster = nullptr;
+    detail->FMasterField = nullptr;
+  }
+}
+
+TField& TTable::AddField(std::unique_ptr<TField> aField) {
+  if (Active()) throw EDatabaseError("Cannot add fields to the open dataset " + FName);
+  aField->FTable = this;
+  aField->FIndex = FFields.size();
+  FFields.push_back(std::move(aField));
+  return *FFields.back();
+}
+
+TField* TTable::FindField(std::string_view aFieldName) const {
+  for (const auto& field : FFields)
+    if (rtl::SameText(field->FieldName(), aFieldName)) return field.get();
+  return nullptr;
+}
+
+TField& TTable::FieldByName(std::string_view aFieldName) const {
+  TField* field = FindField(aFieldName);
+  if (!field) throw EDatabaseError("Field '" + std::string(aFieldName) + "' not found");
+  return *field;
+}
+
+void TTable::CheckActive() const {
+  if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset " + FName);
+}
+
+void TTable::Open() {
+  if (Active()) return;
+  FState = TDataSetState::dsBrowse;
+  RebuildView();
+  FCursor = 0;
+  FEof = FView.empty();
+  NotifyDetails();
+}
+
+void TTable::Close() {
+  if (!Active()) return;
+  FBuffer.clear();
+  FModified = false;
+  FState = TDataSetState::dsInactive;
+  NotifyDetails();
+}
+
+std::optional<std::string> TTable::Value(std::size_t aIndex) const {
+  if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return FBuffer[aIndex];
+  if (FState == TDataSetState::dsInactive || FView.empty()) return std::nullopt;
+  return FRecords[FView[FCursor]][aIndex];
+}
+
+void TTable::Store(std::size_t aIndex, std::optional<std::string> aValue) {
+  if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
+    throw EDatabaseError("Dataset not in edit or insert mode: " + FName);
+  FBuffer[aIndex] = std::move(aValue);
+  FModified = true;
+  for (TTable* detail : FDetails)
+    if (detail->FMasterField == FFields[aIndex].get()) detail->MasterChanged();
+}
+
+void TTable::CheckBrowseMode() {
+  if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
+  if (FModified)
+    Post();
+  else
+    Cancel();
+}
+
+void TTable::Append() {
+  CheckActive();
+  CheckBrowseMode();
+  if (BeforeInsert) BeforeInsert(*this);
+  FSavedCursor = FCursor;
+  FBuffer.assign(FFields.size(), std::nullopt);
+  if (FMaster && FMasterField) FBuffer[FKeyIndex] = MasterValue();
+  FState = TDataSetState::dsInsert;
+  FModified = false;
+  NotifyDetails();
+  if (AfterInsert) AfterInsert(*this);
+}
+
+void TTable::Edit() {
+  CheckActive();
+  if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return;
+  if (FView.empty()) {
+    Append();
+    return;
+  }
+  FBuffer = FRecords[FView[FCursor]];
+  FState = TDataSetState::dsEdit;
+  FModified = false;
+}
+
+void TTable::Post() {
+  if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
+  if (BeforePost) BeforePost(*this);
+  std::size_t record;
+  if (FState == TDataSetState::dsInsert) {
+    record = FRecords.size();
+    FRecords.push_back(std::move(FBuffer));
+  } else {
+    record = FView[FCursor];
+    FRecords[record] = std::move(FBuffer);
+  }
+  FBuffer.clear();
+  FState = TDataSetState::dsBrowse;
+  FModified = false;
+  RebuildView();
+  auto at = std::find(FView.begin(), FView.end(), record);
+  FCursor = at != FView.end() ? static_cast<std::size_t>(at - FView.begin()) : 0;
+  FEof = FView.empty();
+  NotifyDetails();
+}
+
+void TTable::Cancel() {
+  if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
+  const bool inserting = FState == TDataSetState::dsInsert;
+  FBuffer.clear();
+  FState = TDataSetState::dsBrowse;
+  FModified = false;
+  if (inserting) FCursor = FView.empty() ? 0 : std::min(FSavedCursor, FView.size() - 1);
+  FEof = FView.empty();
+  NotifyDetails();
+}
+
+void TTable::EmptyDataSet() {
+  CheckActive();
+  Cancel();
+  FRecords.clear();
+  FView.clear();
+  FCursor = 0;
+  FEof = true;
+  NotifyDetails();
+}
+
+void TTable::First() {
+  CheckActive();
+  CheckBrowseMode();
+  FCursor = 0;
+  FEof = FView.empty();
+  NotifyDetails();
+}
+
+void TTable::Next() {
+  CheckActive();
+  CheckBrowseMode();
+  if (FCursor + 1 < FView.size()) {
+    ++FCursor;
+    FEof = false;
+    NotifyDetails();
+  } else {
+    FEof = true;
+  }
+}
+
+void TTable::SetMaster(TTable* aMaster, std::string_view aMasterField, std::string_view aKeyField) {
+  if (FMaster) std::erase(FMaster->FDetails, this);
+  FMaster = nullptr;
+  FMasterField = nullptr;
+  if (aMaster) {
+    TField& masterField = aMaster->FieldByName(aMasterField);
+    FKeyIndex = FieldByName(aKeyField).FIndex;
+    FMaster = aMaster;
+    FMasterField = &masterField;
+    aMaster->FDetails.push_back(this);
+  }
+  if (Active()) MasterChanged();
+}
+
+std::optional<std::string> TTable::MasterValue() const {
+  if (!FMaster || !FMasterField) return std::nullopt;
+  return FMaster->Value(FMasterField->FIndex);
+}
+
+void TTable::RebuildView() {
+  FView.clear();
+  if (!FMaster || !FMasterField) {
+    for (std::size_t i = 0; i < FRecords.size(); ++i) FView.push_back(i);
+    return;
+  }
+  const auto key = MasterValue();
+  if (!key) return;
+  for (std::size_t i = 0; i < FRecords.size(); ++i)
+    if (FRecords[i][FKeyIndex] == key) FView.push_back(i);
+}
+
+void TTable::MasterChanged() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  RebuildView();
+  FCursor = 0;
+  FEof = FView.empty();
+  NotifyDetails();
+}
+
+void TTable::NotifyDetails() {
+  // A detail's refresh can post its pending record, whose hooks may relink tables; walk a copy.
+  const std::vector<TTable*> details = FDetails;
+  for (TTable* detail : details) detail->MasterChanged();
+}
+
+}  // namespace krv::table
