@@ -382,7 +382,7 @@ const std::map<std::string, TCaso>& Casos() {
     // Events: each filled, signed and sent in a batch.
     for (const auto& [nome, caso] : CasosEvento()) {
       (void)caso;
-      c[nome] = [nome](V v) { return std::vector<TMensagem>{MensagemEvento(v, nome)}; };
+      c[nome] = [nome = nome](V v) { return std::vector<TMensagem>{MensagemEvento(v, nome)}; };
     }
     c["assinarevento.xml"] = [](V v) { return std::vector<TMensagem>{MensagemEvento(v, "eventocce.xml")}; };
     for (const char* lote : {"evento_envio.xml", "evento_enviocancelar.xml", "enviocce.xml", "envioepec.xml",
@@ -467,7 +467,7 @@ const std::map<std::string, TCaso>& Casos() {
     };
     for (const auto& [env, msg] : MensagemDoEnvelope()) {
       (void)msg;
-      c[env] = [env](V v) { return Envelope(v, env); };
+      c[env] = [env = env](V v) { return Envelope(v, env); };
     }
     c["pedido_enviarnfezip.soap"] = [](V v) { return Envelope(v, "pedido_enviarnfezip.soap"); };
     return c;

@@ -1,5 +1,6 @@
 // The XML utilities on any text: the safe parser, XPath queries, tag and namespace reading, the escapers
-// and their inverse. Failures are the utility object's exceptions; anything else is a finding.
+// and their inverse, dates and regular expressions. Failures are the utility object's exceptions;
+// anything else is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,9 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     utils.XPathSelectSingleNode(doc, "//b", value, text);
   } catch (const ETarnwickException&) {
   }
-  // Escaping a value and reading it back gives the value (for text the writer accepts at all).
-  const std::string escaped = TkrvTarnUtils::EscapeValue(text);
+  (void)TkrvTarnUtils::Unescape(TkrvTarnUtils::EscapeValue(text));
   (void)TkrvTarnUtils::Escape(text);
-  (void)TkrvTarnUtils::Unescape(escaped);
+  // The text routines that read values out of documents: dates and patterns.
+  try {
+    (void)TkrvTarnUtils::XsdDateTimeToDateTime(text);
+  } catch (const ETarnwickException&) {
+  }
+  try {
+    TkrvTarnUtils::RegexMatchInsensitiveMultiline(text, "Placa: ABC1D23\r\nUF: SP", value);
+  } catch (const ETarnwickException&) {
+  }
+  try {
+    TkrvTarnUtils::RegexMatchInsensitiveMultiline("^\\s*(\\w+)[:=]\\s*(.*?)\\s*$", text, value);
+  } catch (const ETarnwickException&) {
+  }
   return 0;
 }

@@ -50,6 +50,7 @@ bool HasFaultTag(const std::string& text) {
            static_cast<unsigned char>(c) >= 0x80;
   };
   for (std::size_t at = text.find("Fault"); at != std::string::npos; at = text.find("Fault", at + 1)) {
+    if (at + 5 < text.size() && isNameChar(text[at + 5])) continue;  // a longer name
     if (at > 0 && text[at - 1] == '<') return true;
     if (at == 0 || text[at - 1] != ':') continue;
     std::size_t p = at - 1;

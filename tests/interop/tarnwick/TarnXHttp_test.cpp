@@ -9,6 +9,7 @@
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
 #include "support/LoopbackServers.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
@@ -130,6 +131,28 @@ TEST_F(TarnXHttp, RepliesBeyondTheSetCapFail) {
             std::string::npos) << message;
   tarn.HttpSettings().TamanhoMaximoResposta = size;
   EXPECT_EQ(Status(tarn).size(), size);
+}
+
+// The caller parses the answer it takes out; the transport reads a reply only for a Fault element.
+TEST(TarnXHttpReply, OnlyAReplyWithAFaultTagIsParsedByTheTransport) {
+  const TTestPki& pki = TestPki();
+  THttpsTestServer server(THttpsServerOptions{pki.ServerCert, pki.ServerKey, false, ""});
+  const std::string open = "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body>";
+  const std::string close = "</e:Body></e:Envelope>";
+  rtl::WriteBinaryFile(rtl::JoinPath(server.Root(), "texto"),
+                       open + "<ret><xMotivo>Fault: Rejeicao a:Fault</xMotivo><Faults/></ret>" + close);
+  rtl::WriteBinaryFile(rtl::JoinPath(server.Root(), "falha"),
+                       open + "<e:Fault><e:Code><e:Value>e:Receiver</e:Value></e:Code><e:Reason><e:Text>Recusado"
+                              "</e:Text></e:Reason></e:Fault>" + close);
+  TkrvTarnX t;
+  t.HttpSettings().ArquivoCadeiaCertificados = pki.CaCert;
+  std::size_t before = tarnxml::ParseCount();
+  EXPECT_NE(t.PostSOAP(server.Url("/files/texto"), kStatus, "").find("Rejeicao"), std::string::npos);
+  EXPECT_EQ(tarnxml::ParseCount(), before);
+  before = tarnxml::ParseCount();
+  const std::string message = Failure([&] { t.PostSOAP(server.Url("/files/falha"), kStatus, ""); });
+  EXPECT_NE(message.find("Recusado [e:Receiver]"), std::string::npos) << message;
+  EXPECT_EQ(tarnxml::ParseCount(), before + 1);
 }
 
 TEST_F(TarnXHttp, AMalformedBodyIsReturnedAsItCame) {
