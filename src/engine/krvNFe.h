@@ -126,6 +126,7 @@ struct TkrvCustomNFeCampos {
   std::string FUrlArquivoServidores;       // HTTPS base of the servers-file archives
   std::string FTelemetriaUrl;              // HTTPS endpoint of the usage telemetry; empty: nothing is sent
   std::string FTelemetriaInstalacao;       // installation identifier sent with the telemetry
+  int FTamanhoMaximoResposta = 8 << 20;    // largest authority reply accepted, in bytes; 0: that default
 };
 
 class TkrvCustomNFe : protected TkrvCustomNFeCampos {
@@ -241,6 +242,8 @@ public:
   virtual void SetTelemetriaUrl(const std::string& aValue) { FTelemetriaUrl = aValue; }
   virtual std::string TelemetriaInstalacao() const { return FTelemetriaInstalacao; }
   virtual void SetTelemetriaInstalacao(const std::string& aValue) { FTelemetriaInstalacao = aValue; }
+  virtual int TamanhoMaximoResposta() const { return FTamanhoMaximoResposta; }
+  virtual void SetTamanhoMaximoResposta(int aValue) { FTamanhoMaximoResposta = aValue; }
 
   // ---- Small operations ----------------------------------------------------------------------------
 

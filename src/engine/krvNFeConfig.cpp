@@ -357,6 +357,7 @@ const std::vector<TkrvCustomNFe::TChaveConfig>& TkrvCustomNFe::TChaveConfig::Tab
       KRV_TEXTO(gMotor, "UrlArquivoServidores", 34, e, UrlArquivoServidores, e.UrlArquivoServidores()),
       KRV_TEXTO(gMotor, "TelemetriaUrl", 35, e, TelemetriaUrl, e.TelemetriaUrl()),
       KRV_TEXTO(gMotor, "TelemetriaInstalacao", 36, e, TelemetriaInstalacao, e.TelemetriaInstalacao()),
+      KRV_INTEIRO(gMotor, "TamanhoMaximoResposta", 37, e, TamanhoMaximoResposta, 8 << 20),
 
       KRV_TEXTO(gMail, "Servidor", 1, KRV_MAIL, ServidorSmtp, ""),
       KRV_TEXTO(gMail, "EmailRemetente", 2, KRV_MAIL, EmailRemetente, ""),

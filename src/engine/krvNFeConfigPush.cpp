@@ -164,6 +164,8 @@ void TkrvCustomNFe::ConfigurarTarn() {
   http.IgnoreInvalidCertificates = IgnoreInvalidCertificates();
   http.ConexaoSegura = ConexaoSegura();
   http.TimeOut = TimeOut();
+  http.TamanhoMaximoResposta = TamanhoMaximoResposta() > 0 ? static_cast<std::size_t>(TamanhoMaximoResposta())
+                                                          : tarn::DefaultMaxReplyBytes;
   http.ProxyPassword = Senha();
   http.ProxyUser = Usuario();
   http.ArquivoCadeiaCertificados = ArquivoCadeiaCertificados();

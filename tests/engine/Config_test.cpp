@@ -87,6 +87,7 @@ std::vector<TChave> Chaves(const std::string& modulo) {
       K("NFE", "UrlArquivoServidores", n, UrlArquivoServidores, "https://downloads.exemplo.com.br"),
       K("NFE", "TelemetriaUrl", n, TelemetriaUrl, "https://telemetria.exemplo.com.br"),
       K("NFE", "TelemetriaInstalacao", n, TelemetriaInstalacao, "instalacao-42"),
+      K("NFE", "TamanhoMaximoResposta", n, TamanhoMaximoResposta, 2 << 20),
       K("NFE", "MaxSizeLoteEnvio", n, MaxSizeLoteEnvio, 250),
       K("NFE", "DiretorioXmlDestinatario", n, DiretorioXmlDestinatario, "dest\\"),
       K("NFE", "DiretorioDownloads", n, DiretorioDownloads, "baixados\\"),
