@@ -1,0 +1,489 @@
+#include "events/krvNFeEventosMontagem.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeType.h"
+#include "common/krvNFeUtils.h"
+#include "events/krvNFeEventosUtils.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvXmlWriter.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+
+namespace krv {
+
+// ======== Shared routines ========
+
+bool SomenteNumeros(std::string_view aTexto) {
+  for (char c : aTexto)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool UFValida(std::int64_t c) {
+  return (c >= 11 && c <= 17) || (c >= 21 && c <= 29) || (c >= 31 && c <= 33) || c == 35 || (c >= 41 && c <= 43) ||
+         (c >= 50 && c <= 53) || c == 90 || c == 91;
+}
+
+bool FusoHorarioValido(std::string_view t) {
+  auto digito = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+  return t.size() == 6 && (t[0] == '-' || t[0] == '+') && digito(1) && digito(2) && t[3] == ':' && digito(4) &&
+         digito(5);
+}
+
+bool SeguePadraoDataHora(std::string_view aTexto) {
+  return TkrvEventosXMLUtils::SeguePadrao(aTexto, "####-##-##T##:##:##");
+}
+
+bool DataHoraValida(std::string_view aTexto) {
+  if (rtl::Trim(aTexto).empty() || SeguePadraoDataHora(aTexto)) return true;
+  rtl::TDateTime dt{};
+  return rtl::TryStrToDateTime(aTexto, dt);
+}
+
+namespace {
+std::string Normalizar(rtl::TDateTime aDataHora) {
+  return rtl::FormatDateTime("yyyy-mm-dd", aDataHora) + "T" + rtl::FormatDateTime("hh:nn:ss", aDataHora);
+}
+}  // namespace
+
+std::string FormatarDataHoraEvento(std::string_view aTexto) {
+  const std::string texto = rtl::Trim(aTexto);
+  if (texto.empty()) return Normalizar(rtl::Now());
+  if (SeguePadraoDataHora(texto)) return texto;
+  return Normalizar(rtl::StrToDateTime(texto));
+}
+
+std::string FormatarDecimal(std::string_view aValor, int aCasas) {
+  const std::string zeros(static_cast<std::size_t>(aCasas), '0');
+  if (rtl::Trim(aValor).empty()) return "0." + zeros;
+  const std::string valor = rtl::StringReplace(aValor, ",", ".");
+  const std::size_t ponto = valor.find('.');
+  if (ponto == std::string::npos) return valor + "." + zeros;
+  std::string inteira = valor.substr(0, ponto);
+  std::string decimais = valor.substr(ponto + 1);
+  if (inteira.empty()) inteira = "0";
+  decimais.resize(static_cast<std::size_t>(aCasas), '0');
+  return inteira + "." + decimais;
+}
+
+void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::string& aPathLog) {
+  if (aCondicao) throw EkrvEventoCheckParams(aMensagem, aPathLog);
+}
+
+// ======== Checks ========
+
+// The shared checks by their names; Propria is a row's own test with its message.
+enum class TCheck { K1, K2, K3, O1, O2, O3, O4, A1, A2, A3, AO1, AO3, N1, N2, N3, Q20, Q99, D, TL, TS, V, Propria };
+
+struct TRegraEvento {
+  TCheck Id;
+  bool (*Falha)(const TArgumentosEvento&) = nullptr;
+  const char* Mensagem = nullptr;
+};
+
+namespace {
+
+std::size_t Caracteres(std::string_view s) { return rtl::Utf8Length(s); }
+bool Vazio(std::string_view s) { return rtl::Trim(s).empty(); }
+// The integer value of an authority code; a text that is none fails with the run time's conversion error.
+bool NaoEhUF(const std::string& aCodigo) { return !UFValida(rtl::StrToInt(aCodigo)); }
+
+void Checar(const TRegraEvento& r, const TArgumentosEvento& a, const std::string& aCNPJ, const std::string& aLog) {
+  auto falha = [&](bool c, const char* m) { ChecarParametro(c, m, aLog); };
+  switch (r.Id) {
+    case TCheck::K1: return falha(Vazio(a.aChaveNFe), "Chave da NF-e está vazia.");
+    case TCheck::K2: return falha(!SomenteNumeros(a.aChaveNFe), "Chave da NF-e deve conter apenas números.");
+    case TCheck::K3: return falha(Caracteres(a.aChaveNFe) != 44, "Chave da NF-e deve conter exatamente 44 dígitos.");
+    case TCheck::O1: return falha(a.aOrgao.empty(), "Favor Preencher Órgão.");
+    case TCheck::O2:
+      return falha(Caracteres(a.aOrgao) != 2, "Código do Órgão deve conter exatamente 2 dígitos");
+    case TCheck::O3: return falha(NaoEhUF(a.aOrgao), "Código do Órgão incorreto.");
+    case TCheck::O4: return falha(rtl::StrToInt(a.aOrgao) != 92, "Código do Órgão incorreto.");
+    case TCheck::A1: return falha(a.aOrgaoAutor.empty(), "Favor Preencher Órgão Autor.");
+    case TCheck::A2:
+      return falha(Caracteres(a.aOrgaoAutor) != 2, "Código do Órgão Autor deve conter exatamente 2 dígitos");
+    case TCheck::A3: return falha(NaoEhUF(a.aOrgaoAutor), "Código do Órgão Autor incorreto.");
+    case TCheck::AO1: return falha(a.aOrgao.empty(), "Favor Preencher Órgão Autor.");
+    case TCheck::AO3: return falha(NaoEhUF(a.aOrgao), "Código do Órgão Autor incorreto.");
+    case TCheck::N1: return falha(Vazio(aCNPJ), "Favor preencher CNPJ.");
+    case TCheck::N2: return falha(!SomenteNumeros(aCNPJ), "CNPJ deve conter apenas números.");
+    case TCheck::N3:
+      return falha(Caracteres(aCNPJ) != 11 && Caracteres(aCNPJ) != 14,
+                   "CNPJ deve conter 14 dígitos ou 11 dígitos quando for CPF.");
+    case TCheck::Q20:
+      return falha(a.aSequenciaEvento < 1 || a.aSequenciaEvento > 20, "Sequência mínima de 1 e máxima de 20.");
+    case TCheck::Q99:
+      return falha(a.aSequenciaEvento < 1 || a.aSequenciaEvento > 99, "Sequência mínima de 1 e máxima de 99.");
+    case TCheck::D: return falha(!DataHoraValida(a.aDataHoraEvento), "Data/Hora do evento inválida");
+    case TCheck::TL:
+      return falha(!FusoHorarioValido(a.aFusoHorario),
+                   "Fuso Horario do evento inválido, o valor deve ser no formato -HH:MM");
+    case TCheck::TS: return falha(!FusoHorarioValido(a.aFusoHorario), "Fuso Horario do evento inválido.");
+    case TCheck::V: {
+      const std::size_t n = Caracteres(a.aVersaoAplicativo);
+      return falha(n < 1 || n > 20, "O Tamanho do campo Versão Aplicativo deve ser de 1 a 20.");
+    }
+    case TCheck::Propria: return falha(r.Falha(a), r.Mensagem);
+  }
+}
+
+}  // namespace
+
+// ======== Bodies ========
+
+// What a body reads: the arguments and the values the sequence has formed.
+struct TContextoEvento {
+  const TArgumentosEvento& Args;
+  std::string DhEvento;  // normalised, with the time zone
+  std::string Fuso;
+  TVersaoManual Versao;
+};
+
+namespace {
+
+using TW = TkrvXmlWriter;
+using TC = TContextoEvento;
+
+void Opcional(TW& w, std::string_view aNome, const std::string& aValor) {
+  if (!aValor.empty()) w.Element(aNome, aValor);
+}
+
+// The author group shared by the delivery and most other events.
+void Autor(TW& w, const TC& c, bool aComTpAutor) {
+  w.Element("cOrgaoAutor", c.Args.aOrgaoAutor);
+  if (aComTpAutor) w.Element("tpAutor", c.Args.aTpAutor);
+  w.Element("verAplic", c.Args.aVersaoAplicativo);
+}
+
+// An image file's whole content in Base64 lines of 76 characters, each full line ended by CR LF; the
+// argument itself when it names no file (an image already encoded).
+std::string ImagemBase64(const std::string& aImagem) {
+  const std::string caminho = rtl::ResolvePath(aImagem);
+  if (aImagem.empty() || !rtl::FileExists(caminho)) return aImagem;
+  std::ifstream f(caminho, std::ios::binary);
+  const std::string dados((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string b64 = TkrvTarnUtils::EncodeBase64(dados);
+  std::string linhas;
+  for (std::size_t i = 0; i < b64.size(); i += 76) {
+    linhas += b64.substr(i, 76);
+    if (i + 76 <= b64.size()) linhas += "\r\n";
+  }
+  return linhas;
+}
+
+std::string HashEntrega(const TC& c, const std::string& aImagem) {
+  return TkrvTarnUtils::HashSha1Base64(c.Args.aChaveNFe + ImagemBase64(aImagem));
+}
+
+const char* const kCondUsoCCe =
+    "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de 1970 "
+    "e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o erro nao "
+    "esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de calculo, "
+    "aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados "
+    "cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.";
+const char* const kCondUsoAtor =
+    "O emitente ou destinatário da NF-e, declara que permite o transportador declarado no campo CNPJ/CPF deste "
+    "evento a autorizar os transportadores subcontratados ou redespachados a terem acesso ao download da NF-e";
+
+void CorpoCCe(TW& w, const TC& c) {
+  // The en dash becomes the hyphen that the reference &#8208; names and a line break one space; the writer
+  // escapes the rest once.
+  std::string texto = rtl::StringReplace(c.Args.aTextoCorrecao, "\u2013", "\u2010");
+  texto = rtl::StringReplace(texto, "\r\n", " ");
+  w.Element("xCorrecao", texto).Element("xCondUso", kCondUsoCCe);
+}
+
+void CorpoCancelamento(TW& w, const TC& c) {
+  w.Element("nProt", c.Args.aNumProtocolo).Element("xJust", c.Args.aJustificativa);
+}
+
+void CorpoManifestacao(TW& w, const TC& c) {
+  if (c.Args.aTpEvento == "210240") w.Element("xJust", c.Args.aJustificativa);
+}
+
+void CorpoComprovanteEntrega(TW& w, const TC& c) {
+  Autor(w, c, true);
+  w.Element("dhEntrega", FormatarDataHoraEvento(c.Args.aDataHoraEntrega) + c.Fuso)
+      .Element("nDoc", c.Args.aNumDocIdent)
+      .Element("xNome", c.Args.aNomeAssinanteComp);
+  Opcional(w, "latGPS", c.Args.aLatitude);
+  Opcional(w, "longGPS", c.Args.aLongitude);
+  w.Element("hashComprovante", HashEntrega(c, c.Args.aPathImagemEntrega)).Element("dhHashComprovante", c.DhEvento);
+}
+
+void CorpoCancelamentoComAutor(TW& w, const TC& c) {
+  Autor(w, c, true);
+  w.Element("nProtEvento", c.Args.aNumProtocoloEvento);
+}
+
+void CorpoInsucessoEntrega(TW& w, const TC& c) {
+  Autor(w, c, false);
+  w.Element("dhTentativaEntrega", FormatarDataHoraEvento(c.Args.aDataHoraTentativaEntrega) + c.Fuso);
+  Opcional(w, "nTentativa", c.Args.aNumTentativa);
+  w.Element("tpMotivo", c.Args.aTpMotivo);
+  Opcional(w, "xJustMotivo", c.Args.aJustMotivo);
+  Opcional(w, "latGPS", c.Args.aLatitude);
+  Opcional(w, "longGPS", c.Args.aLongitude);
+  w.Element("hashTentativaEntrega", HashEntrega(c, c.Args.aPathImagemTentativaEntrega))
+      .Element("dhHashTentativaEntrega", c.DhEvento);
+}
+
+void CorpoCancelamentoInsucesso(TW& w, const TC& c) {
+  Autor(w, c, false);
+  w.Element("nProtEvento", c.Args.aNumProtocoloEvento);
+}
+
+void Documento(TW& w, std::string_view aDocumento) {
+  w.Element(rtl::Utf8Length(aDocumento) == 11 ? "CPF" : "CNPJ", aDocumento);
+}
+
+void CorpoAtorInteressado(TW& w, const TC& c) {
+  Autor(w, c, true);
+  w.StartElement("autXML");
+  Documento(w, c.Args.aCnpjCpfAutorizado);
+  w.EndElement();
+  // An author of type 3 (the carrier) authorises nobody further.
+  if (c.Args.aTpAutor == "3") return;
+  w.Element("tpAutorizacao", c.Args.aTpAutorizacao);
+  if (c.Args.aTpAutorizacao == "1") w.Element("xCondUso", kCondUsoAtor);
+}
+
+void CorpoConciliacao(TW& w, const TC& c) {
+  const TArgumentosEvento& a = c.Args;
+  w.Element("verAplic", a.aVersaoAplicativo).StartElement("detPag");
+  Opcional(w, "indPag", a.aIndicadorPagamento);
+  w.Element("tPag", a.aTipoPagamento);
+  Opcional(w, "xPag", a.aDescricaoPagamento);
+  w.Element("vPag", a.aValorPagamento).Element("dPag", a.aDataPagamento);
+  Opcional(w, "CNPJPag", a.aCNPJPagamento);
+  Opcional(w, "UFPag", a.aUFPagamento);
+  Opcional(w, "CNPJIF", a.aCNPJInstituicaoFinanceira);
+  Opcional(w, "tBand", a.aBandeira);
+  Opcional(w, "cAut", a.aNumeroAutorizacao);
+  Opcional(w, "CNPJReceb", a.aCNPJRecebedor);
+  Opcional(w, "UFReceb", a.aUFRecebedor);
+  w.EndElement();
+}
+
+void CorpoCancelamentoConciliacao(TW& w, const TC& c) {
+  w.Element("verAplic", c.Args.aVersaoAplicativo).Element("nProtEvento", c.Args.aNumProtocoloEvento);
+}
+
+void CorpoPedidoProrrogacao(TW& w, const TC& c) {
+  w.Element("nProt", c.Args.aNumProtocolo);
+  for (std::size_t i = 0; i < c.Args.aItens.size(); ++i)
+    w.StartElement("itemPedido")
+        .Attribute("numItem", c.Args.aItens[i])
+        .Element("qtdeItem", c.Args.aQuantidades.at(i))
+        .EndElement();
+}
+
+// ---- Each row's checks, in its order ----
+using TR = TRegraEvento;
+using A = TArgumentosEvento;
+constexpr auto P = TCheck::Propria;
+
+#define KK TR{TCheck::K1}, TR{TCheck::K2}, TR{TCheck::K3}
+#define OO3 TR{TCheck::O1}, TR{TCheck::O2}, TR{TCheck::O3}
+#define OO4 TR{TCheck::O1}, TR{TCheck::O2}, TR{TCheck::O4}
+#define AA TR{TCheck::A1}, TR{TCheck::A2}, TR{TCheck::A3}
+#define NN TR{TCheck::N1}, TR{TCheck::N2}, TR{TCheck::N3}
+
+const char* const kAdicionar = "favor adicione utilizando o método: AdicionarItens.";
+bool AlgumVazio(const std::vector<std::string>& l) {
+  for (const auto& s : l)
+    if (s.empty()) return true;
+  return false;
+}
+
+const std::vector<TR> kRegrasCCe = {
+    KK, OO3, NN,
+    {P, [](const A& a) { return a.aTextoCorrecao.empty(); }, "Favor preencher o Texto de Correção"},
+    {P, [](const A& a) { return Caracteres(a.aTextoCorrecao) < 15; },
+     "O Texto de Correção deve ter no mínimo 15 Caracteres"},
+    {TCheck::Q20}, {TCheck::D}, {TCheck::TL}};
+const std::vector<TR> kRegrasComuns = {KK, OO3, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN};
+const std::vector<TR> kRegrasComprovante = {
+    KK, OO3, AA, {TCheck::Q20}, {TCheck::D},
+    {P, [](const A& a) { return !DataHoraValida(a.aDataHoraEntrega); }, "Data/Hora da entrega inválida"},
+    {TCheck::TL}, NN,
+    {P, [](const A& a) { return Vazio(a.aDataHoraEntrega); }, "Favor preencher a Data da Entrega do Comprovante."},
+    {P, [](const A& a) { return Vazio(a.aNumDocIdent); },
+     "Favor preencher o Documento de Identificação do assinante do comprovante de entrega."},
+    {P, [](const A& a) { return Caracteres(a.aNumDocIdent) < 2 || Caracteres(a.aNumDocIdent) > 20; },
+     "O Tamanho do campo Documento de Identificação do assinante deve ser de 2 a 20."},
+    {P, [](const A& a) { return Vazio(a.aNomeAssinanteComp); },
+     "Favor preencher o nome do assinante do comprovante de entrega."},
+    {P, [](const A& a) { return Caracteres(a.aNomeAssinanteComp) < 2 || Caracteres(a.aNomeAssinanteComp) > 60; },
+     "O Tamanho do campo Nome do assinante deve ser de 2 a 60."},
+    {TCheck::V},
+    {P, [](const A& a) { return Vazio(a.aPathImagemEntrega); },
+     "Favor preencher o caminho da imagem capturada do comprovante de entrega."}};
+const std::vector<TR> kRegrasCancComprovante = {
+    KK, OO3, AA, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
+    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+     "O Tamanho do campo Protocolo de autorização do evento de entrega deve conter exatamente 15 dígitos."}};
+const std::vector<TR> kRegrasInsucesso = {
+    KK, OO4, AA, {TCheck::Q99}, {TCheck::D},
+    {P, [](const A& a) { return !DataHoraValida(a.aDataHoraTentativaEntrega); },
+     "Data/Hora da tentativa de entrega inválida"},
+    {TCheck::TL}, NN,
+    {P, [](const A& a) { return Vazio(a.aDataHoraTentativaEntrega); }, "Favor preencher a Data da tentativa de entrega."},
+    {TCheck::V},
+    {P, [](const A& a) { return Vazio(a.aPathImagemTentativaEntrega); },
+     "Favor preencher o caminho da imagem capturada da tentativa de entrega."}};
+const std::vector<TR> kRegrasCancInsucesso = {
+    KK, OO4, AA, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
+    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+     "O Tamanho do campo Protocolo de autorização do evento de insucesso na entrega deve conter exatamente 15 "
+     "dígitos."}};
+const std::vector<TR> kRegrasAtor = {
+    KK, OO3, AA, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN,
+    {P, [](const A& a) { return Vazio(a.aCnpjCpfAutorizado); }, "Favor preencher CNPJ/CPF do Autorizado."},
+    {P, [](const A& a) { return !SomenteNumeros(a.aCnpjCpfAutorizado); },
+     "CNPJ/CPF do Autorizado deve conter apenas números."},
+    {P, [](const A& a) { return Caracteres(a.aCnpjCpfAutorizado) != 11 && Caracteres(a.aCnpjCpfAutorizado) != 14; },
+     "CNPJ do Autorizado deve conter 14 dígitos ou 11 dígitos quando for CPF."}};
+const std::vector<TR> kRegrasConciliacao = {KK, OO4, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN};
+const std::vector<TR> kRegrasCancConciliacao = {
+    KK, OO4, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
+    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+     "O Tamanho do campo Protocolo de autorização do evento de Conciliação Financeira deve conter exatamente 15 "
+     "dígitos."}};
+const std::vector<TR> kRegrasProrrogacao = {
+    KK, OO3,
+    {P, [](const A& a) { return a.aItens.empty(); }, "Nenhum item encontrado,favor adicione utilizando o método: AdicionarItens."},
+    {P, [](const A& a) { return AlgumVazio(a.aItens); },
+     "Item não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
+    {P, [](const A& a) { return a.aQuantidades.empty(); },
+     "Não foi preenchido a quantidade, favor adicione utilizando o método: AdicionarItens."},
+    {P, [](const A& a) { return AlgumVazio(a.aQuantidades); },
+     "quantidade não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
+    {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
+    {P, [](const A& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
+    {P, [](const A& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
+
+#undef KK
+#undef OO3
+#undef OO4
+#undef AA
+#undef NN
+
+const char* const kFalhaEnvio = "Um problema foi encontrado durante a geração do XML de envio: \"%s\"";
+
+}  // namespace
+
+// ======== The catalogue ========
+
+const std::vector<TEventoDef>& CatalogoEventos() {
+  using O = TOrigemOrgao;
+  static const std::vector<TEventoDef> catalogo = {
+      {"110110", "Carta de Correcao", "MontarXmlCCe", O::Argumento, &kRegrasCCe, CorpoCCe,
+       kFalhaEnvio},
+      {"110111", "Cancelamento", "CancelarNFeEvento", O::Argumento, &kRegrasComuns,
+       CorpoCancelamento, kFalhaEnvio},
+      {"110130", "Comprovante de Entrega da NF-e", "MontarXmlComprovanteEntrega", O::Argumento,
+       &kRegrasComprovante, CorpoComprovanteEntrega,
+       "Um problema foi encontrado durante a geração do XML de envio comprovante entrega: \"%s\""},
+      {"110131", "Cancelamento Comprovante de Entrega da NF-e", "MontarXmlCancelamentoComprovanteEntrega",
+       O::Argumento, &kRegrasCancComprovante, CorpoCancelamentoComAutor,
+       "Um problema foi encontrado durante a geração do XML de envio do cancelamento comprovante entrega: \"%s\""},
+      {"110150", "Ator interessado na NF-e", "MontarXmlAtorInteressado", O::Argumento,
+       &kRegrasAtor, CorpoAtorInteressado, kFalhaEnvio},
+      {"110192", "Insucesso na Entrega da NF-e", "MontarXmlInsucessoEntrega", O::Argumento,
+       &kRegrasInsucesso, CorpoInsucessoEntrega,
+       "Um problema foi encontrado durante a geração do XML de envio insucesso na entrega: \"%s\""},
+      {"110193", "Cancelamento Insucesso na Entrega da NF-e", "MontarXmlCancelamentoInsucessoEntrega", O::Argumento,
+       &kRegrasCancInsucesso, CorpoCancelamentoInsucesso,
+       "Um problema foi encontrado durante a geração do XML de envio do cancelamento de insucesso na entrega: "
+       "\"%s\""},
+      {"110750", "ECONF", "MontarXmlConciliacaoFinanceira", O::Argumento, &kRegrasConciliacao,
+       CorpoConciliacao,
+       "Um problema foi encontrado durante a geração do XML de envio de Conciliação Financeira: \"%s\""},
+      {"110751", "Cancelamento Conciliação Financeira", "MontarXmlCancelamentoConciliacaoFinanceira", O::Argumento,
+       &kRegrasCancConciliacao, CorpoCancelamentoConciliacao,
+       "Um problema foi encontrado durante a geração do XML de envio do Cancelamento de Conciliação Financeira: "
+       "\"%s\""},
+      {"111500", "Pedido de Prorrogacao", "MontarXmlPedidoProrrogacao", O::Argumento,
+       &kRegrasProrrogacao, CorpoPedidoProrrogacao, kFalhaEnvio},
+      {"111501", "Pedido de Prorrogacao", "MontarXmlPedidoProrrogacao", O::Argumento,
+       &kRegrasProrrogacao, CorpoPedidoProrrogacao, kFalhaEnvio},
+      {"210200", "Confirmacao da Operacao", "ManifestacaoDestinatario", O::Nacional,
+       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+      {"210210", "Ciencia da Operacao", "ManifestacaoDestinatario", O::Nacional,
+       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+      {"210220", "Desconhecimento da Operacao", "ManifestacaoDestinatario", O::Nacional,
+       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+      {"210240", "Operacao nao Realizada", "ManifestacaoDestinatario", O::Nacional,
+       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+  };
+  return catalogo;
+}
+
+const TEventoDef* AcharEvento(std::string_view aCodigo) {
+  for (const TEventoDef& e : CatalogoEventos())
+    if (aCodigo == e.Codigo) return &e;
+  return nullptr;
+}
+
+// ======== The builder sequence ========
+
+std::string TkrvNFeEventos::MontarEvento(std::string_view aCodigo, TArgumentosEvento aArgs) {
+  const TEventoDef* def = AcharEvento(aCodigo);
+  if (!def) throw EkrvEventoCheckParams(rtl::Format("Evento %s desconhecido.", {std::string(aCodigo)}), DiretorioLogErro());
+  aArgs.aFusoHorario = rtl::Trim(aArgs.aFusoHorario);
+  if (aArgs.aFusoHorario.empty()) aArgs.aFusoHorario = "-03:00";
+  // The Id is formed from this code, so it always names the event being built, never an earlier one.
+  const bool porTpEvento = def->Regras == &kRegrasProrrogacao;
+  const std::string codigo = porTpEvento ? aArgs.aTpEvento : def->Codigo;
+  if (!porTpEvento) aArgs.aTpEvento = def->Codigo;
+  FTpEvento = codigo;
+  for (const TRegraEvento& r : *def->Regras) Checar(r, aArgs, CNPJ(), DiretorioLogErro());
+  try {
+    TContextoEvento c{aArgs, FormatarDataHoraEvento(aArgs.aDataHoraEvento) + aArgs.aFusoHorario, aArgs.aFusoHorario,
+                      VersaoManual()};
+    const std::string orgao = def->Orgao == TOrigemOrgao::Argumento      ? aArgs.aOrgao
+                              : def->Orgao == TOrigemOrgao::UFComponente ? CodigoIBGEUF(UF())
+                                                                         : std::string("91");
+    TkrvXmlWriter w;
+    w.StartElement("infEvento")
+        .Attribute("Id", GerarIdEvento(aArgs.aChaveNFe, aArgs.aSequenciaEvento))
+        .Element("cOrgao", orgao)
+        .Element("tpAmb", AmbienteParaTexto(Ambiente()));
+    // The author is an element for every manual version: a bare number is no valid request.
+    Documento(w, CNPJ());
+    w.Element("chNFe", aArgs.aChaveNFe)
+        .Element("dhEvento", c.DhEvento)
+        .Element("tpEvento", codigo)
+        .Element("nSeqEvento", std::to_string(aArgs.aSequenciaEvento))
+        .Element("verEvento", "1.00")
+        .StartElement("detEvento")
+        .Attribute("versao", "1.00")
+        .Element("descEvento", def->Descricao);
+    def->Corpo(w, c);
+    w.EndElement().EndElement();
+    return w.Xml();
+  } catch (const std::exception& e) {
+    throw EkrvEventosException::CreateFmt(def->MensagemFalha, {std::string(e.what())}, DiretorioLogErro());
+  }
+}
+
+std::string TkrvNFeEventos::MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
+                                         const std::string& aDataHoraEvento, const std::string& aOrgao,
+                                         int aSequenciaEvento, const std::string& aFusoHorario) {
+  TArgumentosEvento a;
+  a.aChaveNFe = aChaveNFe;
+  a.aTextoCorrecao = aTextoCorrecao;
+  a.aDataHoraEvento = aDataHoraEvento;
+  a.aOrgao = aOrgao;
+  a.aSequenciaEvento = aSequenciaEvento;
+  a.aFusoHorario = aFusoHorario;
+  return MontarEvento("110110", std::move(a));
+}
+
+}  // namespace krv
