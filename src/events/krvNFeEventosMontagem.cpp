@@ -487,3 +487,162 @@ std::string TkrvNFeEventos::MontarXmlCCe(const std::string& aChaveNFe, const std
 }
 
 }  // namespace krv
+
+namespace krv {
+
+// ======== EPEC ========
+
+namespace {
+const char* const kFalhaEPEC = "Um problema foi encontrado durante a geração do XML de evento EPEC: \"%s\"";
+}  // namespace
+
+std::string TkrvNFeEventos::MontarEventoEPEC(const std::string& aNFe, const std::string& aDhEvento,
+                                             const std::string& aFuso) {
+  auto tag = [&](const char* aTag, const char* aPai = "") { return FUtils->GetValueTag(aTag, aNFe, aPai); };
+  auto documento = [](TkrvXmlWriter& w, const std::string& aDoc, const char* aErro) {
+    const std::size_t n = rtl::Utf8Length(aDoc);
+    if (n != 11 && n != 14) throw EkrvEventoCheckParams(aErro, "");
+    w.Element(n == 11 ? "CPF" : "CNPJ", aDoc);
+  };
+  const std::string chave = rtl::StringReplace(AtributoInicioTag(aNFe, "infNFe", "Id"), "NFe", "");
+  const std::string ufDest = tag("UF", "enderDest");
+  const bool exterior = rtl::SameText(ufDest, "EX");
+  std::string dhEmi = tag("dhEmi");
+  // The emission time of a date-only NF-e is the event's, from the normalised event date-time.
+  if (dhEmi.empty()) dhEmi = tag("dEmi") + "T" + rtl::Utf8Copy(aDhEvento, 12, 8) + aFuso;
+  TArgumentosEvento a;
+  a.aChaveNFe = chave;
+  for (TCheck k : {TCheck::K1, TCheck::K2, TCheck::K3}) Checar({k}, a, CNPJ(), DiretorioLogErro());
+
+  TkrvXmlWriter w;
+  w.StartElement("evento").Attribute("xmlns", kNamespaceNFe).Attribute("versao", "1.00");
+  w.StartElement("infEvento").Attribute("Id", GerarIdEvento(chave, 1)).Element("cOrgao", "91")
+      .Element("tpAmb", AmbienteParaTexto(Ambiente()));
+  std::string emitente = tag("CNPJ", "emit");
+  documento(w, emitente.empty() ? tag("CPF", "emit") : emitente, "CNPJ/CPF do emitente é inválido");
+  w.Element("chNFe", chave).Element("dhEvento", aDhEvento + aFuso).Element("tpEvento", "110140")
+      .Element("nSeqEvento", "1").Element("verEvento", "1.00");
+  w.StartElement("detEvento").Attribute("versao", "1.00").Element("descEvento", "EPEC")
+      .Element("cOrgaoAutor", CodigoIBGEUF(tag("UF", "enderEmit"))).Element("tpAutor", "1").Element("verAplic", "1")
+      .Element("dhEmi", dhEmi).Element("tpNF", tag("tpNF")).Element("IE", tag("IE", "emit"));
+  w.StartElement("dest").Element("UF", ufDest);
+  if (exterior) {
+    w.Element("idEstrangeiro", tag("idEstrangeiro", "dest"));
+  } else {
+    const std::string cnpj = tag("CNPJ", "dest");
+    documento(w, cnpj.empty() ? tag("CPF", "dest") : cnpj, "CNPJ/CPF do destinatário é inválido");
+    const std::string ie = tag("IE", "dest");
+    if (!ie.empty() && !rtl::SameText(ie, "ISENTO")) w.Element("IE", ie);
+  }
+  w.Element("vNF", tag("vNF")).Element("vICMS", tag("vICMS", "ICMSTot")).Element("vST", tag("vST"));
+  w.EndElement().EndElement().EndElement().EndElement();
+  return w.Xml();
+}
+
+std::string TkrvNFeEventos::MontarXmlEPEC(const std::string& aIdLote, const std::string& aXmlEnvio,
+                                          const std::string& aDHEvento, const std::string& aFusoHorario) {
+  const std::string& log = DiretorioLogErro();
+  ChecarParametro(!SomenteNumeros(aIdLote), "idLote deve conter apenas números.", log);
+  TArgumentosEvento a;
+  a.aDataHoraEvento = aDHEvento;
+  a.aFusoHorario = aFusoHorario;  // no default here: an empty time zone fails
+  for (TCheck k : {TCheck::N1, TCheck::N2, TCheck::N3, TCheck::D, TCheck::TL}) Checar({k}, a, CNPJ(), log);
+  ChecarParametro(rtl::Trim(aXmlEnvio).empty(), "Favor preencher XmlEnvio.", log);
+  FTpEvento = "110140";
+
+  std::string dhEvento;
+  rtl::TStringList notas;
+  try {
+    // The event date-time is normalised as in every other event, so a blank or a local form never reaches
+    // dhEvento or a derived dhEmi as written.
+    dhEvento = FormatarDataHoraEvento(aDHEvento);
+    FUtils->XPathSelectNodes(aXmlEnvio, ".//kvo:infNFe", notas,
+                             "xmlns:kvo=\"" + std::string(kNamespaceNFe) + "\"", false);
+  } catch (const std::exception& e) {
+    throw EkrvEventosException::CreateFmt(kFalhaEPEC, {std::string(e.what())}, log);
+  }
+  TkrvXmlWriter lote;
+  lote.StartElement("envEvento").Attribute("xmlns", kNamespaceNFe).Attribute("versao", "1.00")
+      .Element("idLote", aIdLote);
+  for (int i = 0; i < notas.Count(); ++i) {
+    try {
+      lote.InsertSignedOrValidated(MontarEventoEPEC(notas[i], dhEvento, aFusoHorario));
+    } catch (const std::exception& e) {
+      throw EkrvEventoCheckParams(
+          "Não foi possível montar o EPEC da nota porque o xml de entrada é inválido. Erro: " + std::string(e.what()),
+          log);
+    }
+  }
+  lote.EndElement();
+  FUtils->Log(aXmlEnvio, "epec-lot", aIdLote, TkrvTarnUtils::GetLogFileName("epec-lot", ""), DiretorioLog());
+  return lote.Xml();
+}
+
+// ======== Signers ========
+
+const std::vector<TAssinanteDef>& Assinantes() {
+  using R = TRegraCodigo;
+  static const std::vector<TAssinanteDef> tabela = {
+      {"AssinarCCe", "110110", R::SeVazio, {"110110"}},
+      {"AssinarComprovanteEntrega", "110130", R::SeVazio, {"110130"}},
+      {"AssinarCancelamentoComprovanteEntrega", "110131", R::SeVazio, {"110131"}},
+      {"AssinarInsucessoEntrega", "110192", R::SeVazio, {"110192", "112130"}},
+      {"AssinarCancelamentoInsucessoEntrega", "110193", R::SeVazio, {"110193"}},
+      {"AssinarAtorInteressado", "110150", R::SeVazio, {"110150"}},
+      {"AssinarConciliacaoFinanceira", "110750", R::SeVazio, {"110750"}},
+      {"AssinarCancelamentoConciliacaoFinanceira", "110751", R::SeVazio, {"110751"}},
+      {"AssinarCancelamentoDeEvento", "110001", R::SeVazio, {"110001"}},
+      {"AssinarApropriacaoCreditoPresumido", "211110", R::SeVazio, {"211110"}},
+      {"AssinarConsumoPessoal", "211120", R::SeVazio, {"211120"}},
+      {"AssinarPerecimentoTransporte", "211124", R::SeVazio, {"211124"}},
+      {"AssinarAceiteDebito", "211128", R::SeVazio, {"211128"}},
+      {"AssinarImobilizacaoItem", "211130", R::SeVazio, {"211130"}},
+      {"AssinarApropriacaoCreditoCombustivel", "211140", R::SeVazio, {"211140"}},
+      {"AssinarApropriacaoCredito", "211150", R::SeVazio, {"211150"}},
+      {"AssinarEfetivoPagamento", "112110", R::SeVazio, {"112110"}},
+      {"AssinarFornecimentoNaoRealizado", "112140", R::SeVazio, {"112140"}},
+      {"AssinarAtualizacaoDataEntrega", "112150", R::SeVazio, {"112150"}},
+      {"AssinarManifestacaoTransferenciaIBS", "212110", R::SeVazio, {"212110"}},
+      {"AssinarManifestacaoTransferenciaCBS", "212120", R::Sempre, {"212120"}},
+      {"AssinarPedidoProrrogacao", "", R::Nenhuma, {"111500", "111501"}},
+      {"AssinarEPEC", "", R::Nenhuma, {"110140"}},
+  };
+  return tabela;
+}
+
+std::string TkrvNFeEventos::AssinarPorEvento(std::string_view aCodigo, const std::string& aXml) {
+  for (const TAssinanteDef& s : Assinantes()) {
+    bool serve = false;
+    for (const std::string& e : s.Eventos) serve = serve || e == aCodigo;
+    if (!serve) continue;
+    if (s.Regra == TRegraCodigo::Sempre || (s.Regra == TRegraCodigo::SeVazio && FTpEvento.empty()))
+      FTpEvento = s.Codigo;
+    return AssinarEvento(aXml);
+  }
+  // The events of the catalogue without a signer row of their own sign as they are.
+  return AssinarEvento(aXml);
+}
+
+std::string TkrvNFeEventos::AssinarEPEC(const std::string& aXml) {
+  const std::string assinados = AssinarEvento(aXml);
+  std::string idLote = FUtils->GetValueTag("idLote", aXml);
+  if (idLote.empty()) idLote = "1";
+  try {
+    TkrvXmlWriter lote;
+    lote.StartElement("envEvento").Attribute("xmlns", kNamespaceNFe).Attribute("versao", "1.00")
+        .Element("idLote", idLote);
+    // The signed events are one or more evento elements, each inserted as signed.
+    for (std::size_t p = 0; p < assinados.size();) {
+      const std::size_t fim = assinados.find("</evento>", p);
+      if (fim == std::string::npos) throw EkrvEventosException("evento assinado incompleto", "");
+      lote.InsertSignedOrValidated(std::string_view(assinados).substr(p, fim + 9 - p));
+      p = fim + 9;
+    }
+    lote.EndElement();
+    return lote.Xml();
+  } catch (const std::exception& e) {
+    throw EkrvEventosException::CreateFmt(kFalhaEPEC, {std::string(e.what())}, DiretorioLogErro());
+  }
+}
+
+}  // namespace krv

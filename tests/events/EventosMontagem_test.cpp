@@ -8,6 +8,7 @@
 #include "common/krvNFeException.h"
 #include "events/EventosFixtures.h"
 #include "events/krvNFeEventosMontagem.h"
+#include "events/krvNFeEventosUtils.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
@@ -290,6 +291,89 @@ TEST_F(EventosMontagemTest, DeliveryHashCoversTheKeyAndTheImage) {
   ASSERT_EQ(b64.size(), 76u);
   EXPECT_NE(inf.find("<hashComprovante>" + TkrvTarnUtils::HashSha1Base64(a.aChaveNFe + b64 + "\r\n") + "<"),
             std::string::npos);
+}
+
+// A batch of two NF-e: one to a company of SP whose IE is "isento", one abroad with a date-only emission.
+std::string LoteNFeEPEC() {
+  const std::string nfe = test::Slice(test::SampleNFe(), "<NFe", "</NFe>");
+  std::string isento = rtl::StringReplace(nfe, "<IE>112006603110</IE>", "<IE>isento</IE>");
+  std::string exterior = rtl::StringReplace(nfe, "NFe43180906929383000163550010000000261000010301",
+                                            "NFe43180906929383000163550010000000271000010309");
+  exterior = rtl::StringReplace(exterior, "<dhEmi>2018-09-25T00:00:00-03:00</dhEmi>", "<dEmi>2018-09-25</dEmi>");
+  exterior = rtl::StringReplace(exterior, "<CNPJ>58716523000119</CNPJ>", "<idEstrangeiro>AB123</idEstrangeiro>");
+  exterior = rtl::StringReplace(exterior, "<UF>SP</UF>", "<UF>EX</UF>");
+  return std::string("<enviNFe xmlns=\"") + test::kNFeNs + "\" versao=\"4.00\"><idLote>7</idLote><indSinc>0"
+         "</indSinc>" + isento + exterior + "</enviNFe>";
+}
+
+TEST_F(EventosMontagemTest, EpecBatchHasOneSignedEventPerNFe) {
+  eventos.SetDiretorioLog(dir.Path() + "/log/");
+  const std::string pacote = test::SchemasDir() + "PL_009_V4/";
+  const std::string lote = eventos.MontarXmlEPEC("7", LoteNFeEPEC(), "2026-05-04T10:20:30", "-03:00");
+  EXPECT_EQ(eventos.TpEvento(), "110140");
+  ASSERT_EQ(test::Count(lote, "<evento "), 2) << lote;
+  EXPECT_LT(lote.find("ID110140431809069293830001635500100000002610000103010"),
+            lote.find("ID110140431809069293830001635500100000002710000103090"));
+  EXPECT_NE(lote.find("<UF>SP</UF><CNPJ>58716523000119</CNPJ><vNF>500.00</vNF>"), std::string::npos) << lote;
+  EXPECT_NE(lote.find("<UF>EX</UF><idEstrangeiro>AB123</idEstrangeiro><vNF>"), std::string::npos) << lote;
+  EXPECT_NE(lote.find("<dhEmi>2018-09-25T10:20:30-03:00</dhEmi>"), std::string::npos) << lote;
+  for (int i = 0; i < 2; ++i) {
+    const std::string det = test::Slice(TkrvEventosXMLUtils::ObterEvento(i, lote), "<detEvento", "</detEvento>");
+    EXPECT_NO_THROW(utils.ValidateSchema("<detEvento xmlns=\"" + std::string(test::kNFeNs) + "\"" + det.substr(10),
+                                         test::kNFeNs, pacote + "e110140_v1.00.xsd"))
+        << utils.SchemaErrors() << det;
+  }
+  const std::string assinado = eventos.AssinarEPEC(lote);
+  EXPECT_NE(assinado.find("<idLote>7</idLote>"), std::string::npos);
+  EXPECT_EQ(test::Count(assinado, "<Signature "), 2);
+  EXPECT_NO_THROW(utils.ValidateSchema(assinado, test::kNFeNs, pacote + "envEPEC_v1.00.xsd")) << utils.SchemaErrors();
+  std::string saida;
+  EXPECT_TRUE(test::XmlsecVerifies(assinado, "infEvento", test::TestPki().CaCert, &saida)) << saida;
+
+  // A blank event date-time is now, normalised, never a bare time zone.
+  const std::string agora = eventos.MontarXmlEPEC("", LoteNFeEPEC(), "", "-03:00");
+  const std::string dh = TkrvTarnUtils().GetValueTag("dhEvento", agora);
+  EXPECT_TRUE(SeguePadraoDataHora(dh.substr(0, 19)) && dh.substr(19) == "-03:00") << dh;
+  EXPECT_NE(eventos.AssinarEPEC(agora).find("<idLote>1</idLote>"), std::string::npos);
+  // No NF-e: the batch alone.
+  EXPECT_EQ(eventos.MontarXmlEPEC("3", "<enviNFe/>", "2026-05-04T10:20:30", "-03:00"),
+            std::string("<envEvento xmlns=\"") + test::kNFeNs + "\" versao=\"1.00\"><idLote>3</idLote></envEvento>");
+}
+
+TEST_F(EventosMontagemTest, EpecChecksAndInvalidNFe) {
+  auto falha = [&](const std::string& aLote, const std::string& aXml, const std::string& aFuso) {
+    return test::MessageOf<EkrvEventoCheckParams>(
+        [&] { eventos.MontarXmlEPEC(aLote, aXml, "2026-05-04T10:20:30", aFuso); });
+  };
+  EXPECT_EQ(falha("7a", LoteNFeEPEC(), "-03:00"), "idLote deve conter apenas números.");
+  EXPECT_EQ(falha("7", LoteNFeEPEC(), ""), "Fuso Horario do evento inválido, o valor deve ser no formato -HH:MM");
+  EXPECT_EQ(falha("7", " ", "-03:00"), "Favor preencher XmlEnvio.");
+  const std::string semDest = rtl::StringReplace(LoteNFeEPEC(), "<CNPJ>58716523000119</CNPJ>", "<CNPJ>123</CNPJ>");
+  EXPECT_EQ(falha("7", semDest, "-03:00"),
+            "Não foi possível montar o EPEC da nota porque o xml de entrada é inválido. Erro: CNPJ/CPF do "
+            "destinatário é inválido");
+}
+
+TEST_F(EventosMontagemTest, SignersSetTheirCodeOnlyAsTheirRowSays) {
+  const std::string inf = eventos.MontarXmlCCe(test::kChaveEvento, "Corrige o endereco do destinatario", "", "43", 1, "");
+  eventos.SetTpEvento("");
+  EXPECT_EQ(test::Count(eventos.AssinarCCe(inf), "<Signature "), 1);
+  EXPECT_EQ(eventos.TpEvento(), "110110");
+  eventos.SetTpEvento("211128");
+  eventos.AssinarCCe(inf);
+  EXPECT_EQ(eventos.TpEvento(), "211128");
+  eventos.AssinarPorEvento("212120", inf);
+  EXPECT_EQ(eventos.TpEvento(), "212120");
+  eventos.SetTpEvento("");
+  eventos.AssinarPorEvento("112130", inf);  // the delivery failure's signer
+  EXPECT_EQ(eventos.TpEvento(), "110192");
+  eventos.SetTpEvento("111501");
+  eventos.AssinarPorEvento("111501", inf);
+  EXPECT_EQ(eventos.TpEvento(), "111501");
+  // Three events signed in order.
+  const std::string tres = eventos.AssinarCCe("<lote>" + inf + inf + inf + "</lote>");
+  EXPECT_EQ(test::Count(tres, "<evento "), 3);
+  EXPECT_EQ(Assinantes().size(), 23u);
 }
 
 }  // namespace
