@@ -283,6 +283,123 @@ void CorpoPedidoProrrogacao(TW& w, const TC& c) {
         .EndElement();
 }
 
+// ---- Tax-reform events: the author group, then the item groups ----
+
+void AutorReforma(TW& w, const TC& c, const std::string& aTpAutor) {
+  w.Element("cOrgaoAutor", c.Args.aOrgao).Element("tpAutor", aTpAutor).Element("verAplic", c.Args.aVersaoAplicativo);
+}
+std::string D2(const std::string& v) { return FormatarDecimal(v, 2); }
+std::string D4(const std::string& v) { return FormatarDecimal(v, 4); }
+void Estoque(TW& w, const char* aQ, const std::string& aQtd, const char* aU, const std::string& aUnid) {
+  w.StartElement("gControleEstoque").Element(aQ, D4(aQtd)).Element(aU, aUnid).EndElement();
+}
+void IbsCbs(TW& w, const std::string& aIBS, const std::string& aCBS) {
+  w.Element("vIBS", D2(aIBS)).Element("vCBS", D2(aCBS));
+}
+
+void CorpoCancelamentoDeEvento(TW& w, const TC& c) {
+  w.Element("cOrgaoAutor", c.Args.aOrgao).Element("verAplic", c.Args.aVersaoAplicativo)
+      .Element("tpEventoAut", c.Args.aTpEventoAut).Element("nProtEvento", c.Args.aNumProtocoloEvento);
+}
+void CorpoCreditoPresumido(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  for (const auto& i : c.Args.aItensCreditoPresumido) {
+    w.StartElement("gCredPres").Attribute("nItem", i.nItem).Element("vBC", D2(i.vBC));
+    auto grupo = [&](const char* g, const std::string& cod, const std::string& p, const std::string& v) {
+      if (Vazio(cod)) return;
+      w.StartElement(g).Element("cCredPres", cod).Element("pCredPres", D4(p)).Element("vCredPres", D2(v)).EndElement();
+    };
+    grupo("gIBS", i.cCredPresIBS, i.pCredPresIBS, i.vCredPresIBS);
+    grupo("gCBS", i.cCredPresCBS, i.pCredPresCBS, i.vCredPresCBS);
+    w.EndElement();
+  }
+}
+void CorpoConsumoPessoal(TW& w, const TC& c) {
+  AutorReforma(w, c, c.Args.aTpAutor);
+  for (const auto& i : c.Args.aConsumoItens) {
+    w.StartElement("gConsumo").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qConsumo", i.qConsumo, "uConsumo", i.uConsumo);
+    if (!Vazio(i.chaveAcessoRef))
+      w.StartElement("DFeReferenciado").Element("chaveAcesso", i.chaveAcessoRef).Element("nItem", i.nItemDFeRef)
+          .EndElement();
+    w.EndElement();
+  }
+}
+void CorpoPerecimentoTransporte(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  for (const auto& i : c.Args.aItensTransporte) {
+    w.StartElement("gPerecimento").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qPerecimento", i.qPerecimento, "uPerecimento", i.uPerecimento);
+    w.EndElement();
+  }
+}
+void CorpoAceiteDebito(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  w.Element("indAceitacao", c.Args.aIndAceitacao);
+}
+void CorpoImobilizacao(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  for (const auto& i : c.Args.aImobilizacaoItens) {
+    w.StartElement("gImobilizacao").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qImobilizado", i.qImobilizado, "uImobilizado", i.uImobilizado);
+    w.EndElement();
+  }
+}
+void CorpoCreditoCombustivel(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  for (const auto& i : c.Args.aItensCombustivel) {
+    w.StartElement("gConsumoComb").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qComb", i.qComb, "uComb", i.uComb);
+    w.EndElement();
+  }
+}
+void CorpoCredito(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  for (const auto& i : c.Args.aCreditoItens)
+    w.StartElement("gCredito").Attribute("nItem", i.nItem).Element("vCredIBS", D2(i.vCredIBS))
+        .Element("vCredCBS", D2(i.vCredCBS)).EndElement();
+}
+void CorpoEfetivoPagamento(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  w.Element("indQuitacao", "1");
+}
+void CorpoPerecimentoFornecedor(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  for (const auto& i : c.Args.aItensPerecimento) {
+    w.StartElement("gPerecimento").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vCredIBS, i.vCredCBS);
+    // The perished values belong to the stock group, as the event's schema places them.
+    w.StartElement("gControleEstoque").Element("qPerecimento", D4(i.qPerecimento)).Element("uPerecimento", i.uPerecimento);
+    IbsCbs(w, i.vCredIBSPerecimento, i.vCredCBSPerecimento);
+    w.EndElement().EndElement();
+  }
+}
+void CorpoFornecimentoNaoRealizado(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  for (const auto& i : c.Args.aItensNaoFornecidos) {
+    w.StartElement("gItemNaoFornecido").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qNaoFornecida", i.qNaoFornecida, "uNaoFornecida", i.uNaoFornecida);
+    w.EndElement();
+  }
+}
+void CorpoAtualizacaoDataEntrega(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  w.Element("dPrevEntrega", c.Args.aDPrevEntrega);
+}
+void CorpoTransferenciaIBS(TW& w, const TC& c) {
+  Autor(w, c, true);
+  w.Element("indAceitacao", c.Args.aIndAceitacao);
+}
+void CorpoTransferenciaCBS(TW& w, const TC& c) {
+  AutorReforma(w, c, "8");
+  w.Element("indAceitacao", c.Args.aIndAceitacao);
+}
+
 // ---- Each row's checks, in its order ----
 using TR = TRegraEvento;
 using A = TArgumentosEvento;
@@ -368,6 +485,56 @@ const std::vector<TR> kRegrasProrrogacao = {
     {P, [](const A& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
     {P, [](const A& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
 
+// Tax-reform rows: "A1 A3 on aOrgao" where the row names the author by the authority argument.
+#define KU TR{TCheck::K1}, TR{TCheck::K3}, TR{TCheck::AO1}, TR{TCheck::AO3}
+#define SEM_ITENS(lista, msg) TR{P, [](const A& a) { return a.lista.empty(); }, msg}
+const char* const kNenhumItem = "Nenhum item informado para o evento.";
+const std::vector<TR> kRegrasCancEvento = {KU, {TCheck::D}, {TCheck::TS}};
+const std::vector<TR> kRegrasCredPres = {
+    KU, {TCheck::D}, {TCheck::TS},
+    SEM_ITENS(aItensCreditoPresumido, "Nenhum item informado para apropriação de crédito presumido.")};
+const std::vector<TR> kRegrasConsumo = {
+    KU,
+    {P, [](const A& a) { return a.aTpAutor != "1" && a.aTpAutor != "2"; },
+     "O Tipo de Autor (aTpAutor) deve ser \"1\" ou \"2\"."},
+    {TCheck::D}, {TCheck::TS}, SEM_ITENS(aConsumoItens, "Nenhum item informado para consumo pessoal.")};
+const std::vector<TR> kRegrasPerTransporte = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensTransporte, kNenhumItem)};
+const std::vector<TR> kRegrasAceite = {KU, {TCheck::D}, {TCheck::TS}};
+const std::vector<TR> kRegrasImobilizacao = {
+    {TCheck::K1}, {TCheck::K3}, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
+    SEM_ITENS(aImobilizacaoItens, "Nenhum item informado para imobilização.")};
+const std::vector<TR> kRegrasCombustivel = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensCombustivel, kNenhumItem)};
+const std::vector<TR> kRegrasCredito = {
+    KK, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::N3}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
+    SEM_ITENS(aCreditoItens, "Nenhum item informado para apropriação de crédito.")};
+const std::vector<TR> kRegrasPagamento = {KU, {TCheck::D}, {TCheck::TS}, {TCheck::N1}, {TCheck::Q20}};
+const std::vector<TR> kRegrasPerFornecedor = {
+    KK, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::N3}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
+    SEM_ITENS(aItensPerecimento, kNenhumItem)};
+const std::vector<TR> kRegrasNaoFornecido = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensNaoFornecidos, kNenhumItem)};
+const std::vector<TR> kRegrasDataEntrega = {
+    KU, {TCheck::D}, {TCheck::TS},
+    {P, [](const A& a) { return Vazio(a.aDPrevEntrega); },
+     "A Data de Previsão de Entrega (aDPrevEntrega) não foi informada."}};
+const std::vector<TR> kRegrasTransfIBS = {
+    KK, {TCheck::O1}, {TCheck::O2}, AA, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
+    {P, [](const A& a) { return a.aTpAutor.empty(); }, "Favor Preencher tipo Autor."},
+    {P, [](const A& a) { return Caracteres(a.aTpAutor) != 1; }, "Tipo Autor deve conter exatamente 1 dígito."},
+    {P, [](const A& a) { return rtl::StrToInt(a.aTpAutor) != 8; }, "Código do Autor incorreto."},
+    {P, [](const A& a) { return Caracteres(a.aIndAceitacao) != 1; },
+     "Código de aceite deve conter exatamente 1 dígitos"}};
+const std::vector<TR> kRegrasTransfCBS = {
+    {TCheck::K1},
+    {P, [](const A& a) { return Caracteres(a.aChaveNFe) != 44; }, "Chave da NF-e deve conter 44 dígitos."},
+    {P, [](const A& a) { return a.aOrgao.empty(); }, "Código do Órgão Autor (UF) não informado."},
+    {P, [](const A& a) { return NaoEhUF(a.aOrgao); }, "Código do Órgão Autor inválido."},
+    {P, [](const A& a) { return Vazio(a.aVersaoAplicativo); }, "Versão do Aplicativo não informada."},
+    {TCheck::D},
+    {P, [](const A& a) { return !FusoHorarioValido(a.aFusoHorario); },
+     "Fuso Horário do evento inválido, o valor deve ser no formato -HH:MM"}};
+#undef KU
+#undef SEM_ITENS
+
 #undef KK
 #undef OO3
 #undef OO4
@@ -421,6 +588,46 @@ const std::vector<TEventoDef>& CatalogoEventos() {
        &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
       {"210240", "Operacao nao Realizada", "ManifestacaoDestinatario", O::Nacional,
        &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+      // Tax-reform (IBS/CBS) events.
+      {"110001", "Cancelamento de Evento", "MontarXmlCancelamentoDeEvento", O::UFComponente, &kRegrasCancEvento,
+       CorpoCancelamentoDeEvento, "Um problema foi encontrado durante a geração do XML de Cancelamento de Evento: \"%s\""},
+      {"211110", "Solicitação de Apropriação de crédito presumido", "MontarXmlApropriacaoCreditoPresumido",
+       O::UFComponente, &kRegrasCredPres, CorpoCreditoPresumido, "Erro ao gerar XML de Crédito Presumido: \"%s\""},
+      {"211120", "Destinação de item para consumo pessoal", "MontarXmlConsumoPessoal", O::UFComponente,
+       &kRegrasConsumo, CorpoConsumoPessoal,
+       "Um problema foi encontrado durante a geração do XML de Consumo Pessoal: \"%s\""},
+      {"211124", "Perecimento, perda, roubo ou furto durante o transporte contratado pelo adquirente",
+       "MontarXmlPerecimentoTransporte", O::UFComponente, &kRegrasPerTransporte, CorpoPerecimentoTransporte,
+       "Erro ao gerar XML de Perecimento: \"%s\""},
+      {"211128", "Aceite de débito na apuração por emissão de nota de crédito", "MontarXmlAceiteDebito",
+       O::UFComponente, &kRegrasAceite, CorpoAceiteDebito, "Erro ao gerar XML de Aceite de Débito: \"%s\""},
+      {"211130", "Imobilização de Item", "MontarXmlImobilizacaoItem", O::Argumento, &kRegrasImobilizacao,
+       CorpoImobilizacao, "Um problema foi encontrado durante a geração do XML de Imobilização de Item: \"%s\""},
+      {"211140", "Solicitação de Apropriação de Crédito de Combustível", "MontarXmlApropriacaoCreditoCombustivel",
+       O::UFComponente, &kRegrasCombustivel, CorpoCreditoCombustivel,
+       "Erro ao gerar XML de Crédito de Combustível: \"%s\""},
+      {"211150",
+       "Solicitação de Apropriação de Crédito para bens e serviços que dependem de atividade do adquirente",
+       "MontarXmlApropriacaoCredito", O::Argumento, &kRegrasCredito, CorpoCredito,
+       "Um problema foi encontrado durante a geração do XML de Apropriação de Crédito: \"%s\""},
+      {"112110", "Informação de efetivo pagamento integral para liberar crédito presumido do adquirente",
+       "MontarXmlEfetivoPagamento", O::UFComponente, &kRegrasPagamento, CorpoEfetivoPagamento,
+       "Um problema foi encontrado durante a gerao do XML de Efetivo Pagamento: \"%s\""},
+      {"112130", "Perecimento, perda, roubo ou furto durante o transporte contratado pelo fornecedor",
+       "MontarXmlOcorrenciaPercaTransporteFornecedor", O::Argumento, &kRegrasPerFornecedor,
+       CorpoPerecimentoFornecedor, kFalhaEnvio},
+      {"112140", "Fornecimento não realizado com pagamento antecipado", "MontarXmlFornecimentoNaoRealizado",
+       O::UFComponente, &kRegrasNaoFornecido, CorpoFornecimentoNaoRealizado,
+       "Erro ao gerar XML de Fornecimento não Realizado: \"%s\""},
+      {"112150", "Atualização da Data de Previsão de Entrega", "MontarXmlAtualizacaoDataEntrega", O::UFComponente,
+       &kRegrasDataEntrega, CorpoAtualizacaoDataEntrega,
+       "Erro ao gerar XML de Atualização de Data de Entrega: \"%s\""},
+      {"212110", "Manifestação sobre Pedido de Transferência de Crédito de IBS em Operação de Sucessão",
+       "MontarXmlManifestacaoTransferenciaIBS", O::Argumento, &kRegrasTransfIBS, CorpoTransferenciaIBS,
+       "Um problema foi encontrado durante a geração do XML de envio Manifestacao Transferencia de Credito "
+       "Operacao Sucesso \"%s\""},
+      {"212120", "Manifestação sobre Pedido de Transferência de Crédito de CBS em Operação de Sucessão",
+       "MontarXmlManifestacaoTransferenciaCBS", O::UFComponente, &kRegrasTransfCBS, CorpoTransferenciaCBS, nullptr},
   };
   return catalogo;
 }
@@ -469,6 +676,7 @@ std::string TkrvNFeEventos::MontarEvento(std::string_view aCodigo, TArgumentosEv
     w.EndElement().EndElement();
     return w.Xml();
   } catch (const std::exception& e) {
+    if (!def->MensagemFalha) throw;
     throw EkrvEventosException::CreateFmt(def->MensagemFalha, {std::string(e.what())}, DiretorioLogErro());
   }
 }

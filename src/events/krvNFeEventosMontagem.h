@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/krvNFeType.h"
 #include "events/krvNFeEventosBase.h"
 
 namespace krv {
@@ -47,6 +48,16 @@ struct TArgumentosEvento {
       aUFRecebedor;
   // extension request: item numbers and quantities, pairwise
   std::vector<std::string> aItens, aQuantidades;
+  // tax-reform events
+  std::string aTpEventoAut, aIndAceitacao, aDPrevEntrega;
+  TkrvCreditoItensArray aCreditoItens;
+  TkrvCreditoCombustivelItensArray aItensCombustivel;
+  TkrvCreditoPresumidoItensArray aItensCreditoPresumido;
+  TkrvConsumoPessoalItensArray aConsumoItens;
+  TkrvFornecimentoNaoRealizadoItensArray aItensNaoFornecidos;
+  TkrvImobilizacaoItensArray aImobilizacaoItens;
+  TkrvPerecidoItemArray aItensPerecimento;              // supplier's form
+  TkrvPerecimentoTransporteItensArray aItensTransporte;  // acquirer's form
 };
 
 // ---- The catalogue ----
@@ -62,7 +73,7 @@ struct TEventoDef {
   TOrigemOrgao Orgao;
   const std::vector<TRegraEvento>* Regras;
   void (*Corpo)(TkrvXmlWriter&, const TContextoEvento&);  // detEvento after descEvento
-  const char* MensagemFalha;                               // "%s": the caught message
+  const char* MensagemFalha;  // "%s": the caught message; nullptr: failures pass unchanged
 };
 
 // Every event the builders write, in one table; nullptr for an unknown code.

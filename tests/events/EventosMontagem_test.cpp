@@ -105,6 +105,19 @@ protected:
     a.aItens = {"1", "2"};
     a.aQuantidades = {"10.0000", "2.5000"};
     a.aTpEvento = aCodigo;
+    a.aTpEventoAut = "211128";
+    a.aIndAceitacao = "1";
+    a.aDPrevEntrega = "2026-05-10";
+    a.aCreditoItens = {{"1", "10,5", "3"}, {"2", "", "1.23456"}};
+    a.aItensCombustivel = {{"1", "1,00", "2,00", "100,5", "LT"}};
+    a.aItensCreditoPresumido = {{"1", "100", "01", "1,5", "1,50", "", "", ""},
+                                {"2", "200", "", "", "", "02", "2,25", "4,50"}};
+    a.aConsumoItens = {{"1", "1", "2", "3", "UN", test::kChaveEvento, "4"}};
+    a.aItensNaoFornecidos = {{"1", "1", "2", "3", "KG"}};
+    a.aImobilizacaoItens = {{"1", "1", "2", "1", "UN"}};
+    a.aItensPerecimento = {{"1", "1", "2", "3", "UN", "0,5", "0,7"}};
+    a.aItensTransporte = {{"1", "1", "2", "3", "UN"}};
+    if (aCodigo == "212110") a.aTpAutor = "8";
     // The delivery failures and the reconciliation go to the national environment's code.
     if (aCodigo == "110192" || aCodigo == "110193" || aCodigo == "110750" || aCodigo == "110751") a.aOrgao = "92";
     return a;
@@ -140,11 +153,16 @@ const std::map<std::string, std::string> kEsquemaLote = {
     {"210220", "envConfRecebto_v1.00.xsd"},
     {"210240", "envConfRecebto_v1.00.xsd"},
 };
+// The tax-reform events are in the newer package, whose generic batch schema holds them.
+bool EventoReforma(const std::string& aCodigo) {
+  return aCodigo == "110001" || aCodigo.starts_with("1121") || aCodigo.starts_with("2111") || aCodigo.starts_with("2121");
+}
 
 TEST_F(EventosMontagemTest, EveryCatalogueEventValidatesAndItsSignatureVerifies) {
-  const std::string pacote = test::SchemasDir() + "PL_009_V4/";
   for (const TEventoDef& def : CatalogoEventos()) {
     SCOPED_TRACE(def.Codigo);
+    const bool reforma = EventoReforma(def.Codigo);
+    const std::string pacote = test::SchemasDir() + (reforma ? "PL_010_V1.30/" : "PL_009_V4/");
     const std::string inf = eventos.MontarEvento(def.Codigo, Validos(def.Codigo));
     EXPECT_EQ(eventos.TpEvento(), def.Codigo);
     // The event's own detail schema.
@@ -156,7 +174,7 @@ TEST_F(EventosMontagemTest, EveryCatalogueEventValidatesAndItsSignatureVerifies)
     const std::string assinado = eventos.AssinarEvento(inf);
     ASSERT_EQ(test::Count(assinado, "<Signature "), 1) << assinado;
     const std::string lote = test::EnvEventoDe(assinado);
-    EXPECT_NO_THROW(utils.ValidateSchema(lote, test::kNFeNs, pacote + kEsquemaLote.at(def.Codigo)))
+    EXPECT_NO_THROW(utils.ValidateSchema(lote, test::kNFeNs, pacote + (reforma ? "envEvento_v1.00.xsd" : kEsquemaLote.at(def.Codigo))))
         << utils.SchemaErrors() << "\n" << lote;
     std::string saida;
     EXPECT_TRUE(test::XmlsecVerifies(assinado, "infEvento", test::TestPki().CaCert, &saida)) << saida;
@@ -374,6 +392,36 @@ TEST_F(EventosMontagemTest, SignersSetTheirCodeOnlyAsTheirRowSays) {
   const std::string tres = eventos.AssinarCCe("<lote>" + inf + inf + inf + "</lote>");
   EXPECT_EQ(test::Count(tres, "<evento "), 3);
   EXPECT_EQ(Assinantes().size(), 23u);
+}
+
+TEST_F(EventosMontagemTest, TaxReformItemGroupsFollowTheirFields) {
+  TArgumentosEvento a = Validos("211150");
+  std::string inf = eventos.MontarEvento("211150", a);
+  EXPECT_NE(inf.find("<gCredito nItem=\"1\"><vCredIBS>10.50</vCredIBS><vCredCBS>3.00</vCredCBS></gCredito>"
+                     "<gCredito nItem=\"2\"><vCredIBS>0.00</vCredIBS><vCredCBS>1.23</vCredCBS></gCredito>"),
+            std::string::npos) << inf;
+  inf = eventos.MontarEvento("211110", Validos("211110"));
+  EXPECT_NE(inf.find("<gCredPres nItem=\"1\"><vBC>100.00</vBC><gIBS><cCredPres>01</cCredPres><pCredPres>1.5000"
+                     "</pCredPres><vCredPres>1.50</vCredPres></gIBS></gCredPres><gCredPres nItem=\"2\"><vBC>200.00"
+                     "</vBC><gCBS>"), std::string::npos) << inf;
+  a = Validos("211120");
+  a.aConsumoItens = {{"1", "1", "2", "3", "UN", " ", ""}};
+  inf = eventos.MontarEvento("211120", a);
+  EXPECT_NE(inf.find("<uConsumo>UN</uConsumo></gControleEstoque></gConsumo>"), std::string::npos) << inf;
+  EXPECT_EQ(Falha("211120", [](auto& x) { x.aTpAutor = "3"; }), "O Tipo de Autor (aTpAutor) deve ser \"1\" ou \"2\".");
+  EXPECT_EQ(Falha("211130", [](auto& x) { x.aImobilizacaoItens.clear(); }), "Nenhum item informado para imobilização.");
+  EXPECT_EQ(Falha("212110", [](auto& x) { x.aTpAutor = "08"; }), "Tipo Autor deve conter exatamente 1 dígito.");
+  EXPECT_EQ(Falha("212110", [](auto& x) { x.aTpAutor = "1"; }), "Código do Autor incorreto.");
+  EXPECT_EQ(Falha("212120", [](auto& x) { x.aFusoHorario = "-3:00"; }),
+            "Fuso Horário do evento inválido, o valor deve ser no formato -HH:MM");
+  // The state of the component names the authority; events without a sequence check take any number.
+  eventos.SetUF("SP");
+  a = Validos("211128");
+  a.aSequenciaEvento = 150;
+  inf = eventos.MontarEvento("211128", a);
+  EXPECT_TRUE(inf.starts_with("<infEvento Id=\"ID211128" + test::kChaveEvento + "150\"><cOrgao>35</cOrgao>")) << inf;
+  eventos.ConfigurarWsNacional();
+  EXPECT_NE(eventos.MontarEvento("211128", a).find("<cOrgao>91</cOrgao>"), std::string::npos);
 }
 
 }  // namespace
