@@ -1,0 +1,856 @@
+#include "events/krvNFeEventosMontagem.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeType.h"
+#include "common/krvNFeUtils.h"
+#include "events/krvNFeEventosUtils.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvXmlWriter.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+
+namespace krv {
+
+// ======== Shared routines ========
+
+bool SomenteNumeros(std::string_view aTexto) {
+  for (char c : aTexto)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool UFValida(std::int64_t c) {
+  return (c >= 11 && c <= 17) || (c >= 21 && c <= 29) || (c >= 31 && c <= 33) || c == 35 || (c >= 41 && c <= 43) ||
+         (c >= 50 && c <= 53) || c == 90 || c == 91;
+}
+
+bool FusoHorarioValido(std::string_view t) {
+  auto digito = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+  return t.size() == 6 && (t[0] == '-' || t[0] == '+') && digito(1) && digito(2) && t[3] == ':' && digito(4) &&
+         digito(5);
+}
+
+bool SeguePadraoDataHora(std::string_view aTexto) {
+  return TkrvEventosXMLUtils::SeguePadrao(aTexto, "####-##-##T##:##:##");
+}
+
+bool DataHoraValida(std::string_view aTexto) {
+  if (rtl::Trim(aTexto).empty() || SeguePadraoDataHora(aTexto)) return true;
+  rtl::TDateTime dt{};
+  return rtl::TryStrToDateTime(aTexto, dt);
+}
+
+namespace {
+std::string Normalizar(rtl::TDateTime aDataHora) {
+  return rtl::FormatDateTime("yyyy-mm-dd", aDataHora) + "T" + rtl::FormatDateTime("hh:nn:ss", aDataHora);
+}
+}  // namespace
+
+std::string FormatarDataHoraEvento(std::string_view aTexto) {
+  const std::string texto = rtl::Trim(aTexto);
+  if (texto.empty()) return Normalizar(rtl::Now());
+  if (SeguePadraoDataHora(texto)) return texto;
+  return Normalizar(rtl::StrToDateTime(texto));
+}
+
+std::string FormatarDecimal(std::string_view aValor, int aCasas) {
+  const std::string zeros(static_cast<std::size_t>(aCasas), '0');
+  if (rtl::Trim(aValor).empty()) return "0." + zeros;
+  const std::string valor = rtl::StringReplace(aValor, ",", ".");
+  const std::size_t ponto = valor.find('.');
+  if (ponto == std::string::npos) return valor + "." + zeros;
+  std::string inteira = valor.substr(0, ponto);
+  std::string decimais = valor.substr(ponto + 1);
+  if (inteira.empty()) inteira = "0";
+  decimais.resize(static_cast<std::size_t>(aCasas), '0');
+  return inteira + "." + decimais;
+}
+
+void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::string& aPathLog) {
+  if (aCondicao) throw EkrvEventoCheckParams(aMensagem, aPathLog);
+}
+
+// ======== Checks ========
+
+// The shared checks by their names; Propria is a row's own test with its message.
+enum class TCheck { K1, K2, K3, O1, O2, O3, O4, A1, A2, A3, AO1, AO3, N1, N2, N3, Q20, Q99, D, TL, TS, V, Propria };
+
+struct TRegraEvento {
+  TCheck Id;
+  bool (*Falha)(const TArgumentosEvento&) = nullptr;
+  const char* Mensagem = nullptr;
+};
+
+namespace {
+
+std::size_t Caracteres(std::string_view s) { return rtl::Utf8Length(s); }
+bool Vazio(std::string_view s) { return rtl::Trim(s).empty(); }
+// The integer value of an authority code; a text that is none fails with the run time's conversion error.
+bool NaoEhUF(const std::string& aCodigo) { return !UFValida(rtl::StrToInt(aCodigo)); }
+
+void Checar(const TRegraEvento& r, const TArgumentosEvento& a, const std::string& aCNPJ, const std::string& aLog) {
+  auto falha = [&](bool c, const char* m) { ChecarParametro(c, m, aLog); };
+  switch (r.Id) {
+    case TCheck::K1: return falha(Vazio(a.aChaveNFe), "Chave da NF-e está vazia.");
+    case TCheck::K2: return falha(!SomenteNumeros(a.aChaveNFe), "Chave da NF-e deve conter apenas números.");
+    case TCheck::K3: return falha(Caracteres(a.aChaveNFe) != 44, "Chave da NF-e deve conter exatamente 44 dígitos.");
+    case TCheck::O1: return falha(a.aOrgao.empty(), "Favor Preencher Órgão.");
+    case TCheck::O2:
+      return falha(Caracteres(a.aOrgao) != 2, "Código do Órgão deve conter exatamente 2 dígitos");
+    case TCheck::O3: return falha(NaoEhUF(a.aOrgao), "Código do Órgão incorreto.");
+    case TCheck::O4: return falha(rtl::StrToInt(a.aOrgao) != 92, "Código do Órgão incorreto.");
+    case TCheck::A1: return falha(a.aOrgaoAutor.empty(), "Favor Preencher Órgão Autor.");
+    case TCheck::A2:
+      return falha(Caracteres(a.aOrgaoAutor) != 2, "Código do Órgão Autor deve conter exatamente 2 dígitos");
+    case TCheck::A3: return falha(NaoEhUF(a.aOrgaoAutor), "Código do Órgão Autor incorreto.");
+    case TCheck::AO1: return falha(a.aOrgao.empty(), "Favor Preencher Órgão Autor.");
+    case TCheck::AO3: return falha(NaoEhUF(a.aOrgao), "Código do Órgão Autor incorreto.");
+    case TCheck::N1: return falha(Vazio(aCNPJ), "Favor preencher CNPJ.");
+    case TCheck::N2: return falha(!SomenteNumeros(aCNPJ), "CNPJ deve conter apenas números.");
+    case TCheck::N3:
+      return falha(Caracteres(aCNPJ) != 11 && Caracteres(aCNPJ) != 14,
+                   "CNPJ deve conter 14 dígitos ou 11 dígitos quando for CPF.");
+    case TCheck::Q20:
+      return falha(a.aSequenciaEvento < 1 || a.aSequenciaEvento > 20, "Sequência mínima de 1 e máxima de 20.");
+    case TCheck::Q99:
+      return falha(a.aSequenciaEvento < 1 || a.aSequenciaEvento > 99, "Sequência mínima de 1 e máxima de 99.");
+    case TCheck::D: return falha(!DataHoraValida(a.aDataHoraEvento), "Data/Hora do evento inválida");
+    case TCheck::TL:
+      return falha(!FusoHorarioValido(a.aFusoHorario),
+                   "Fuso Horario do evento inválido, o valor deve ser no formato -HH:MM");
+    case TCheck::TS: return falha(!FusoHorarioValido(a.aFusoHorario), "Fuso Horario do evento inválido.");
+    case TCheck::V: {
+      const std::size_t n = Caracteres(a.aVersaoAplicativo);
+      return falha(n < 1 || n > 20, "O Tamanho do campo Versão Aplicativo deve ser de 1 a 20.");
+    }
+    case TCheck::Propria: return falha(r.Falha(a), r.Mensagem);
+  }
+}
+
+}  // namespace
+
+// ======== Bodies ========
+
+// What a body reads: the arguments and the values the sequence has formed.
+struct TContextoEvento {
+  const TArgumentosEvento& Args;
+  std::string DhEvento;  // normalised, with the time zone
+  std::string Fuso;
+  TVersaoManual Versao;
+};
+
+namespace {
+
+using TW = TkrvXmlWriter;
+using TC = TContextoEvento;
+
+void Opcional(TW& w, std::string_view aNome, const std::string& aValor) {
+  if (!aValor.empty()) w.Element(aNome, aValor);
+}
+
+// The author group shared by the delivery and most other events.
+void Autor(TW& w, const TC& c, bool aComTpAutor) {
+  w.Element("cOrgaoAutor", c.Args.aOrgaoAutor);
+  if (aComTpAutor) w.Element("tpAutor", c.Args.aTpAutor);
+  w.Element("verAplic", c.Args.aVersaoAplicativo);
+}
+
+// An image file's whole content in Base64 lines of 76 characters, each full line ended by CR LF; the
+// argument itself when it names no file (an image already encoded).
+std::string ImagemBase64(const std::string& aImagem) {
+  const std::string caminho = rtl::ResolvePath(aImagem);
+  if (aImagem.empty() || !rtl::FileExists(caminho)) return aImagem;
+  std::ifstream f(caminho, std::ios::binary);
+  const std::string dados((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string b64 = TkrvTarnUtils::EncodeBase64(dados);
+  std::string linhas;
+  for (std::size_t i = 0; i < b64.size(); i += 76) {
+    linhas += b64.substr(i, 76);
+    if (i + 76 <= b64.size()) linhas += "\r\n";
+  }
+  return linhas;
+}
+
+std::string HashEntrega(const TC& c, const std::string& aImagem) {
+  return TkrvTarnUtils::HashSha1Base64(c.Args.aChaveNFe + ImagemBase64(aImagem));
+}
+
+const char* const kCondUsoCCe =
+    "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de 1970 "
+    "e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o erro nao "
+    "esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de calculo, "
+    "aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados "
+    "cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.";
+const char* const kCondUsoAtor =
+    "O emitente ou destinatário da NF-e, declara que permite o transportador declarado no campo CNPJ/CPF deste "
+    "evento a autorizar os transportadores subcontratados ou redespachados a terem acesso ao download da NF-e";
+
+void CorpoCCe(TW& w, const TC& c) {
+  // The en dash becomes the hyphen that the reference &#8208; names and a line break one space; the writer
+  // escapes the rest once.
+  std::string texto = rtl::StringReplace(c.Args.aTextoCorrecao, "\u2013", "\u2010");
+  texto = rtl::StringReplace(texto, "\r\n", " ");
+  w.Element("xCorrecao", texto).Element("xCondUso", kCondUsoCCe);
+}
+
+void CorpoCancelamento(TW& w, const TC& c) {
+  w.Element("nProt", c.Args.aNumProtocolo).Element("xJust", c.Args.aJustificativa);
+}
+
+void CorpoManifestacao(TW& w, const TC& c) {
+  if (c.Args.aTpEvento == "210240") w.Element("xJust", c.Args.aJustificativa);
+}
+
+void CorpoComprovanteEntrega(TW& w, const TC& c) {
+  Autor(w, c, true);
+  w.Element("dhEntrega", FormatarDataHoraEvento(c.Args.aDataHoraEntrega) + c.Fuso)
+      .Element("nDoc", c.Args.aNumDocIdent)
+      .Element("xNome", c.Args.aNomeAssinanteComp);
+  Opcional(w, "latGPS", c.Args.aLatitude);
+  Opcional(w, "longGPS", c.Args.aLongitude);
+  w.Element("hashComprovante", HashEntrega(c, c.Args.aPathImagemEntrega)).Element("dhHashComprovante", c.DhEvento);
+}
+
+void CorpoCancelamentoComAutor(TW& w, const TC& c) {
+  Autor(w, c, true);
+  w.Element("nProtEvento", c.Args.aNumProtocoloEvento);
+}
+
+void CorpoInsucessoEntrega(TW& w, const TC& c) {
+  Autor(w, c, false);
+  w.Element("dhTentativaEntrega", FormatarDataHoraEvento(c.Args.aDataHoraTentativaEntrega) + c.Fuso);
+  Opcional(w, "nTentativa", c.Args.aNumTentativa);
+  w.Element("tpMotivo", c.Args.aTpMotivo);
+  Opcional(w, "xJustMotivo", c.Args.aJustMotivo);
+  Opcional(w, "latGPS", c.Args.aLatitude);
+  Opcional(w, "longGPS", c.Args.aLongitude);
+  w.Element("hashTentativaEntrega", HashEntrega(c, c.Args.aPathImagemTentativaEntrega))
+      .Element("dhHashTentativaEntrega", c.DhEvento);
+}
+
+void CorpoCancelamentoInsucesso(TW& w, const TC& c) {
+  Autor(w, c, false);
+  w.Element("nProtEvento", c.Args.aNumProtocoloEvento);
+}
+
+void Documento(TW& w, std::string_view aDocumento) {
+  w.Element(rtl::Utf8Length(aDocumento) == 11 ? "CPF" : "CNPJ", aDocumento);
+}
+
+void CorpoAtorInteressado(TW& w, const TC& c) {
+  Autor(w, c, true);
+  w.StartElement("autXML");
+  Documento(w, c.Args.aCnpjCpfAutorizado);
+  w.EndElement();
+  // An author of type 3 (the carrier) authorises nobody further.
+  if (c.Args.aTpAutor == "3") return;
+  w.Element("tpAutorizacao", c.Args.aTpAutorizacao);
+  if (c.Args.aTpAutorizacao == "1") w.Element("xCondUso", kCondUsoAtor);
+}
+
+void CorpoConciliacao(TW& w, const TC& c) {
+  const TArgumentosEvento& a = c.Args;
+  w.Element("verAplic", a.aVersaoAplicativo).StartElement("detPag");
+  Opcional(w, "indPag", a.aIndicadorPagamento);
+  w.Element("tPag", a.aTipoPagamento);
+  Opcional(w, "xPag", a.aDescricaoPagamento);
+  w.Element("vPag", a.aValorPagamento).Element("dPag", a.aDataPagamento);
+  Opcional(w, "CNPJPag", a.aCNPJPagamento);
+  Opcional(w, "UFPag", a.aUFPagamento);
+  Opcional(w, "CNPJIF", a.aCNPJInstituicaoFinanceira);
+  Opcional(w, "tBand", a.aBandeira);
+  Opcional(w, "cAut", a.aNumeroAutorizacao);
+  Opcional(w, "CNPJReceb", a.aCNPJRecebedor);
+  Opcional(w, "UFReceb", a.aUFRecebedor);
+  w.EndElement();
+}
+
+void CorpoCancelamentoConciliacao(TW& w, const TC& c) {
+  w.Element("verAplic", c.Args.aVersaoAplicativo).Element("nProtEvento", c.Args.aNumProtocoloEvento);
+}
+
+void CorpoPedidoProrrogacao(TW& w, const TC& c) {
+  w.Element("nProt", c.Args.aNumProtocolo);
+  for (std::size_t i = 0; i < c.Args.aItens.size(); ++i)
+    w.StartElement("itemPedido")
+        .Attribute("numItem", c.Args.aItens[i])
+        .Element("qtdeItem", c.Args.aQuantidades.at(i))
+        .EndElement();
+}
+
+// ---- Tax-reform events: the author group, then the item groups ----
+
+void AutorReforma(TW& w, const TC& c, const std::string& aTpAutor) {
+  w.Element("cOrgaoAutor", c.Args.aOrgao).Element("tpAutor", aTpAutor).Element("verAplic", c.Args.aVersaoAplicativo);
+}
+std::string D2(const std::string& v) { return FormatarDecimal(v, 2); }
+std::string D4(const std::string& v) { return FormatarDecimal(v, 4); }
+void Estoque(TW& w, const char* aQ, const std::string& aQtd, const char* aU, const std::string& aUnid) {
+  w.StartElement("gControleEstoque").Element(aQ, D4(aQtd)).Element(aU, aUnid).EndElement();
+}
+void IbsCbs(TW& w, const std::string& aIBS, const std::string& aCBS) {
+  w.Element("vIBS", D2(aIBS)).Element("vCBS", D2(aCBS));
+}
+
+void CorpoCancelamentoDeEvento(TW& w, const TC& c) {
+  w.Element("cOrgaoAutor", c.Args.aOrgao).Element("verAplic", c.Args.aVersaoAplicativo)
+      .Element("tpEventoAut", c.Args.aTpEventoAut).Element("nProtEvento", c.Args.aNumProtocoloEvento);
+}
+void CorpoCreditoPresumido(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  for (const auto& i : c.Args.aItensCreditoPresumido) {
+    w.StartElement("gCredPres").Attribute("nItem", i.nItem).Element("vBC", D2(i.vBC));
+    auto grupo = [&](const char* g, const std::string& cod, const std::string& p, const std::string& v) {
+      if (Vazio(cod)) return;
+      w.StartElement(g).Element("cCredPres", cod).Element("pCredPres", D4(p)).Element("vCredPres", D2(v)).EndElement();
+    };
+    grupo("gIBS", i.cCredPresIBS, i.pCredPresIBS, i.vCredPresIBS);
+    grupo("gCBS", i.cCredPresCBS, i.pCredPresCBS, i.vCredPresCBS);
+    w.EndElement();
+  }
+}
+void CorpoConsumoPessoal(TW& w, const TC& c) {
+  AutorReforma(w, c, c.Args.aTpAutor);
+  for (const auto& i : c.Args.aConsumoItens) {
+    w.StartElement("gConsumo").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qConsumo", i.qConsumo, "uConsumo", i.uConsumo);
+    if (!Vazio(i.chaveAcessoRef))
+      w.StartElement("DFeReferenciado").Element("chaveAcesso", i.chaveAcessoRef).Element("nItem", i.nItemDFeRef)
+          .EndElement();
+    w.EndElement();
+  }
+}
+void CorpoPerecimentoTransporte(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  for (const auto& i : c.Args.aItensTransporte) {
+    w.StartElement("gPerecimento").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qPerecimento", i.qPerecimento, "uPerecimento", i.uPerecimento);
+    w.EndElement();
+  }
+}
+void CorpoAceiteDebito(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  w.Element("indAceitacao", c.Args.aIndAceitacao);
+}
+void CorpoImobilizacao(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  for (const auto& i : c.Args.aImobilizacaoItens) {
+    w.StartElement("gImobilizacao").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qImobilizado", i.qImobilizado, "uImobilizado", i.uImobilizado);
+    w.EndElement();
+  }
+}
+void CorpoCreditoCombustivel(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  for (const auto& i : c.Args.aItensCombustivel) {
+    w.StartElement("gConsumoComb").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qComb", i.qComb, "uComb", i.uComb);
+    w.EndElement();
+  }
+}
+void CorpoCredito(TW& w, const TC& c) {
+  AutorReforma(w, c, "2");
+  for (const auto& i : c.Args.aCreditoItens)
+    w.StartElement("gCredito").Attribute("nItem", i.nItem).Element("vCredIBS", D2(i.vCredIBS))
+        .Element("vCredCBS", D2(i.vCredCBS)).EndElement();
+}
+void CorpoEfetivoPagamento(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  w.Element("indQuitacao", "1");
+}
+void CorpoPerecimentoFornecedor(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  for (const auto& i : c.Args.aItensPerecimento) {
+    w.StartElement("gPerecimento").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vCredIBS, i.vCredCBS);
+    // The perished values belong to the stock group, as the event's schema places them.
+    w.StartElement("gControleEstoque").Element("qPerecimento", D4(i.qPerecimento)).Element("uPerecimento", i.uPerecimento);
+    IbsCbs(w, i.vCredIBSPerecimento, i.vCredCBSPerecimento);
+    w.EndElement().EndElement();
+  }
+}
+void CorpoFornecimentoNaoRealizado(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  for (const auto& i : c.Args.aItensNaoFornecidos) {
+    w.StartElement("gItemNaoFornecido").Attribute("nItem", i.nItem);
+    IbsCbs(w, i.vIBS, i.vCBS);
+    Estoque(w, "qNaoFornecida", i.qNaoFornecida, "uNaoFornecida", i.uNaoFornecida);
+    w.EndElement();
+  }
+}
+void CorpoAtualizacaoDataEntrega(TW& w, const TC& c) {
+  AutorReforma(w, c, "1");
+  w.Element("dPrevEntrega", c.Args.aDPrevEntrega);
+}
+void CorpoTransferenciaIBS(TW& w, const TC& c) {
+  Autor(w, c, true);
+  w.Element("indAceitacao", c.Args.aIndAceitacao);
+}
+void CorpoTransferenciaCBS(TW& w, const TC& c) {
+  AutorReforma(w, c, "8");
+  w.Element("indAceitacao", c.Args.aIndAceitacao);
+}
+
+// ---- Each row's checks, in its order ----
+using TR = TRegraEvento;
+using A = TArgumentosEvento;
+constexpr auto P = TCheck::Propria;
+
+#define KK TR{TCheck::K1}, TR{TCheck::K2}, TR{TCheck::K3}
+#define OO3 TR{TCheck::O1}, TR{TCheck::O2}, TR{TCheck::O3}
+#define OO4 TR{TCheck::O1}, TR{TCheck::O2}, TR{TCheck::O4}
+#define AA TR{TCheck::A1}, TR{TCheck::A2}, TR{TCheck::A3}
+#define NN TR{TCheck::N1}, TR{TCheck::N2}, TR{TCheck::N3}
+
+const char* const kAdicionar = "favor adicione utilizando o método: AdicionarItens.";
+bool AlgumVazio(const std::vector<std::string>& l) {
+  for (const auto& s : l)
+    if (s.empty()) return true;
+  return false;
+}
+
+const std::vector<TR> kRegrasCCe = {
+    KK, OO3, NN,
+    {P, [](const A& a) { return a.aTextoCorrecao.empty(); }, "Favor preencher o Texto de Correção"},
+    {P, [](const A& a) { return Caracteres(a.aTextoCorrecao) < 15; },
+     "O Texto de Correção deve ter no mínimo 15 Caracteres"},
+    {TCheck::Q20}, {TCheck::D}, {TCheck::TL}};
+const std::vector<TR> kRegrasComuns = {KK, OO3, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN};
+const std::vector<TR> kRegrasComprovante = {
+    KK, OO3, AA, {TCheck::Q20}, {TCheck::D},
+    {P, [](const A& a) { return !DataHoraValida(a.aDataHoraEntrega); }, "Data/Hora da entrega inválida"},
+    {TCheck::TL}, NN,
+    {P, [](const A& a) { return Vazio(a.aDataHoraEntrega); }, "Favor preencher a Data da Entrega do Comprovante."},
+    {P, [](const A& a) { return Vazio(a.aNumDocIdent); },
+     "Favor preencher o Documento de Identificação do assinante do comprovante de entrega."},
+    {P, [](const A& a) { return Caracteres(a.aNumDocIdent) < 2 || Caracteres(a.aNumDocIdent) > 20; },
+     "O Tamanho do campo Documento de Identificação do assinante deve ser de 2 a 20."},
+    {P, [](const A& a) { return Vazio(a.aNomeAssinanteComp); },
+     "Favor preencher o nome do assinante do comprovante de entrega."},
+    {P, [](const A& a) { return Caracteres(a.aNomeAssinanteComp) < 2 || Caracteres(a.aNomeAssinanteComp) > 60; },
+     "O Tamanho do campo Nome do assinante deve ser de 2 a 60."},
+    {TCheck::V},
+    {P, [](const A& a) { return Vazio(a.aPathImagemEntrega); },
+     "Favor preencher o caminho da imagem capturada do comprovante de entrega."}};
+const std::vector<TR> kRegrasCancComprovante = {
+    KK, OO3, AA, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
+    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+     "O Tamanho do campo Protocolo de autorização do evento de entrega deve conter exatamente 15 dígitos."}};
+const std::vector<TR> kRegrasInsucesso = {
+    KK, OO4, AA, {TCheck::Q99}, {TCheck::D},
+    {P, [](const A& a) { return !DataHoraValida(a.aDataHoraTentativaEntrega); },
+     "Data/Hora da tentativa de entrega inválida"},
+    {TCheck::TL}, NN,
+    {P, [](const A& a) { return Vazio(a.aDataHoraTentativaEntrega); }, "Favor preencher a Data da tentativa de entrega."},
+    {TCheck::V},
+    {P, [](const A& a) { return Vazio(a.aPathImagemTentativaEntrega); },
+     "Favor preencher o caminho da imagem capturada da tentativa de entrega."}};
+const std::vector<TR> kRegrasCancInsucesso = {
+    KK, OO4, AA, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
+    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+     "O Tamanho do campo Protocolo de autorização do evento de insucesso na entrega deve conter exatamente 15 "
+     "dígitos."}};
+const std::vector<TR> kRegrasAtor = {
+    KK, OO3, AA, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN,
+    {P, [](const A& a) { return Vazio(a.aCnpjCpfAutorizado); }, "Favor preencher CNPJ/CPF do Autorizado."},
+    {P, [](const A& a) { return !SomenteNumeros(a.aCnpjCpfAutorizado); },
+     "CNPJ/CPF do Autorizado deve conter apenas números."},
+    {P, [](const A& a) { return Caracteres(a.aCnpjCpfAutorizado) != 11 && Caracteres(a.aCnpjCpfAutorizado) != 14; },
+     "CNPJ do Autorizado deve conter 14 dígitos ou 11 dígitos quando for CPF."}};
+const std::vector<TR> kRegrasConciliacao = {KK, OO4, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN};
+const std::vector<TR> kRegrasCancConciliacao = {
+    KK, OO4, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
+    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+     "O Tamanho do campo Protocolo de autorização do evento de Conciliação Financeira deve conter exatamente 15 "
+     "dígitos."}};
+const std::vector<TR> kRegrasProrrogacao = {
+    KK, OO3,
+    {P, [](const A& a) { return a.aItens.empty(); }, "Nenhum item encontrado,favor adicione utilizando o método: AdicionarItens."},
+    {P, [](const A& a) { return AlgumVazio(a.aItens); },
+     "Item não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
+    {P, [](const A& a) { return a.aQuantidades.empty(); },
+     "Não foi preenchido a quantidade, favor adicione utilizando o método: AdicionarItens."},
+    {P, [](const A& a) { return AlgumVazio(a.aQuantidades); },
+     "quantidade não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
+    {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
+    {P, [](const A& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
+    {P, [](const A& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
+
+// Tax-reform rows: "A1 A3 on aOrgao" where the row names the author by the authority argument.
+#define KU TR{TCheck::K1}, TR{TCheck::K3}, TR{TCheck::AO1}, TR{TCheck::AO3}
+#define SEM_ITENS(lista, msg) TR{P, [](const A& a) { return a.lista.empty(); }, msg}
+const char* const kNenhumItem = "Nenhum item informado para o evento.";
+const std::vector<TR> kRegrasCancEvento = {KU, {TCheck::D}, {TCheck::TS}};
+const std::vector<TR> kRegrasCredPres = {
+    KU, {TCheck::D}, {TCheck::TS},
+    SEM_ITENS(aItensCreditoPresumido, "Nenhum item informado para apropriação de crédito presumido.")};
+const std::vector<TR> kRegrasConsumo = {
+    KU,
+    {P, [](const A& a) { return a.aTpAutor != "1" && a.aTpAutor != "2"; },
+     "O Tipo de Autor (aTpAutor) deve ser \"1\" ou \"2\"."},
+    {TCheck::D}, {TCheck::TS}, SEM_ITENS(aConsumoItens, "Nenhum item informado para consumo pessoal.")};
+const std::vector<TR> kRegrasPerTransporte = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensTransporte, kNenhumItem)};
+const std::vector<TR> kRegrasAceite = {KU, {TCheck::D}, {TCheck::TS}};
+const std::vector<TR> kRegrasImobilizacao = {
+    {TCheck::K1}, {TCheck::K3}, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
+    SEM_ITENS(aImobilizacaoItens, "Nenhum item informado para imobilização.")};
+const std::vector<TR> kRegrasCombustivel = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensCombustivel, kNenhumItem)};
+const std::vector<TR> kRegrasCredito = {
+    KK, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::N3}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
+    SEM_ITENS(aCreditoItens, "Nenhum item informado para apropriação de crédito.")};
+const std::vector<TR> kRegrasPagamento = {KU, {TCheck::D}, {TCheck::TS}, {TCheck::N1}, {TCheck::Q20}};
+const std::vector<TR> kRegrasPerFornecedor = {
+    KK, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::N3}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
+    SEM_ITENS(aItensPerecimento, kNenhumItem)};
+const std::vector<TR> kRegrasNaoFornecido = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensNaoFornecidos, kNenhumItem)};
+const std::vector<TR> kRegrasDataEntrega = {
+    KU, {TCheck::D}, {TCheck::TS},
+    {P, [](const A& a) { return Vazio(a.aDPrevEntrega); },
+     "A Data de Previsão de Entrega (aDPrevEntrega) não foi informada."}};
+const std::vector<TR> kRegrasTransfIBS = {
+    KK, {TCheck::O1}, {TCheck::O2}, AA, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
+    {P, [](const A& a) { return a.aTpAutor.empty(); }, "Favor Preencher tipo Autor."},
+    {P, [](const A& a) { return Caracteres(a.aTpAutor) != 1; }, "Tipo Autor deve conter exatamente 1 dígito."},
+    {P, [](const A& a) { return rtl::StrToInt(a.aTpAutor) != 8; }, "Código do Autor incorreto."},
+    {P, [](const A& a) { return Caracteres(a.aIndAceitacao) != 1; },
+     "Código de aceite deve conter exatamente 1 dígitos"}};
+const std::vector<TR> kRegrasTransfCBS = {
+    {TCheck::K1},
+    {P, [](const A& a) { return Caracteres(a.aChaveNFe) != 44; }, "Chave da NF-e deve conter 44 dígitos."},
+    {P, [](const A& a) { return a.aOrgao.empty(); }, "Código do Órgão Autor (UF) não informado."},
+    {P, [](const A& a) { return NaoEhUF(a.aOrgao); }, "Código do Órgão Autor inválido."},
+    {P, [](const A& a) { return Vazio(a.aVersaoAplicativo); }, "Versão do Aplicativo não informada."},
+    {TCheck::D},
+    {P, [](const A& a) { return !FusoHorarioValido(a.aFusoHorario); },
+     "Fuso Horário do evento inválido, o valor deve ser no formato -HH:MM"}};
+#undef KU
+#undef SEM_ITENS
+
+#undef KK
+#undef OO3
+#undef OO4
+#undef AA
+#undef NN
+
+const char* const kFalhaEnvio = "Um problema foi encontrado durante a geração do XML de envio: \"%s\"";
+
+}  // namespace
+
+// ======== The catalogue ========
+
+const std::vector<TEventoDef>& CatalogoEventos() {
+  using O = TOrigemOrgao;
+  static const std::vector<TEventoDef> catalogo = {
+      {"110110", "Carta de Correcao", "MontarXmlCCe", O::Argumento, &kRegrasCCe, CorpoCCe,
+       kFalhaEnvio},
+      {"110111", "Cancelamento", "CancelarNFeEvento", O::Argumento, &kRegrasComuns,
+       CorpoCancelamento, kFalhaEnvio},
+      {"110130", "Comprovante de Entrega da NF-e", "MontarXmlComprovanteEntrega", O::Argumento,
+       &kRegrasComprovante, CorpoComprovanteEntrega,
+       "Um problema foi encontrado durante a geração do XML de envio comprovante entrega: \"%s\""},
+      {"110131", "Cancelamento Comprovante de Entrega da NF-e", "MontarXmlCancelamentoComprovanteEntrega",
+       O::Argumento, &kRegrasCancComprovante, CorpoCancelamentoComAutor,
+       "Um problema foi encontrado durante a geração do XML de envio do cancelamento comprovante entrega: \"%s\""},
+      {"110150", "Ator interessado na NF-e", "MontarXmlAtorInteressado", O::Argumento,
+       &kRegrasAtor, CorpoAtorInteressado, kFalhaEnvio},
+      {"110192", "Insucesso na Entrega da NF-e", "MontarXmlInsucessoEntrega", O::Argumento,
+       &kRegrasInsucesso, CorpoInsucessoEntrega,
+       "Um problema foi encontrado durante a geração do XML de envio insucesso na entrega: \"%s\""},
+      {"110193", "Cancelamento Insucesso na Entrega da NF-e", "MontarXmlCancelamentoInsucessoEntrega", O::Argumento,
+       &kRegrasCancInsucesso, CorpoCancelamentoInsucesso,
+       "Um problema foi encontrado durante a geração do XML de envio do cancelamento de insucesso na entrega: "
+       "\"%s\""},
+      {"110750", "ECONF", "MontarXmlConciliacaoFinanceira", O::Argumento, &kRegrasConciliacao,
+       CorpoConciliacao,
+       "Um problema foi encontrado durante a geração do XML de envio de Conciliação Financeira: \"%s\""},
+      {"110751", "Cancelamento Conciliação Financeira", "MontarXmlCancelamentoConciliacaoFinanceira", O::Argumento,
+       &kRegrasCancConciliacao, CorpoCancelamentoConciliacao,
+       "Um problema foi encontrado durante a geração do XML de envio do Cancelamento de Conciliação Financeira: "
+       "\"%s\""},
+      {"111500", "Pedido de Prorrogacao", "MontarXmlPedidoProrrogacao", O::Argumento,
+       &kRegrasProrrogacao, CorpoPedidoProrrogacao, kFalhaEnvio},
+      {"111501", "Pedido de Prorrogacao", "MontarXmlPedidoProrrogacao", O::Argumento,
+       &kRegrasProrrogacao, CorpoPedidoProrrogacao, kFalhaEnvio},
+      {"210200", "Confirmacao da Operacao", "ManifestacaoDestinatario", O::Nacional,
+       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+      {"210210", "Ciencia da Operacao", "ManifestacaoDestinatario", O::Nacional,
+       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+      {"210220", "Desconhecimento da Operacao", "ManifestacaoDestinatario", O::Nacional,
+       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+      {"210240", "Operacao nao Realizada", "ManifestacaoDestinatario", O::Nacional,
+       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
+      // Tax-reform (IBS/CBS) events.
+      {"110001", "Cancelamento de Evento", "MontarXmlCancelamentoDeEvento", O::UFComponente, &kRegrasCancEvento,
+       CorpoCancelamentoDeEvento, "Um problema foi encontrado durante a geração do XML de Cancelamento de Evento: \"%s\""},
+      {"211110", "Solicitação de Apropriação de crédito presumido", "MontarXmlApropriacaoCreditoPresumido",
+       O::UFComponente, &kRegrasCredPres, CorpoCreditoPresumido, "Erro ao gerar XML de Crédito Presumido: \"%s\""},
+      {"211120", "Destinação de item para consumo pessoal", "MontarXmlConsumoPessoal", O::UFComponente,
+       &kRegrasConsumo, CorpoConsumoPessoal,
+       "Um problema foi encontrado durante a geração do XML de Consumo Pessoal: \"%s\""},
+      {"211124", "Perecimento, perda, roubo ou furto durante o transporte contratado pelo adquirente",
+       "MontarXmlPerecimentoTransporte", O::UFComponente, &kRegrasPerTransporte, CorpoPerecimentoTransporte,
+       "Erro ao gerar XML de Perecimento: \"%s\""},
+      {"211128", "Aceite de débito na apuração por emissão de nota de crédito", "MontarXmlAceiteDebito",
+       O::UFComponente, &kRegrasAceite, CorpoAceiteDebito, "Erro ao gerar XML de Aceite de Débito: \"%s\""},
+      {"211130", "Imobilização de Item", "MontarXmlImobilizacaoItem", O::Argumento, &kRegrasImobilizacao,
+       CorpoImobilizacao, "Um problema foi encontrado durante a geração do XML de Imobilização de Item: \"%s\""},
+      {"211140", "Solicitação de Apropriação de Crédito de Combustível", "MontarXmlApropriacaoCreditoCombustivel",
+       O::UFComponente, &kRegrasCombustivel, CorpoCreditoCombustivel,
+       "Erro ao gerar XML de Crédito de Combustível: \"%s\""},
+      {"211150",
+       "Solicitação de Apropriação de Crédito para bens e serviços que dependem de atividade do adquirente",
+       "MontarXmlApropriacaoCredito", O::Argumento, &kRegrasCredito, CorpoCredito,
+       "Um problema foi encontrado durante a geração do XML de Apropriação de Crédito: \"%s\""},
+      {"112110", "Informação de efetivo pagamento integral para liberar crédito presumido do adquirente",
+       "MontarXmlEfetivoPagamento", O::UFComponente, &kRegrasPagamento, CorpoEfetivoPagamento,
+       "Um problema foi encontrado durante a gerao do XML de Efetivo Pagamento: \"%s\""},
+      {"112130", "Perecimento, perda, roubo ou furto durante o transporte contratado pelo fornecedor",
+       "MontarXmlOcorrenciaPercaTransporteFornecedor", O::Argumento, &kRegrasPerFornecedor,
+       CorpoPerecimentoFornecedor, kFalhaEnvio},
+      {"112140", "Fornecimento não realizado com pagamento antecipado", "MontarXmlFornecimentoNaoRealizado",
+       O::UFComponente, &kRegrasNaoFornecido, CorpoFornecimentoNaoRealizado,
+       "Erro ao gerar XML de Fornecimento não Realizado: \"%s\""},
+      {"112150", "Atualização da Data de Previsão de Entrega", "MontarXmlAtualizacaoDataEntrega", O::UFComponente,
+       &kRegrasDataEntrega, CorpoAtualizacaoDataEntrega,
+       "Erro ao gerar XML de Atualização de Data de Entrega: \"%s\""},
+      {"212110", "Manifestação sobre Pedido de Transferência de Crédito de IBS em Operação de Sucessão",
+       "MontarXmlManifestacaoTransferenciaIBS", O::Argumento, &kRegrasTransfIBS, CorpoTransferenciaIBS,
+       "Um problema foi encontrado durante a geração do XML de envio Manifestacao Transferencia de Credito "
+       "Operacao Sucesso \"%s\""},
+      {"212120", "Manifestação sobre Pedido de Transferência de Crédito de CBS em Operação de Sucessão",
+       "MontarXmlManifestacaoTransferenciaCBS", O::UFComponente, &kRegrasTransfCBS, CorpoTransferenciaCBS, nullptr},
+  };
+  return catalogo;
+}
+
+const TEventoDef* AcharEvento(std::string_view aCodigo) {
+  for (const TEventoDef& e : CatalogoEventos())
+    if (aCodigo == e.Codigo) return &e;
+  return nullptr;
+}
+
+// ======== The builder sequence ========
+
+std::string TkrvNFeEventos::MontarEvento(std::string_view aCodigo, TArgumentosEvento aArgs) {
+  const TEventoDef* def = AcharEvento(aCodigo);
+  if (!def) throw EkrvEventoCheckParams(rtl::Format("Evento %s desconhecido.", {std::string(aCodigo)}), DiretorioLogErro());
+  aArgs.aFusoHorario = rtl::Trim(aArgs.aFusoHorario);
+  if (aArgs.aFusoHorario.empty()) aArgs.aFusoHorario = "-03:00";
+  // The Id is formed from this code, so it always names the event being built, never an earlier one.
+  const bool porTpEvento = def->Regras == &kRegrasProrrogacao;
+  const std::string codigo = porTpEvento ? aArgs.aTpEvento : def->Codigo;
+  if (!porTpEvento) aArgs.aTpEvento = def->Codigo;
+  FTpEvento = codigo;
+  for (const TRegraEvento& r : *def->Regras) Checar(r, aArgs, CNPJ(), DiretorioLogErro());
+  try {
+    TContextoEvento c{aArgs, FormatarDataHoraEvento(aArgs.aDataHoraEvento) + aArgs.aFusoHorario, aArgs.aFusoHorario,
+                      VersaoManual()};
+    const std::string orgao = def->Orgao == TOrigemOrgao::Argumento      ? aArgs.aOrgao
+                              : def->Orgao == TOrigemOrgao::UFComponente ? CodigoIBGEUF(UF())
+                                                                         : std::string("91");
+    TkrvXmlWriter w;
+    w.StartElement("infEvento")
+        .Attribute("Id", GerarIdEvento(aArgs.aChaveNFe, aArgs.aSequenciaEvento))
+        .Element("cOrgao", orgao)
+        .Element("tpAmb", AmbienteParaTexto(Ambiente()));
+    // The author is an element for every manual version: a bare number is no valid request.
+    Documento(w, CNPJ());
+    w.Element("chNFe", aArgs.aChaveNFe)
+        .Element("dhEvento", c.DhEvento)
+        .Element("tpEvento", codigo)
+        .Element("nSeqEvento", std::to_string(aArgs.aSequenciaEvento))
+        .Element("verEvento", "1.00")
+        .StartElement("detEvento")
+        .Attribute("versao", "1.00")
+        .Element("descEvento", def->Descricao);
+    def->Corpo(w, c);
+    w.EndElement().EndElement();
+    return w.Xml();
+  } catch (const std::exception& e) {
+    if (!def->MensagemFalha) throw;
+    throw EkrvEventosException::CreateFmt(def->MensagemFalha, {std::string(e.what())}, DiretorioLogErro());
+  }
+}
+
+std::string TkrvNFeEventos::MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
+                                         const std::string& aDataHoraEvento, const std::string& aOrgao,
+                                         int aSequenciaEvento, const std::string& aFusoHorario) {
+  TArgumentosEvento a;
+  a.aChaveNFe = aChaveNFe;
+  a.aTextoCorrecao = aTextoCorrecao;
+  a.aDataHoraEvento = aDataHoraEvento;
+  a.aOrgao = aOrgao;
+  a.aSequenciaEvento = aSequenciaEvento;
+  a.aFusoHorario = aFusoHorario;
+  return MontarEvento("110110", std::move(a));
+}
+
+}  // namespace krv
+
+namespace krv {
+
+// ======== EPEC ========
+
+namespace {
+const char* const kFalhaEPEC = "Um problema foi encontrado durante a geração do XML de evento EPEC: \"%s\"";
+}  // namespace
+
+std::string TkrvNFeEventos::MontarEventoEPEC(const std::string& aNFe, const std::string& aDhEvento,
+                                             const std::string& aFuso) {
+  auto tag = [&](const char* aTag, const char* aPai = "") { return FUtils->GetValueTag(aTag, aNFe, aPai); };
+  auto documento = [](TkrvXmlWriter& w, const std::string& aDoc, const char* aErro) {
+    const std::size_t n = rtl::Utf8Length(aDoc);
+    if (n != 11 && n != 14) throw EkrvEventoCheckParams(aErro, "");
+    w.Element(n == 11 ? "CPF" : "CNPJ", aDoc);
+  };
+  const std::string chave = rtl::StringReplace(AtributoInicioTag(aNFe, "infNFe", "Id"), "NFe", "");
+  const std::string ufDest = tag("UF", "enderDest");
+  const bool exterior = rtl::SameText(ufDest, "EX");
+  std::string dhEmi = tag("dhEmi");
+  // The emission time of a date-only NF-e is the event's, from the normalised event date-time.
+  if (dhEmi.empty()) dhEmi = tag("dEmi") + "T" + rtl::Utf8Copy(aDhEvento, 12, 8) + aFuso;
+  TArgumentosEvento a;
+  a.aChaveNFe = chave;
+  for (TCheck k : {TCheck::K1, TCheck::K2, TCheck::K3}) Checar({k}, a, CNPJ(), DiretorioLogErro());
+
+  TkrvXmlWriter w;
+  w.StartElement("evento").Attribute("xmlns", kNamespaceNFe).Attribute("versao", "1.00");
+  w.StartElement("infEvento").Attribute("Id", GerarIdEvento(chave, 1)).Element("cOrgao", "91")
+      .Element("tpAmb", AmbienteParaTexto(Ambiente()));
+  std::string emitente = tag("CNPJ", "emit");
+  documento(w, emitente.empty() ? tag("CPF", "emit") : emitente, "CNPJ/CPF do emitente é inválido");
+  w.Element("chNFe", chave).Element("dhEvento", aDhEvento + aFuso).Element("tpEvento", "110140")
+      .Element("nSeqEvento", "1").Element("verEvento", "1.00");
+  w.StartElement("detEvento").Attribute("versao", "1.00").Element("descEvento", "EPEC")
+      .Element("cOrgaoAutor", CodigoIBGEUF(tag("UF", "enderEmit"))).Element("tpAutor", "1").Element("verAplic", "1")
+      .Element("dhEmi", dhEmi).Element("tpNF", tag("tpNF")).Element("IE", tag("IE", "emit"));
+  w.StartElement("dest").Element("UF", ufDest);
+  if (exterior) {
+    w.Element("idEstrangeiro", tag("idEstrangeiro", "dest"));
+  } else {
+    const std::string cnpj = tag("CNPJ", "dest");
+    documento(w, cnpj.empty() ? tag("CPF", "dest") : cnpj, "CNPJ/CPF do destinatário é inválido");
+    const std::string ie = tag("IE", "dest");
+    if (!ie.empty() && !rtl::SameText(ie, "ISENTO")) w.Element("IE", ie);
+  }
+  w.Element("vNF", tag("vNF")).Element("vICMS", tag("vICMS", "ICMSTot")).Element("vST", tag("vST"));
+  w.EndElement().EndElement().EndElement().EndElement();
+  return w.Xml();
+}
+
+std::string TkrvNFeEventos::MontarXmlEPEC(const std::string& aIdLote, const std::string& aXmlEnvio,
+                                          const std::string& aDHEvento, const std::string& aFusoHorario) {
+  const std::string& log = DiretorioLogErro();
+  ChecarParametro(!SomenteNumeros(aIdLote), "idLote deve conter apenas números.", log);
+  TArgumentosEvento a;
+  a.aDataHoraEvento = aDHEvento;
+  a.aFusoHorario = aFusoHorario;  // no default here: an empty time zone fails
+  for (TCheck k : {TCheck::N1, TCheck::N2, TCheck::N3, TCheck::D, TCheck::TL}) Checar({k}, a, CNPJ(), log);
+  ChecarParametro(rtl::Trim(aXmlEnvio).empty(), "Favor preencher XmlEnvio.", log);
+  FTpEvento = "110140";
+
+  std::string dhEvento;
+  rtl::TStringList notas;
+  try {
+    // The event date-time is normalised as in every other event, so a blank or a local form never reaches
+    // dhEvento or a derived dhEmi as written.
+    dhEvento = FormatarDataHoraEvento(aDHEvento);
+    FUtils->XPathSelectNodes(aXmlEnvio, ".//kvo:infNFe", notas,
+                             "xmlns:kvo=\"" + std::string(kNamespaceNFe) + "\"", false);
+  } catch (const std::exception& e) {
+    throw EkrvEventosException::CreateFmt(kFalhaEPEC, {std::string(e.what())}, log);
+  }
+  TkrvXmlWriter lote;
+  lote.StartElement("envEvento").Attribute("xmlns", kNamespaceNFe).Attribute("versao", "1.00")
+      .Element("idLote", aIdLote);
+  for (int i = 0; i < notas.Count(); ++i) {
+    try {
+      lote.InsertSignedOrValidated(MontarEventoEPEC(notas[i], dhEvento, aFusoHorario));
+    } catch (const std::exception& e) {
+      throw EkrvEventoCheckParams(
+          "Não foi possível montar o EPEC da nota porque o xml de entrada é inválido. Erro: " + std::string(e.what()),
+          log);
+    }
+  }
+  lote.EndElement();
+  FUtils->Log(aXmlEnvio, "epec-lot", aIdLote, TkrvTarnUtils::GetLogFileName("epec-lot", ""), DiretorioLog());
+  return lote.Xml();
+}
+
+// ======== Signers ========
+
+const std::vector<TAssinanteDef>& Assinantes() {
+  using R = TRegraCodigo;
+  static const std::vector<TAssinanteDef> tabela = {
+      {"AssinarCCe", "110110", R::SeVazio, {"110110"}},
+      {"AssinarComprovanteEntrega", "110130", R::SeVazio, {"110130"}},
+      {"AssinarCancelamentoComprovanteEntrega", "110131", R::SeVazio, {"110131"}},
+      {"AssinarInsucessoEntrega", "110192", R::SeVazio, {"110192", "112130"}},
+      {"AssinarCancelamentoInsucessoEntrega", "110193", R::SeVazio, {"110193"}},
+      {"AssinarAtorInteressado", "110150", R::SeVazio, {"110150"}},
+      {"AssinarConciliacaoFinanceira", "110750", R::SeVazio, {"110750"}},
+      {"AssinarCancelamentoConciliacaoFinanceira", "110751", R::SeVazio, {"110751"}},
+      {"AssinarCancelamentoDeEvento", "110001", R::SeVazio, {"110001"}},
+      {"AssinarApropriacaoCreditoPresumido", "211110", R::SeVazio, {"211110"}},
+      {"AssinarConsumoPessoal", "211120", R::SeVazio, {"211120"}},
+      {"AssinarPerecimentoTransporte", "211124", R::SeVazio, {"211124"}},
+      {"AssinarAceiteDebito", "211128", R::SeVazio, {"211128"}},
+      {"AssinarImobilizacaoItem", "211130", R::SeVazio, {"211130"}},
+      {"AssinarApropriacaoCreditoCombustivel", "211140", R::SeVazio, {"211140"}},
+      {"AssinarApropriacaoCredito", "211150", R::SeVazio, {"211150"}},
+      {"AssinarEfetivoPagamento", "112110", R::SeVazio, {"112110"}},
+      {"AssinarFornecimentoNaoRealizado", "112140", R::SeVazio, {"112140"}},
+      {"AssinarAtualizacaoDataEntrega", "112150", R::SeVazio, {"112150"}},
+      {"AssinarManifestacaoTransferenciaIBS", "212110", R::SeVazio, {"212110"}},
+      {"AssinarManifestacaoTransferenciaCBS", "212120", R::Sempre, {"212120"}},
+      {"AssinarPedidoProrrogacao", "", R::Nenhuma, {"111500", "111501"}},
+      {"AssinarEPEC", "", R::Nenhuma, {"110140"}},
+  };
+  return tabela;
+}
+
+std::string TkrvNFeEventos::AssinarPorEvento(std::string_view aCodigo, const std::string& aXml) {
+  for (const TAssinanteDef& s : Assinantes()) {
+    bool serve = false;
+    for (const std::string& e : s.Eventos) serve = serve || e == aCodigo;
+    if (!serve) continue;
+    if (s.Regra == TRegraCodigo::Sempre || (s.Regra == TRegraCodigo::SeVazio && FTpEvento.empty()))
+      FTpEvento = s.Codigo;
+    return AssinarEvento(aXml);
+  }
+  // The events of the catalogue without a signer row of their own sign as they are.
+  return AssinarEvento(aXml);
+}
+
+std::string TkrvNFeEventos::AssinarEPEC(const std::string& aXml) {
+  const std::string assinados = AssinarEvento(aXml);
+  std::string idLote = FUtils->GetValueTag("idLote", aXml);
+  if (idLote.empty()) idLote = "1";
+  try {
+    TkrvXmlWriter lote;
+    lote.StartElement("envEvento").Attribute("xmlns", kNamespaceNFe).Attribute("versao", "1.00")
+        .Element("idLote", idLote);
+    // The signed events are one or more evento elements, each inserted as signed.
+    for (std::size_t p = 0; p < assinados.size();) {
+      const std::size_t fim = assinados.find("</evento>", p);
+      if (fim == std::string::npos) throw EkrvEventosException("evento assinado incompleto", "");
+      lote.InsertSignedOrValidated(std::string_view(assinados).substr(p, fim + 9 - p));
+      p = fim + 9;
+    }
+    lote.EndElement();
+    return lote.Xml();
+  } catch (const std::exception& e) {
+    throw EkrvEventosException::CreateFmt(kFalhaEPEC, {std::string(e.what())}, DiretorioLogErro());
+  }
+}
+
+}  // namespace krv
