@@ -101,6 +101,12 @@ TEST_F(DanfeImpressao, KindAndTemplateOfTheDocument) {
     EXPECT_EQ(Ultima().Settings.Xml, caso.Xml);
     EXPECT_NE(Ultima().Settings.DataJson.find(std::string("{\"Name\":\"") + caso.Campo + "\""), std::string::npos);
   }
+  // The line delimiter of the parameters reaches the correction text.
+  danfe.SetXML(Data("cce.xml"));
+  danfe.SetParams(Params("LineDelimiter=|\r\n"));
+  danfe.Exportar();
+  EXPECT_EQ(ValorJson(LerJson(Ultima().Settings.DataJson), "Dados[0]/xCorrecao"),
+            "Peso bruto: 12,5 kg\r\nVolumes: 2 & caixas");
 }
 
 TEST_F(DanfeImpressao, DataSetsAreEmptiedAfterSuccessOnly) {
