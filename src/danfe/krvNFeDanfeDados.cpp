@@ -46,6 +46,20 @@ std::string ConteudoDocumentoDanfe(const std::string& aXml) {
   return TkrvTarnUtils::LoadFromFile(caminho);
 }
 
+std::vector<TkrvDataSource*> FontesRelatorioDanfe(const TkrvNFeDanfeDadosBase& aDados) {
+  std::vector<TkrvDataSource*> fontes;
+  for (TDanfeDataSet id : {TDanfeDataSet::Dados, TDanfeDataSet::DadosItens, TDanfeDataSet::DadosCobranca,
+                           TDanfeDataSet::DadosFatura, TDanfeDataSet::DadosLotesMedicamento,
+                           TDanfeDataSet::DadosLotesRastreabilidade, TDanfeDataSet::DadosVeiculosNovos,
+                           TDanfeDataSet::DadosNFeReferenciada, TDanfeDataSet::DadosNF1AReferenciada,
+                           TDanfeDataSet::DadosNFProdutorRuralReferenciada, TDanfeDataSet::DadosCupomFiscalReferenciado,
+                           TDanfeDataSet::DadosCTeReferenciado, TDanfeDataSet::DadosPagamento,
+                           TDanfeDataSet::DadosDeclaracoesImportacao, TDanfeDataSet::DadosLocalRetirada,
+                           TDanfeDataSet::DadosLocalEntrega, TDanfeDataSet::DadosObsCont})
+    if (TkrvDataSource* fonte = aDados.DataSourcePor(id)) fontes.push_back(fonte);
+  return fontes;
+}
+
 TkrvNFeDanfeDadosBase::TkrvNFeDanfeDadosBase(TVersaoManual aVersao) : fVersaoManual(aVersao) {
   for (const TDanfeDataSetDef& def : DanfeDataSets()) {
     if (!DanfeDataSetExiste(def.Id, fVersaoManual)) continue;

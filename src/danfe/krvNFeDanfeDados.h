@@ -189,6 +189,10 @@ private:
   std::unique_ptr<TkrvTarnUtils> FUtils;
 };
 
+// The data sources the report engine receives for a DANFE, in their order (vol arrives nested under
+// Dados); only those of the version.
+std::vector<TkrvDataSource*> FontesRelatorioDanfe(const TkrvNFeDanfeDadosBase& aDados);
+
 // The document of a DANFE: the text itself, or, when it does not start with "<" and names a regular
 // file, that file's text (read up to the XML size limit).
 std::string ConteudoDocumentoDanfe(const std::string& aXml);

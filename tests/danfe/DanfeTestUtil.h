@@ -26,19 +26,8 @@ inline nlohmann::json LerJson(const std::string& aTexto) {
   return nlohmann::json::parse(estrito);
 }
 
-// The list the print component hands to the serialiser, in its order (vol arrives nested).
 inline std::vector<TkrvDataSource*> FontesDanfe(const TkrvNFeDanfeDadosBase& aDados) {
-  std::vector<TkrvDataSource*> fontes;
-  for (TDanfeDataSet id : {TDanfeDataSet::Dados, TDanfeDataSet::DadosItens, TDanfeDataSet::DadosCobranca,
-                           TDanfeDataSet::DadosFatura, TDanfeDataSet::DadosLotesMedicamento,
-                           TDanfeDataSet::DadosLotesRastreabilidade, TDanfeDataSet::DadosVeiculosNovos,
-                           TDanfeDataSet::DadosNFeReferenciada, TDanfeDataSet::DadosNF1AReferenciada,
-                           TDanfeDataSet::DadosNFProdutorRuralReferenciada, TDanfeDataSet::DadosCupomFiscalReferenciado,
-                           TDanfeDataSet::DadosCTeReferenciado, TDanfeDataSet::DadosPagamento,
-                           TDanfeDataSet::DadosDeclaracoesImportacao, TDanfeDataSet::DadosLocalRetirada,
-                           TDanfeDataSet::DadosLocalEntrega, TDanfeDataSet::DadosObsCont})
-    if (TkrvDataSource* fonte = aDados.DataSourcePor(id)) fontes.push_back(fonte);
-  return fontes;
+  return FontesRelatorioDanfe(aDados);
 }
 
 inline const nlohmann::json* DataSetNoRegistro(const nlohmann::json& aRegistro, const std::string& aNome) {
