@@ -507,6 +507,27 @@ public:
   // Fires OnXmlDestinatario; handed to the distribution-file builders.
   virtual void NotificarXmlDestinatario(const std::string& aFileName);
 
+  // ---- Keys and barcodes -------------------------------------------------------------------------------
+  // The 44-digit access key; aUF is the numeric state code, aCodSistema the NF-e's numeric code.
+  virtual std::string CalculaChaveNFe(const std::string& aDtEmissao, const std::string& aUF,
+                                      const std::string& aCNPJCPF, const std::string& aModelo,
+                                      const std::string& aSerie, const std::string& aNRNota,
+                                      const std::string& aCodSistema, const std::string& aTpEmis);
+  // The contingency barcode data of the DANFE of aXmlEnvio.
+  virtual std::string CalcularCodigoBarrasNFeOffline(const std::string& aXmlEnvio);
+
+  // ---- Number-range voiding ---------------------------------------------------------------------------
+  // The voiding's Id without its "ID": state code [+ year from 4.0 on] + CNPJ/CPF + model + series (3) +
+  // first and last number (9 each); a CPF takes "000" before it.
+  virtual std::string CalculaChaveInutilizacao(const std::string& aAno, const std::string& aCNPJCPF,
+                                               const std::string& aModelo, const std::string& aSerie,
+                                               const std::string& aNFIni, const std::string& aNFFin);
+  // The authority's reply. aNotaID receives the voiding's Id. On cStat 102 with logs on disk the
+  // distribution file <Id>-inut.xml is written; a failure there leaves the reply as it is.
+  virtual std::string InutilizarNF(std::string& aNotaID, const std::string& aAno, const std::string& aCNPJCPF,
+                                   const std::string& aModelo, const std::string& aSerie, const std::string& aNFIni,
+                                   const std::string& aNFFin, const std::string& aJustificativa);
+
 protected:
   // ---- The operations on the authority's services (krvNFeOperacao.cpp) ----------------------------
   // The whole operation of aOperacao's row: counted, then every step under the guard.

@@ -105,6 +105,9 @@ void TkrvNFe::RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaSe
         if (Recibo(recibo)) GravarLinkLote(recibo, aTroca.ArquivoPedido);
         break;
       }
+      case TTratamentoResposta::DaChamada:
+        if (aChamada.Tratar) aChamada.Tratar(aTroca);
+        break;
       case TTratamentoResposta::Nenhum:
         break;
     }

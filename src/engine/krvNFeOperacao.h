@@ -37,6 +37,7 @@ enum class TTratamentoResposta : std::uint8_t {
   ArquivoDoProtocolo,   // the same, by the cStat of the protocol (infProt)
   ArquivosDoLote,       // a processed batch: the distribution files of its NF-e from the reply log
   VinculoDoRecibo,      // the receipt number (15 digits) linked to the send log
+  DaChamada,            // the call's own handling (TChamadaServico::Tratar)
 };
 
 struct TOperacaoServico {
@@ -61,6 +62,8 @@ struct TOperacaoServico {
   TTratamentoResposta Resposta = TTratamentoResposta::Nenhum;
 };
 
+struct TTrocaServico;
+
 struct TChamadaServico {
   // Identifier of both logs, and the key or receipt the reply's handling takes.
   std::string Id = {};
@@ -73,6 +76,8 @@ struct TChamadaServico {
   // A failed post; the failure that it does not raise as its own comes back as EkrvNFeException with
   // the operation's prefix.
   std::function<void(const std::exception&)> Falha = {};
+  // The reply's handling of a row that leaves it to the call.
+  std::function<void(const TTrocaServico&)> Tratar = {};
 };
 
 // The request and the reply of one post, with the file names their logs take.
@@ -172,6 +177,18 @@ inline constexpr TOperacaoServico kOperacaoRecibo{
     .ConferirDestinatario = true,
     .ExigirCStat = true,
     .Resposta = TTratamentoResposta::ArquivosDoLote,
+};
+
+// The request is checked against its schema by the call: a CPF issuer's is not.
+inline constexpr TOperacaoServico kOperacaoInutilizacao{
+    .Acao = "InutilizarNF",
+    .NomeFalha = "InutilizarNF",
+    .PrefixoFalha = "Erro ao inutilizar NF-e: ",
+    .Servico = TServicoNFe::Inutilizacao,
+    .LogPedido = kLogPedidoInutilizacao,
+    .LogResposta = kLogInutilizacao,
+    .AtualizarServidores = false,
+    .Resposta = TTratamentoResposta::DaChamada,
 };
 
 }  // namespace krv

@@ -1,0 +1,54 @@
+// The access key and the contingency barcode data of a real NF-e.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
+#include "rtl/Strings.h"
+#include "engine/EngineTestEnv.h"
+#include "support/TestEnv.h"
+
+namespace krv::test {
+namespace {
+
+class UtilitariosTest : public EngineTest {
+protected:
+  static std::string Amostra() { return rtl::ReadTextFile(SharedDir() + "samples/xml/nfe_layout4_com_prot.xml"); }
+};
+
+TEST_F(UtilitariosTest, TheKeyOfARealNFeIsTheOneInItsId) {
+  const std::string nfe = Amostra();
+  for (TVersaoManual versao : {vm60, vm30}) {
+    TkrvNFe motor;
+    motor.SetDiagnosticMode(false);
+    motor.SetVersaoManual(versao);
+    const std::string chave = motor.CalculaChaveNFe(
+        ObterValorTag("dhEmi", nfe), ObterValorTag("cUF", nfe), ObterValorTag("CNPJ", nfe), ObterValorTag("mod", nfe),
+        ObterValorTag("serie", nfe), ObterValorTag("nNF", nfe), ObterValorTag("cNF", nfe), ObterValorTag("tpEmis", nfe));
+    EXPECT_EQ("NFe" + chave, AtributoInicioTag(nfe, "infNFe", "Id"));
+  }
+  TkrvNFe motor;
+  motor.SetDiagnosticMode(false);
+  EXPECT_THAT(MensagemDe<EkrvNFeCheckParams>([&] { motor.CalculaChaveNFe("2018-09-25", "43", "1", "55", "1", "26", "1", "1"); }),
+              ::testing::StartsWith("Falha ao montar chave da NFe - Motivo: "));
+}
+
+TEST_F(UtilitariosTest, TheOfflineBarcodeCarriesTheRecipientTheTotalAndTheDay) {
+  TkrvNFe motor;
+  // Only a security-form contingency has the barcode data.
+  EXPECT_EQ(motor.CalcularCodigoBarrasNFeOffline(Amostra()), "");
+  const std::string contingencia = rtl::StringReplace(Amostra(), "<tpEmis>1</tpEmis>", "<tpEmis>2</tpEmis>");
+  const std::string codigo = motor.CalcularCodigoBarrasNFeOffline(contingencia);
+  // Recipient's cUF, tpEmis, recipient's CNPJ, vNF in cents (14), own and substitution ICMS flags, day of
+  // issue, check digit.
+  ASSERT_EQ(codigo.size(), 36u) << codigo;
+  EXPECT_EQ(codigo.substr(0, 35), "35" "2" "58716523000119" "00000000050000" "2" "2" "25") << codigo;
+  EXPECT_TRUE(rtl::IsDigits(codigo)) << codigo;
+  EXPECT_EQ(MensagemDe<EkrvNFeReportException>([&] { motor.CalcularCodigoBarrasNFeOffline(""); }),
+            "XML informado para o cálculo do código de barras está vazio.");
+}
+
+}  // namespace
+}  // namespace krv::test
