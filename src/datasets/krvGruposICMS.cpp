@@ -212,56 +212,57 @@ const TCodigoICMS* Procurar(std::span<const TCodigoICMS> aCodigos, const TEspecI
   return nullptr;
 }
 
+// Each package's table is the previous one with its changes.
+constexpr TEspecICMS k005c{.Regra = TRegraICMS::Cst,
+                           .ICMS00 = k00_006, .ICMS10 = k10_006, .ICMS20 = k20_006, .ICMS30 = k30_006,
+                           .ICMS40 = k40_005, .ICMS51 = k51_006, .ICMS60 = k60_005, .ICMS70 = k70_006,
+                           .ICMS90 = k90_006};
+constexpr TEspecICMS k006e{.Regra = TRegraICMS::StRetido,
+                           .ICMS00 = k00_006, .ICMS10 = k10_006, .ICMS20 = k20_006, .ICMS30 = k30_006,
+                           .ICMS40 = k40_006, .ICMSST = kST_006, .ICMS51 = k51_006, .ICMS60 = k60_006,
+                           .ICMS70 = k70_006, .ICMS90 = k90_006, .ICMSPart = kPart_006,
+                           .ICMSSN101 = kSN101, .ICMSSN102 = kSN102, .ICMSSN201 = kSN201_006,
+                           .ICMSSN202 = kSN202_006, .ICMSSN500 = kSN500_006, .ICMSSN900 = kSN900_006};
+constexpr TEspecICMS k008a = [] {
+  TEspecICMS e = k006e;
+  e.ICMS20 = k20_008, e.ICMS30 = k30_008, e.ICMS40 = k40_008, e.ICMS51 = k51_008, e.ICMS70 = k70_008;
+  e.ICMS90 = k90_008;
+  return e;
+}();
+constexpr TEspecICMS k009 = [] {
+  TEspecICMS e = k008a;
+  e.Regra = TRegraICMS::StDestino;
+  e.ICMS00 = k00_009, e.ICMS10 = k10_009, e.ICMS20 = k20_009, e.ICMS30 = k30_009, e.ICMS40 = k40_009;
+  e.ICMSST = kST_009, e.ICMS51 = k51_009, e.ICMS60 = k60_009, e.ICMS70 = k70_009, e.ICMS90 = k90_009;
+  e.ICMSSN201 = kSN201_009, e.ICMSSN202 = kSN202_009, e.ICMSSN500 = kSN500_009, e.ICMSSN900 = kSN900_009;
+  return e;
+}();
+constexpr TEspecICMS k009g = [] {
+  TEspecICMS e = k009;
+  e.ICMS10 = k10_009g, e.ICMS51 = k51_009g, e.ICMS70 = k70_009g, e.ICMS90 = k90_009g;
+  return e;
+}();
+constexpr TEspecICMS k009i = [] {
+  TEspecICMS e = k009g;
+  e.ICMSPart = kPart_009i;
+  return e;
+}();
+constexpr TEspecICMS k009k = [] {
+  TEspecICMS e = k009i;
+  e.ICMS02 = k02, e.ICMS15 = k15, e.ICMS53 = k53, e.ICMS61 = k61;
+  return e;
+}();
+constexpr TEspecICMS k009m = [] {
+  TEspecICMS e = k009k;
+  e.ICMS20 = k20_009m, e.ICMS30 = k30_009m, e.ICMS40 = k40_009m, e.ICMS51 = k51_009m, e.ICMS70 = k70_009m;
+  e.ICMS90 = k90_009m;
+  return e;
+}();
+
 }  // namespace
 
-const TEspecICMS kICMS_pl005c{.Regra = TRegraICMS::Cst,
-                              .ICMS00 = k00_006, .ICMS10 = k10_006, .ICMS20 = k20_006, .ICMS30 = k30_006,
-                              .ICMS40 = k40_005, .ICMS51 = k51_006, .ICMS60 = k60_005, .ICMS70 = k70_006,
-                              .ICMS90 = k90_006};
-const TEspecICMS kICMS_pl006e{.Regra = TRegraICMS::StRetido,
-                              .ICMS00 = k00_006, .ICMS10 = k10_006, .ICMS20 = k20_006, .ICMS30 = k30_006,
-                              .ICMS40 = k40_006, .ICMSST = kST_006, .ICMS51 = k51_006, .ICMS60 = k60_006,
-                              .ICMS70 = k70_006, .ICMS90 = k90_006, .ICMSPart = kPart_006,
-                              .ICMSSN101 = kSN101, .ICMSSN102 = kSN102, .ICMSSN201 = kSN201_006,
-                              .ICMSSN202 = kSN202_006, .ICMSSN500 = kSN500_006, .ICMSSN900 = kSN900_006};
-const TEspecICMS kICMS_pl008a{.Regra = TRegraICMS::StRetido,
-                              .ICMS00 = k00_006, .ICMS10 = k10_006, .ICMS20 = k20_008, .ICMS30 = k30_008,
-                              .ICMS40 = k40_008, .ICMSST = kST_006, .ICMS51 = k51_008, .ICMS60 = k60_006,
-                              .ICMS70 = k70_008, .ICMS90 = k90_008, .ICMSPart = kPart_006,
-                              .ICMSSN101 = kSN101, .ICMSSN102 = kSN102, .ICMSSN201 = kSN201_006,
-                              .ICMSSN202 = kSN202_006, .ICMSSN500 = kSN500_006, .ICMSSN900 = kSN900_006};
-const TEspecICMS kICMS_pl009{.Regra = TRegraICMS::StDestino,
-                             .ICMS00 = k00_009, .ICMS10 = k10_009, .ICMS20 = k20_009, .ICMS30 = k30_009,
-                             .ICMS40 = k40_009, .ICMSST = kST_009, .ICMS51 = k51_009, .ICMS60 = k60_009,
-                             .ICMS70 = k70_009, .ICMS90 = k90_009, .ICMSPart = kPart_006,
-                             .ICMSSN101 = kSN101, .ICMSSN102 = kSN102, .ICMSSN201 = kSN201_009,
-                             .ICMSSN202 = kSN202_009, .ICMSSN500 = kSN500_009, .ICMSSN900 = kSN900_009};
-const TEspecICMS kICMS_pl009g{.Regra = TRegraICMS::StDestino,
-                              .ICMS00 = k00_009, .ICMS10 = k10_009g, .ICMS20 = k20_009, .ICMS30 = k30_009,
-                              .ICMS40 = k40_009, .ICMSST = kST_009, .ICMS51 = k51_009g, .ICMS60 = k60_009,
-                              .ICMS70 = k70_009g, .ICMS90 = k90_009g, .ICMSPart = kPart_006,
-                              .ICMSSN101 = kSN101, .ICMSSN102 = kSN102, .ICMSSN201 = kSN201_009,
-                              .ICMSSN202 = kSN202_009, .ICMSSN500 = kSN500_009, .ICMSSN900 = kSN900_009};
-const TEspecICMS kICMS_pl009i{.Regra = TRegraICMS::StDestino,
-                              .ICMS00 = k00_009, .ICMS10 = k10_009g, .ICMS20 = k20_009, .ICMS30 = k30_009,
-                              .ICMS40 = k40_009, .ICMSST = kST_009, .ICMS51 = k51_009g, .ICMS60 = k60_009,
-                              .ICMS70 = k70_009g, .ICMS90 = k90_009g, .ICMSPart = kPart_009i,
-                              .ICMSSN101 = kSN101, .ICMSSN102 = kSN102, .ICMSSN201 = kSN201_009,
-                              .ICMSSN202 = kSN202_009, .ICMSSN500 = kSN500_009, .ICMSSN900 = kSN900_009};
-const TEspecICMS kICMS_pl009k{.Regra = TRegraICMS::StDestino,
-                              .ICMS00 = k00_009, .ICMS10 = k10_009g, .ICMS20 = k20_009, .ICMS30 = k30_009,
-                              .ICMS40 = k40_009, .ICMSST = kST_009, .ICMS51 = k51_009g, .ICMS60 = k60_009,
-                              .ICMS70 = k70_009g, .ICMS90 = k90_009g, .ICMSPart = kPart_009i,
-                              .ICMS02 = k02, .ICMS15 = k15, .ICMS53 = k53, .ICMS61 = k61,
-                              .ICMSSN101 = kSN101, .ICMSSN102 = kSN102, .ICMSSN201 = kSN201_009,
-                              .ICMSSN202 = kSN202_009, .ICMSSN500 = kSN500_009, .ICMSSN900 = kSN900_009};
-const TEspecICMS kICMS_pl009m{.Regra = TRegraICMS::StDestino,
-                              .ICMS00 = k00_009, .ICMS10 = k10_009g, .ICMS20 = k20_009m, .ICMS30 = k30_009m,
-                              .ICMS40 = k40_009m, .ICMSST = kST_009, .ICMS51 = k51_009m, .ICMS60 = k60_009,
-                              .ICMS70 = k70_009m, .ICMS90 = k90_009m, .ICMSPart = kPart_009i,
-                              .ICMS02 = k02, .ICMS15 = k15, .ICMS53 = k53, .ICMS61 = k61,
-                              .ICMSSN101 = kSN101, .ICMSSN102 = kSN102, .ICMSSN201 = kSN201_009,
-                              .ICMSSN202 = kSN202_009, .ICMSSN500 = kSN500_009, .ICMSSN900 = kSN900_009};
+const TEspecICMS kICMS_pl005c = k005c, kICMS_pl006e = k006e, kICMS_pl008a = k008a, kICMS_pl009 = k009,
+                 kICMS_pl009g = k009g, kICMS_pl009i = k009i, kICMS_pl009k = k009k, kICMS_pl009m = k009m;
 
 bool CombustivelComICMSST(std::string_view aCodigoANP) {
   return std::find(std::begin(kCombustiveisICMSST), std::end(kCombustiveisICMSST), aCodigoANP) !=

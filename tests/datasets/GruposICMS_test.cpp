@@ -15,19 +15,27 @@ namespace {
 
 using TValores = std::vector<std::pair<std::string, std::string>>;
 
+// An invoice of the package with one item being filled; the item's parts left unfilled are dropped
+// before their master, which would store them.
+struct TItem {
+  explicit TItem(TVersaoEsquema aVersao) {
+    nfe.SetVersaoEsquema(aVersao);
+    nfe.SetXMLDicionario(krv::test::SourceDir() + "resources/Templates/Conversor/NFeDataSets.xml");
+    nfe.Incluir();
+    nfe.IncluirItem();
+  }
+  ~TItem() {
+    for (auto it = nfe.ListDataSets().rbegin(); it != nfe.ListDataSets().rend(); ++it) (*it)->Cancel();
+  }
+  TkrvNFeDataSets nfe;
+};
+
 // The ICMS text of one item of the package, its ICMS and fuel records filled with the given values.
 std::string ICMSDoItem(TVersaoEsquema aVersao, const TValores& aValores) {
-  TkrvNFeDataSets nfe;
-  nfe.SetVersaoEsquema(aVersao);
-  nfe.SetXMLDicionario(krv::test::SourceDir() + "resources/Templates/Conversor/NFeDataSets.xml");
-  nfe.Incluir();
-  nfe.IncluirItem();
-  for (const auto& [campo, valor] : aValores) nfe.Campo(campo).SetAsString(valor);
+  TItem item(aVersao);
+  for (const auto& [campo, valor] : aValores) item.nfe.Campo(campo).SetAsString(valor);
   std::string s;
-  nfe.Escritor().ConvPartN(s);
-  // The item's other parts are left unfilled: they are dropped before their master, which would store them.
-  for (auto it = nfe.ListDataSets().rbegin(); it != nfe.ListDataSets().rend(); ++it) (*it)->Cancel();
-  nfe.Cancelar();
+  item.nfe.Escritor().ConvPartN(s);
   return s;
 }
 
@@ -123,6 +131,18 @@ TEST(GruposICMS, EachPackageWritesTheFieldsOfItsGroupsInItsOrder) {
 }
 
 // ---- Layout 4.00 against the ICMS element of the official schema ----
+
+// The fuel group names its ICMS subgroup ICMSComb from pl_005c on.
+TEST(GruposICMS, TheFuelIcmsSubgroupIsNamedICMSCombFromPl005cOn) {
+  for (auto [versao, esperado] : {std::pair{pl_005b, "<ICMS><vBCICMS>1.00</vBCICMS></ICMS>"},
+                                  std::pair{pl_005c, "<ICMSComb><vBCICMS>1.00</vBCICMS></ICMSComb>"}}) {
+    TItem item(versao);
+    item.nfe.Campo("vBCICMS_L110").SetAsString("1.00");
+    std::string s;
+    item.nfe.Escritor().ConvPartL1(s);
+    EXPECT_NE(s.find(esperado), std::string::npos) << NomeClasseEscritorNFe(versao) << "\n" << s;
+  }
+}
 
 // A value of the field's schema type.
 std::string ValorValido(const std::string& aCampo) {
