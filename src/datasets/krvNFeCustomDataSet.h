@@ -16,6 +16,8 @@
 
 namespace krv {
 
+struct TEspecICMS;
+
 class TkrvNFeCustomDataSet : public TkrvXMLDataSetNFe {
 public:
   TkrvNFeCustomDataSet();
@@ -97,6 +99,9 @@ protected:
   static std::string SeNaoVazio(std::string_view aTag, const std::string& aTexto);
   static std::string Envolver(std::string_view aTag, const std::string& aTexto);
   void MontarChaveAcesso();
+  // The ICMS element of the current item by the package's table (empty when no group applies and the
+  // table's rule writes none).
+  void EscreverGrupoICMS(const TEspecICMS& aEspec, std::string& aResult);
 
   std::array<TXmlDataSetNFe*, 26> fParte{};  // fA ... fZ
   TXmlDataSetNFe* fNA = nullptr;

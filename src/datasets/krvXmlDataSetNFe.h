@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,6 +95,9 @@ public:
   virtual void GerarXMLCampoPorNome(TXmlDataSetNFe& aDataSet, std::string_view aFieldName, std::string& aResult);
   virtual void GerarXMLCampos(TXmlDataSetNFe& aDataSet, std::initializer_list<std::string_view> aFieldNames,
                               std::string& aResult);
+  // The same over a list held elsewhere (a table of field names).
+  void GerarXMLListaCampos(TXmlDataSetNFe& aDataSet, std::span<const std::string_view> aFieldNames,
+                           std::string& aResult);
 
   // ---- Filling ----
   // The current record has a value in a visible field other than handle and the master-link field.

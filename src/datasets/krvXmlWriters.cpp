@@ -49,6 +49,11 @@ void TkrvXMLDataSetNFe::GerarXMLCampoPorNome(TXmlDataSetNFe& aDataSet, std::stri
 
 void TkrvXMLDataSetNFe::GerarXMLCampos(TXmlDataSetNFe& aDataSet, std::initializer_list<std::string_view> aFieldNames,
                                        std::string& aResult) {
+  GerarXMLListaCampos(aDataSet, std::span(aFieldNames.begin(), aFieldNames.size()), aResult);
+}
+
+void TkrvXMLDataSetNFe::GerarXMLListaCampos(TXmlDataSetNFe& aDataSet, std::span<const std::string_view> aFieldNames,
+                                            std::string& aResult) {
   aResult.clear();
   for (std::string_view nome : aFieldNames) {
     std::string texto;

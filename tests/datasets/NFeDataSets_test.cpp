@@ -10,6 +10,7 @@
 #include "datasets/krvNFeDataSets.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "support/TestEnv.h"
+#include "EsquemaICMS.h"
 
 using namespace krv;
 using krv::test::MessageOf;
@@ -92,9 +93,18 @@ TEST(NFeDataSets, ASaleFilledFieldByFieldBecomesItsInfNFeWithTheAccessKey) {
   }
   EXPECT_NE(xml.find("<xNome>CLIENTE &amp; FILHOS LTDA</xNome>"), std::string::npos);
   EXPECT_NE(xml.find("<xProd>PRODUTO &lt;DOIS&gt;</xProd>"), std::string::npos);
-  // Layout 4.00's own groups come from the package writers that replace the base ones: ide with dhEmi,
-  // idDest, indFinal and indPres; dest with indIEDest; prod with cEAN and cEANTrib; the ICMS groups of
-  // 4.00; pag with detPag; infRespTec. The base writer writes none of them.
+  // The ICMS groups are those of layout 4.00.
+  const std::string xsd = krv::test::EsquemaICMS400(dir);
+  ASSERT_FALSE(xsd.empty());
+  int grupos = 0;
+  for (std::size_t at = xml.find("<ICMS>"); at != std::string::npos; at = xml.find("<ICMS>", at + 1), ++grupos) {
+    const std::string icms = xml.substr(at, xml.find("</ICMS>", at) + 7 - at);
+    EXPECT_EQ(krv::test::ErrosICMS(icms, xsd), "") << icms;
+  }
+  EXPECT_EQ(grupos, 2);
+  // Layout 4.00's other own groups come from the package writers that replace the base ones: ide with
+  // dhEmi, idDest, indFinal and indPres; dest with indIEDest; prod with cEAN and cEANTrib; pag with
+  // detPag; infRespTec. The base writer writes none of them.
   for (const char* tag : {"<pag>", "<dhEmi>", "<indIEDest>", "<infRespTec>"})
     EXPECT_EQ(xml.find(tag), std::string::npos) << tag;
   EXPECT_EQ(nfe.State(), TDataSetState::dsBrowse);
