@@ -15,17 +15,13 @@ namespace {
 
 using TValores = std::vector<std::pair<std::string, std::string>>;
 
-// An invoice of the package with one item being filled; the item's parts left unfilled are dropped
-// before their master, which would store them.
+// An invoice of the package with one item being filled, given up unfilled when the case ends.
 struct TItem {
   explicit TItem(TVersaoEsquema aVersao) {
     nfe.SetVersaoEsquema(aVersao);
     nfe.SetXMLDicionario(krv::test::SourceDir() + "resources/Templates/Conversor/NFeDataSets.xml");
     nfe.Incluir();
     nfe.IncluirItem();
-  }
-  ~TItem() {
-    for (auto it = nfe.ListDataSets().rbegin(); it != nfe.ListDataSets().rend(); ++it) (*it)->Cancel();
   }
   TkrvNFeDataSets nfe;
 };

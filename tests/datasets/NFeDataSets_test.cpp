@@ -130,6 +130,23 @@ TEST(NFeDataSets, ItemsAndTheirTaxesFollowTheirItemAndACancelledInvoiceLeavesNot
   EXPECT_EQ(nfe.State(), TDataSetState::dsBrowse);
 }
 
+TEST(NFeDataSets, AnInvoiceGivenUpWithAnItemHalfFilledLeavesNothingAndFailsNothing) {
+  TkrvNFeDataSets nfe;
+  nfe.SetXMLDicionario(Dicionario());
+  nfe.Incluir();
+  nfe.IncluirItem();
+  nfe.Campo("xProd_I04").SetAsString("PRODUTO");  // cProd_I02, required, left empty
+  EXPECT_NO_THROW(nfe.Cancelar());
+  for (const auto& parte : nfe.ListDataSets()) EXPECT_EQ(parte->TotalRecordCount(), 0) << parte->Name();
+  // Destroyed while filling: nothing is checked or stored on the way out (a throw there ends the host).
+  auto outra = std::make_unique<TkrvNFeDataSets>();
+  outra->SetXMLDicionario(Dicionario());
+  outra->Incluir();
+  outra->IncluirItem();
+  outra->Campo("xProd_I04").SetAsString("PRODUTO");
+  outra.reset();
+}
+
 TEST(NFeDataSets, ARequiredFieldLeftEmptyFailsNamingTheFieldAndCanBeCorrected) {
   krv::test::TempDir dir;
   TkrvNFeDataSets nfe;

@@ -128,4 +128,30 @@ TEST(Table, AMasterMovePostsThePendingDetailAndAnEmptiedMasterShowsNoDetail) {
   EXPECT_EQ(i->TotalRecordCount(), 1);
 }
 
+TEST(Table, AMasterRecordGivenUpTakesItsDetailsPendingRecordsWithItUnchecked) {
+  auto h = NovaTabela("H", {"handle"});
+  auto i = NovaTabela("I", {"handle", "handle_H", "x"});
+  auto n = NovaTabela("N", {"handle_I", "cst"});
+  i->SetMaster(h.get(), "handle", "handle_H");
+  n->SetMaster(i.get(), "handle", "handle_I");
+  int checks = 0;
+  // A required-field check that the pending details would fail.
+  i->BeforePost = n->BeforePost = [&](TTable& t) {
+    ++checks;
+    throw EDatabaseError("campo obrigatório em " + t.Name());
+  };
+  h->Append();
+  h->FieldByName("handle").SetAsString("1");
+  i->Append();
+  i->FieldByName("handle").SetAsString("7");
+  n->Append();
+  n->FieldByName("cst").SetAsString("00");
+  EXPECT_NO_THROW(h->Cancel());
+  EXPECT_EQ(checks, 0);
+  for (TTable* t : {h.get(), i.get(), n.get()}) {
+    EXPECT_EQ(t->State(), TDataSetState::dsBrowse) << t->Name();
+    EXPECT_EQ(t->TotalRecordCount(), 0) << t->Name();
+  }
+}
+
 }  // namespace

@@ -162,7 +162,24 @@ void TTable::Cancel() {
   FModified = false;
   if (inserting) FCursor = FView.empty() ? 0 : std::min(FSavedCursor, FView.size() - 1);
   FEof = FView.empty();
+  // The pending records of the details belong to the record given up: they go with it, unchecked and
+  // unposted (posting them would run their checks, and leave orphans of an insert that never was).
+  DiscardPendingDetails();
   NotifyDetails();
+}
+
+void TTable::DiscardPendingDetails() {
+  std::vector<TTable*> pending = FDetails;
+  while (!pending.empty()) {  // a walk of the detail tree without recursion
+    TTable* detail = pending.back();
+    pending.pop_back();
+    if (detail->FState == TDataSetState::dsEdit || detail->FState == TDataSetState::dsInsert) {
+      detail->FBuffer.clear();
+      detail->FState = TDataSetState::dsBrowse;
+      detail->FModified = false;
+    }
+    pending.insert(pending.end(), detail->FDetails.begin(), detail->FDetails.end());
+  }
 }
 
 void TTable::EmptyDataSet() {

@@ -139,6 +139,7 @@ private:
   void CheckActive() const;
   void MasterChanged();
   void NotifyDetails();
+  void DiscardPendingDetails();  // every detail below, at any depth
   std::optional<std::string> MasterValue() const;
   void RebuildView();
 
