@@ -411,7 +411,6 @@ constexpr auto P = TCheck::Propria;
 #define AA TR{TCheck::A1}, TR{TCheck::A2}, TR{TCheck::A3}
 #define NN TR{TCheck::N1}, TR{TCheck::N2}, TR{TCheck::N3}
 
-const char* const kAdicionar = "favor adicione utilizando o método: AdicionarItens.";
 bool AlgumVazio(const std::vector<std::string>& l) {
   for (const auto& s : l)
     if (s.empty()) return true;
