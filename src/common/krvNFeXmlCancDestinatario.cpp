@@ -211,9 +211,9 @@ std::string TkrvDestinatarioLogs::Gerar(std::string_view aPathLogConferencia, st
   return rtl::Format(fTemplate, {PecaDeDistribuicao(fLogPedido), PecaDeDistribuicao(fLogRetorno)});
 }
 
-TkrvNFeXmlCancelamentoDestinatario::TkrvNFeXmlCancelamentoDestinatario() : TkrvDestinatarioLogs(kCancelamento) {}
+TkrvNFeXmlCancelamentoDestinatario::TkrvNFeXmlCancelamentoDestinatario() : TkrvCancelamentoDestinatario(kCancelamento) {}
 TkrvNFeEventoXmlCancelamentoDestinatario::TkrvNFeEventoXmlCancelamentoDestinatario()
-    : TkrvDestinatarioLogs(kCancelamentoEvento) {}
+    : TkrvCancelamentoDestinatario(kCancelamentoEvento) {}
 TkrvNFeEventoXmlManifestacaoDestinatario::TkrvNFeEventoXmlManifestacaoDestinatario()
     : TkrvDestinatarioLogs(kManifestacao) {}
 TkrvNFeInutilizacaoDestinatario::TkrvNFeInutilizacaoDestinatario() : TkrvDestinatarioLogs(kInutilizacao) {}

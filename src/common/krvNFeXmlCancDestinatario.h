@@ -56,32 +56,32 @@ private:
   std::string ObterIdPedido() const;
 };
 
-// Cancellation by the cancellation message (infCanc, reply retCancNFe): procCancNFe.
-class TkrvNFeXmlCancelamentoDestinatario : public TkrvDestinatarioLogs {
+// The members both cancellation builders share; what differs is their table of rules.
+class TkrvCancelamentoDestinatario : public TkrvDestinatarioLogs {
 public:
-  TkrvNFeXmlCancelamentoDestinatario();
   void SetIdNFe(std::string aValue) { fId = std::move(aValue); }
   void SetLogPedCanc(std::string aValue) { DefinirPedido(std::move(aValue), fPathLog); }
   void SetLogRetCanc(std::string aValue) { DefinirRetorno(std::move(aValue), fPathLog); }
   void SetPathLog(std::string aValue) { fPathLog = std::move(aValue); }
   std::string GerarXmlCancelamentoDestinatario() { return Gerar(fPathLog, fPathLog, fPathLog); }
+
+protected:
+  using TkrvDestinatarioLogs::TkrvDestinatarioLogs;
 
 private:
   std::string fPathLog;
 };
 
+// Cancellation by the cancellation message (infCanc, reply retCancNFe): procCancNFe.
+class TkrvNFeXmlCancelamentoDestinatario : public TkrvCancelamentoDestinatario {
+public:
+  TkrvNFeXmlCancelamentoDestinatario();
+};
+
 // Cancellation event 110111 (infEvento, reply retEvento): procEventoNFe.
-class TkrvNFeEventoXmlCancelamentoDestinatario : public TkrvDestinatarioLogs {
+class TkrvNFeEventoXmlCancelamentoDestinatario : public TkrvCancelamentoDestinatario {
 public:
   TkrvNFeEventoXmlCancelamentoDestinatario();
-  void SetIdNFe(std::string aValue) { fId = std::move(aValue); }
-  void SetLogPedCanc(std::string aValue) { DefinirPedido(std::move(aValue), fPathLog); }
-  void SetLogRetCanc(std::string aValue) { DefinirRetorno(std::move(aValue), fPathLog); }
-  void SetPathLog(std::string aValue) { fPathLog = std::move(aValue); }
-  std::string GerarXmlCancelamentoDestinatario() { return Gerar(fPathLog, fPathLog, fPathLog); }
-
-private:
-  std::string fPathLog;
 };
 
 // Recipient manifestation events (infEvento of TipoEvento, reply retEvento): procEventoNFe. TipoEvento is

@@ -326,36 +326,34 @@ void CorpoConsumoPessoal(TW& w, const TC& c) {
     w.EndElement();
   }
 }
-void CorpoPerecimentoTransporte(TW& w, const TC& c) {
+// The acquirer's item groups that carry only the taxes and one stock line: one shape, other names.
+template <class TItem>
+void ItensComEstoque(TW& w, const TC& c, const std::vector<TItem>& aItens, const char* aGrupo, const char* aQ,
+                     std::string TItem::*aQtd, const char* aU, std::string TItem::*aUnid) {
   AutorReforma(w, c, "2");
-  for (const auto& i : c.Args.aItensTransporte) {
-    w.StartElement("gPerecimento").Attribute("nItem", i.nItem);
+  for (const TItem& i : aItens) {
+    w.StartElement(aGrupo).Attribute("nItem", i.nItem);
     IbsCbs(w, i.vIBS, i.vCBS);
-    Estoque(w, "qPerecimento", i.qPerecimento, "uPerecimento", i.uPerecimento);
+    Estoque(w, aQ, i.*aQtd, aU, i.*aUnid);
     w.EndElement();
   }
+}
+void CorpoPerecimentoTransporte(TW& w, const TC& c) {
+  ItensComEstoque(w, c, c.Args.aItensTransporte, "gPerecimento", "qPerecimento",
+                  &TkrvPerecimentoTransporteItemRec::qPerecimento, "uPerecimento",
+                  &TkrvPerecimentoTransporteItemRec::uPerecimento);
 }
 void CorpoAceiteDebito(TW& w, const TC& c) {
   AutorReforma(w, c, "2");
   w.Element("indAceitacao", c.Args.aIndAceitacao);
 }
 void CorpoImobilizacao(TW& w, const TC& c) {
-  AutorReforma(w, c, "2");
-  for (const auto& i : c.Args.aImobilizacaoItens) {
-    w.StartElement("gImobilizacao").Attribute("nItem", i.nItem);
-    IbsCbs(w, i.vIBS, i.vCBS);
-    Estoque(w, "qImobilizado", i.qImobilizado, "uImobilizado", i.uImobilizado);
-    w.EndElement();
-  }
+  ItensComEstoque(w, c, c.Args.aImobilizacaoItens, "gImobilizacao", "qImobilizado",
+                  &TkrvImobilizacaoItemRec::qImobilizado, "uImobilizado", &TkrvImobilizacaoItemRec::uImobilizado);
 }
 void CorpoCreditoCombustivel(TW& w, const TC& c) {
-  AutorReforma(w, c, "2");
-  for (const auto& i : c.Args.aItensCombustivel) {
-    w.StartElement("gConsumoComb").Attribute("nItem", i.nItem);
-    IbsCbs(w, i.vIBS, i.vCBS);
-    Estoque(w, "qComb", i.qComb, "uComb", i.uComb);
-    w.EndElement();
-  }
+  ItensComEstoque(w, c, c.Args.aItensCombustivel, "gConsumoComb", "qComb", &TkrvCreditoCombustivelItemRec::qComb,
+                  "uComb", &TkrvCreditoCombustivelItemRec::uComb);
 }
 void CorpoCredito(TW& w, const TC& c) {
   AutorReforma(w, c, "2");

@@ -163,13 +163,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         fault = opts.get("fault", "")
         close = opts.get("close") == "1"
         if fault == "drop":
-            self.record(dict(entry, fault="drop"))
-            self.close_connection = True
-            try:
-                self.request.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            return
+            return self.hang_up(dict(entry, fault="drop"))
         if fault == "404" or service is None:
             self.record(dict(entry, status=404))
             return self.reply(404, "text/html; charset=utf-8", b"<html><body>Not Found</body></html>", close)
@@ -198,16 +192,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry["status"] = status
         m = re.search(r"<cStat>(\d+)</cStat>", body)
         entry["cStat"] = m.group(1) if m else None
-        if fault == "lost":
-            self.record(dict(entry, fault="lost"))
-            self.close_connection = True
-            try:
-                self.request.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            return
+        if fault == "lost":  # decided and kept, but the answer never reaches the caller
+            return self.hang_up(dict(entry, fault="lost"))
         self.record(entry)
         self.reply(status, "application/soap+xml; charset=utf-8", body.encode("utf-8"), close)
+
+    def hang_up(self, entry):
+        """Records the request and closes the connection without answering."""
+        self.record(entry)
+        self.close_connection = True
+        try:
+            self.request.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
     def check_headers(self, service, raw):
         """(status, reason, Fault) when the content type or the SOAP action is not the service's, else None.
