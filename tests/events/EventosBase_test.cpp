@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/krvNFeException.h"
+#include "events/EventosFixtures.h"
 #include "events/krvNFeEventosBase.h"
 #include "rtl/DateTime.h"
 #include "rtl/Paths.h"
@@ -14,11 +15,7 @@
 namespace krv {
 namespace {
 
-class TEventosCCe : public TkrvEventos {
-public:
-  using TkrvEventos::TkrvEventos;
-  std::string ObterTpEvento() const override { return "110110"; }
-};
+using test::TEventosCCe;
 
 class EventosBaseTest : public ::testing::Test {
 protected:

@@ -15,11 +15,7 @@
 namespace krv {
 namespace {
 
-class TEventosCCe : public TkrvEventos {
-public:
-  using TkrvEventos::TkrvEventos;
-  std::string ObterTpEvento() const override { return "110110"; }
-};
+using test::TEventosCCe;
 
 // The real transport, whose first post is answered 404 by the simulator.
 class TTarnPrimeiro404 : public TkrvTarnX {

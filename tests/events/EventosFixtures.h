@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "events/krvNFeEventosBase.h"
 #include "interop/tarnwick/TarnXFixtures.h"
 
 namespace krv::test {
@@ -58,5 +59,12 @@ inline std::string RetEnvEventoDe(const std::string& aRets) {
          "<verAplic>SIM4.00</verAplic><cOrgao>43</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado"
          "</xMotivo>" + aRets + "</retEnvEvento>";
 }
+
+// The events component as a CC-e sender (the base leaves the event type to its subclasses).
+class TEventosCCe : public TkrvEventos {
+public:
+  using TkrvEventos::TkrvEventos;
+  std::string ObterTpEvento() const override { return "110110"; }
+};
 
 }  // namespace krv::test
