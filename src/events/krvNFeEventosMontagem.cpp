@@ -1,4 +1,5 @@
 #include "events/krvNFeEventosMontagem.h"
+#include "events/krvNFeEventos.h"
 
 #include <fstream>
 #include <iterator>

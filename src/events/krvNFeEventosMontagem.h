@@ -91,38 +91,4 @@ struct TAssinanteDef {
 };
 const std::vector<TAssinanteDef>& Assinantes();
 
-// The events component's builders over the catalogue.
-class TkrvNFeEventos : public TkrvEventos {
-public:
-  using TkrvEventos::TkrvEventos;
-
-  std::string ObterTpEvento() const override { return FTpEvento; }
-  const std::string& TpEvento() const { return FTpEvento; }
-  void SetTpEvento(std::string aValue) { FTpEvento = std::move(aValue); }
-
-  // The request of the catalogue's event aCodigo from the arguments: its checks first (their failure
-  // reaches the caller as it is), then the text inside the row's failure wrapper.
-  std::string MontarEvento(std::string_view aCodigo, TArgumentosEvento aArgs);
-
-  std::string MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
-                           const std::string& aDataHoraEvento, const std::string& aOrgao, int aSequenciaEvento,
-                           const std::string& aFusoHorario);
-  // One EPEC event per infNFe of a signed NF-e batch, in document order, inside an envEvento batch; the
-  // input is logged as "epec-lot".
-  std::string MontarXmlEPEC(const std::string& aIdLote, const std::string& aXmlEnvio, const std::string& aDHEvento,
-                            const std::string& aFusoHorario);
-
-  // ---- Signers: each row of the signer table gives the code it sets when the component has none ----
-  // The signer of the operation of event aCodigo (the CC-e's, the delivery failure's, ...).
-  std::string AssinarPorEvento(std::string_view aCodigo, const std::string& aXml);
-  std::string AssinarCCe(const std::string& aXml) { return AssinarPorEvento("110110", aXml); }
-  // The EPEC events of the batch signed, in a batch of the input's idLote ("1" when it has none).
-  std::string AssinarEPEC(const std::string& aXml);
-
-private:
-  std::string MontarEventoEPEC(const std::string& aNFe, const std::string& aDhEvento, const std::string& aFuso);
-
-  std::string FTpEvento;
-};
-
 }  // namespace krv

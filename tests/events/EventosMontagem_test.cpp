@@ -7,7 +7,7 @@
 
 #include "common/krvNFeException.h"
 #include "events/EventosFixtures.h"
-#include "events/krvNFeEventosMontagem.h"
+#include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosUtils.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "rtl/DateTime.h"

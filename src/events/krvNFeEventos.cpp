@@ -1,0 +1,35 @@
+#include "events/krvNFeEventos.h"
+
+namespace krv {
+
+std::string TkrvImpressaoCCeSettings::GetParams() const {
+  return "ModeloRTM=" + fModeloRTM + "\r\n" + "LogotipoEmitente=" + fLogotipoEmitente + "\r\n" +
+         "QtdeCopias=" + std::to_string(fQtdeCopias) + "\r\n";
+}
+
+TkrvNFeEventos::TkrvNFeEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmailSettings* aEmailSettings,
+                               TkrvNFeDanfe* aDanfeNFe, const std::string& aDiretorioLogErro)
+    : TkrvEventos(aTarn, aUtils, aEmailSettings),
+      FDanfeNFe(aDanfeNFe),
+      FImpressaoCCeSettingsProprio(std::make_unique<TkrvImpressaoCCeSettings>()),
+      FImpressaoCCeSettings(FImpressaoCCeSettingsProprio.get()),
+      FItensQuantidadeProprio(std::make_unique<TkrvAdicionaPedidoProrrogacao>()),
+      FItensQuantidade(FItensQuantidadeProprio.get()) {
+  SetDiretorioLogErro(aDiretorioLogErro);
+}
+
+TkrvNFeEventos::~TkrvNFeEventos() = default;
+
+void TkrvNFeEventos::DispararOnDownloadNFe(const std::string& aFileName) const {
+  if (FOnDownloadNFe) FOnDownloadNFe(aFileName);
+}
+
+void TkrvNFeEventos::DispararOnXmlCanDestinatario(const std::string& aFileName) const {
+  if (fOnXmlCanDestinatario) fOnXmlCanDestinatario(aFileName);
+}
+
+void TkrvNFeEventos::DispararOnXmlManDestinatario(const std::string& aFileName) const {
+  if (fOnXmlManDestinatario) fOnXmlManDestinatario(aFileName);
+}
+
+}  // namespace krv

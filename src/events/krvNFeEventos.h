@@ -1,0 +1,135 @@
+// The NF-e events component: everything the engine asks of events goes through one object of this class.
+// It derives from the events base, supplies the event code being built, and adds the builders and signers
+// (krvNFeEventosMontagem.cpp), the sends, the recipient files, the distribution DF-e queries, EPEC and the
+// CC-e print and e-mail. The engine creates it once, lends it its outside-library objects, e-mail settings
+// and DANFE component, and configures it before each use.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/krvNFePedidoProrrogacao.h"
+#include "common/krvNFeType.h"
+#include "events/krvNFeEventosBase.h"
+#include "events/krvNFeEventosMontagem.h"
+#include "rtl/StringList.h"
+
+namespace krv {
+
+class TkrvNFeDanfe;
+
+// The CC-e print settings; the engine fills copies, logo, template and line delimiter each time it configures
+// the component.
+class TkrvImpressaoCCeSettings {
+public:
+  const std::string& LogotipoEmitente() const { return fLogotipoEmitente; }
+  void SetLogotipoEmitente(std::string aValue) { fLogotipoEmitente = std::move(aValue); }
+  const std::string& ModeloRTM() const { return fModeloRTM; }
+  void SetModeloRTM(std::string aValue) { fModeloRTM = std::move(aValue); }
+  int QtdeCopias() const { return fQtdeCopias; }
+  void SetQtdeCopias(int aValue) { fQtdeCopias = aValue; }
+  const std::string& SalvarComo() const { return fSalvarComo; }
+  void SetSalvarComo(std::string aValue) { fSalvarComo = std::move(aValue); }
+  const std::string& Impressora() const { return fImpressora; }
+  void SetImpressora(std::string aValue) { fImpressora = std::move(aValue); }
+  const std::string& LineDelimiter() const { return fLineDelimiter; }
+  void SetLineDelimiter(std::string aValue) { fLineDelimiter = std::move(aValue); }
+  // "ModeloRTM=", "LogotipoEmitente=" and "QtdeCopias=" lines, each ended by a line break.
+  std::string GetParams() const;
+
+private:
+  std::string fLogotipoEmitente;
+  std::string fModeloRTM;
+  int fQtdeCopias = 1;
+  std::string fSalvarComo;
+  std::string fImpressora;
+  std::string fLineDelimiter;
+};
+
+class TkrvNFeEventos : public TkrvEventos {
+public:
+  // The DANFE component is lent, never owned; it may be null where nothing is printed.
+  TkrvNFeEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmailSettings* aEmailSettings,
+                 TkrvNFeDanfe* aDanfeNFe = nullptr, const std::string& aDiretorioLogErro = {});
+  ~TkrvNFeEventos() override;
+
+  std::string ObterTpEvento() const override { return FTpEvento; }
+  const std::string& TpEvento() const { return FTpEvento; }
+  void SetTpEvento(std::string aValue) { FTpEvento = std::move(aValue); }
+
+  // ---- Component properties ----
+  TkrvImpressaoCCeSettings* ImpressaoCCeSettings() const { return FImpressaoCCeSettings; }
+  void SetImpressaoCCeSettings(TkrvImpressaoCCeSettings* aValue) { FImpressaoCCeSettings = aValue; }
+  bool AnexarDanfePDF() const { return FAnexarDanfe; }
+  void SetAnexarDanfePDF(bool aValue) { FAnexarDanfe = aValue; }
+  const std::string& DiretorioTemporario() const { return FDirTemp; }
+  void SetDiretorioTemporario(std::string aValue) { FDirTemp = std::move(aValue); }
+  TkrvAdicionaPedidoProrrogacao* ItensQuantidade() const { return FItensQuantidade; }
+  void SetItensQuantidade(TkrvAdicionaPedidoProrrogacao* aValue) { FItensQuantidade = aValue; }
+  const std::string& DiretorioDownloads() const { return FDiretorioDownloads; }
+  void SetDiretorioDownloads(std::string aValue) { FDiretorioDownloads = std::move(aValue); }
+  void SetOnDownloadNFe(TOnDownloadNFeEvent aValue) { FOnDownloadNFe = std::move(aValue); }
+  void SetOnXmlCanDestinatario(TOnXmlCanDestinatarioEvent aValue) { fOnXmlCanDestinatario = std::move(aValue); }
+  bool SalvarLogsEmDisco() const { return FSalvarLogsEmDisco; }
+  void SetSalvarLogsEmDisco(bool aValue) { FSalvarLogsEmDisco = aValue; }
+  TkrvNFeDanfe* DanfeNFe() const { return FDanfeNFe; }
+  const rtl::TStringList& PrintSettings() const { return FPrintSettings; }
+
+  // ---- Builders (krvNFeEventosMontagem.cpp) ----
+  // The request of the catalogue's event aCodigo from the arguments: its checks first (their failure
+  // reaches the caller as it is), then the text inside the row's failure wrapper.
+  std::string MontarEvento(std::string_view aCodigo, TArgumentosEvento aArgs);
+
+  std::string MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
+                           const std::string& aDataHoraEvento, const std::string& aOrgao, int aSequenciaEvento,
+                           const std::string& aFusoHorario);
+  // One EPEC event per infNFe of a signed NF-e batch, in document order, inside an envEvento batch; the
+  // input is logged as "epec-lot".
+  std::string MontarXmlEPEC(const std::string& aIdLote, const std::string& aXmlEnvio, const std::string& aDHEvento,
+                            const std::string& aFusoHorario);
+
+  // ---- Signers: each row of the signer table gives the code it sets when the component has none ----
+  // The signer of the operation of event aCodigo (the CC-e's, the delivery failure's, ...).
+  std::string AssinarPorEvento(std::string_view aCodigo, const std::string& aXml);
+  std::string AssinarCCe(const std::string& aXml) { return AssinarPorEvento("110110", aXml); }
+  // The EPEC events of the batch signed, in a batch of the input's idLote ("1" when it has none).
+  std::string AssinarEPEC(const std::string& aXml);
+
+  // ---- CC-e print and e-mail ----
+
+  // ---- Event sends ----
+
+  // ---- Cancellations and manifestation ----
+
+  // ---- Recipient files ----
+
+  // ---- Distribution DF-e ----
+
+  // ---- EPEC and the tax-authority event ----
+
+protected:
+  void DispararOnDownloadNFe(const std::string& aFileName) const;
+  void DispararOnXmlCanDestinatario(const std::string& aFileName) const;
+  void DispararOnXmlManDestinatario(const std::string& aFileName) const;
+
+private:
+  std::string MontarEventoEPEC(const std::string& aNFe, const std::string& aDhEvento, const std::string& aFuso);
+
+  TkrvNFeDanfe* FDanfeNFe;  // lent
+  rtl::TStringList FPrintSettings;
+  std::string FTpEvento;
+  std::string FDiretorioDownloads;
+  TOnDownloadNFeEvent FOnDownloadNFe;
+  TOnXmlCanDestinatarioEvent fOnXmlCanDestinatario;
+  TOnXmlManDestinatarioEvent fOnXmlManDestinatario;  // fired, never assigned
+  std::unique_ptr<TkrvImpressaoCCeSettings> FImpressaoCCeSettingsProprio;
+  TkrvImpressaoCCeSettings* FImpressaoCCeSettings;  // the owned one unless the host replaced the reference
+  bool FAnexarDanfe = false;
+  std::string FDirTemp;
+  std::unique_ptr<TkrvAdicionaPedidoProrrogacao> FItensQuantidadeProprio;
+  TkrvAdicionaPedidoProrrogacao* FItensQuantidade;
+  bool FSalvarLogsEmDisco = false;
+};
+
+}  // namespace krv
