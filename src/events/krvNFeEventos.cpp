@@ -1,5 +1,8 @@
 #include "events/krvNFeEventos.h"
 
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "rtl/Paths.h"
+
 namespace krv {
 
 std::string TkrvImpressaoCCeSettings::GetParams() const {
@@ -30,6 +33,12 @@ void TkrvNFeEventos::DispararOnXmlCanDestinatario(const std::string& aFileName) 
 
 void TkrvNFeEventos::DispararOnXmlManDestinatario(const std::string& aFileName) const {
   if (fOnXmlManDestinatario) fOnXmlManDestinatario(aFileName);
+}
+
+bool TkrvNFeEventos::EventoAutorizado(const std::string& aLogRetorno) const {
+  const std::string texto = rtl::FileExists(aLogRetorno) ? TkrvTarnUtils::LoadFromFile(aLogRetorno) : aLogRetorno;
+  const std::string cStat = FUtils->GetValueTag("cStat", TkrvTarnUtils::RemoveBOM(texto), "retEvento", 0);
+  return cStat == "135" || cStat == "136";
 }
 
 }  // namespace krv

@@ -101,6 +101,9 @@ public:
   // ---- Event sends ----
 
   // ---- Cancellations and manifestation ----
+  // True when the answer (a text, or the name of a file holding it) has "135" or "136" as the cStat of
+  // its first retEvento.
+  bool EventoAutorizado(const std::string& aLogRetorno) const;
 
   // ---- Recipient files ----
 
