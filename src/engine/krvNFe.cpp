@@ -10,6 +10,7 @@
 #include "rtl/Strings.h"
 #include "danfe/krvNFeDanfe.h"
 #include "engine/krvNFEInterface.h"
+#include "events/krvNFeEventos.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "rules/krvNFeConverter.h"
@@ -357,6 +358,23 @@ rtl::TCustomIniFile& TkrvCustomNFe::ObterServersIni() {
                                                DiretorioLogErro());
   if (!FServersIni || FServersIni->FileName() != caminho) FServersIni = std::make_unique<rtl::TIniFile>(caminho);
   return *FServersIni;
+}
+
+TkrvNFeEventos& TkrvCustomNFe::ObterEventos() {
+  ObterNFeInterface();
+  return EventosSemChecagem();
+}
+
+TkrvNFeEventos& TkrvCustomNFe::EventosSemChecagem() {
+  if (!FNFeEventos) {
+    TkrvTarnX& tarn = ObterTarn();
+    TkrvTarnUtils& utils = ObterUtils();
+    FNFeEventos = TObjetoProprio<TkrvNFeEventos>(
+        new TkrvNFeEventos(&tarn, &utils, &EmailSettings(), &ObterDanfe(), DiretorioLogErro()),
+        [](TkrvNFeEventos* aEventos) { delete aEventos; });
+  }
+  FNFeEventos->SetSalvarLogsEmDisco(FSalvarLogsEmDisco);
+  return *FNFeEventos;
 }
 
 TkrvNFeDanfe& TkrvCustomNFe::ObterDanfe() {

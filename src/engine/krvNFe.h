@@ -307,6 +307,39 @@ public:
   // refresh that fails keeps the files as they were and never fails the caller.
   virtual void UpdateIniServidores();
 
+  // ---- DANFE printing (krvNFeImpressao.cpp) ------------------------------------------------------------
+  // aLoteNotas: the NF-e text (one or several), or the name of a file holding it; aNumLote is not used;
+  // an empty aArquivoModelo means the templates of the DANFE settings. An empty export target counts as
+  // a cancelled save dialog: nothing is exported and nothing fails.
+
+  virtual void ImprimirDanfe(const std::string& aNumLote, const std::string& aLoteNotas,
+                             const std::string& aArquivoModelo, const std::string& aImpressora);
+  virtual void VisualizarDanfe(const std::string& aNumLote, const std::string& aLoteNotas,
+                               const std::string& aArquivoModelo);
+  virtual void EditarModeloDanfe(const std::string& aNumLote, const std::string& aLoteNotas,
+                                 const std::string& aArquivoModelo);
+  virtual void ExportarDanfe(const std::string& aNumLote, const std::string& aLoteNotas,
+                             const std::string& aArquivoModelo, int aFormato, const std::string& aExportarParaArquivo,
+                             bool aCnpjDeTerceiro);
+  // NF-e not yet authorised, without the print component's business-rule check.
+  virtual void PreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo);
+  virtual void ExportarPreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo,
+                                   const std::string& aLocalNomeArquivo);
+  // Every "*.xml" of the folder tree printed, or exported as PDF into aExportarArquivoPara; a broken file
+  // gets an error-log line and the next one follows.
+  virtual void ImprimirDanfeXmlDiretorio(const std::string& aDiretorioXml, const std::string& aArquivoModelo,
+                                         const std::string& aExportarArquivoPara, const std::string& aImpressora);
+  // Retired: always raise EkrvNFeDeprecatedException.
+  virtual void EmailDanfe(const std::string& aNumLote, const std::string& aLoteNotas, const std::string& aArquivoModelo);
+  virtual void VisualizarDanfeLog(const std::string& aPathArquivoLog);
+  // The print parameters of the DANFE settings, in their fixed order.
+  virtual void MontarParametrosDanfe(bool aCnpjDeTerceiro);
+  // aArquivo when empty or existing, else the one found in the template folder's "Danfe\" under its name or
+  // aAlternativo; EkrvNFeException naming aDescricao and aArquivo otherwise.
+  virtual std::string LocalizarArquivoModelo(const std::string& aDescricao, const std::string& aArquivo,
+                                             const std::string& aAlternativo);
+  const rtl::TStringList& PrintSettings() const { return FPrintSettings; }
+
   // ---- Owned objects, created on first use -----------------------------------------------------------
 
   virtual TkrvTarnUtils& ObterUtils();
@@ -317,6 +350,11 @@ public:
   // The servers INI of the environment, opened or reopened when its file name changed.
   virtual rtl::TCustomIniFile& ObterServersIni();
   virtual TkrvNFeDanfe& ObterDanfe();
+  // The events component after the web-service object's checks, and without them; either way it is made
+  // on first use with the engine's library objects, e-mail settings and DANFE component, and takes
+  // SalvarLogsEmDisco on every access.
+  virtual TkrvNFeEventos& ObterEventos();
+  virtual TkrvNFeEventos& EventosSemChecagem();
   virtual std::string ObterDirTemp();
   TNFeData& NFeData() { return fNFeData; }
   TkrvNFEInterface* NFeInterface() const { return fNFe.get(); }  // null before the library's first use
@@ -393,6 +431,13 @@ protected:
   static bool ArquivoExiste(const std::string& aArquivo);
   // Runs fn with aIni as the configuration object; afterwards a fresh in-memory object takes its place.
   void ComIniEmprestado(rtl::TCustomIniFile& aIni, const std::function<void()>& fn);
+  // The DANFE component given the parameters and the document of a print operation (krvNFeImpressao.cpp).
+  void PreparaImpressao(const std::string& aLoteNotas, const std::string& aArquivoModelo, bool aCnpjDeTerceiro);
+  void AplicarModeloDanfe(const std::string& aArquivoModelo, const std::string& aXml);
+  std::string PrepararXmlImpressao(const std::string& aXml);
+  void DefinirSalvarComo(const std::string& aArquivo);
+  void DefinirParametro(std::string_view aNome, std::string_view aValor);
+  void EntregarParametros();
 
   TOnCheckCertificateEventNFe FOnCheckCertificate;
   TkrvCertStringNFe FNomeCertificado;
@@ -528,6 +573,20 @@ public:
                                    const std::string& aModelo, const std::string& aSerie, const std::string& aNFIni,
                                    const std::string& aNFFin, const std::string& aJustificativa);
 
+  // ---- EPEC printing (krvNFeImpressao.cpp) ---------------------------------------------------
+  // The DANFE of an NF-e registered by EPEC, with its registration number and date-time.
+  virtual void ImprimirEPEC(const std::string& aLoteNotas, const std::string& aProtEPEC,
+                            const std::string& aDataHoraEPEC, const std::string& aArquivoModelo,
+                            const std::string& aImpressora);
+  virtual void VisualizarEPEC(const std::string& aLoteNotas, const std::string& aProtEPEC,
+                              const std::string& aDataHoraEPEC, const std::string& aArquivoModelo);
+  virtual void ExportarEPEC(const std::string& aLoteNotas, const std::string& aProtEPEC,
+                            const std::string& aDataHoraEPEC, const std::string& aArquivoModelo, int aFormato,
+                            const std::string& aExportarParaArquivo);
+
+  // The EPEC print checks: registration number, date-time, and an NF-e in the text.
+  virtual void ValidarParametrosEPEC(const std::string& aProtEPEC, const std::string& aDataHoraEPEC,
+                                     const std::string& aXml);
 protected:
   // ---- The operations on the authority's services (krvNFeOperacao.cpp) ----------------------------
   // The whole operation of aOperacao's row: counted, then every step under the guard.
@@ -566,6 +625,10 @@ protected:
   void GravarLinkLote(const std::string& aNome, const std::string& aLogEnvio);
   // A distribution-file builder with the engine's template, folders and OnXmlDestinatario.
   void PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario);
+  // The EPEC preview and export parameters, and the hand-over of the parameters and the document.
+  void PrepararParametrosEPEC(const std::string& aLoteNotas, const std::string& aProtEPEC,
+                              const std::string& aDataHoraEPEC, const std::string& aArquivoModelo);
+  void EntregarDocumentoEPEC(const std::string& aLoteNotas);
   // The contingency fields against the emission type and the operation mode.
   virtual void ValidarContingencia(const std::string& aNota);
   // The signed text without runs of blank pairs in KeyInfo and SignatureValue, its XML declaration and
