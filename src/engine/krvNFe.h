@@ -436,6 +436,7 @@ protected:
   void AplicarModeloDanfe(const std::string& aArquivoModelo, const std::string& aXml);
   std::string PrepararXmlImpressao(const std::string& aXml);
   void DefinirSalvarComo(const std::string& aArquivo);
+  void PrepararPrevisao(const std::string& aLoteNotas, const std::string& aArquivoModelo);
   void DefinirParametro(std::string_view aNome, std::string_view aValor);
   void EntregarParametros();
 

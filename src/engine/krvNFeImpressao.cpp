@@ -17,8 +17,21 @@ namespace {
 const char* const kDeclaracoesEPEC[] = {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
                                         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"};
 
-std::string DentroDeRoot(const std::string& aXml, const std::string& aNamespace) {
-  return "<root xmlns=\"" + aNamespace + "\">" + aXml + "</root>";
+// Every XML declaration of the documents (one text may hold several) goes before they are placed inside
+// one element, where a declaration would make the whole not well-formed.
+std::string SemDeclaracoes(std::string aXml) {
+  for (std::size_t i = rtl::UpperCase(aXml).find("<?XML"); i != std::string::npos;
+       i = rtl::UpperCase(aXml).find("<?XML", i)) {
+    const std::size_t fim = aXml.find("?>", i);
+    if (fim == std::string::npos) break;
+    aXml.erase(i, fim + 2 - i);
+  }
+  return rtl::Trim(aXml);
+}
+
+std::string DentroDeRoot(const std::string& aXml, const std::string& aNamespace = "") {
+  const std::string xmlns = aNamespace.empty() ? "" : " xmlns=\"" + aNamespace + "\"";
+  return "<root" + xmlns + ">" + SemDeclaracoes(aXml) + "</root>";
 }
 
 }  // namespace
@@ -137,14 +150,12 @@ void TkrvCustomNFe::PreparaImpressao(const std::string& aLoteNotas, const std::s
   TkrvTarnUtils& u = ObterUtils();
   const std::string cStat = ObterValorTag("cStat", texto);
   const std::string pastaDanfe = DiretorioTemplates() + "DANFE\\";
-  const bool cancelamentoComNFe = u.GetValueTag("tpEvento", "<root>" + texto + "</root>", "root") == "110111" &&
-                                  !u.GetValueTag("xLgr", "<root>" + texto + "</root>").empty();
+  const std::string emRoot = DentroDeRoot(texto);
+  const bool cancelamentoComNFe =
+      u.GetValueTag("tpEvento", emRoot, "root") == "110111" && !u.GetValueTag("xLgr", emRoot).empty();
   if (cancelamentoComNFe) {
     // Both documents must be of one NF-e before the banner is printed over it.
-    const std::string doc = DentroDeRoot(
-        rtl::Trim(rtl::StringReplace(texto, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "",
-                                     rtl::TReplaceFlags::rfReplaceAllIgnoreCase)),
-        GetNamespaceNFe());
+    const std::string doc = DentroDeRoot(texto, GetNamespaceNFe());
     std::string nfeProc, chave;
     u.XPathSelectSingleNode(doc, ".//*[local-name()=\"nfeProc\"]", nfeProc);
     u.XPathSelectSingleNode(doc, "//*[local-name()=\"evento\"]/*[local-name()=\"infEvento\"]/*[local-name()=\"chNFe\"]",
@@ -209,14 +220,19 @@ void TkrvCustomNFe::ExportarDanfe(const std::string&, const std::string& aLoteNo
   });
 }
 
+void TkrvCustomNFe::PrepararPrevisao(const std::string& aLoteNotas, const std::string& aArquivoModelo) {
+  std::string documento;
+  if (!aLoteNotas.empty())
+    documento = DentroDeRoot(ObterUtils().DynamicRemoveAccents(aLoteNotas, CaracteresRemoverAcentos()),
+                             GetNamespaceNFe());
+  PreparaImpressao(documento, aArquivoModelo, false);
+  // Not authorised yet: the component skips its business-rule check.
+  FPrintSettings.Add("ValidarRegrasNegocio=0");
+}
+
 void TkrvCustomNFe::PreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo) {
   ExecutarOperacao("PreverDANFE", "PreverDanfe", [&] {
-    std::string documento;
-    if (!aLoteNotas.empty())
-      documento = DentroDeRoot(ObterUtils().DynamicRemoveAccents(aLoteNotas, CaracteresRemoverAcentos()),
-                               GetNamespaceNFe());
-    PreparaImpressao(documento, aArquivoModelo, false);
-    FPrintSettings.Add("ValidarRegrasNegocio=0");
+    PrepararPrevisao(aLoteNotas, aArquivoModelo);
     EntregarParametros();
     ObterDanfe().Visualizar();
   });
@@ -226,12 +242,7 @@ void TkrvCustomNFe::ExportarPreverDanfe(const std::string& aLoteNotas, const std
                                         const std::string& aLocalNomeArquivo) {
   RegistrarAcaoTelemetria("ExportarPreverDanfe");
   try {
-    std::string documento;
-    if (!aLoteNotas.empty())
-      documento = DentroDeRoot(ObterUtils().DynamicRemoveAccents(aLoteNotas, CaracteresRemoverAcentos()),
-                               GetNamespaceNFe());
-    PreparaImpressao(documento, aArquivoModelo, false);
-    FPrintSettings.Add("ValidarRegrasNegocio=0");
+    PrepararPrevisao(aLoteNotas, aArquivoModelo);
     if (aLocalNomeArquivo.empty()) return;
     DefinirSalvarComo(aLocalNomeArquivo);
     EntregarParametros();

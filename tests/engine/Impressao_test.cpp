@@ -108,6 +108,11 @@ TEST_F(ImpressaoTest, TheKindOfDocumentChoosesBannerAndTemplate) {
   EXPECT_EQ(Ultima().Param("ImprimirTarjaCancelada"), "1");
   EXPECT_EQ(Ultima().Param("Impressora"), "laser");
 
+  // Each document may come with its XML declaration.
+  const std::string declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  nfe.VisualizarDanfe("1", declaracao + NFeProc(kChave) + declaracao + Cancelamento(kChave), "");
+  EXPECT_EQ(Ultima().Param("ImprimirTarjaCancelada"), "1");
+
   EXPECT_EQ(MensagemDe<EkrvNFeReportException>(
                 [&] { nfe.ImprimirDanfe("1", NFeProc(kChave) + Cancelamento(kOutraChave), "", "laser"); }),
             "Os XMLs de envio e cancelamento informados não pertencem a mesma NF-e");
