@@ -574,6 +574,37 @@ public:
                                    const std::string& aModelo, const std::string& aSerie, const std::string& aNFIni,
                                    const std::string& aNFFin, const std::string& aJustificativa);
 
+  // ---- Recipient files and e-mail (krvNFeEmail.cpp) -----------------------------------------------
+  // The nfeProc of one NF-e from its batch send log and its receipt, query or synchronous-send reply log
+  // (file names in the log folder, or the texts); written to aSalvarComo when logs are saved to disk.
+  virtual std::string GerarXMLEnvioDestinatario(const std::string& aIdNFe, const std::string& aLogEnvLote,
+                                                const std::string& aLogConsReciboOuChave,
+                                                const std::string& aSalvarComo);
+  virtual std::string GerarXMLCancelamentoDestinatario(const std::string& aIDNFe,
+                                                       const std::string& aContentLogPedCanc,
+                                                       const std::string& aContentLogRetCanc,
+                                                       const std::string& aSalvarComo);
+  virtual std::string GerarXMLInutilizacaoDestinatario(const std::string& aIdInut,
+                                                       const std::string& aEnvioInutilizacao,
+                                                       const std::string& aRetornoInutilizacao,
+                                                       const std::string& aSalvarComo);
+  // The distribution file of an NF-e (and its DANFE as PDF when AnexarDanfePDF) to the configured
+  // recipient; with both logs empty the file is taken from the distribution folder.
+  virtual void EnviarNotaDestinatario(const std::string& aIDNFe, const std::string& aLogEnvio,
+                                      const std::string& aLogRecibo);
+  // aOutros: further file names separated by ",".
+  virtual void EnviarNotaDestinatarioAnexos(const std::string& aArquivoPDF, const std::string& aArquivoXML,
+                                            const std::string& aOutros);
+  // An empty aEmailDestinatario means the configured recipient.
+  virtual void EnviarNotaCanceladaDestinatario(const std::string& aIDNFe, const std::string& aLogPedCanc,
+                                               const std::string& aLogRetCanc, const std::string& aEmailDestinatario);
+  // Empty on success, the failure's text otherwise; never raises after the configuration push.
+  virtual std::string TestarEmailConfig();
+  virtual std::string OAuth2AuthorizationRequest(const std::string& aRedirectionEndpoint);
+  virtual void OAuth2AuthCodeToTokens(const std::string& aAuthCode);
+  // The e-mail settings a send needs; EkrvNFeException naming the first empty one.
+  virtual void ValidarConfiguracaoEmail();
+
   // ---- EPEC printing (krvNFeImpressao.cpp) ---------------------------------------------------
   // The DANFE of an NF-e registered by EPEC, with its registration number and date-time.
   virtual void ImprimirEPEC(const std::string& aLoteNotas, const std::string& aProtEPEC,
@@ -626,6 +657,9 @@ protected:
   void GravarLinkLote(const std::string& aNome, const std::string& aLogEnvio);
   // A distribution-file builder with the engine's template, folders and OnXmlDestinatario.
   void PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario);
+  // One message to aEndereco with the files of aAnexos; the tokens the library renewed are kept.
+  void EnviarEmail(const std::string& aEndereco, const rtl::TStringList& aAnexos);
+  void AtualizarTokensOAuth2();
   // The EPEC preview and export parameters, and the hand-over of the parameters and the document.
   void PrepararParametrosEPEC(const std::string& aLoteNotas, const std::string& aProtEPEC,
                               const std::string& aDataHoraEPEC, const std::string& aArquivoModelo);

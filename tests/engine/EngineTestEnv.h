@@ -74,6 +74,11 @@ protected:
   const std::string& Modulo() const { return FModulo.Path(); }
   std::string Arquivo(const std::string& aNome) const { return FModulo.Path() + aNome; }
   static std::string Texto(const std::string& aArquivo) { return rtl::ReadTextFile(aArquivo); }
+  // The DANFE templates the print settings fall back on, in the template folder of the manual version.
+  void EscreverModelosDanfe() {
+    for (const char* nome : {"Retrato.rtm", "Paisagem.rtm", "RetratoCanc.rtm", "resumo.rtm"})
+      Escrever(Arquivo(std::string("Templates/vm60/Danfe/") + nome), "modelo");
+  }
   static void Escrever(const std::string& aArquivo, const std::string& aTexto) {
     rtl::ForceDirectories(rtl::ExtractFilePath(aArquivo));
     rtl::WriteBinaryFile(aArquivo, aTexto);

@@ -34,9 +34,7 @@ class ImpressaoTest : public test::EngineTest {
 protected:
   ImpressaoTest() {
     nfe.SetDiagnosticMode(false);
-    // The fixed templates the settings fall back on, in the template folder of the manual version.
-    for (const char* nome : {"Retrato.rtm", "Paisagem.rtm", "RetratoCanc.rtm", "resumo.rtm"})
-      Escrever(Pasta() + nome, "modelo");
+    EscreverModelosDanfe();
   }
   std::string Pasta() { return Arquivo("Templates/vm60/Danfe/"); }
   const FakeDanfeState::Operation& Ultima() { return danfe.Operations.back(); }
