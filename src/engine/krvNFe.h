@@ -44,7 +44,7 @@ struct TChamadaServico;
 struct TTrocaServico;
 
 // Delivery of the distribution file; stored only.
-enum TEntregaXML { exEmail };
+enum TEntregaXML : int { exEmail };  // any value is kept: the hosts store their own
 
 // The accented characters removed before signing unless the host or the configuration names others.
 inline constexpr const char* kCaracteresRemoverAcentos = "áéíóúàèìòùâêîôûäëïöüãõñçÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÃÕÑÇºª";

@@ -100,31 +100,42 @@ HRESULT TkrvComCore::GetBool(std::int32_t aDispId, VARIANT_BOOL* aValue) {
 
 HRESULT TkrvComCore::PutBool(std::int32_t aDispId, VARIANT_BOOL aValue) { return Put(aDispId, BoolArg(aValue)); }
 
-HRESULT TkrvComCore::Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult) {
+HRESULT TkrvComCore::Call(std::int32_t aDispId, std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult,
+                          const TOutTexts& aOut) {
   const TBridgeStatus status = FSession->Call(aDispId, aArgs, aResult);
-  return status.Ok() ? S_OK : Fail(status);
+  if (!status.Ok()) return Fail(status);
+  for (const auto& [index, target] : aOut) {
+    if (!target || index >= aArgs.size()) continue;
+    BSTR value = Utf8ToBstr(aArgs[index].Text);
+    SysFreeString(*target);
+    *target = value;
+  }
+  return S_OK;
 }
 
-HRESULT TkrvComCore::CallText(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, BSTR* aResult) {
+HRESULT TkrvComCore::CallText(std::int32_t aDispId, std::vector<TBridgeValue> aArgs, BSTR* aResult,
+                              const TOutTexts& aOut) {
   if (!aResult) return E_POINTER;
   *aResult = nullptr;
   TBridgeValue result;
-  const HRESULT hr = Call(aDispId, aArgs, result);
-  if (SUCCEEDED(hr)) *aResult = Utf8ToBstr(result.Text);
+  const HRESULT hr = Call(aDispId, aArgs, result, aOut);
+  // A member without a value of its own answers a null string.
+  if (SUCCEEDED(hr) && result.Kind != TBridgeValue::TKind::vkEmpty) *aResult = Utf8ToBstr(result.Text);
   return hr;
 }
 
-HRESULT TkrvComCore::CallBool(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, VARIANT_BOOL* aResult) {
+HRESULT TkrvComCore::CallBool(std::int32_t aDispId, std::vector<TBridgeValue> aArgs, VARIANT_BOOL* aResult,
+                              const TOutTexts& aOut) {
   if (!aResult) return E_POINTER;
   TBridgeValue result;
-  const HRESULT hr = Call(aDispId, aArgs, result);
+  const HRESULT hr = Call(aDispId, aArgs, result, aOut);
   if (SUCCEEDED(hr)) *aResult = result.Bool ? VARIANT_TRUE : VARIANT_FALSE;
   return hr;
 }
 
-HRESULT TkrvComCore::CallVoid(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs) {
+HRESULT TkrvComCore::CallVoid(std::int32_t aDispId, std::vector<TBridgeValue> aArgs, const TOutTexts& aOut) {
   TBridgeValue result;
-  return Call(aDispId, aArgs, result);
+  return Call(aDispId, aArgs, result, aOut);
 }
 
 }  // namespace krv::ocx

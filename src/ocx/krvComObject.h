@@ -58,6 +58,8 @@ private:
 };
 
 inline TBridgeValue TextArg(BSTR aText) { return TBridgeValue::OfText(BstrToUtf8(aText)); }
+// An in/out text argument: the client's current value.
+inline TBridgeValue TextArgRef(BSTR* aText) { return TextArg(aText ? *aText : nullptr); }
 inline TBridgeValue BoolArg(VARIANT_BOOL aValue) { return TBridgeValue::OfBool(aValue != 0); }
 template <class T>
 TBridgeValue IntArg(T aValue) {
@@ -96,16 +98,27 @@ public:
     return Put(aDispId, IntArg(aValue));
   }
 
-  // Methods: the arguments in parameter order, the result by its type (or none).
-  HRESULT CallText(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, BSTR* aResult);
-  HRESULT CallBool(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, VARIANT_BOOL* aResult);
-  HRESULT CallVoid(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs);
+  // Methods: the arguments in parameter order, the result by its type (or none); aOut names the in/out
+  // text arguments (their place and the client's variable), written back after a successful call.
+  using TOutTexts = std::vector<std::pair<std::size_t, BSTR*>>;
+  HRESULT CallText(std::int32_t aDispId, std::vector<TBridgeValue> aArgs, BSTR* aResult, const TOutTexts& aOut = {});
+  HRESULT CallBool(std::int32_t aDispId, std::vector<TBridgeValue> aArgs, VARIANT_BOOL* aResult,
+                   const TOutTexts& aOut = {});
+  HRESULT CallVoid(std::int32_t aDispId, std::vector<TBridgeValue> aArgs, const TOutTexts& aOut = {});
+  template <class T>
+  HRESULT CallInt(std::int32_t aDispId, std::vector<TBridgeValue> aArgs, T* aResult, const TOutTexts& aOut = {}) {
+    if (!aResult) return E_POINTER;
+    TBridgeValue result;
+    const HRESULT hr = Call(aDispId, aArgs, result, aOut);
+    if (SUCCEEDED(hr)) *aResult = static_cast<T>(result.Int);
+    return hr;
+  }
 
 private:
   // The session's answer, its failure set as the error object.
   HRESULT Get(std::int32_t aDispId, TBridgeValue& aValue);
   HRESULT Put(std::int32_t aDispId, const TBridgeValue& aValue);
-  HRESULT Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult);
+  HRESULT Call(std::int32_t aDispId, std::vector<TBridgeValue>& aArgs, TBridgeValue& aResult, const TOutTexts& aOut);
 
   const TCoclassInfo& FInfo;
   std::unique_ptr<TEngineSession> FSession;

@@ -67,7 +67,8 @@ public:
   virtual ~TEngineSession() = default;
   virtual TBridgeStatus Get(std::int32_t aDispId, TBridgeValue& aValue) noexcept = 0;
   virtual TBridgeStatus Put(std::int32_t aDispId, const TBridgeValue& aValue) noexcept = 0;
-  virtual TBridgeStatus Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs,
+  // aArgs in parameter order; an in/out argument comes back in its place.
+  virtual TBridgeStatus Call(std::int32_t aDispId, std::vector<TBridgeValue>& aArgs,
                              TBridgeValue& aResult) noexcept = 0;
 };
 

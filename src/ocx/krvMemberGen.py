@@ -131,21 +131,25 @@ def thunks(m):
             lines.append(f"HRESULT STDMETHODCALLTYPE put_{m.name}({t} {m.result}) override "
                          f"{{ return {core}.Put{kind}({m.dispid}, {m.result}); }}")
         return lines
-    params, values = [], []
-    for a in m.args:
+    params, values, outs = [], [], []
+    for i, a in enumerate(m.args):
         if a.inout:
-            raise TableError(f"{m.where}: {m.name}: in/out arguments do not cross the bridge yet")
+            if bridge(a.type) != "Text":
+                raise TableError(f"{m.where}: {m.name}: only text arguments cross the bridge in/out")
+            params.append(f"{cxx_type(a.type)}* {a.name}")
+            values.append(f"TextArgRef({a.name})")
+            outs.append(f"{{{i}, {a.name}}}")
+            continue
         params.append(f"{cxx_type(a.type)} {a.name}")
         values.append(f"{bridge(a.type)}Arg({a.name})")
     args = "{" + ", ".join(values) + "}"
+    out = f", {{{', '.join(outs)}}}" if outs else ""
     if m.type == "-":
-        call = f"CallVoid({m.dispid}, {args})"
+        call = f"CallVoid({m.dispid}, {args}{out})"
     else:
         kind = bridge(m.type)
-        if kind not in ("Text", "Bool"):
-            raise TableError(f"{m.where}: {m.name}: a {m.type} result does not cross the bridge yet")
         params.append(f"{cxx_type(m.type)}* {m.result}")
-        call = f"Call{kind}({m.dispid}, {args}, {m.result})"
+        call = f"Call{kind}({m.dispid}, {args}, {m.result}{out})"
     return [f"HRESULT STDMETHODCALLTYPE {m.name}({', '.join(params)}) override {{ return {core}.{call}; }}"]
 
 

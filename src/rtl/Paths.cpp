@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "rtl/Exception.h"
 #include "rtl/FileDescriptor.h"
@@ -95,15 +96,38 @@ void SetModuleDir(const std::string& dir) {
   ModuleDirOverride() = dir.empty() ? std::string() : IncludeTrailingPathDelimiter(FixSeparators(dir));
 }
 
+namespace {
+
+std::shared_mutex gMapperLock;
+TForeignPathMapper gMapper;
+
+std::string MapForeign(std::string_view raw) {
+  std::shared_lock lock(gMapperLock);
+  if (!gMapper) return {};
+  std::string mapped = gMapper(raw);
+  return !mapped.empty() && mapped[0] == '/' ? mapped : std::string();
+}
+
+}  // namespace
+
+void SetForeignPathMapper(TForeignPathMapper aMapper) {
+  std::unique_lock lock(gMapperLock);
+  gMapper = std::move(aMapper);
+}
+
 std::string ResolvePath(std::string_view raw) {
   if (raw.empty()) return {};  // an unset path stays unset rather than meaning the program folder
   std::string path;
-  if (ClassifyPath(raw) == TPathKind::pkRelative) {
+  const TPathKind kind = ClassifyPath(raw);
+  if (kind == TPathKind::pkRelative) {
     std::string_view rest = raw;
     if (!rest.empty() && rest[0] == '\\') rest.remove_prefix(1);  // "\Templates" is driveless, not absolute
     path = ModuleDir() + FixSeparators(rest);
-  } else {
+  } else if (kind == TPathKind::pkAbsolute) {
     path = FixSeparators(raw);
+  } else {
+    path = MapForeign(raw);
+    if (path.empty()) path = FixSeparators(raw);
   }
   if (!path.empty() && path.back() != '/' && DirectoryExists(path)) path += '/';
   return path;

@@ -1,6 +1,8 @@
 // Paths as this system reads them. Settings may use "\" or "/"; every file-system call gets "/".
 //  - a leading "/" is absolute;
-//  - a drive ("C:...") or network ("\\host\...") form is kept as text and fails later as a missing path;
+//  - a drive ("C:...") or network ("\\host\...") form goes through the host's path mapper when one is
+//    installed (the automation layer installs Wine's); without one it is kept as text and fails later as
+//    a missing path;
 //  - a leading single "\" or a plain relative path is relative to the program folder.
 // The program folder is the host executable's folder; QUELBIX_MODULE_DIR or SetModuleDir override it.
 #pragma once
@@ -21,8 +23,13 @@ std::string FixSeparators(std::string_view raw);  // "\" -> "/"
 std::string ModuleDir();
 void SetModuleDir(const std::string& dir);  // "" restores the default (environment, then executable folder)
 
+// The mapper of drive and network forms to this file system's paths: "" (or a relative answer) when it
+// cannot map one. An empty mapper removes it. Install it before the paths are used.
+using TForeignPathMapper = std::function<std::string(std::string_view)>;
+void SetForeignPathMapper(TForeignPathMapper aMapper);
+
 // A setting's path made usable: separators fixed, relative forms taken in the program folder,
-// drive and network forms returned with fixed separators (they will not exist); a trailing "/" is
+// drive and network forms mapped (or, unmapped, returned with fixed separators); a trailing "/" is
 // kept, and added when the path names an existing folder; "" stays "". Case is not resolved (ResolveCaseInsensitive).
 std::string ResolvePath(std::string_view raw);
 

@@ -17,10 +17,7 @@ using E = TkrvEmailSettings;
 using V = TBridgeValue;
 using A = std::vector<TBridgeValue>;
 
-const std::string& Arg(const A& aArgs, std::size_t aIndex) {
-  if (aIndex >= aArgs.size()) throw rtl::Exception("Argumento ausente.");
-  return aArgs[aIndex].Text;
-}
+const std::string& Arg(const A& aArgs, std::size_t aIndex) { return ArgText(aArgs, aIndex); }
 
 }  // namespace
 

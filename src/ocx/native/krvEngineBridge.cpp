@@ -28,6 +28,14 @@ std::unique_ptr<TkrvCustomNFe> CreateEngine(TEngineKind aKind) {
 
 TBridgeStatus CreateEngineSession(TEngineKind aKind, std::shared_ptr<const THostPaths> aPaths,
                                   std::unique_ptr<TEngineSession>& aSession) noexcept {
+  // A host's Windows paths, wherever the engine meets them (properties, arguments, INI files, the settings
+  // it pushes to the library), resolve through the host's mapping at the moment of use.
+  if (aPaths) {
+    try {
+      rtl::SetForeignPathMapper([aPaths](std::string_view aPath) { return aPaths->ToEngine(std::string(aPath)); });
+    } catch (...) {
+    }
+  }
   return OpenSession(aKind, std::move(aPaths), [aKind] { return CreateEngine(aKind); }, aSession);
 }
 

@@ -171,7 +171,7 @@ TBridgeStatus TkrvEngineSession::Put(std::int32_t aDispId, const TBridgeValue& a
   });
 }
 
-TBridgeStatus TkrvEngineSession::Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs,
+TBridgeStatus TkrvEngineSession::Call(std::int32_t aDispId, std::vector<TBridgeValue>& aArgs,
                                       TBridgeValue& aResult) noexcept {
   return Guard([&] {
     const TMemberRow& row = Find(aDispId, TMemberKind::mkMethod);

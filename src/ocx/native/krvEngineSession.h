@@ -45,7 +45,7 @@ struct TMemberRow {
   bool Path;  // the property's value is a path: converted between host and engine forms
   std::function<TBridgeValue(TMemberContext&)> Get;
   std::function<void(TMemberContext&, const TBridgeValue&)> Put;
-  std::function<TBridgeValue(TMemberContext&, const std::vector<TBridgeValue>&)> Call;
+  std::function<TBridgeValue(TMemberContext&, std::vector<TBridgeValue>&)> Call;  // may set in/out arguments
 };
 
 // The member tables: IkrvCustomNFe, the last-log fields of the objects with a log hook, and the members
@@ -73,8 +73,12 @@ public:
 
   TBridgeStatus Get(std::int32_t aDispId, TBridgeValue& aValue) noexcept override;
   TBridgeStatus Put(std::int32_t aDispId, const TBridgeValue& aValue) noexcept override;
-  TBridgeStatus Call(std::int32_t aDispId, const std::vector<TBridgeValue>& aArgs,
+  TBridgeStatus Call(std::int32_t aDispId, std::vector<TBridgeValue>& aArgs,
                      TBridgeValue& aResult) noexcept override;
+  // Arguments the caller does not read back.
+  TBridgeStatus Call(std::int32_t aDispId, std::vector<TBridgeValue>&& aArgs, TBridgeValue& aResult) noexcept {
+    return Call(aDispId, aArgs, aResult);
+  }
 
   // The engine's OnLog handler: keeps the path of the newest log file of each kind.
   void DoOnLog(const std::string& aNome, const std::string& aID, const std::string& aFileName);

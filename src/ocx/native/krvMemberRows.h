@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "common/krvNFeData.h"
+#include "rtl/Exception.h"
 #include "engine/krvNFe.h"
 #include "ocx/native/krvEngineSession.h"
 
@@ -92,8 +93,24 @@ inline TMemberRow Prop(std::int32_t aDispId, const char* aName, bool aPath,
           std::move(aPut), nullptr};
 }
 
+// The arguments of a method, by their place; a missing one (a client that left out an argument without
+// default) fails with a clear message.
+inline const TBridgeValue& ArgAt(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) {
+  if (aIndex >= aArgs.size()) throw rtl::Exception("Argumento ausente.");
+  return aArgs[aIndex];
+}
+inline const std::string& ArgText(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) {
+  return ArgAt(aArgs, aIndex).Text;
+}
+inline std::int32_t ArgInt(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) {
+  return ArgAt(aArgs, aIndex).Int;
+}
+inline bool ArgBool(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) {
+  return ArgAt(aArgs, aIndex).Bool;
+}
+
 inline TMemberRow Method(std::int32_t aDispId, const char* aName,
-                         std::function<TBridgeValue(TMemberContext&, const std::vector<TBridgeValue>&)> aCall) {
+                         std::function<TBridgeValue(TMemberContext&, std::vector<TBridgeValue>&)> aCall) {
   return {aDispId, aName, TMemberKind::mkMethod, false, nullptr, nullptr, std::move(aCall)};
 }
 

@@ -1,9 +1,31 @@
-// The members of IkrvQuelbix built so far, and the last-log fields of the objects with a log hook.
+// The members of IkrvQuelbix: what each one reaches on the engine (taken as TkrvNFe) or on its DANFE
+// settings, and the last-log fields of the objects with a log hook.
+#include "common/krvNFeUtils.h"
+#include "rtl/StringList.h"
 #include "ocx/native/krvMemberRows.h"
 
 namespace krv::ocx {
 
 namespace {
+
+using N = TkrvNFe;
+using D = TDanfeSettings;
+using V = TBridgeValue;
+using A = std::vector<TBridgeValue>;
+
+// A member whose engine operation returns a text.
+template <class F>
+TMemberRow Texto(std::int32_t aDispId, const char* aName, F aCall) {
+  return Method(aDispId, aName, [aCall](TMemberContext& c, A& a) { return V::OfText(aCall(c.EngineNFe(), a)); });
+}
+// A member whose engine operation returns nothing: its text result is null, its void result none.
+template <class F>
+TMemberRow Vazio(std::int32_t aDispId, const char* aName, F aCall) {
+  return Method(aDispId, aName, [aCall](TMemberContext& c, A& a) {
+    aCall(c.EngineNFe(), a);
+    return V{};
+  });
+}
 
 TMemberRow LastLog(std::int32_t aDispId, const char* aName) {
   return Prop(
@@ -29,13 +51,111 @@ const std::vector<TMemberRow>& LastLogMembers() {
 }
 
 const std::vector<TMemberRow>& QuelbixMembers() {
+  // Text arguments reach the engine as the host wrote them: paths among them resolve through the host's
+  // mapping when the engine uses them.
   static const std::vector<TMemberRow> rows = {
+      // ---- Service operations, conversions and utilities ----
+      Texto(214, "CalculaChaveNFe",
+            [](N& e, A& a) {
+              return e.CalculaChaveNFe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4),
+                                       ArgText(a, 5), ArgText(a, 6), ArgText(a, 7));
+            }),
+      Texto(215, "AssinarNota", [](N& e, A& a) { return e.AssinarNota(ArgText(a, 0)); }),
+      Texto(218, "StatusDoServico", [](N& e, A&) { return e.StatusDoServico(); }),
+      Texto(220, "ConsultarNF", [](N& e, A& a) { return e.ConsultarNF(ArgText(a, 0)); }),
+      Texto(221, "InutilizarNF",
+            [](N& e, A& a) {
+              std::string id = ArgText(a, 0);
+              return e.InutilizarNF(id, ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4), ArgText(a, 5),
+                                    ArgText(a, 6), ArgText(a, 7));
+            }),
+      Texto(222, "EnviarNF", [](N& e, A& a) { return e.EnviarNF(ArgText(a, 0), ArgText(a, 1), ArgBool(a, 2)); }),
+      Texto(223, "ConsultarRecibo", [](N& e, A& a) { return e.ConsultarRecibo(ArgText(a, 0)); }),
+      Texto(224, "ConsultarCadastro",
+            [](N& e, A& a) { return e.ConsultarCadastro(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+      Texto(230, "LerLog", [](N& e, A& a) { return e.LerLog(ArgText(a, 0)); }),
       // The engine's own class reads its configuration (the SCAN engine its own sections).
       Method(234, "LoadConfig",
-             [](TMemberContext& c, const std::vector<TBridgeValue>& a) {
-               c.EngineNFe().LoadConfig(c.ToEngine(a.empty() ? std::string() : a[0].Text));
-               return TBridgeValue{};
+             [](TMemberContext& c, A& a) {
+               c.EngineNFe().LoadConfig(c.ToEngine(a.empty() ? std::string() : ArgText(a, 0)));
+               return V{};
              }),
+      Texto(613, "ValidarLoteParaEnvio", [](N& e, A& a) { return e.ValidarLoteParaEnvio(ArgText(a, 0), ArgText(a, 1)); }),
+      Texto(302, "EnviarNFSincrono",
+            [](N& e, A& a) { return e.EnviarNFSincrono(ArgText(a, 0), ArgText(a, 1), ArgBool(a, 2)); }),
+      // The second barcode of a contingency DANFE: a routine of its own, no engine involved.
+      Method(369, "CalculaSegCodBarra",
+             [](TMemberContext&, A& a) {
+               return V::OfText(GerarSegCodBarra(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                                 ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ""));
+             }),
+      Texto(370, "TestarEmailConfig", [](N& e, A&) { return e.TestarEmailConfig(); }),
+      Vazio(371, "ConfigurarSoftwareHouse", [](N& e, A& a) { e.ConfigurarSoftwareHouse(ArgText(a, 0), ArgText(a, 1)); }),
+      Texto(372, "CalculaChaveInutilizacao",
+            [](N& e, A& a) {
+              return e.CalculaChaveInutilizacao(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                                ArgText(a, 4), ArgText(a, 5));
+            }),
+      Method(377, "ObterCodigoUF",
+             [](TMemberContext& c, A& a) { return V::OfInt(c.EngineNFe().ObterCodigoUF(ArgText(a, 0))); }),
+      Texto(344, "CalcularCodigoBarrasNFeOffline", [](N& e, A& a) { return e.CalcularCodigoBarrasNFeOffline(ArgText(a, 0)); }),
+      Texto(381, "ConsultarGTIN", [](N& e, A& a) { return e.ConsultarGTIN(ArgText(a, 0)); }),
+      Texto(389, "OAuth2AuthorizationRequest", [](N& e, A& a) { return e.OAuth2AuthorizationRequest(ArgText(a, 0)); }),
+      Vazio(390, "OAuth2AuthCodeToTokens", [](N& e, A& a) { e.OAuth2AuthCodeToTokens(ArgText(a, 0)); }),
+
+      // ---- DANFE printing ----
+      Vazio(225, "VisualizarDanfe", [](N& e, A& a) { e.VisualizarDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+      Vazio(226, "ImprimirDanfe",
+            [](N& e, A& a) { e.ImprimirDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
+      Vazio(227, "EditarModeloDanfe", [](N& e, A& a) { e.EditarModeloDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+      Vazio(228, "ExportarDanfe",
+            [](N& e, A& a) {
+              e.ExportarDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgInt(a, 3), ArgText(a, 4), false);
+            }),
+      Vazio(229, "EnviarEmailDanfe", [](N& e, A& a) { e.EmailDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+      Vazio(231, "VisualizarDanfeLog", [](N& e, A& a) { e.VisualizarDanfeLog(ArgText(a, 0)); }),
+      Vazio(905, "PreverDanfe", [](N& e, A& a) { e.PreverDanfe(ArgText(a, 0), ArgText(a, 1)); }),
+      Vazio(303, "ImprimirDanfeXmlDiretorio",
+            [](N& e, A& a) { e.ImprimirDanfeXmlDiretorio(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
+      Vazio(306, "ExportarPreverDanfe", [](N& e, A& a) { e.ExportarPreverDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+
+      // ---- Recipient distribution files and e-mail ----
+      Texto(232, "GerarXMLEnvioDestinatario",
+            [](N& e, A& a) { return e.GerarXMLEnvioDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
+      Vazio(233, "EnviarNotaDestinatario",
+            [](N& e, A& a) { e.EnviarNotaDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+      Texto(902, "GerarXmlCancelamentoDestinatario",
+            [](N& e, A& a) {
+              return e.GerarXMLCancelamentoDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            }),
+      Vazio(903, "EnviarNotaCanceladaDestinatario",
+            [](N& e, A& a) { e.EnviarNotaCanceladaDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
+      Vazio(908, "EnviarNotaDestinatarioAnexos",
+            [](N& e, A& a) { e.EnviarNotaDestinatarioAnexos(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+      // The errors come back in aErrorList, one per line; what the client passed there is not read.
+      Method(919, "ValidarArquivoXmlDestinatario",
+             [](TMemberContext& c, A& a) {
+               rtl::TStringList erros;
+               const bool valido = c.EngineNFe().ValidarArquivoXmlDestinatario(ArgText(a, 0), &erros);
+               if (a.size() > 1) a[1] = V::OfText(erros.Text());
+               return V::OfBool(valido);
+             }),
+
+      // ---- Settings ----
+      TextProp<&N::DiretorioXmlDestinatario, &N::SetDiretorioXmlDestinatario>(611, "DiretorioXmlDestinatario", kPath),
+      IntProp<&N::MaxSizeLoteEnvio, &N::SetMaxSizeLoteEnvio>(906, "MaxSizeLoteEnvio"),
+      BoolProp<&N::DanfeSimplificado, &N::SetDanfeSimplificado>(943, "DanfeSimplificado"),
+      TextProp<&N::DiretorioDownloads, &N::SetDiretorioDownloads>(317, "DiretorioDownloads", kPath),
+      TextProp<&D::ModeloRTMCCe, &D::SetModeloRTMCCe>(307, "ModeloRTMCCe", kPath),
+      // Any value is kept, as the hosts store their own.
+      Prop(310, "EntregaXML", false, [](TMemberContext& c) { return V::OfInt(c.EngineNFe().EntregaXML()); },
+           [](TMemberContext& c, const V& v) { c.EngineNFe().SetEntregaXML(static_cast<TEntregaXML>(v.Int)); }),
+      BoolProp<&TkrvCustomNFe::ConexaoSegura, &TkrvCustomNFe::SetConexaoSegura>(359, "ConexaoSegura"),
+      TextProp<&D::ModeloRetratoCancelamento, &D::SetModeloRetratoCancelamento>(367, "ModeloRetratoCancelamento", kPath),
+      BoolProp<&TkrvCustomNFe::DiagnosticMode, &TkrvCustomNFe::SetDiagnosticMode>(375, "DiagnosticMode"),
+      TextProp<&TkrvCustomNFe::HttpLibs, &TkrvCustomNFe::SetHttpLibs>(378, "HttpLibs"),
+      TextProp<&D::ModeloDanfeXmlResumo, &D::SetModeloDanfeXmlResumo>(313, "ModeloDanfeXmlResumo", kPath),
+      BoolProp<&D::ExibirAcrescimoEDesconto, &D::SetExibirAcrescimoEDesconto>(388, "ExibirAcrescimoEDesconto"),
   };
   return rows;
 }

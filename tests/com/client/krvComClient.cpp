@@ -665,6 +665,26 @@ void CheckObjects(const std::string& aWork, const std::string& aPassword) {
         Hex(hr) + " " + (V_VT(&result) == VT_BSTR ? NarrowBstr(V_BSTR(&result)) : std::string("not a text")));
   VariantClear(&result);
 
+  // An in/out text and a long result through the vtable: the errors replace what the client held.
+  {
+    TBstr xml("<nfeProc/>");
+    BSTR errors = SysAllocString(L"o que o cliente tinha");
+    VARIANT_BOOL valid = VARIANT_TRUE;
+    hr = nfe->ValidarArquivoXmlDestinatario(xml.Get(), &errors, &valid);
+    const std::string text = errors ? NarrowBstr(errors) : std::string();
+    Check("in/out: a broken distribution file is not valid", SUCCEEDED(hr) && valid == VARIANT_FALSE, Hex(hr));
+    Check("in/out: its errors come back in the argument", !text.empty() && text != "o que o cliente tinha", text);
+    SysFreeString(errors);
+    TBstr uf("RS");
+    LONG code = 0;
+    hr = nfe->ObterCodigoUF(uf.Get(), &code);
+    Check("a long result", SUCCEEDED(hr) && code == 43, Hex(hr) + " " + std::to_string(code));
+    BSTR none = SysAllocString(L"x");
+    TBstr empty("");
+    hr = nfe->EnviarNotaDestinatarioAnexos(empty.Get(), empty.Get(), empty.Get(), &none);
+    Check("a failed member leaves a null result", FAILED(hr) && none == nullptr, Hex(hr));
+  }
+
   // The server's own exports: the module is loaded by now.
   HMODULE module = GetModuleHandleW(L"quelbix.dll");
   auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));

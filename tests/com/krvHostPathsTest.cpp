@@ -1,0 +1,83 @@
+// Windows paths as a business program writes them: an INI file with drive-letter paths, loaded through
+// the automation object, finds its certificate, schema folder and servers file through the host's
+// mapping, and the logs land in the folder it names; the host reads its own spelling back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
+#include "ocx/krvEngineBridge.h"
+#include "support/SefazSim.h"
+#include "support/TestEnv.h"
+#include "support/TestPki.h"
+
+namespace krv::ocx {
+namespace {
+
+// Drive C: is a folder of the test, as Wine maps it to a folder of its prefix.
+class TDriveC final : public THostPaths {
+public:
+  explicit TDriveC(std::string aRoot) : FRoot(std::move(aRoot)) {}
+  std::string ToEngine(const std::string& aHost) const noexcept override {
+    if (aHost.size() < 3 || (aHost.rfind("C:\\", 0) != 0 && aHost.rfind("c:\\", 0) != 0)) return aHost;
+    return FRoot + rtl::FixSeparators(aHost.substr(3));
+  }
+  std::string ToHost(const std::string& aEngine) const noexcept override {
+    if (aEngine.rfind(FRoot, 0) != 0) return aEngine;
+    std::string host = "C:\\" + aEngine.substr(FRoot.size());
+    for (char& c : host)
+      if (c == '/') c = '\\';
+    return host;
+  }
+
+private:
+  std::string FRoot;
+};
+
+TEST(HostPaths, AnIniWithDrivePathsFindsItsFilesAndWritesItsLogsWhereItSays) {
+  test::TempDir temp;
+  const std::string drive = temp / "drive_c/";
+  const std::string nfe = drive + "NFe/";
+  rtl::ForceDirectories(nfe);
+  test::TSefazSim sim;
+  rtl::WriteBinaryFile(nfe + "Servidores.ini", sim.ServersIni("SP"));
+  test::LinkSchemaFolder(nfe + "Esquemas/vm60");
+  rtl::WriteBinaryFile(nfe + "empresa.pfx", rtl::ReadBinaryFile(test::TestPki().ClientP12));
+  rtl::WriteBinaryFile(nfe + "cadeia.pem", rtl::ReadBinaryFile(test::TestPki().CaCert));
+  // Written on Windows: CR LF, backslashes, drive letters (the password as a host may keep it, in the clear).
+  rtl::WriteBinaryFile(nfe + "nfe.ini",
+                       "[NFE]\r\n"
+                       "CaminhoCertificado=C:\\NFe\\empresa.pfx\r\n"
+                       "SenhaCertificado=" + test::TestPki().Password + "\r\n"
+                       "ArquivoCadeiaCertificados=C:\\NFe\\cadeia.pem\r\n"
+                       "DiretorioEsquemas=C:\\NFe\\Esquemas\\\r\n"
+                       "ArquivoServidoresHom=C:\\NFe\\Servidores.ini\r\n"
+                       "DiretorioLog=C:\\NFe\\Log\\\r\n"
+                       "Ambiente=2\r\nUF=SP\r\nCNPJ=12345678000195\r\n"
+                       "DiagnosticMode=0\r\nAtualizarArquivoServidores=0\r\n");
+
+  std::unique_ptr<TEngineSession> session;
+  ASSERT_TRUE(CreateEngineSession(TEngineKind::ekNFe, std::make_shared<TDriveC>(drive), session).Ok());
+  std::vector<TBridgeValue> args{TBridgeValue::OfText("C:\\NFe\\nfe.ini")};
+  TBridgeValue result;
+  const TBridgeStatus load = session->Call(234, args, result);
+  ASSERT_TRUE(load.Ok()) << load.Message;
+
+  std::vector<TBridgeValue> none;
+  const TBridgeStatus status = session->Call(218, none, result);
+  ASSERT_TRUE(status.Ok()) << status.Message;
+  EXPECT_NE(result.Text.find("<cStat>107</cStat>"), std::string::npos) << result.Text;
+
+  int logs = 0;
+  rtl::ForEachEntry(nfe + "Log/", [&](const std::string& aName) { logs += aName.find(".xml") != std::string::npos; });
+  EXPECT_GE(logs, 2) << "request and reply logs in C:\\NFe\\Log\\";
+
+  TBridgeValue pasta;
+  ASSERT_TRUE(session->Get(111, pasta).Ok());
+  EXPECT_EQ(pasta.Text, "C:\\NFe\\Log\\");
+  rtl::SetForeignPathMapper(nullptr);
+}
+
+}  // namespace
+}  // namespace krv::ocx
