@@ -3,8 +3,14 @@
 // asynchronous batch, its receipt queried until processed, and its recipient distribution file checked
 // against the official procNFe schema and with xmlsec1.
 //
-//   demo               sends a built-in NF-e of layout 4.00
+//   demo               sends a built-in NF-e of layout 4.00 through the engine itself
 //   demo --nfe FILE    signs and sends that NF-e instead (any signature it carries is removed)
+//   demo --ambiente FOLDER WINFOLDER [--nfe FILE]
+//                      the setting of a business program for the automation object instead: the
+//                      simulator, the certificate, the schema folder, the NF-e to send (nfe.txt, UTF-16)
+//                      and an INI file written with Windows paths (WINFOLDER is how the host names
+//                      FOLDER) are made ready in FOLDER; "pronto" is printed, and once standard input
+//                      closes (the host is done) the files the host had written are checked
 //
 // Every answer of the authority is shown with its cStat and xMotivo, and every file written with its
 // full path. The exit status is 0 only for an authorised NF-e whose distribution file passes the checks.
@@ -63,6 +69,107 @@ std::string NFeDoArquivo(const std::string& aArquivo) {
     if (j > i + 1 && j < nfe.size() && nfe[j] == '<') i = j - 1;
   }
   return compacta;
+}
+
+// UTF-16LE with a byte-order mark: a script host reads it as text whatever its code page.
+std::string Utf16(const std::string& aUtf8) {
+  std::string out = "\xFF\xFE";
+  for (std::size_t i = 0; i < aUtf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(aUtf8[i]);
+    std::uint32_t cp = c;
+    std::size_t n = 1;
+    if (c >= 0xF0) cp = c & 0x07, n = 4;
+    else if (c >= 0xE0) cp = c & 0x0F, n = 3;
+    else if (c >= 0xC0) cp = c & 0x1F, n = 2;
+    for (std::size_t k = 1; k < n && i + k < aUtf8.size(); ++k) cp = (cp << 6) | (aUtf8[i + k] & 0x3F);
+    i += n;
+    auto unidade = [&out](std::uint32_t u) {
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    };
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unidade(0xD800 + (cp >> 10));
+      unidade(0xDC00 + (cp & 0x3FF));
+    } else {
+      unidade(cp);
+    }
+  }
+  return out;
+}
+
+// The distribution files the host's run left in the folder: the nfeProc valid by the official schema
+// with a signature that verifies, the CC-e and the cancellation registered.
+int Conferir(const std::string& aPasta) {
+  const test::TTestPki& pki = test::TestPki();
+  const std::string destino = aPasta + "XmlDestinatario/";
+  std::string nfeProc, cce, cancelamento;
+  for (const std::string& nome : rtl::ListFiles(destino, "*.xml")) {
+    if (nome.size() > 8 && nome.compare(nome.size() - 8, 8, "-nfe.xml") == 0) nfeProc = destino + nome;
+    if (nome.size() > 8 && nome.compare(nome.size() - 8, 8, "-cce.xml") == 0) cce = destino + nome;
+    if (nome.size() > 11 && nome.compare(nome.size() - 11, 11, "-caneve.xml") == 0) cancelamento = destino + nome;
+  }
+  std::printf("\nConferência dos arquivos que o programa recebeu\n");
+  if (nfeProc.empty()) {
+    std::printf("    nenhum arquivo de distribuição da NF-e em %s\n", destino.c_str());
+    return 1;
+  }
+  const std::string xml = rtl::ReadTextFile(nfeProc);
+  std::string saida;
+  const std::string xsd = test::SchemasDir() + "PL_009_V4/procNFe_v4.00.xsd";
+  const bool esquema = test::XmllintValidates(xml, xsd, &saida);
+  std::printf("    %s\n    xmllint --schema procNFe_v4.00.xsd: %s\n", nfeProc.c_str(), esquema ? "válido" : "INVÁLIDO");
+  if (!esquema) std::printf("%s\n", saida.c_str());
+  const bool assinatura = test::XmlsecVerifies(xml, "infNFe", pki.CaCert, &saida);
+  std::printf("    xmlsec1 --verify: %s\n", assinatura ? "assinatura válida" : "FALHOU");
+  const auto registrado = [](const std::string& aArquivo, const char* aQue) {
+    const bool ok = !aArquivo.empty() && ObterValorTag("cStat", rtl::ReadTextFile(aArquivo)) == "135";
+    std::printf("    %s: %s\n", aQue, ok ? (aArquivo + " (cStat 135)").c_str() : "não encontrado");
+    return ok;
+  };
+  const bool ok = esquema && assinatura && registrado(cce, "CC-e registrada") &&
+                  registrado(cancelamento, "cancelamento registrado");
+  std::printf("\n%s\n", ok ? "Concluído: NF-e autorizada, CC-e e cancelamento registrados, arquivos válidos."
+                           : "Concluído com falhas.");
+  return ok ? 0 : 1;
+}
+
+// The setting of a business program for the automation object, kept while the host runs.
+int PrepararAmbiente(const std::string& aPasta, const std::string& aPastaWindows, const std::string& aArquivoNFe) {
+  const std::string pasta = rtl::IncludeTrailingPathDelimiter(aPasta);
+  const std::string win = aPastaWindows.back() == '\\' ? aPastaWindows : aPastaWindows + "\\";
+  rtl::ForceDirectories(pasta);
+  const test::TTestPki& pki = test::TestPki();
+  test::TSefazSim sefaz;
+  sefaz.SetFaults(R"({"NFeAutorizacao4": {"pending": "1"}})");
+  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni("SP"));
+  test::LinkSchemaFolder(pasta + "Esquemas/vm60");
+  rtl::WriteBinaryFile(pasta + "empresa.pfx", rtl::ReadBinaryFile(pki.ClientP12));
+  rtl::WriteBinaryFile(pasta + "cadeia.pem", rtl::ReadBinaryFile(pki.CaCert));
+  const std::string nota = aArquivoNFe.empty() ? test::NFeExemplo(test::TNFeExemploOpcoes().ComNumero(1).ComItens(5))
+                                               : NFeDoArquivo(aArquivoNFe);
+  rtl::WriteBinaryFile(pasta + "nfe.txt", Utf16(nota));
+  // As the program's installer writes it on Windows.
+  const std::string ini = "[NFE]\r\n"
+                          "CaminhoCertificado=" + win + "empresa.pfx\r\n"
+                          "SenhaCertificado=" + pki.Password + "\r\n"
+                          "ArquivoCadeiaCertificados=" + win + "cadeia.pem\r\n"
+                          "ArquivoServidoresHom=" + win + "nfeServidoresHom.ini\r\n"
+                          "DiretorioEsquemas=" + win + "Esquemas\\\r\n"
+                          "DiretorioLog=" + win + "Log\\\r\n"
+                          "DiretorioLogErro=" + win + "LogErro\\\r\n"
+                          "DiretorioXmlDestinatario=" + win + "XmlDestinatario\\\r\n"
+                          "Ambiente=2\r\nUF=SP\r\nCNPJ=12345678000195\r\nVersaoManual=6.0\r\n"
+                          "DiagnosticMode=0\r\nAtualizarArquivoServidores=0\r\nSalvarLogsEmDisco=1\r\n";
+  rtl::WriteBinaryFile(pasta + "nfe.ini", ini);
+  std::printf("Certificado de teste: %s\n", pki.ClientName.c_str());
+  std::printf("Simulador da SEFAZ (SP, homologação): https://127.0.0.1:%d\n", sefaz.Port());
+  std::printf("pronto\n");
+  std::fflush(stdout);
+  // The host runs now; the simulator lives until it is done.
+  for (int c = std::getchar(); c != EOF; c = std::getchar()) {
+  }
+  return Conferir(pasta);
 }
 
 int Executar(const std::string& aArquivoNFe) {
@@ -173,18 +280,22 @@ int Executar(const std::string& aArquivoNFe) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string arquivo;
+  std::string arquivo, ambiente, ambienteWindows;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--nfe" && i + 1 < argc) {
       arquivo = argv[++i];
+    } else if (arg == "--ambiente" && i + 2 < argc) {
+      ambiente = argv[++i];
+      ambienteWindows = argv[++i];
     } else {
-      std::fprintf(stderr, "uso: %s [--nfe ARQUIVO]\n", argv[0]);
+      std::fprintf(stderr, "uso: %s [--nfe ARQUIVO] [--ambiente PASTA PASTA-WINDOWS]\n", argv[0]);
       return 2;
     }
   }
   try {
     if (!arquivo.empty()) arquivo = std::filesystem::absolute(arquivo).string();
+    if (!ambiente.empty()) return PrepararAmbiente(ambiente, ambienteWindows, arquivo);
     return Executar(arquivo);
   } catch (const rtl::Exception& e) {
     std::fprintf(stderr, "\nFalha (%s): %s\n", e.ClassName(), e.what());

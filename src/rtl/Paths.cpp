@@ -110,6 +110,13 @@ std::string MapForeign(std::string_view raw) {
 
 }  // namespace
 
+std::string NativePath(const std::string& path) {
+  const TPathKind kind = ClassifyPath(path);
+  if (kind != TPathKind::pkDrive && kind != TPathKind::pkNetwork) return path;
+  const std::string mapped = MapForeign(path);
+  return mapped.empty() ? path : mapped;
+}
+
 void SetForeignPathMapper(TForeignPathMapper aMapper) {
   std::unique_lock lock(gMapperLock);
   gMapper = std::move(aMapper);
@@ -174,17 +181,17 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ForceDirectories(const std::string& path, unsigned mode) {
   if (path.empty()) return false;
-  const std::string p = FixSeparators(path);
+  const std::string p = FixSeparators(NativePath(path));
   for (std::size_t i = 1; i <= p.size(); ++i) {
     if (i == p.size() || p[i] == '/') {
       const std::string part = p.substr(0, i);
@@ -194,9 +201,10 @@ bool ForceDirectories(const std::string& path, unsigned mode) {
   return DirectoryExists(p);
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
-bool RenameFile(const std::string& from, const std::string& to) {
+bool RenameFile(const std::string& aFrom, const std::string& aTo) {
+  const std::string from = NativePath(aFrom), to = NativePath(aTo);
   // As on Windows, an existing target is not replaced.
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -205,7 +213,8 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+bool CopyFile(const std::string& aFrom, const std::string& aTo, bool failIfExists) {
+  const std::string from = NativePath(aFrom), to = NativePath(aTo);
   const Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!in.Valid() || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -240,7 +249,7 @@ TFileStamp FileStamp(const std::string& path) {
   TFileStamp stamp;
   struct stat st {};
   if (path.empty()) return stamp;
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::stat(NativePath(path).c_str(), &st) != 0) {
     stamp.unreadable = errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP;
     return stamp;
   }
@@ -257,7 +266,7 @@ bool ForEachEntry(const std::string& folder, const std::function<void(const std:
   struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
   };
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : NativePath(folder).c_str()));
   if (!dir) return false;
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;
@@ -293,10 +302,11 @@ long long FileAgeSeconds(const std::string& path) {
 bool SetFileAgeSeconds(const std::string& path, long long ageSeconds) {
   const std::time_t when = std::time(nullptr) - static_cast<std::time_t>(ageSeconds);
   const struct timespec times[2] = {{when, 0}, {when, 0}};
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  return ::utimensat(AT_FDCWD, NativePath(path).c_str(), times, 0) == 0;
 }
 
-std::string ResolveCaseInsensitive(const std::string& path) {
+std::string ResolveCaseInsensitive(const std::string& aPath) {
+  const std::string path = NativePath(aPath);
   struct stat st {};
   if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
   const std::string p = FixSeparators(path);
@@ -351,7 +361,7 @@ std::string MakePrivateTempDir(std::string_view prefix) {
 void RemoveTree(const std::string& path) {
   if (path.empty() || path == "/") return;
   // Depth first, links removed as links and never followed.
-  ::nftw(ExcludeTrailingPathDelimiter(path).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  ::nftw(ExcludeTrailingPathDelimiter(NativePath(path)).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace krv::rtl

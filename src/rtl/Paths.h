@@ -28,6 +28,11 @@ void SetModuleDir(const std::string& dir);  // "" restores the default (environm
 using TForeignPathMapper = std::function<std::string(std::string_view)>;
 void SetForeignPathMapper(TForeignPathMapper aMapper);
 
+// The file-system form of a path as the primitives below meet it: a drive or network form through the
+// mapper (unchanged without one, or when it cannot be mapped); every other form unchanged. Each file
+// primitive of this layer applies it, so a host's Windows path works wherever it reaches one.
+std::string NativePath(const std::string& path);
+
 // A setting's path made usable: separators fixed, relative forms taken in the program folder,
 // drive and network forms mapped (or, unmapped, returned with fixed separators); a trailing "/" is
 // kept, and added when the path names an existing folder; "" stays "". Case is not resolved (ResolveCaseInsensitive).

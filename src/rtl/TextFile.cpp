@@ -64,7 +64,7 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
 }  // namespace
 
 std::string ReadBinaryFile(const std::string& fileName) {
-  Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(::open(NativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) Fail("Cannot open file", fileName, errno);
   struct stat st {};
   if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) Fail("Cannot open file", fileName, EISDIR);
@@ -92,7 +92,8 @@ std::string ReadTextFile(const std::string& fileName) {
   return EnsureUtf8(v);
 }
 
-void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
+void WriteFileAtomic(const std::string& aFileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
+  const std::string fileName = NativePath(aFileName);
   const std::string folder = ExtractFilePath(fileName);
   std::string temp = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
   // mkstemp creates the file exclusively with mode 0600; the final mode is set before it becomes visible.
@@ -116,7 +117,7 @@ void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsign
 void MakeDurable(const std::vector<std::string>& folders) {
   std::vector<dev_t> done;
   for (const std::string& folder : folders) {
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd fd(::open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) Fail("Cannot open folder", folder, errno);
     if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) continue;
@@ -140,7 +141,7 @@ void WriteTextFile(const std::string& fileName, std::string_view text, bool with
 }
 
 void AppendTextFile(const std::string& fileName, std::string_view text) {
-  Fd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  Fd fd(::open(NativePath(fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (fd.Get() < 0) Fail("Cannot open file", fileName, errno);
   if (!WriteAll(fd.Get(), text)) Fail("Cannot write file", fileName, errno);
 }

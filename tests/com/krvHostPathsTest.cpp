@@ -8,6 +8,8 @@
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
 #include "ocx/krvEngineBridge.h"
+#include "common/krvNFeUtils.h"
+#include "support/NFeExemplo.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
@@ -20,7 +22,8 @@ class TDriveC final : public THostPaths {
 public:
   explicit TDriveC(std::string aRoot) : FRoot(std::move(aRoot)) {}
   std::string ToEngine(const std::string& aHost) const noexcept override {
-    if (aHost.size() < 3 || (aHost.rfind("C:\\", 0) != 0 && aHost.rfind("c:\\", 0) != 0)) return aHost;
+    if (aHost.size() < 3 || (aHost[0] != 'C' && aHost[0] != 'c') || aHost[1] != ':' || (aHost[2] != '\\' && aHost[2] != '/'))
+      return aHost;
     return FRoot + rtl::FixSeparators(aHost.substr(3));
   }
   std::string ToHost(const std::string& aEngine) const noexcept override {
@@ -54,6 +57,7 @@ TEST(HostPaths, AnIniWithDrivePathsFindsItsFilesAndWritesItsLogsWhereItSays) {
                        "DiretorioEsquemas=C:\\NFe\\Esquemas\\\r\n"
                        "ArquivoServidoresHom=C:\\NFe\\Servidores.ini\r\n"
                        "DiretorioLog=C:\\NFe\\Log\\\r\n"
+                       "DiretorioXmlDestinatario=C:\\NFe\\XmlDestinatario\\\r\n"
                        "Ambiente=2\r\nUF=SP\r\nCNPJ=12345678000195\r\n"
                        "DiagnosticMode=0\r\nAtualizarArquivoServidores=0\r\n");
 
@@ -68,6 +72,19 @@ TEST(HostPaths, AnIniWithDrivePathsFindsItsFilesAndWritesItsLogsWhereItSays) {
   const TBridgeStatus status = session->Call(218, none, result);
   ASSERT_TRUE(status.Ok()) << status.Message;
   EXPECT_NE(result.Text.find("<cStat>107</cStat>"), std::string::npos) << result.Text;
+
+  // An NF-e sent and its receipt queried: the distribution file lands in the folder the INI names.
+  std::vector<TBridgeValue> assinar{TBridgeValue::OfText(test::NFeExemplo(test::TNFeExemploOpcoes().ComNumero(77)))};
+  ASSERT_TRUE(session->Call(215, assinar, result).Ok());
+  std::vector<TBridgeValue> enviar{TBridgeValue::OfText("1"), result, TBridgeValue::OfBool(false)};
+  const TBridgeStatus envio = session->Call(222, enviar, result);
+  ASSERT_TRUE(envio.Ok()) << envio.Message;
+  std::vector<TBridgeValue> recibo{TBridgeValue::OfText(ObterNumeroRecibo(result.Text))};
+  const TBridgeStatus consulta = session->Call(223, recibo, result);
+  ASSERT_TRUE(consulta.Ok()) << consulta.Message;
+  EXPECT_NE(result.Text.find("<cStat>100</cStat>"), std::string::npos) << result.Text;
+  const std::string chave = ExtrairChaveNFe(assinar[0].Text);
+  EXPECT_TRUE(rtl::FileExists(nfe + "XmlDestinatario/" + ExtrairChaveNFe(enviar[1].Text) + "-nfe.xml"));
 
   int logs = 0;
   rtl::ForEachEntry(nfe + "Log/", [&](const std::string& aName) { logs += aName.find(".xml") != std::string::npos; });
