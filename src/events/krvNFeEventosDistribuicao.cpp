@@ -208,12 +208,13 @@ std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
         } else {
           continue;
         }
-        // The reply's key names the file only when it is one of those asked for.
-        if (!ChaveDeAcesso(chave) || chaves.IndexOf(chave) < 0)
+        // The file is named by the caller's key that the reply's one matches, never by the reply's text.
+        const int pedida = ChaveDeAcesso(chave) ? chaves.IndexOf(chave) : -1;
+        if (pedida < 0)
           throw EkrvNFeEventoDownloadNFeException::CreateFmt(
               "A resposta traz a chave \"%s\", que não foi solicitada; nada foi gravado.", {chave}, log);
         if (nfe.empty()) throw EkrvNFeEventoDownloadNFeException::CreateFmt("A resposta não traz a NF-e da chave %s.", {chave}, log);
-        arquivos.emplace_back(rtl::ConfineToFolder(pasta, chave + "-NFe.xml"), rtl::Format(modelo, {nfe, protocolo}));
+        arquivos.emplace_back(rtl::ConfineToFolder(pasta, chaves[pedida] + "-NFe.xml"), rtl::Format(modelo, {nfe, protocolo}));
       }
       Gravar(pasta, arquivos);
     } catch (const std::exception& e) {
