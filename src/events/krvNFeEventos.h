@@ -108,6 +108,17 @@ public:
   // ---- Recipient files ----
 
   // ---- Distribution DF-e ----
+  // The national environment's documents addressed to aCNPJCPF: those after aNSU (nkUltimo), the one of
+  // aNSU (nkEspecifico) or the one of aChaveConsultada (nkConsChNFe, whose first document is saved as
+  // "<key>-nfe.xml" in the downloads folder). The answer as the post returned it.
+  std::string ConsultarDistribuicaoDFe(const std::string& aCodigoUF, const std::string& aCNPJCPF,
+                                       const std::string& aNSU, TNSUKind aTipoNSU,
+                                       const std::string& aChaveConsultada);
+  // The older destined-NF-e query for the component's CNPJ; a blank aUltNSU asks from the start.
+  std::string ConsultarNFeDestinadas(int aIndNFe, int aIndEmi, const std::string& aUltNSU);
+  // The older download of up to ten NF-e (keys separated by commas): each one delivered is saved as
+  // "<key>-NFe.xml" (an nfeProc) in the downloads folder and announced by OnDownloadNFe.
+  std::string DownloadNFe(const std::string& aChavesNFe);
 
   // ---- EPEC and the tax-authority event ----
 

@@ -28,6 +28,13 @@ or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<
   pending=<n>      a receipt of this batch answers 105 (in processing) to its first n queries
   verdict=<cStat>  every new, well-signed NF-e of this batch is decided so: 100 (default), or its use
                    denied with 110, 301 or 302 (see sim_services.VERDICTS)
+  lote=<n>         at most n documents in each DF-e distribution answer (default 50)
+  wait=<s>         seconds a party must wait after a sweep that found nothing (137) before the next
+                   one, else 656 (default 3600)
+  docZip=corrupt   every compressed document (docZip, NFeZip, protNFeZip) is a broken gzip stream
+  docZip=oversized every compressed document unpacks to more than 64 MiB
+  download=proc    the NF-e download answers an nfeProc (procNFe) instead of the two compressed parts
+  forge=1          the NF-e download answers each key as another key (its check digit changed)
 Every request is appended to <state-dir>/requests.jsonl (path, service, content type, SOAPAction header,
 the client's port, whether the TLS session was resumed, body, status, cStat).
 """
@@ -253,8 +260,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             msg = None
 
         state = self.server.state
-        ctx = {"verify": self.server.verify, "pending": int(opts.get("pending", "0") or 0),
-               "verdict": opts.get("verdict", "100")}
+        ctx = dict(opts, verify=self.server.verify, pending=int(opts.get("pending", "0") or 0),
+                   verdict=opts.get("verdict", "100"))
         if msg is None:
             reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
         else:

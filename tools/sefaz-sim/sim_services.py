@@ -7,6 +7,7 @@ import base64
 import datetime
 import gzip
 import threading
+import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
@@ -49,6 +50,7 @@ class State:
         self.nfe = {}         # chNFe -> {"nfe": text, "prot": text}
         self.events = {}      # chNFe -> [procEventoNFe texts]
         self.docs = []        # (NSU, schema name, xml text) for the DF-e distribution
+        self.dfe_idle = {}    # interested party -> when a sweep of it last found nothing new (137)
 
     def next_number(self):
         with self.lock:
@@ -107,8 +109,33 @@ def prot_nfe(state, tp_amb, nfe_text, verify, verdict="100"):
     if registered == "100":
         # the NF-e inherits the namespace of nfeProc, as it did that of the batch
         proc = '<nfeProc xmlns="%s" versao="4.00">%s%s</nfeProc>' % (sim_checks.NFE_NS, nfe_text, prot)
+        state.add_doc("resNFe_v1.01.xsd", res_nfe(root, chave, prot))
         state.add_doc("procNFe_v4.00.xsd", proc)
     return prot
+
+
+def res_nfe(nfe, chave, prot):
+    """The summary the national environment distributes of an authorised NF-e."""
+    p = ET.fromstring(prot).find("infProt")
+    issuer = next((n for n in ("CNPJ", "CPF") if text_of(nfe, ".//nfe:emit/nfe:" + n)), "CNPJ")
+    return '<resNFe xmlns="%s" versao="1.01">%s</resNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("chNFe", chave), tag(issuer, text_of(nfe, ".//nfe:emit/nfe:" + issuer)),
+        tag("xNome", text_of(nfe, ".//nfe:emit/nfe:xNome")), tag("IE", text_of(nfe, ".//nfe:emit/nfe:IE")),
+        tag("dhEmi", text_of(nfe, ".//nfe:ide/nfe:dhEmi")), tag("tpNF", text_of(nfe, ".//nfe:ide/nfe:tpNF", "1")),
+        tag("vNF", text_of(nfe, ".//nfe:total/nfe:ICMSTot/nfe:vNF", "0.00")), tag("digVal", text_of(p, "digVal")),
+        tag("dhRecbto", text_of(p, "dhRecbto")), tag("nProt", text_of(p, "nProt")), tag("cSitNFe", "1")]))
+
+
+def res_evento(inf, ret):
+    """The summary the national environment distributes of a registered event."""
+    r = ET.fromstring(ret).find("infEvento")
+    author = next((n for n in ("CNPJ", "CPF") if text_of(inf, "nfe:" + n)), "CNPJ")
+    return '<resEvento xmlns="%s" versao="1.01">%s</resEvento>' % (sim_checks.NFE_NS, "".join([
+        tag("cOrgao", text_of(inf, "nfe:cOrgao")), tag(author, text_of(inf, "nfe:" + author)),
+        tag("chNFe", text_of(inf, "nfe:chNFe")), tag("dhEvento", text_of(inf, "nfe:dhEvento")),
+        tag("tpEvento", text_of(inf, "nfe:tpEvento")), tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1")),
+        tag("xEvento", text_of(r, "xEvento")), tag("dhRecbto", text_of(r, "dhRegEvento")),
+        tag("nProt", text_of(r, "nProt"))]))
 
 
 def handle_autorizacao(state, msg, raw, ctx):
@@ -295,17 +322,42 @@ def handle_evento(state, msg, raw, ctx):
                 sim_checks.NFE_NS, ev_text, ret)
             with state.lock:
                 state.events.setdefault(chave, []).append(proc)
+            state.add_doc("resEvento_v1.01.xsd", res_evento(inf, ret))
             state.add_doc("procEventoNFe_v1.00.xsd", proc)
     return '<retEnvEvento xmlns="%s" versao="1.00">%s%s</retEnvEvento>' % (sim_checks.NFE_NS, "".join([
         tag("idLote", text_of(msg, "nfe:idLote")), tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC),
         tag("cOrgao", corgao), tag("cStat", "128"), tag("xMotivo", "Lote de Evento Processado")]), "".join(rets))
 
 
+# The distribution's answers. A party whose sweep found nothing new (137) must wait before it asks again
+# (656), as the national environment demands; the switch wait=<seconds> shortens the hour.
+DFE_WAIT = 3600
+DFE_CONSUMO_INDEVIDO = ("Rejeição: Consumo Indevido (Deve ser aguardado 1 hora para efetuar nova solicitação "
+                        "caso não existam mais documentos a serem pesquisados. Tente após 1 hora)")
+
+
+def packed(text, ctx):
+    """Base64 of the gzip of a document; the switch docZip=corrupt or docZip=oversized spoils it (a broken
+    stream, or one that unpacks to more than 64 MiB)."""
+    fault = ctx.get("docZip", "")
+    if fault == "oversized":
+        data = gzip.compress(b" " * (65 * 1024 * 1024))
+    else:
+        data = gzip.compress(text.encode("utf-8"))
+        if fault == "corrupt":
+            data = data[:10] + bytes(b ^ 0x5A for b in data[10:-8]) + data[-8:]
+    return base64.b64encode(data).decode("ascii")
+
+
 def handle_dfe(state, msg, raw, ctx):
     tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    party = text_of(msg, "nfe:CNPJ") or text_of(msg, "nfe:CPF")
+    batch = int(ctx.get("lote", "50") or 50)
     with state.lock:
         docs = list(state.docs)
     max_nsu = docs[-1][0] if docs else "%015d" % 0
+    head = "".join([tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)])
+    sweep = msg.find(NFE + "distNSU") is not None
     if msg.find(NFE + "consChNFe") is not None:
         chave = text_of(msg, "nfe:consChNFe/nfe:chNFe")
         chosen = [d for d in docs if d[1].startswith("procNFe") and chave in d[2]][:1]
@@ -314,19 +366,54 @@ def handle_dfe(state, msg, raw, ctx):
         chosen = [d for d in docs if d[0] == nsu]
     else:
         ult = text_of(msg, "nfe:distNSU/nfe:ultNSU", "0").zfill(15)
-        chosen = [d for d in docs if d[0] > ult][:50]
-    head = "".join([tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)])
+        with state.lock:
+            idle = state.dfe_idle.get(party)
+        if idle is not None and time.monotonic() - idle < float(ctx.get("wait", DFE_WAIT)):
+            return '<retDistDFeInt xmlns="%s" versao="1.01">%s%s%s%s%s%s</retDistDFeInt>' % (
+                sim_checks.NFE_NS, head, tag("cStat", "656"), tag("xMotivo", DFE_CONSUMO_INDEVIDO),
+                tag("dhResp", now_text()), tag("ultNSU", min(ult, max_nsu)), tag("maxNSU", max_nsu))
+        chosen = [d for d in docs if d[0] > ult][:batch]
     if not chosen:
         ult = text_of(msg, "nfe:distNSU/nfe:ultNSU", max_nsu).zfill(15)
+        if sweep:
+            with state.lock:
+                state.dfe_idle[party] = time.monotonic()
         return '<retDistDFeInt xmlns="%s" versao="1.01">%s%s%s%s%s%s</retDistDFeInt>' % (
             sim_checks.NFE_NS, head, tag("cStat", "137"), tag("xMotivo", "Nenhum documento localizado"),
             tag("dhResp", now_text()), tag("ultNSU", min(ult, max_nsu) if docs else ult), tag("maxNSU", max_nsu))
-    zips = "".join('<docZip NSU="%s" schema="%s">%s</docZip>' % (
-        nsu, schema, base64.b64encode(gzip.compress(text.encode("utf-8"))).decode("ascii"))
-        for nsu, schema, text in chosen)
+    zips = "".join('<docZip NSU="%s" schema="%s">%s</docZip>' % (nsu, schema, packed(text, ctx))
+                   for nsu, schema, text in chosen)
     return '<retDistDFeInt xmlns="%s" versao="1.01">%s%s%s%s%s%s<loteDistDFeInt>%s</loteDistDFeInt></retDistDFeInt>' % (
         sim_checks.NFE_NS, head, tag("cStat", "138"), tag("xMotivo", "Documento localizado"), tag("dhResp", now_text()),
         tag("ultNSU", chosen[-1][0]), tag("maxNSU", max_nsu), zips)
+
+
+# The older download of authorised NF-e by key (up to ten): each known key answered 140 with its NF-e and
+# protocol compressed apart (procNFeGrupoZip), or, with the switch download=proc, as an nfeProc; an
+# unknown key 632. The switch forge=1 answers for another key than the one asked for.
+def handle_download(state, msg, raw, ctx):
+    tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    rets = []
+    for elem in msg.findall(NFE + "chNFe"):
+        chave = (elem.text or "").strip()
+        known = state.nfe.get(chave)
+        shown = chave[:43] + str((int(chave[43]) + 1) % 10) if ctx.get("forge") == "1" else chave
+        if known is None or known["cStat"] != "100":
+            rets.append("<retNFe>%s%s%s</retNFe>" % (tag("chNFe", shown), tag("cStat", "632"), tag(
+                "xMotivo", "Rejeição: Solicitação fora de prazo, a NF-e não está mais disponível para download")))
+            continue
+        if ctx.get("download") == "proc":
+            body = '<procNFe schema="procNFe_v4.00.xsd"><nfeProc xmlns="%s" versao="4.00">%s%s</nfeProc></procNFe>' % (
+                sim_checks.NFE_NS, known["nfe"], known["prot"])
+        else:
+            body = "<procNFeGrupoZip>%s%s</procNFeGrupoZip>" % (
+                tag("NFeZip", packed(known["nfe"], ctx)),
+                tag("protNFeZip", packed('<?xml version="1.0" encoding="UTF-8"?>' + known["prot"], ctx)))
+        rets.append("<retNFe>%s%s%s%s</retNFe>" % (tag("chNFe", shown), tag("cStat", "140"),
+                                                   tag("xMotivo", "Download disponibilizado"), body))
+    return '<retDownloadNFe xmlns="%s" versao="1.00">%s%s</retDownloadNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("cStat", "139"),
+        tag("xMotivo", "Pedido de Download processado"), tag("dhResp", now_text())]), "".join(rets))
 
 
 UF_CODES = {"RO": "11", "AC": "12", "AM": "13", "RR": "14", "PA": "15", "AP": "16", "TO": "17", "MA": "21",
@@ -423,6 +510,12 @@ def reject_evento(state, msg, cstat, motivo):
         tag("xMotivo", motivo)]))
 
 
+def reject_download(state, msg, cstat, motivo):
+    return '<retDownloadNFe xmlns="%s" versao="1.00">%s</retDownloadNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", "2"), tag("verAplic", VER_APLIC), tag("cStat", cstat), tag("xMotivo", motivo),
+        tag("dhResp", now_text())]))
+
+
 def reject_dfe(state, msg, cstat, motivo):
     return '<retDistDFeInt xmlns="%s" versao="1.01">%s</retDistDFeInt>' % (sim_checks.NFE_NS, "".join([
         tag("tpAmb", "2"), tag("verAplic", VER_APLIC), tag("cStat", cstat), tag("xMotivo", motivo),
@@ -472,6 +565,8 @@ SERVICES = [
             ["/wsdl/NFeDistribuicaoDFe/nfeDistDFeInteresse", "/wsdl/NFeDistribuicaoDFe"], "distDFeInt",
             fixed("distDFeInt_v1.01.xsd"), "retDistDFeInt_v1.01.xsd", handle_dfe,
             result="nfeDistDFeInteresseResult", wrapper="nfeDistDFeInteresseResponse", rejection=reject_dfe),
+    Service("NfeDownloadNF", ["NfeDownloadNF"], "NfeDownloadNF", ["/wsdl/NfeDownloadNF/nfeDownloadNF"], "downloadNFe",
+            fixed("downloadNFe_v1.00.xsd"), "retDownloadNFe_v1.00.xsd", handle_download, rejection=reject_download),
 ]
 
 

@@ -536,16 +536,33 @@ std::string TkrvTarnUtils::CompressBase64Gz(const std::string& aText) {
   return tarncodec::Base64Encode(tarncodec::Gzip(aText));
 }
 
-std::string TkrvTarnUtils::DecompressBase64Gz(const std::string& aSource, bool aUseBase64, const std::string& aSaveAs) {
-  std::string packed;
-  if (aUseBase64) {
-    if (!tarncodec::Base64Decode(aSource, packed)) return {};
-  } else {
-    packed = aSource;
-  }
+namespace {
+
+TkrvTarnUtils::TDescompactacao Descompactar(const std::string& aPacked, std::string& aText) {
+  using R = TkrvTarnUtils::TDescompactacao;
+  aText.clear();
   std::string unpacked;
-  if (tarncodec::Inflate(packed, MaxDecompressedSize, unpacked) != tarncodec::TInflateResult::irOk) return {};
-  std::string text = rtl::EnsureUtf8(unpacked);
+  switch (tarncodec::Inflate(aPacked, TkrvTarnUtils::MaxDecompressedSize, unpacked)) {
+    case tarncodec::TInflateResult::irOk: aText = rtl::EnsureUtf8(unpacked); return R::Ok;
+    case tarncodec::TInflateResult::irTooLarge: return R::GrandeDemais;
+    case tarncodec::TInflateResult::irBadData: break;
+  }
+  return R::Invalido;
+}
+
+}  // namespace
+
+TkrvTarnUtils::TDescompactacao TkrvTarnUtils::TryDecompressBase64Gz(const std::string& aSource, std::string& aText) {
+  aText.clear();
+  std::string packed;
+  if (!tarncodec::Base64Decode(aSource, packed)) return TDescompactacao::Invalido;
+  return Descompactar(packed, aText);
+}
+
+std::string TkrvTarnUtils::DecompressBase64Gz(const std::string& aSource, bool aUseBase64, const std::string& aSaveAs) {
+  std::string text;
+  if (aUseBase64) TryDecompressBase64Gz(aSource, text);
+  else Descompactar(aSource, text);
   if (!aSaveAs.empty() && !text.empty()) SaveToFileUtf8(aSaveAs, text);
   return text;
 }
