@@ -21,7 +21,9 @@ std::string TkrvNFe::CalculaChaveNFe(const std::string& aDtEmissao, const std::s
                                      const std::string& aCodSistema, const std::string& aTpEmis) {
   return ExecutarOperacao("CalculaChaveNFe", "CalculaChaveNFE", [&] {
     AtualizarNFeData();
-    return MontarChaveNFe(aDtEmissao, aUF, aCNPJCPF, aModelo, aSerie, aNRNota, aTpEmis, aCodSistema, "");
+    // Its failures are logged where the engine's are, never beside the host's program.
+    return MontarChaveNFe(aDtEmissao, aUF, aCNPJCPF, aModelo, aSerie, aNRNota, aTpEmis, aCodSistema,
+                          DiretorioLogErro());
   });
 }
 
