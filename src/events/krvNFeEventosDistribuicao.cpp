@@ -52,15 +52,15 @@ std::string PastaDownloads(const std::string& aDiretorio, bool aSemDoisPontos) {
 // The text of a compressed document of the reply; its failure names the document (aQual).
 std::string Descompactar(const std::string& aBase64, const std::string& aQual, const std::string& aLogErro) {
   std::string texto;
-  switch (TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(aBase64), texto)) {
-    case TkrvTarnUtils::TDescompactacao::Ok:
+  switch (TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(aBase64), true, texto)) {
+    case TkrvTarnUtils::TDecompressStatus::dsOk:
       if (!rtl::Trim(texto).empty()) return texto;
       break;
-    case TkrvTarnUtils::TDescompactacao::GrandeDemais:
+    case TkrvTarnUtils::TDecompressStatus::dsTooLarge:
       throw EkrvNFeDescompactarXMLException::CreateFmt(
           "O documento compactado %s da resposta passa de %d MB ao ser descompactado; nada foi gravado.",
           {aQual, static_cast<int>(TkrvTarnUtils::MaxDecompressedSize / (1024 * 1024))}, aLogErro);
-    case TkrvTarnUtils::TDescompactacao::Invalido: break;
+    case TkrvTarnUtils::TDecompressStatus::dsInvalid: break;
   }
   throw EkrvNFeDescompactarXMLException::CreateFmt(
       "O documento compactado %s da resposta está corrompido ou vazio; nada foi gravado.", {aQual}, aLogErro);

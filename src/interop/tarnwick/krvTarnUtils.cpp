@@ -536,33 +536,28 @@ std::string TkrvTarnUtils::CompressBase64Gz(const std::string& aText) {
   return tarncodec::Base64Encode(tarncodec::Gzip(aText));
 }
 
-namespace {
-
-TkrvTarnUtils::TDescompactacao Descompactar(const std::string& aPacked, std::string& aText) {
-  using R = TkrvTarnUtils::TDescompactacao;
-  aText.clear();
-  std::string unpacked;
-  switch (tarncodec::Inflate(aPacked, TkrvTarnUtils::MaxDecompressedSize, unpacked)) {
-    case tarncodec::TInflateResult::irOk: aText = rtl::EnsureUtf8(unpacked); return R::Ok;
-    case tarncodec::TInflateResult::irTooLarge: return R::GrandeDemais;
-    case tarncodec::TInflateResult::irBadData: break;
-  }
-  return R::Invalido;
-}
-
-}  // namespace
-
-TkrvTarnUtils::TDescompactacao TkrvTarnUtils::TryDecompressBase64Gz(const std::string& aSource, std::string& aText) {
+TkrvTarnUtils::TDecompressStatus TkrvTarnUtils::TryDecompressBase64Gz(const std::string& aSource, bool aUseBase64,
+                                                                      std::string& aText) {
   aText.clear();
   std::string packed;
-  if (!tarncodec::Base64Decode(aSource, packed)) return TDescompactacao::Invalido;
-  return Descompactar(packed, aText);
+  if (aUseBase64) {
+    if (!tarncodec::Base64Decode(aSource, packed)) return TDecompressStatus::dsInvalid;
+  } else {
+    packed = aSource;
+  }
+  std::string unpacked;
+  switch (tarncodec::Inflate(packed, MaxDecompressedSize, unpacked)) {
+    case tarncodec::TInflateResult::irOk: break;
+    case tarncodec::TInflateResult::irTooLarge: return TDecompressStatus::dsTooLarge;
+    case tarncodec::TInflateResult::irBadData: return TDecompressStatus::dsInvalid;
+  }
+  aText = rtl::EnsureUtf8(unpacked);
+  return aText.empty() ? TDecompressStatus::dsInvalid : TDecompressStatus::dsOk;
 }
 
 std::string TkrvTarnUtils::DecompressBase64Gz(const std::string& aSource, bool aUseBase64, const std::string& aSaveAs) {
   std::string text;
-  if (aUseBase64) TryDecompressBase64Gz(aSource, text);
-  else Descompactar(aSource, text);
+  TryDecompressBase64Gz(aSource, aUseBase64, text);
   if (!aSaveAs.empty() && !text.empty()) SaveToFileUtf8(aSaveAs, text);
   return text;
 }
