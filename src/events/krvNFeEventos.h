@@ -128,6 +128,14 @@ public:
   // ---- Distribution DF-e ----
 
   // ---- EPEC and the tax-authority event ----
+  // Sends a signed EPEC batch (envEvento) and returns the authority's answer (retEnvEvento, out of the
+  // transport's envelope), whatever its cStat. The batch and the answer are logged as "epec-env" and "epec-ret"; when the event is registered (136) and
+  // logs are saved to disk, the answer's key + "-epec.xml" is written to the recipient folder from them.
+  std::string EnviarEPEC(const std::string& aXmlEPECAssinado);
+  // The EPEC builder's templates: a file of the template root before 5.0a, the built-in text after.
+  std::string CarregarTemplateEPEC(const std::string& aNomeTemplate);
+  // A file of the EPEC schemas, below the schema root (the schema folder without its manual version).
+  std::string ObterArquivoEsquemaEPEC(const std::string& aArquivo = "epec\\envEPEC_v1.00.xsd") const;
 
 protected:
   void DispararOnDownloadNFe(const std::string& aFileName) const;
