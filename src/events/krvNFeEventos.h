@@ -129,8 +129,9 @@ public:
 
   // ---- EPEC and the tax-authority event ----
   // Sends a signed EPEC batch (envEvento) and returns the authority's answer (retEnvEvento, out of the
-  // transport's envelope), whatever its cStat. The batch and the answer are logged as "epec-env" and "epec-ret"; when the event is registered (136) and
-  // logs are saved to disk, the answer's key + "-epec.xml" is written to the recipient folder from them.
+  // transport's envelope), whatever its cStat. The batch and the answer are logged as "epec-env" and
+  // "epec-ret"; when the event is registered (136) and logs are saved to disk, the answer's key +
+  // "-epec.xml" is written to the recipient folder from them.
   std::string EnviarEPEC(const std::string& aXmlEPECAssinado);
   // The EPEC builder's templates: a file of the template root before 5.0a, the built-in text after.
   std::string CarregarTemplateEPEC(const std::string& aNomeTemplate);

@@ -72,7 +72,9 @@ protected:
     return eventos.AssinarEPEC(lote);
   }
 
-  std::string Arquivo(const std::string& aChave = test::kChaveEvento) const { return dir / ("dest/" + aChave + "-epec.xml"); }
+  std::string Arquivo(const std::string& aChave = test::kChaveEvento) const {
+    return dir / ("dest/" + aChave + "-epec.xml");
+  }
 
   test::TempDir dir;
   TkrvTarnUtils utils;
@@ -127,7 +129,8 @@ TEST_F(EventosEPECTest, TheSchemaIsCheckedBeforeSendingOnlyWhenAsked) {
   // Without the schema file the check fails too.
   eventos.SetValidarEsquemaAntesEnvio(true);
   rtl::RemoveTree(dir / "Esquemas/epec");
-  EXPECT_NE(test::MessageOf<EkrvSchemaValidationException>([&] { eventos.EnviarEPEC(LoteEPEC("9")); }), "<nothing raised>");
+  EXPECT_NE(test::MessageOf<EkrvSchemaValidationException>([&] { eventos.EnviarEPEC(LoteEPEC("9")); }),
+            "<nothing raised>");
 }
 
 TEST_F(EventosEPECTest, SizeAndSignatureAreCheckedFirst) {

@@ -107,7 +107,8 @@ TEST_F(EventosImpressaoTest, ALetterTheAuthorityDidNotRegisterIsNeitherPrintedNo
     EXPECT_EQ(test::MessageOf<EkrvEventoCheckParams>(operacao), "A CCe não está Autorizada.");
   EXPECT_EQ(eventos.PrintSettings().Count(), 0);
   EXPECT_TRUE(danfe.Operations.empty());
-  EXPECT_NE(rtl::ReadTextFile(dir / "nfeeventos_exception.log").find("A CCe não está Autorizada."), std::string::npos);
+  EXPECT_NE(rtl::ReadTextFile(dir / "nfeeventos_exception.log").find("A CCe não está Autorizada."),
+            std::string::npos);
 }
 
 TEST_F(EventosImpressaoTest, WithoutATemplateTheLetterTakesTheOneBelowTheTemplateRoot) {
