@@ -337,7 +337,7 @@ std::string TkrvNFeTemplateVersaoUF::getEventoXmlDest_Xml() const {
 }
 
 std::string TkrvNFeTemplateVersaoUF::getManXmlEventoDest_Xml() const {
-  return Concat({kDeclMinusc, Raiz("procEventoNFe", GetVersaoLayout()), "%s%s</procEventoNFe>"});
+  return Concat({kDeclMinusc, Raiz("procEventoNFe", "1.00"), "%s%s</procEventoNFe>"});
 }
 
 std::string TkrvNFeTemplateVersaoUF::getInutXmlDest_Xml() const {

@@ -97,6 +97,24 @@ public:
   std::string AssinarEPEC(const std::string& aXml);
 
   // ---- CC-e print and e-mail ----
+  // The print parameters rebuilt: copies, report template, logo and line delimiter.
+  virtual void PreencherParametrosCCe();
+  // The print operations take an authorised CC-e: its distribution file's text, or the path of that file,
+  // handed to the DANFE component unchanged; any other raises EkrvEventoCheckParams "A CCe não está
+  // Autorizada." before a parameter is built. The DANFE component's failures reach the caller.
+  virtual void ImprimirCCe(const std::string& aXmlCCe, const std::string& aImpressora);
+  virtual void VisualizarCCe(const std::string& aXmlCCe);
+  virtual void EditarModeloCCe(const std::string& aXmlCCe);
+  // Export to aSalvarComo (HTML for ".htm" and ".html", else PDF). There is no save dialog here: an empty
+  // target is a cancelled one, and nothing is exported.
+  virtual void ExportarCCe(const std::string& aXmlCCe, const std::string& aSalvarComo);
+  // E-mails the CC-e distribution file aFileName, with its print as PDF when AnexarDanfePDF, to the
+  // recipient of the e-mail settings; every failure is raised again as EkrvNFeException "Erro ao enviar
+  // CCe ao destinatario: " + its message.
+  void EnviarCCeDestinatario(const std::string& aFileName);
+  // The CC-e builder's template: before 5.0a the file of the state's "cce" folder, without accents;
+  // from 5.0a on the built-in text.
+  std::string CarregarTemplateCCe(const std::string& aNomeTemplate);
 
   // ---- Event sends ----
 
@@ -121,6 +139,15 @@ public:
   std::string DownloadNFe(const std::string& aChavesNFe);
 
   // ---- EPEC and the tax-authority event ----
+  // Sends a signed EPEC batch (envEvento) and returns the authority's answer (retEnvEvento, out of the
+  // transport's envelope), whatever its cStat. The batch and the answer are logged as "epec-env" and
+  // "epec-ret"; when the event is registered (136) and logs are saved to disk, the answer's key +
+  // "-epec.xml" is written to the recipient folder from them.
+  std::string EnviarEPEC(const std::string& aXmlEPECAssinado);
+  // The EPEC builder's templates: a file of the template root before 5.0a, the built-in text after.
+  std::string CarregarTemplateEPEC(const std::string& aNomeTemplate);
+  // A file of the EPEC schemas, below the schema root (the schema folder without its manual version).
+  std::string ObterArquivoEsquemaEPEC(const std::string& aArquivo = "epec\\envEPEC_v1.00.xsd") const;
 
 protected:
   void DispararOnDownloadNFe(const std::string& aFileName) const;

@@ -247,7 +247,7 @@ def handle_gtin(state, msg, raw, ctx):
 
 
 EVENT_NAMES = {"110110": "Carta de Correção", "110111": "Cancelamento", "110112": "Cancelamento por substituição",
-               "110140": "EPEC", "210200": "Confirmação da Operação", "210210": "Ciência da Operação",
+               "110140": "Evento Prévio de Emissão em Contingência", "210200": "Confirmação da Operação", "210210": "Ciência da Operação",
                "210220": "Desconhecimento da Operação", "210240": "Operação não Realizada"}
 
 
@@ -295,6 +295,9 @@ def event_verdict(state, ev_text, inf, ctx):
     if any(same in e and text_of(ET.fromstring(e), ".//nfe:evento/nfe:infEvento/nfe:nSeqEvento").lstrip("0") == seq
            for e in registered):
         return "573", "Rejeição: Duplicidade de Evento", False
+    if tp == "110140":
+        # An EPEC reaches the national environment before its NF-e does: registered, not linked.
+        return "136", "Evento registrado, mas não vinculado a NF-e", True
     if tp == "110111" and datetime.datetime.now(datetime.timezone.utc) - emitted_at(state, chave) > CANCEL_DEADLINE:
         return "155", "Cancelamento homologado fora de prazo", True
     return "135", "Evento registrado e vinculado a NF-e", True
@@ -312,7 +315,10 @@ def handle_evento(state, msg, raw, ctx):
             cstat, motivo, registered = event_verdict(state, ev_text, inf, ctx)
         body += [tag("cStat", cstat), tag("xMotivo", motivo)]
         body += [tag("chNFe", chave), tag("tpEvento", tp), tag("xEvento", EVENT_NAMES.get(tp, "Evento")),
-                 tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1")), tag("dhRegEvento", now_text())]
+                 tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1"))]
+        if tp == "110140":  # the national environment's EPEC answer names the issuer's state
+            body.append(tag("cOrgaoAutor", text_of(inf, "nfe:detEvento/nfe:cOrgaoAutor")))
+        body.append(tag("dhRegEvento", now_text()))
         if registered:
             body.append(tag("nProt", state.protocol(chave[:2] if len(chave) == 44 else corgao)))
         ret = '<retEvento versao="1.00"><infEvento>%s</infEvento></retEvento>' % "".join(body)
@@ -432,6 +438,14 @@ def event_schema(msg):
     return EVENT_SCHEMAS.get(text_of(msg, "nfe:evento/nfe:infEvento/nfe:tpEvento"), "envEvento_v1.00.xsd")
 
 
+# Event type -> reply schema, where the answer has a layout of its own.
+EVENT_REPLY_SCHEMAS = {"110140": "retEnvEPEC_v1.00.xsd"}
+
+
+def event_reply_schema(msg):
+    return EVENT_REPLY_SCHEMAS.get(text_of(msg, "nfe:evento/nfe:infEvento/nfe:tpEvento"), "retEnvEvento_v1.00.xsd")
+
+
 def fixed(name):
     return lambda msg: name
 
@@ -448,7 +462,7 @@ class Service:
         self.actions = {(a if "://" in a else sim_checks.NFE_NS + a).lower() for a in actions}
         self.message = message                # local name of the message's root element
         self.request_schema = request_schema  # msg -> XSD file name
-        self.reply_schema = reply_schema
+        self.reply_schema = reply_schema      # XSD file name, or msg -> XSD file name
         self.handler = handler
         self.result = result                  # element of the reply body around the answer
         self.wrapper = wrapper                # element around the result (DF-e, GTIN), or None
@@ -560,7 +574,7 @@ SERVICES = [
     Service("NFeRecepcaoEvento4", ["NFeRecepcaoEvento4", "RecepcaoEvento4"], "NFeRecepcaoEvento4",
             ["/wsdl/NFeRecepcaoEvento4/nfeRecepcaoEvento", "/wsdl/NFeRecepcaoEvento4/NFeRecepcaoEvento4",
              "/wsdl/RecepcaoEvento/nfeRecepcaoEvento"], "envEvento",
-            event_schema, "retEnvEvento_v1.00.xsd", handle_evento, rejection=reject_evento),
+            event_schema, event_reply_schema, handle_evento, rejection=reject_evento),
     Service("NFeDistribuicaoDFe", ["NFeDistribuicaoDFe"], "NFeDistribuicaoDFe",
             ["/wsdl/NFeDistribuicaoDFe/nfeDistDFeInteresse", "/wsdl/NFeDistribuicaoDFe"], "distDFeInt",
             fixed("distDFeInt_v1.01.xsd"), "retDistDFeInt_v1.01.xsd", handle_dfe,
