@@ -28,6 +28,8 @@ or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<
   pending=<n>      a receipt of this batch answers 105 (in processing) to its first n queries
   verdict=<cStat>  every new, well-signed NF-e of this batch is decided so: 100 (default), or its use
                    denied with 110, 301 or 302 (see sim_services.VERDICTS)
+  event=136        every event of this batch that would be registered and linked (135) is registered
+                   without being linked to its NF-e (136)
 Every request is appended to <state-dir>/requests.jsonl (path, service, content type, SOAPAction header,
 the client's port, whether the TLS session was resumed, body, status, cStat).
 """
@@ -254,7 +256,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         state = self.server.state
         ctx = {"verify": self.server.verify, "pending": int(opts.get("pending", "0") or 0),
-               "verdict": opts.get("verdict", "100")}
+               "verdict": opts.get("verdict", "100"), "event": opts.get("event", "135")}
         if msg is None:
             reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
         else:
