@@ -45,7 +45,7 @@ void ChecarDadosCancelamento(const std::string& aDataHora, const std::string& aF
         "Fuso Horario do evento inválido, o valor deve ser no formato -HH:MM", aPathLog);
   if (!DataHoraValida(aDataHora)) throw EkrvNFeEventosDataHoraInvalidException("Data/Hora do evento inválida", aPathLog);
   if (rtl::Trim(aChave).empty()) throw EkrvNFeEventosChaveInvalidException("Chave da NF-e está vazia", aPathLog);
-  if (aChave.size() != 44)
+  if (rtl::Utf8Length(aChave) != 44)
     throw EkrvNFeEventosChaveInvalidException("Chave da NF-e deve conter exatamente 44 dígitos", aPathLog);
   if (!SomenteNumeros(aChave))
     throw EkrvNFeEventosChaveInvalidException("Chave da NF-e deve conter apenas números", aPathLog);

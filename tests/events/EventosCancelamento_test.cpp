@@ -114,7 +114,7 @@ TEST_F(EventosSimTest, TheChecksRunInTheirOrderWithTheirMessages) {
       {[&] { eventos.CancelarNFeEvento("", "   ", kProtocolo, kJustificativa, "", 1, ""); }, "Chave da NF-e está vazia"},
       {[&] { eventos.CancelarNFeEvento("", chave.substr(1), kProtocolo, kJustificativa, "", 1, ""); },
        "Chave da NF-e deve conter exatamente 44 dígitos"},
-      {[&] { eventos.CancelarNFeEvento("", "A" + chave.substr(1), kProtocolo, kJustificativa, "", 1, ""); },
+      {[&] { eventos.CancelarNFeEvento("", "é" + chave.substr(1), kProtocolo, kJustificativa, "", 1, ""); },
        "Chave da NF-e deve conter apenas números"},
       {[&] { eventos.CancelarNFeEvento("", chave, "", kJustificativa, "", 1, ""); },
        "Código do Protocolo não pode ser vazio."},

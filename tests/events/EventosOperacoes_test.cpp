@@ -132,6 +132,57 @@ TEST_F(EventosSimTest, AnUnsignedCCeIsRefusedBeforeAnythingIsLogged) {
   EXPECT_FALSE(rtl::FileExists(dir / "log/1-env-lot.xml"));
 }
 
+TEST_F(EventosSimTest, EachReconciliationLogsUnderItsKeyAndSequence) {
+  const std::string chave = NovaChave();
+  const std::string resposta = eventos.EnviarConciliacaoFinanceira(chave, "92", "App 1.0", "", "4", "", 1, "0", "01", "",
+                                                                   "150.00", "2026-05-03", "", "", "", "", "", "", "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_TRUE(rtl::FileExists(dir / ("log/4-" + chave + "-1-econf-env.xml")));
+  EXPECT_TRUE(rtl::FileExists(dir / ("log/4-" + chave + "-1-econf-ret.xml")));
+  EsperarValido(Destinatario(chave + "-econf.xml"), "procEventoEConf_v1.00.xsd");
+}
+
+TEST_F(EventosSimTest, AnExtensionRequestKeepsItsCodeAndNeverGetsAFile) {
+  eventos.ItensQuantidade()->AdicionarItens("1", "10.0000");
+  const std::string chave = NovaChave();
+  const std::string resposta = eventos.EnviarPedidoProrrogacao("5", chave, "143180006932433", "", "43", "111501", 1, "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_EQ(eventos.TpEvento(), "111501");
+  EXPECT_TRUE(rtl::FileExists(dir / "log/5-eppenv-lot.xml"));
+  EXPECT_FALSE(rtl::DirectoryExists(dir / "dest"));
+}
+
+// The real transport, whose answers name another key than the event's.
+class TTarnOutraChave : public TkrvTarnX {
+public:
+  std::string PostSOAP(const std::string& aURL, const std::string& aContent, const std::string& aAction) override {
+    const std::string resposta = TkrvTarnX::PostSOAP(aURL, aContent, aAction);
+    const std::size_t p = resposta.find("<chNFe>", resposta.find("<retEvento"));
+    return p == std::string::npos ? resposta : resposta.substr(0, p + 7) + "../../fora" + resposta.substr(p + 7 + 44);
+  }
+};
+
+TEST_F(EventosSimTest, AnAnswerNamingAnotherKeyNamesNoFile) {
+  TTarnOutraChave outra;
+  test::UseClientCertificate(outra);
+  TkrvNFeEventos comOutra{&outra, &utils, nullptr};
+  comOutra.SetAmbiente(akHomologacao);
+  comOutra.SetArquivoServidoresHom(dir / "hom.ini");
+  comOutra.SetUF("RS");
+  comOutra.SetUFWS("RS");
+  comOutra.SetVersaoManual(vm60);
+  comOutra.SetCNPJ("06929383000163");
+  comOutra.SetDiretorioEsquemas(dir / "esquemas/");
+  comOutra.SetDiretorioLog(dir / "log/");
+  comOutra.SetDiretorioXmlDestinatario(dir / "dest/");
+  comOutra.SetDiretorioLogErro(dir / "erros/");
+  const std::string resposta = comOutra.EnviarCCe(NovaChave(), kCorrecao, "", "43", "1", 1, "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_NE(comOutra.UltimaFalhaXmlDestinatario().find("../../fora"), std::string::npos);
+  EXPECT_FALSE(rtl::DirectoryExists(dir / "dest"));
+  EXPECT_FALSE(rtl::FileExists(dir / "fora-cce.xml"));
+}
+
 // ---- Recipient files on request ----
 
 class EventosDestinatarioTest : public EventosSimTest {
