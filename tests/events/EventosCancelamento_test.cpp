@@ -14,7 +14,8 @@ namespace {
 using test::EventosSimTest;
 
 constexpr const char* kProtocolo = "143180000000001";
-constexpr const char* kJustificativa = "Pedido cancelado: cliente desistiu da compra";
+// Text that is markup unless it is escaped.
+constexpr const char* kJustificativa = "Pedido cancelado: Silva & Filhos <loja 2> desistiu";
 
 void EsperarBomECrLf(const std::string& aArquivo) {
   const std::string bytes = rtl::ReadBinaryFile(aArquivo);
@@ -34,6 +35,7 @@ TEST_F(EventosSimTest, ACancellationIsRegisteredWithItsFileAndASecondOneIsRefuse
   EXPECT_EQ(avisado, arquivo);
   EsperarValido(arquivo, "procEventoCancNFe_v1.00.xsd");
   EsperarBomECrLf(arquivo);
+  EXPECT_NE(rtl::ReadTextFile(arquivo).find("Silva &amp; Filhos &lt;loja 2&gt;"), std::string::npos);
   EXPECT_NE(Sim->Requests().back().find("<idLote>1</idLote>"), std::string::npos);
 
   rtl::DeleteFile(arquivo);

@@ -166,16 +166,7 @@ TEST_F(EventosSimTest, AnAnswerNamingAnotherKeyNamesNoFile) {
   TTarnOutraChave outra;
   test::UseClientCertificate(outra);
   TkrvNFeEventos comOutra{&outra, &utils, nullptr};
-  comOutra.SetAmbiente(akHomologacao);
-  comOutra.SetArquivoServidoresHom(dir / "hom.ini");
-  comOutra.SetUF("RS");
-  comOutra.SetUFWS("RS");
-  comOutra.SetVersaoManual(vm60);
-  comOutra.SetCNPJ("06929383000163");
-  comOutra.SetDiretorioEsquemas(dir / "esquemas/");
-  comOutra.SetDiretorioLog(dir / "log/");
-  comOutra.SetDiretorioXmlDestinatario(dir / "dest/");
-  comOutra.SetDiretorioLogErro(dir / "erros/");
+  Configurar(comOutra);
   const std::string resposta = comOutra.EnviarCCe(NovaChave(), kCorrecao, "", "43", "1", 1, "");
   EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
   EXPECT_NE(comOutra.UltimaFalhaXmlDestinatario().find("../../fora"), std::string::npos);

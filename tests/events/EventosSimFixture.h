@@ -30,16 +30,19 @@ protected:
     UseClientCertificate(tarn);
     TkrvTarnUtils::SaveToFile(dir / "hom.ini", Sim->ServersIni("RS"));
     LinkSchemaFolder(dir / "esquemas");
-    eventos.SetAmbiente(akHomologacao);
-    eventos.SetArquivoServidoresHom(dir / "hom.ini");
-    eventos.SetUF("RS");
-    eventos.SetUFWS("RS");
-    eventos.SetVersaoManual(vm60);
-    eventos.SetCNPJ("06929383000163");
-    eventos.SetDiretorioEsquemas(dir / "esquemas/");
-    eventos.SetDiretorioLog(dir / "log/");
-    eventos.SetDiretorioXmlDestinatario(dir / "dest/");
-    eventos.SetDiretorioLogErro(dir / "erros/");
+    Configurar(eventos);
+  }
+  void Configurar(TkrvNFeEventos& aEventos) {
+    aEventos.SetAmbiente(akHomologacao);
+    aEventos.SetArquivoServidoresHom(dir / "hom.ini");
+    aEventos.SetUF("RS");
+    aEventos.SetUFWS("RS");
+    aEventos.SetVersaoManual(vm60);
+    aEventos.SetCNPJ("06929383000163");
+    aEventos.SetDiretorioEsquemas(dir / "esquemas/");
+    aEventos.SetDiretorioLog(dir / "log/");
+    aEventos.SetDiretorioXmlDestinatario(dir / "dest/");
+    aEventos.SetDiretorioLogErro(dir / "erros/");
   }
   ~EventosSimTest() override { Sim->SetFaults(""); }
 
