@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
 #include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosUtils.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -132,8 +133,9 @@ std::string TkrvNFeEventos::EnviarOperacao(const TOperacaoEnvio& aOperacao, cons
     std::string tipoEnvio = aOperacao.TipoEnvio, tipoRetorno = aOperacao.TipoRetorno;
     // Each reconciliation of a key keeps its own pair of logs.
     if (aOperacao.LogPorEvento) {
-      const std::string prefixo = FUtils->GetValueTag("chNFe", aXml, "infEvento", 0) + "-" +
-                                  FUtils->GetValueTag("nSeqEvento", aXml, "infEvento", 0) + "-";
+      // The signed text may hold several evento elements side by side: found as text, not parsed.
+      const std::string prefixo =
+          ObterValorTag("chNFe", aXml) + "-" + ObterValorTag("nSeqEvento", aXml) + "-";
       tipoEnvio = prefixo + tipoEnvio;
       tipoRetorno = prefixo + tipoRetorno;
     }
@@ -159,7 +161,7 @@ void TkrvNFeEventos::GerarArquivoDestinatario(const TOperacaoEnvio& aOperacao, c
   PassoDestinatario([&] {
     // The answer names the file: only the key of the event that was sent may do so.
     const std::string chave = FUtils->GetValueTag("chNFe", aRetorno, "infEvento", 0);
-    if (chave.size() != 44 || !rtl::IsDigits(chave) || chave != FUtils->GetValueTag("chNFe", aXml, "infEvento", 0))
+    if (chave.size() != 44 || !rtl::IsDigits(chave) || chave != ObterValorTag("chNFe", aXml))
       throw EkrvEventoXmlDestinatario::CreateFmt("A chave da resposta não é a do evento enviado: %s", {chave},
                                                  DiretorioLogErro());
     const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());

@@ -32,6 +32,17 @@ TEST_F(EventosSimTest, ACCeIsRegisteredWithItsFileAndItsDuplicateComesBackWithou
   EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-cce.xml")));
 }
 
+TEST_F(EventosSimTest, TwoSignedEventsGoInOneBatchAndTheFirstOneGetsTheFile) {
+  const std::string resposta =
+      eventos.EnviarCCe("9", test::SignedEvento("110110", 1) + test::SignedEvento("110110", 2));
+  EXPECT_EQ(test::Count(resposta, "<retEvento"), 2) << resposta;
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_EQ(test::Count(Sim->Requests().back(), "<idLote>"), 1);
+  const std::string arquivo = Destinatario(test::kChaveEvento + "-cce.xml");
+  EsperarValido(arquivo, "procCCeNFe_v1.00.xsd");
+  EXPECT_EQ(Valor("nSeqEvento", rtl::ReadTextFile(arquivo)), "1");
+}
+
 TEST_F(EventosSimTest, ATaxReformEventIsRegisteredWithAProcEventoFile) {
   const std::string chave = NovaChave();
   const std::string resposta =
