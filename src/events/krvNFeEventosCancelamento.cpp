@@ -1,8 +1,11 @@
-// The operations that build their request from a template of their own: the NF-e cancellation by event,
-// the cancellation of an extension request and the recipient's manifestation. The NF-e cancellation and
-// the manifestation write their recipient file themselves (UTF-8 with BOM, CR LF lines) once the
-// authority has registered the event; a file that cannot be made never hides the authority's answer.
+// The operations that build their request themselves rather than through the catalogue: the NF-e
+// cancellation by event, the cancellation of an extension request and the recipient's manifestation.
+// The NF-e cancellation and the manifestation write their recipient file themselves (UTF-8 with BOM, CR LF
+// lines) once the authority has registered the event; a file that cannot be made never hides the
+// authority's answer.
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
@@ -11,6 +14,7 @@
 #include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosUtils.h"
 #include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvXmlWriter.h"
 #include "rtl/Exception.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -69,6 +73,29 @@ std::string CStatRetEvento(TkrvTarnUtils& aUtils, const std::string& aResposta) 
   return cStat;
 }
 
+// The request of one of these events: the infEvento of the authority's layout, its author by the
+// document's length, then the event's own detail after its description.
+using TDetalhe = std::initializer_list<std::pair<const char*, std::string>>;
+std::string MontarPedido(TkrvNFeEventos& aEventos, const std::string& aCodigo, const std::string& aChave, int aSeq,
+                         const std::string& aDhEvento, const std::string& aAutor, const std::string& aDescricao,
+                         TDetalhe aDetalhe) {
+  const TDetalhe cabecalho = {{"cOrgao", CodigoIBGEUF(aEventos.UF())},
+                              {"tpAmb", AmbienteParaTexto(aEventos.Ambiente())},
+                              {rtl::Utf8Length(aAutor) == 11 ? "CPF" : "CNPJ", aAutor},
+                              {"chNFe", aChave},
+                              {"dhEvento", aDhEvento},
+                              {"tpEvento", aCodigo},
+                              {"nSeqEvento", std::to_string(aSeq)},
+                              {"verEvento", "1.00"}};
+  TkrvXmlWriter w;
+  w.StartElement("infEvento").Attribute("Id", aEventos.GerarIdEvento(aChave, aSeq));
+  for (const auto& [nome, valor] : cabecalho) w.Element(nome, valor);
+  w.StartElement("detEvento").Attribute("versao", "1.00").Element("descEvento", aDescricao);
+  for (const auto& [nome, valor] : aDetalhe) w.Element(nome, valor);
+  w.EndElement().EndElement();
+  return w.Xml();
+}
+
 }  // namespace
 
 std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const std::string& aNotaID,
@@ -82,12 +109,9 @@ std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const 
   CriarPastaLogErro(DiretorioLogErro());
   FUltimaFalhaXmlDestinatario.clear();
   FTpEvento = "110111";
-  const std::string pedido = rtl::Format(
-      CarregarTemplate("evento_cancelar.xml"),
-      {GerarIdEvento(aNotaID, aSequenciaEvento), CodigoIBGEUF(UF()), AmbienteParaTexto(Ambiente()),
-       TagCNPJCPF(VersaoManual() == vm60, CNPJ()), aNotaID, FormatarDataHoraEvento(aDataHoraEvento) + fuso, "110111",
-       std::to_string(aSequenciaEvento), TkrvTarnUtils::EscapeValue(aNumProtocolo),
-       TkrvTarnUtils::EscapeValue(aJustificativa)});
+  const std::string pedido = MontarPedido(*this, "110111", aNotaID, aSequenciaEvento,
+                                          FormatarDataHoraEvento(aDataHoraEvento) + fuso, CNPJ(), "Cancelamento",
+                                          {{"nProt", aNumProtocolo}, {"xJust", aJustificativa}});
   const std::string assinado = AssinarEvento(pedido);
   const std::string resposta = EnviarLoteCancelamento(lote, aNotaID, assinado, "", "");
   const std::string cStat = CStatRetEvento(*FUtils, resposta);
@@ -117,15 +141,13 @@ std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote
   ChecarDadosCancelamento(aDataHoraEvento, fuso, aChaveNFe, DiretorioLogErro());
   ChecarProtocolo(aNumProtocolo, DiretorioLogErro());
   CriarPastaLogErro(DiretorioLogErro());
-  // The code reaches the Id attribute as well as an element.
-  FTpEvento = TkrvTarnUtils::EscapeValue(aTpEvento);
+  FTpEvento = aTpEvento;
   const std::string idPedido =
       "ID" + std::string(aTpEvento == "111502" ? "111500" : "111501") + aChaveNFe + Sequencia(aSequenciaEvento);
-  const std::string pedido = rtl::Format(
-      CarregarTemplate("evento_cancelarpedidoprorrogacao.xml"),
-      {GerarIdEvento(aChaveNFe, aSequenciaEvento), CodigoIBGEUF(UF()), AmbienteParaTexto(Ambiente()),
-       TagCNPJCPF(VersaoManual() == vm60, CNPJ()), aChaveNFe, FormatarDataHoraEvento(aDataHoraEvento) + fuso,
-       FTpEvento, std::to_string(aSequenciaEvento), idPedido, TkrvTarnUtils::EscapeValue(aNumProtocolo)});
+  const std::string pedido =
+      MontarPedido(*this, aTpEvento, aChaveNFe, aSequenciaEvento, FormatarDataHoraEvento(aDataHoraEvento) + fuso,
+                   CNPJ(), "Cancelamento de Pedido de Prorrogacao",
+                   {{"idPedidoCancelado", idPedido}, {"nProt", aNumProtocolo}});
   return CancelarPedidoProrrogacao(lote, AssinarEvento(pedido));
 }
 
@@ -164,28 +186,21 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
   std::string assinado, resposta;
   try {
     FTpEvento = codigo;
-    const std::string id = GerarIdEvento(aChaveNFe, aSequenciaEvento);
-    const std::string dh = FormatarDataHoraEvento(aDHEvento) + fuso;
-    std::string modelo;
     if (aCNPJCPF.size() == 14 && rtl::IsDigits(aCNPJCPF)) {
       if (!TkrvTarnUtils::ValidateCNPJ(aCNPJCPF))
         throw EkrvNFeEventosCNPJInvalidException("CNPJ é inválido.", DiretorioLogErro());
-      modelo = CarregarTemplate("evento_manifestacaodestinatariocnpj.xml");
     } else if (aCNPJCPF.size() == 11 && rtl::IsDigits(aCNPJCPF)) {
       if (!TkrvTarnUtils::ValidateCPF(aCNPJCPF))
         throw EkrvNFeEventosCPFInvalidException("CPF é inválido.", DiretorioLogErro());
-      modelo = CarregarTemplate("evento_manifestacaodestinatariocpf.xml");
     } else {
       throw EkrvNFeEventosCNPJCPFInvalidException("Campo CNPJ/CPF é inválido.", DiretorioLogErro());
     }
-    const std::string uf = CodigoIBGEUF(UF()), amb = AmbienteParaTexto(Ambiente()), seq = std::to_string(aSequenciaEvento);
+    const std::string dh = FormatarDataHoraEvento(aDHEvento) + fuso;
     const std::string desc = DescricaoEventoManifestacao(codigo);
     const std::string pedido =
-        comJustificativa
-            ? rtl::Format(modelo, {id, uf, amb, aCNPJCPF, aChaveNFe, dh, codigo, seq, desc,
-                                   TkrvTarnUtils::EscapeValue(aJustificativa)})
-            : rtl::Format(rtl::StringReplace(modelo, "<xJust>%s</xJust>", ""),
-                          {id, uf, amb, aCNPJCPF, aChaveNFe, dh, codigo, seq, desc});
+        comJustificativa ? MontarPedido(*this, codigo, aChaveNFe, aSequenciaEvento, dh, aCNPJCPF, desc,
+                                        {{"xJust", aJustificativa}})
+                         : MontarPedido(*this, codigo, aChaveNFe, aSequenciaEvento, dh, aCNPJCPF, desc, {});
     assinado = AssinarEvento(pedido);
     resposta = EnviarLoteEventos("1", "envio_manifestacaodestinatario.xml", "ENVIOMANDEST", assinado, "mandest-env",
                                  "mandest-ret");
