@@ -342,7 +342,7 @@ private:
   std::string FDiretorioDownloads;
   TOnDownloadNFeEvent FOnDownloadNFe;
   TOnXmlCanDestinatarioEvent fOnXmlCanDestinatario;
-  TOnXmlManDestinatarioEvent fOnXmlManDestinatario;  // fired, never assigned
+  TOnXmlManDestinatarioEvent fOnXmlManDestinatario;
   std::unique_ptr<TkrvImpressaoCCeSettings> FImpressaoCCeSettingsProprio;
   TkrvImpressaoCCeSettings* FImpressaoCCeSettings;  // the owned one unless the host replaced the reference
   bool FAnexarDanfe = false;
