@@ -35,6 +35,8 @@ or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<
   docZip=oversized every compressed document unpacks to more than 64 MiB
   download=proc    the NF-e download answers an nfeProc (procNFe) instead of the two compressed parts
   forge=1          the NF-e download answers each key as another key (its check digit changed)
+  event=136        every event of this batch that would be registered and linked (135) is registered
+                   without being linked to its NF-e (136)
 Every request is appended to <state-dir>/requests.jsonl (path, service, content type, SOAPAction header,
 the client's port, whether the TLS session was resumed, body, status, cStat).
 """
@@ -261,7 +263,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         state = self.server.state
         ctx = dict(opts, verify=self.server.verify, pending=int(opts.get("pending", "0") or 0),
-                   verdict=opts.get("verdict", "100"))
+                   verdict=opts.get("verdict", "100"), event=opts.get("event", "135"))
         if msg is None:
             reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
         else:

@@ -300,6 +300,8 @@ def event_verdict(state, ev_text, inf, ctx):
         return "136", "Evento registrado, mas não vinculado a NF-e", True
     if tp == "110111" and datetime.datetime.now(datetime.timezone.utc) - emitted_at(state, chave) > CANCEL_DEADLINE:
         return "155", "Cancelamento homologado fora de prazo", True
+    if ctx.get("event") == "136":
+        return "136", "Evento registrado, mas não vinculado a NF-e", True
     return "135", "Evento registrado e vinculado a NF-e", True
 
 
