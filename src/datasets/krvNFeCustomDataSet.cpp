@@ -250,15 +250,9 @@ void TkrvNFeCustomDataSet::ConvPartD(std::string& aResult) {
   aResult = Modelo("@d(*)");
 }
 
-void TkrvNFeCustomDataSet::ConvPartF(std::string& aResult) {
-  Parte('F').SetTagXML("retirada");
-  aResult = ParteInteira(Parte('F'));
-}
+void TkrvNFeCustomDataSet::ConvPartF(std::string& aResult) { aResult = EscreverLocal('F', "retirada", {}); }
 
-void TkrvNFeCustomDataSet::ConvPartG(std::string& aResult) {
-  Parte('G').SetTagXML("entrega");
-  aResult = ParteInteira(Parte('G'));
-}
+void TkrvNFeCustomDataSet::ConvPartG(std::string& aResult) { aResult = EscreverLocal('G', "entrega", {}); }
 
 void TkrvNFeCustomDataSet::ConvPartItens(std::string& aResult) {
   aResult.clear();

@@ -142,6 +142,7 @@ protected:
   std::string EscreverIde(const TEspecLeiaute& aEspec);
   std::string EscreverEmit(const TEspecLeiaute& aEspec);
   std::string EscreverDest(const TEspecLeiaute& aEspec);
+  // retirada or entrega: the listed fields, or every field of the part when the list is empty.
   std::string EscreverLocal(char aParte, std::string_view aTag, TCampos aCampos);
   std::string EscreverItens(const TEspecLeiaute& aEspec);
   std::string EscreverProd(const TEspecLeiaute& aEspec);

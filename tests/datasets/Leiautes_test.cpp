@@ -97,6 +97,10 @@ void PreencherVenda(TkrvNFeDataSets& nfe, TVersaoEsquema aVersao, const char* aV
                       {"dVal_I84", "2016-01-10"}});
     if (n == 1 && v310) Preencher(nfe, {{"NVE_I05a", "AA0001"}, {"CEST_I05c", "2806300"}});
     if (n == 1) nfe.Campo("nFCI_I70").SetAsString("B01F70AF-10BF-4B1F-848C-65FF57F616FE");
+    if (n == 1 && aVersao >= pl_008g)  // the share of the destination state
+      Preencher(nfe, {{"vBCUFDest_NA03", "100.00"}, {"vBCFCPUFDest_NA04", "100.00"}, {"pFCPUFDest_NA05", "2.00"},
+                      {"pICMSUFDest_NA07", "20.00"}, {"pICMSInter_NA09", "12.00"}, {"pICMSInterPart_NA11", "100.00"},
+                      {"vFCPUFDest_NA13", "2.00"}, {"vICMSUFDest_NA15", "8.00"}, {"vICMSUFRemet_NA17", "0.00"}});
     nfe.Campo(*item.Cst ? "CST_N12" : "CSOSN_N12a").SetAsString(*item.Cst ? item.Cst : item.Csosn);
     const std::string cst = item.Cst;
     if (cst == "00" || cst == "10" || cst == "20")
@@ -196,6 +200,8 @@ TEST(Leiautes, ARealisticSaleOfEachLayoutIsValidAgainstItsPackagesSchemaOnceSign
       ASSERT_NE(det, std::string::npos) << inf;
       EXPECT_EQ(inf.find(icms), inf.find("<ICMS>", det) + 6) << icms;
     }
+    EXPECT_EQ(Contem(inf, "</COFINS><ICMSUFDest><vBCUFDest>100.00</vBCUFDest>"), l.Versao >= pl_008g);
+    EXPECT_EQ(Contem(inf, "<pag><detPag>"), l.Versao >= pl_009);
     const std::string assinada = NFeAssinada(inf);
     TkrvTarnUtils u;
     EXPECT_NO_THROW(u.ValidateSchema(assinada, krv::test::kNFeNs, krv::test::SchemasDir() + l.Pacote + l.Esquema))
@@ -430,9 +436,11 @@ TEST(Leiautes, Layout310ForeignRecipientPlacesNveAndPumpCounter) {
   nota.IncluirItem();
   Preencher(nfe, {{"CEST_I05c", "0100100"}, {"NVE_I05a", "AA0001"}, {"nBico_LA12", "3"}});
   nfe.IncluirPart("NVE");
+  nfe.SalvarPart("NVE");  // an empty code record
   nfe.IncluirPart("NVE");
   nfe.Campo("NVE_I05a").SetAsString("BB0002");
   nfe.SalvarPart("NVE");
+  ASSERT_EQ(nfe.FindDataSet("NVE").RecordCount(), 3);
   const std::string prod = nota.Grupo(&TkrvNFeCustomDataSet::ConvPartI);
   EXPECT_TRUE(prod.starts_with("<prod><cProd>P1</cProd><xProd>PRODUTO</xProd><NVE>AA0001</NVE><NVE>BB0002</NVE>"
                                "<CEST>0100100</CEST><CFOP>5102</CFOP>"))
