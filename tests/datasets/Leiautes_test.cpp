@@ -434,7 +434,8 @@ TEST(Leiautes, Layout310ForeignRecipientPlacesNveAndPumpCounter) {
   EXPECT_EQ(nota.Grupo(&TkrvNFeCustomDataSet::ConvPartF), "<retirada><CNPJ/><xLgr>RUA A</xLgr><UF>SP</UF></retirada>");
   EXPECT_EQ(nota.Grupo(&TkrvNFeCustomDataSet::ConvPartG), "<entrega><CPF>12345678909</CPF><UF>RJ</UF></entrega>");
   nota.IncluirItem();
-  Preencher(nfe, {{"CEST_I05c", "0100100"}, {"NVE_I05a", "AA0001"}, {"nBico_LA12", "3"}});
+  Preencher(nfe, {{"CEST_I05c", "0100100"}, {"NVE_I05a", "AA0001"}, {"nBico_LA12", "3"},
+                  {"nRECOPI_LB01", "20130000000000000001"}});
   nfe.IncluirPart("NVE");
   nfe.SalvarPart("NVE");  // an empty code record
   nfe.IncluirPart("NVE");
@@ -445,7 +446,9 @@ TEST(Leiautes, Layout310ForeignRecipientPlacesNveAndPumpCounter) {
   EXPECT_TRUE(prod.starts_with("<prod><cProd>P1</cProd><xProd>PRODUTO</xProd><NVE>AA0001</NVE><NVE>BB0002</NVE>"
                                "<CEST>0100100</CEST><CFOP>5102</CFOP>"))
       << prod;
-  EXPECT_TRUE(prod.ends_with("<comb><encerrante><nBico>3</nBico></encerrante></comb></prod>")) << prod;
+  EXPECT_TRUE(prod.ends_with("<comb><encerrante><nBico>3</nBico></encerrante></comb>"
+                             "<nRECOPI>20130000000000000001</nRECOPI></prod>"))
+      << prod;
 }
 
 // ---- Layout 4.00 -----------------------------------------------------------------------------------------
