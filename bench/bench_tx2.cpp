@@ -50,7 +50,8 @@ void BM_TX2ParaXml(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Converter(*conversor, lote));
   const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
   gNotasConvertidasPorSegundo = kNotas * static_cast<double>(state.iterations()) / segundos;
-  state.counters["nfe_per_s"] = benchmark::Counter(kNotas * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["nfe_per_s"] =
+      benchmark::Counter(kNotas * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["tx2_kb"] = static_cast<double>(lote.size()) / 1024.0;
 }
 BENCHMARK(BM_TX2ParaXml)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -61,7 +62,8 @@ std::vector<std::pair<std::string, std::string>> NotasParaAssinar() {
   const std::string xml = Converter(*Conversor(), Lote());
   for (std::size_t at = xml.find("<infNFe "); at != std::string::npos; at = xml.find("<infNFe ", at + 1)) {
     const std::string inf = xml.substr(at, xml.find("</infNFe>", at) + 9 - at);
-    notas.emplace_back("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + inf + "</NFe>", "NFe" + ExtrairChaveNFe(inf));
+    notas.emplace_back("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + inf + "</NFe>",
+                       "NFe" + ExtrairChaveNFe(inf));
   }
   return notas;
 }

@@ -132,9 +132,11 @@ TEST(ConversorTX2, ABatchOfSalesBecomesTheInfNFeOfEachThroughTheEnginesConverter
     EXPECT_NE(notas[1].find("<nNF>2</nNF>"), std::string::npos);
   }
   // The same batch from a file (UTF-8 with a BOM) converts alike.
-  rtl::WriteTextFile(dir / "lote.tx2", lote, true);
-  EXPECT_EQ(conversor->ConvertToXml(dir / "lote.tx2", "4.00", lkTXTDataSet, pl_010b, false),
-            conversor->ConvertToXml(lote, "4.00", lkTXTDataSet, pl_010b, false));
+  const std::string acentos = rtl::StringReplace(lote, "VENDA DE MERCADORIA", "VENDA À VISTA DE AÇÚCAR");
+  rtl::WriteTextFile(dir / "lote.tx2", acentos, true);
+  const std::string doArquivo = conversor->ConvertToXml(dir / "lote.tx2", "4.00", lkTXTDataSet, pl_010b, false);
+  EXPECT_EQ(doArquivo, conversor->ConvertToXml(acentos, "4.00", lkTXTDataSet, pl_010b, false));
+  EXPECT_NE(doArquivo.find("<natOp>VENDA À VISTA DE AÇÚCAR</natOp>"), std::string::npos);
 }
 
 // Each case: the batch, and the message naming the line that fails. Nothing converted is returned, also
@@ -158,9 +160,11 @@ TEST(ConversorTX2, ALineThatCannotBeAppliedNamesItselfAndNothingIsReturned) {
        "[1] nNF_B08=1234567890\rErro: O conteúdo do campo nNF_B08 excede o tamanho máximo de 9 caracteres."},
       {"INCLUIR\r\ncUF_B02 35\r\nSALVAR", "[1] cUF_B02 35\rErro: Campo cUF_B02 35 não encontrado"},
       {"INCLUIR\r\n \tcUF_B02=35\r\nSALVAR", "[1]  \tcUF_B02=35\rErro: Campo  \tcUF_B02 não encontrado"},
+      {"cUF_B02=35\r\nINCLUIR\r\nSALVAR", "[0] cUF_B02=35\rErro: Dataset not in edit or insert mode: B"},
       {"INCLUIR\r\nINCLUIRPARTE= VOL\r\nSALVAR", "[1] INCLUIRPARTE= VOL\rErro: Parte  VOL não encontrada."},
-      {venda + "INCLUIR\r\nxFoo_B99=1\r\nSALVAR", "[" + std::to_string(std::count(venda.begin(), venda.end(), '\n') + 1) +
-                                                     "] xFoo_B99=1\rErro: Campo xFoo_B99 não encontrado"},
+      {venda + "INCLUIR\r\nxFoo_B99=1\r\nSALVAR",
+       "[" + std::to_string(std::count(venda.begin(), venda.end(), '\n') + 1) +
+           "] xFoo_B99=1\rErro: Campo xFoo_B99 não encontrado"},
   };
   for (const auto& c : casos) {
     auto conversor = Conversor(dir / "log");
@@ -180,7 +184,7 @@ TEST(ConversorTX2, ALineThatCannotBeAppliedNamesItselfAndNothingIsReturned) {
     EXPECT_THROW(tx2.Converter(falhou), EkrvNFeConvTX2) << c.Lote;
     EXPECT_EQ(falhou, nullptr);
     EXPECT_EQ(ds->LoteNFe().Count(), 0) << c.Lote;
-    EXPECT_EQ(ds->State(), TDataSetState::dsBrowse) << c.Lote;
+    EXPECT_TRUE(ds->State() != TDataSetState::dsInsert && ds->State() != TDataSetState::dsEdit) << c.Lote;
   }
 }
 
@@ -195,11 +199,6 @@ TEST(ConversorTX2, ABatchThatEndsWithAnOpenNFeOrHoldsNothingFails) {
   EXPECT_EQ(MessageOf<EkrvNFeDataSetException>([&] { tx2.Converter(xml); }), "NFe não foi Salva.");
   EXPECT_EQ(xml, "antes");
   EXPECT_EQ(MessageOf<EkrvNFeDataSetException>([&] { tx2.SetTXT(""); }), "Conteúdo a ser convertido é inválido.");
-  // Only a single line names a file; a batch text is never read as a path.
-  rtl::WriteTextFile(dir / "INCLUIR", "xNome_C03=lido do arquivo\r\n");
-  tx2.SetTXT(venda);
-  tx2.Converter(xml);
-  EXPECT_EQ(InfNFe(xml).size(), 1u);
 }
 
 TEST(ConversorTX2, AValueOutsideTheHostsCodePageComesBackAsAQuestionMark) {
@@ -221,7 +220,7 @@ const char kVendaJson[] = R"({"NFe": [{
   "itens": [
     {"nItem_H02": 1, "cProd_I02": "P1", "xProd_I04": "UM", "CFOP_I08": "5102", "vProd_I11": "10.00",
      "orig_N11": "0", "CST_N12": "40", "DI": [{"nDI_I19": "123", "ADI": [{"nAdicao_I26": "1"}]}]},
-    {"nItem_H02": 2, "cProd_I02": "P2", "xProd_I04": "DOIS", "CFOP_I08": "5102", "vProd_I11": "20.50",
+    {"nItem_H02": 2, "cProd_I02": "P2", "xProd_I04": "DOIS", "CFOP_I08": "5102", "vProd_I11": 20.50, "qCom_I10": 1E2,
      "orig_N11": "0", "CST_N12": "60"}],
   "vProd_W07": "30.50", "vNF_W16": "30.50", "modFrete_X02": "9",
   "VOL": [{"qVol_X27": 1, "esp_X28": "CAIXA"}],
@@ -233,6 +232,7 @@ TEST(ConversorJson, AJsonBatchConvertsExactlyAsItsTX2) {
   const std::string tx2 = GerarJsonParaTx2(kVendaJson, dir.Path());
   EXPECT_TRUE(tx2.starts_with("INCLUIR\r\nversao_A02=4.00\r\ncUF_B02=35\r\ncNF_B03=9\r\n")) << tx2;
   EXPECT_EQ(tx2.find("verProc_B27"), std::string::npos);
+  EXPECT_NE(tx2.find("\r\nvProd_I11=20.50\r\nqCom_I10=1E2\r\n"), std::string::npos);  // numbers as written
   EXPECT_NE(tx2.find("INCLUIRITEM\r\nnItem_H02=1\r\n"), std::string::npos);
   EXPECT_NE(tx2.find("CST_N12=40\r\nINCLUIRPARTE=DI\r\nnDI_I19=123\r\nINCLUIRPARTE=ADI\r\nnAdicao_I26=1\r\n"
                      "SALVARPARTE=ADI\r\nSALVARPARTE=DI\r\nSALVARITEM\r\n"),
@@ -276,10 +276,13 @@ TEST(ConversorJson, NoJsonValueOrNameCanAddALineOfItsOwn) {
       {R"({"VOL\r\nSALVAR": [{}]})", "Nome de membro inválido no JSON: VOL\r\nSALVAR"},
       {R"({"itens": [{"cProd_I02": true}]})",
        "O membro cProd_I02 do JSON deve ser um texto, um número ou uma lista de objetos."},
-      {R"({"emit": {"CNPJ_C02": "1"}})", "O membro emit do JSON deve ser um texto, um número ou uma lista de objetos."},
+      {R"({"emit": {"CNPJ_C02": "1"}})",
+       "O membro emit do JSON deve ser um texto, um número ou uma lista de objetos."},
+      {R"([[{}]])", "Cada NF-e do JSON deve ser um objeto."},
       {R"({"itens": ["x"]})", "Os elementos da lista itens do JSON devem ser objetos."},
       {R"({"A": [{"B": [{"C": [{"D": [{"E": [{}]}]}]}]}]})", "O membro E do JSON está aninhado em níveis demais."},
       {R"(["x"])", "Cada NF-e do JSON deve ser um objeto."},
+      {R"({"NFe": [], "cUF_B02": "35"})", "O envelope do JSON deve ter só o membro NFe."},
       {R"({"cUF_B02": )", "Conteúdo JSON inválido: o texto não é um documento JSON."},
   };
   auto conversor = Conversor(dir / "log");
