@@ -9,6 +9,7 @@
 #include "rules/krvJsonParaTx2.h"
 #include "rules/krvNFeConvTXTDataSet.h"
 #include "rules/krvNFeConverterLotes.h"
+#include "datasets/EsquemaICMS.h"
 #include "support/TestEnv.h"
 #include "LoteTX2.h"
 
@@ -131,6 +132,16 @@ TEST(ConversorTX2, ABatchOfSalesBecomesTheInfNFeOfEachThroughTheEnginesConverter
     EXPECT_NE(notas[2].find("<det nItem=\"10\">"), std::string::npos);
     EXPECT_NE(notas[1].find("<nNF>2</nNF>"), std::string::npos);
   }
+  // Every ICMS group of the layout 4.00 NF-e is one the layout's schema accepts.
+  const std::string xsd = krv::test::EsquemaICMS400(dir);
+  ASSERT_FALSE(xsd.empty());
+  const std::string xml = conversor->ConvertToXml(lote, "4.00", lkTXTDataSet, pl_010b, false);
+  int grupos = 0;
+  for (std::size_t at = xml.find("<ICMS>"); at != std::string::npos; at = xml.find("<ICMS>", at + 1), ++grupos) {
+    const std::string icms = xml.substr(at, xml.find("</ICMS>", at) + 7 - at);
+    EXPECT_EQ(krv::test::ErrosICMS(icms, xsd), "") << icms;
+  }
+  EXPECT_EQ(grupos, 19);
   // The same batch from a file (UTF-8 with a BOM) converts alike.
   const std::string acentos = rtl::StringReplace(lote, "VENDA DE MERCADORIA", "VENDA À VISTA DE AÇÚCAR");
   rtl::WriteTextFile(dir / "lote.tx2", acentos, true);
