@@ -20,11 +20,12 @@ protected:
   void TearDown() override { SetReportEngineFactory(std::move(FAnterior)); }
 
   // Exports the document with this test's templates and returns the file written.
-  std::string Exportar(const std::string& aXml, const std::string& aExtra = "", const std::string& aArquivo = "saida.pdf") {
+  std::string Exportar(const std::string& aXml, const std::string& aExtra = "", const std::string& aArquivo = "saida.pdf",
+                       const std::string& aRetrato = "retrato.rtm") {
     TkrvNFeDanfeImpressao danfe;
     danfe.SetVersao(vm60);
     danfe.SetXML(aXml);
-    danfe.SetParams("ModeloRetrato=" + (Dir / "retrato.rtm") + "\r\nModeloPaisagem=" + (Dir / "paisagem.rtm") +
+    danfe.SetParams("ModeloRetrato=" + (Dir / aRetrato) + "\r\nModeloPaisagem=" + (Dir / "paisagem.rtm") +
                     "\r\nArquivoRtm=" + (Dir / "cce.rtm") + "\r\nSalvarComo=" + (Dir / aArquivo) + "\r\n" + aExtra);
     danfe.Exportar();
     return Dir / aArquivo;
@@ -163,6 +164,28 @@ TEST_F(RelatorioPdf, LandscapeTemplateTurnsThePage) {
   EXPECT_TRUE(Contem(Info(pdf, "Page size"), "841.89 x 595.276")) << Info(pdf, "Page size");
   EXPECT_TRUE(Contem(Texto(pdf), kChaveAEmGrupos));
   EXPECT_EQ(Barras(pdf), kChaveA + "\n");
+}
+
+// The data gives the kind; our descriptor, or else the name of a file that is not ours, gives the variant.
+TEST_F(RelatorioPdf, TemplateChoosesTheVariant) {
+  const struct {
+    const char* Caso;
+    const char* Arquivo;
+    std::string Conteudo;
+    const char* Pagina;
+  } casos[] = {
+      {"descritor paisagem", "qualquer.rtm", "Layout=DanfePaisagem\r\n", "841.89 x 595.276"},
+      {"descritor simplificado", "qualquer.rtm", "; nosso\r\nLayout=DanfeSimplificado\r\nMargem=3\r\n", "297.638 x 419.528"},
+      {"arquivo antigo pelo nome", "ModeloPaisagemAntigo.RTM", std::string("TPF0\0\x01Layout", 12), "841.89 x 595.276"},
+      {"layout de outro tipo", "qualquer.rtm", "Layout=Resumo\r\n", "595.276 x 841.89"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.Caso);
+    rtl::WriteBinaryFile(Dir / caso.Arquivo, caso.Conteudo);
+    const std::string pdf = Exportar(FixtureA(), "", "saida.pdf", caso.Arquivo);
+    EXPECT_TRUE(Contem(Info(pdf, "Page size"), caso.Pagina)) << Info(pdf, "Page size");
+    EXPECT_TRUE(Contem(Texto(pdf), kChaveAEmGrupos));
+  }
 }
 
 TEST_F(RelatorioPdf, EventDocuments) {
