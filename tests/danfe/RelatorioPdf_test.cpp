@@ -46,12 +46,13 @@ protected:
     return "";
   }
   static int Paginas(const std::string& aPdf) { return std::stoi("0" + Info(aPdf, "Pages")); }
-  // The first page as a PNG of aDpi, named aNome.png.
-  std::string Imagem(const std::string& aPdf, int aDpi = 300, const std::string& aNome = "pagina") {
-    EXPECT_EQ(Executar({"pdftoppm", "-png", "-r", std::to_string(aDpi), "-f", "1", "-l", "1", "-singlefile", aPdf,
-                        Dir / aNome}).Status,
+  // The first page as a PNG (or a JPEG) of aDpi, named aNome.png (.jpg).
+  std::string Imagem(const std::string& aPdf, int aDpi = 300, const std::string& aNome = "pagina",
+                     bool aJpeg = false) {
+    EXPECT_EQ(Executar({"pdftoppm", aJpeg ? "-jpeg" : "-png", "-r", std::to_string(aDpi), "-f", "1", "-l", "1",
+                        "-singlefile", aPdf, Dir / aNome}).Status,
               0);
-    return Dir / (aNome + ".png");
+    return Dir / (aNome + (aJpeg ? ".jpg" : ".png"));
   }
   // The barcodes of the first page, decoded from a raster of it, one a line.
   std::string Barras(const std::string& aPdf) { return Executar({"zbarimg", "--quiet", "--raw", Imagem(aPdf)}).Saida; }
@@ -224,9 +225,17 @@ TEST_F(RelatorioPdf, HtmlExportEscapesEveryValue) {
 TEST_F(RelatorioPdf, LogoWithinItsCaps) {
   const std::string pequeno = Imagem(Exportar(FixtureA()), 30, "logo");
   const std::string grande = Imagem(Exportar(FixtureA()), 500, "grande");
-  const std::string pdf = Exportar(FixtureA(), "LogotipoEmitente=" + pequeno + "\r\n");
-  EXPECT_GT(rtl::ReadBinaryFile(pdf).size(), rtl::ReadBinaryFile(Exportar(FixtureA(), "", "sem_logo.pdf")).size());
-  EXPECT_EQ(Barras(pdf), kChaveA + "\n");
+  const std::string jpeg = Imagem(Exportar(FixtureA()), 30, "logo", true);
+  const std::size_t semLogo = rtl::ReadBinaryFile(Exportar(FixtureA(), "", "sem_logo.pdf")).size();
+  for (const std::string& logo : {pequeno, jpeg}) {
+    SCOPED_TRACE(logo);
+    const std::string pdf = Exportar(FixtureA(), "LogotipoEmitente=" + logo + "\r\n");
+    EXPECT_GT(rtl::ReadBinaryFile(pdf).size(), semLogo + 1000);
+    EXPECT_EQ(Barras(pdf), kChaveA + "\n");
+  }
+  const std::string jpegGrande = Imagem(Exportar(FixtureA()), 500, "grande", true);
+  EXPECT_TRUE(Contem(MessageOf<EkrvException>([&] { Exportar(FixtureA(), "LogotipoEmitente=" + jpegGrande + "\r\n"); }),
+                     "dimensões acima do limite"));
   const std::string erro = MessageOf<EkrvException>([&] { Exportar(FixtureA(), "LogotipoEmitente=" + grande + "\r\n"); });
   EXPECT_TRUE(Contem(erro, "dimensões acima do limite")) << erro;
   rtl::WriteTextFile(Dir / "logo.gif", "GIF89a");

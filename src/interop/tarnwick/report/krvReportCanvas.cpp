@@ -1,7 +1,6 @@
 #include "interop/tarnwick/report/krvReportCanvas.h"
 
 #include <cairo-pdf.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 
@@ -14,41 +13,10 @@ namespace {
 constexpr double kPontosPorMm = 72.0 / 25.4;
 constexpr const char* kFamilia = "Liberation Sans, DejaVu Sans, Sans";
 
-struct TLiberarLayout {
-  void operator()(PangoLayout* l) const { g_object_unref(l); }
-};
 struct TLiberarFonte {
   void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
 };
-using TLayout = std::unique_ptr<PangoLayout, TLiberarLayout>;
-
-TLayout Preparar(cairo_t* aCr, double w, const std::string& aTexto, const TFonte& aFonte) {
-  TLayout layout(pango_cairo_create_layout(aCr));
-  // Millimetre units are small: rounded or hinted glyph positions would space the letters apart.
-  PangoContext* contexto = pango_layout_get_context(layout.get());
-  pango_context_set_round_glyph_positions(contexto, FALSE);
-  cairo_font_options_t* opcoes = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(opcoes, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(opcoes, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(contexto, opcoes);
-  cairo_font_options_destroy(opcoes);
-  pango_layout_context_changed(layout.get());
-  std::unique_ptr<PangoFontDescription, TLiberarFonte> fonte(pango_font_description_from_string(kFamilia));
-  // The page is drawn in millimetres, so the font's size is given in them too.
-  pango_font_description_set_absolute_size(fonte.get(), aFonte.Tamanho / kPontosPorMm * PANGO_SCALE);
-  pango_font_description_set_weight(fonte.get(), aFonte.Negrito ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_layout_set_font_description(layout.get(), fonte.get());
-  pango_layout_set_width(layout.get(), static_cast<int>(std::max(w, 0.1) * PANGO_SCALE));
-  pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_alignment(layout.get(), aFonte.Alinhamento == TAlinhamento::Centro    ? PANGO_ALIGN_CENTER
-                                           : aFonte.Alinhamento == TAlinhamento::Direita ? PANGO_ALIGN_RIGHT
-                                                                                         : PANGO_ALIGN_LEFT);
-  // Invalid UTF-8 would be refused whole; such bytes show as replacement characters instead.
-  gchar* valido = g_utf8_make_valid(aTexto.data(), static_cast<gssize>(aTexto.size()));
-  pango_layout_set_text(layout.get(), valido, -1);
-  g_free(valido);
-  return layout;
-}
+using TLayout = std::unique_ptr<PangoLayout, TLiberarObjeto>;
 
 double AlturaLayout(PangoLayout* aLayout) {
   int largura = 0, altura = 0;
@@ -75,9 +43,40 @@ TCanvas::TCanvas(std::string& aPdf, double aLargura, double aAltura)
   FCr = cairo_create(FSuperficie.get());
   cairo_scale(FCr, kPontosPorMm, kPontosPorMm);
   cairo_set_source_rgb(FCr, 0, 0, 0);
+  FFontes.reset(pango_cairo_font_map_new());
+  FContexto.reset(pango_font_map_create_context(FFontes.get()));
+  // Millimetre units are small: rounded or hinted glyph positions would space the letters apart.
+  pango_context_set_round_glyph_positions(FContexto.get(), FALSE);
+  cairo_font_options_t* opcoes = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(opcoes, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(opcoes, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(FContexto.get(), opcoes);
+  cairo_font_options_destroy(opcoes);
+  pango_cairo_update_context(FCr, FContexto.get());
+}
+
+PangoLayout* TCanvas::NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte) {
+  PangoLayout* layout = pango_layout_new(FContexto.get());
+  std::unique_ptr<PangoFontDescription, TLiberarFonte> fonte(pango_font_description_from_string(kFamilia));
+  // The page is drawn in millimetres, so the font's size is given in them too.
+  pango_font_description_set_absolute_size(fonte.get(), aFonte.Tamanho / kPontosPorMm * PANGO_SCALE);
+  pango_font_description_set_weight(fonte.get(), aFonte.Negrito ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_layout_set_font_description(layout, fonte.get());
+  pango_layout_set_width(layout, static_cast<int>(std::max(w, 0.1) * PANGO_SCALE));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_alignment(layout, aFonte.Alinhamento == TAlinhamento::Centro    ? PANGO_ALIGN_CENTER
+                                     : aFonte.Alinhamento == TAlinhamento::Direita ? PANGO_ALIGN_RIGHT
+                                                                                   : PANGO_ALIGN_LEFT);
+  // Invalid UTF-8 would be refused whole; such bytes show as replacement characters instead.
+  gchar* valido = g_utf8_make_valid(aTexto.data(), static_cast<gssize>(aTexto.size()));
+  pango_layout_set_text(layout, valido, -1);
+  g_free(valido);
+  return layout;
 }
 
 TCanvas::~TCanvas() {
+  FContexto.reset();
+  FFontes.reset();
   if (FCr) cairo_destroy(FCr);
 }
 
@@ -106,11 +105,11 @@ void TCanvas::Preencher(double x, double y, double w, double h, double aCinza) {
 }
 
 double TCanvas::AlturaTexto(double w, const std::string& aTexto, const TFonte& aFonte) {
-  return AlturaLayout(Preparar(FCr, w, aTexto, aFonte).get());
+  return AlturaLayout(TLayout(NovoLayout(w, aTexto, aFonte)).get());
 }
 
 double TCanvas::Texto(double x, double y, double w, double h, const std::string& aTexto, const TFonte& aFonte) {
-  TLayout layout = Preparar(FCr, w, aTexto, aFonte);
+  TLayout layout(NovoLayout(w, aTexto, aFonte));
   cairo_save(FCr);
   cairo_rectangle(FCr, x, y, w, h);
   cairo_clip(FCr);

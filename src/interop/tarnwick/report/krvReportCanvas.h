@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ struct TLiberarSuperficie {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using TSuperficie = std::unique_ptr<cairo_surface_t, TLiberarSuperficie>;
+struct TLiberarObjeto {
+  void operator()(void* o) const { g_object_unref(o); }
+};
 
 class TCanvas {
 public:
@@ -52,8 +56,13 @@ public:
   void Faixa(double x, double y, double w, double h, const std::string& aTexto);
 
 private:
+  PangoLayout* NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte);
+
   TSuperficie FSuperficie;
   cairo_t* FCr = nullptr;
+  // A font map of the document's own, so that what it caches goes with the document.
+  std::unique_ptr<PangoFontMap, TLiberarObjeto> FFontes;
+  std::unique_ptr<PangoContext, TLiberarObjeto> FContexto;
   double FLargura;
   double FAltura;
 };

@@ -82,8 +82,6 @@ std::string Visualizador() {
 }  // namespace
 
 void TkrvTarnReport::Export(const TkrvPrintSettings& aSettings) {
-  if (aSettings.SaveAs.empty())
-    throw ETarnwickException("Arquivo de destino da exportação não informado (SalvarComo).");
   const TReportData dados = LerDados(aSettings.DataJson);
   std::string conteudo;
   if (aSettings.ExportFormat == 1) conteudo = Pdf(dados, aSettings);
