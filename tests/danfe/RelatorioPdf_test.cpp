@@ -104,7 +104,18 @@ TEST_F(RelatorioPdf, FixtureShowsTotalsInBrazilianFormatAndContinues) {
   EXPECT_EQ(Paginas(pdf), 2);
   EXPECT_TRUE(Contem(Texto(pdf, 2), "DADOS ADICIONAIS (CONTINUAÇÃO)"));
   EXPECT_TRUE(Contem(Texto(pdf, 2), "CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES"));
-  EXPECT_EQ(Paginas(Exportar(FixtureA(), "", "inteira.pdf")), 1);
+  const std::string inteira = Exportar(FixtureA(), "", "inteira.pdf");
+  EXPECT_EQ(Paginas(inteira), 1);
+  // A note without services has no services block.
+  EXPECT_FALSE(Contem(Texto(inteira), "CÁLCULO DO ISSQN"));
+}
+
+TEST_F(RelatorioPdf, ServicesBlockForANoteWithServices) {
+  const std::string nfe = rtl::StringReplace(
+      FixtureA(), "</ICMSTot>", "</ICMSTot><ISSQNtot><vServ>2500.00</vServ><vBC>2500.00</vBC><vISS>125.00</vISS></ISSQNtot>");
+  const std::string texto = Texto(Exportar(nfe));
+  for (const char* trecho : {"CÁLCULO DO ISSQN", "2.500,00", "125,00", "DADOS ADICIONAIS"})
+    EXPECT_TRUE(Contem(texto, trecho)) << trecho << "\n" << texto;
 }
 
 TEST_F(RelatorioPdf, SixtyItemsRunOverSeveralPagesWithTheContinuation) {

@@ -66,7 +66,10 @@ public:
       y = CabecalhoItens(y);
       for (; item < FPaginas[pagina].UltimoItem; ++item) y = Item(y, itens[item]);
       Faixas(inicioItens, fimItens - inicioItens);
-      if (pagina == 0) Adicionais(fimItens, "DADOS ADICIONAIS", N.Get("ObsContribuinte"), kAdicionais);
+      if (pagina == 0) {
+        Issqn(fimItens);
+        Adicionais(fimItens + IssqnAltura(), "DADOS ADICIONAIS", N.Get("ObsContribuinte"), kAdicionais);
+      }
       else if (pagina == 1 && !N.Get("ContinuaObsContribuinte").empty())
         Adicionais(fimItens, "DADOS ADICIONAIS (CONTINUAÇÃO)", N.Get("ContinuaObsContribuinte"), FContinuacao);
       Rodape();
@@ -98,7 +101,7 @@ private:
     std::size_t i = 0;
     do {
       const std::size_t pagina = FPaginas.size();
-      const double fim = pagina == 0 ? base - kAdicionais : base - (pagina == 1 ? FContinuacao : 0);
+      const double fim = pagina == 0 ? base - kAdicionais - IssqnAltura() : base - (pagina == 1 ? FContinuacao : 0);
       double y = M.Margem + (pagina == 0 ? alturaPrimeira : kCabecalho) + kTitulo + 4;
       const std::size_t inicio = i;
       while (i < aItens.size() && (y + AlturaItem(aItens[i]) <= fim || i == inicio)) y += AlturaItem(aItens[i++]);
@@ -306,6 +309,21 @@ private:
     }
     C.Caixa(X0, y, W, h, 0.05);
     return y + h;
+  }
+
+  // The services block, for a note that has services.
+  double IssqnAltura() const {
+    const std::string& servicos = N.Get("ValorTotServ");
+    return servicos.empty() || servicos == "0,00" ? 0 : kTitulo + kLinha;
+  }
+  void Issqn(double y) {
+    if (IssqnAltura() == 0) return;
+    y = Titulo(y, "CÁLCULO DO ISSQN");
+    const auto D = TAlinhamento::Direita;
+    Linha(y, {{"INSCRIÇÃO MUNICIPAL", N.Get("EmitIM"), 1},
+              {"VALOR TOTAL DOS SERVIÇOS", N.Get("ValorTotServ"), 1, D},
+              {"BASE DE CÁLCULO DO ISSQN", N.Get("BaseCalcISSQN"), 1, D},
+              {"VALOR DO ISSQN", N.Get("ValorTotISSQN"), 1, D}});
   }
 
   void Faixas(double y, double h) {
