@@ -15,6 +15,7 @@
 #include "DanfeTestUtil.h"
 #include "danfe/krvNFeDanfeImpressao.h"
 #include "rtl/FileDescriptor.h"
+#include "rtl/Paths.h"
 
 extern char** environ;
 
@@ -132,6 +133,7 @@ protected:
   void TearDown() override {
     if (FAnterior) SetReportEngineFactory(std::move(FAnterior));
     unsetenv("CUPS_SERVER");
+    unsetenv("TMPDIR");
     cupsSetServer(nullptr);
   }
   void Imprimir(const std::string& aExtra) {
@@ -159,9 +161,16 @@ TEST_F(RelatorioCups, JobArrivesWithItsCopiesAndSides) {
       {"Impressora=fila\r\nQtdeCopias=2\r\nImprimirFrenteVerso=Horizontal\r\n", 2, "two-sided-short-edge"},
       {"Impressora=fila\r\n", 1, "one-sided"},
   };
+  // The document goes to the scheduler from a private folder that is gone afterwards: it holds personal data.
+  const std::string temporaria = Dir / "tmp";
+  mkdir(temporaria.c_str(), 0700);
+  setenv("TMPDIR", temporaria.c_str(), 1);
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.Params);
     Imprimir(caso.Params);
+    int entradas = 0;
+    rtl::ForEachEntry(temporaria, [&](const std::string&) { ++entradas; });
+    EXPECT_EQ(entradas, 0);
     const TTrabalho t = UltimoTrabalho("fila");
     EXPECT_EQ(t.Copias, caso.Copias);
     EXPECT_EQ(t.Lados, caso.Lados);
