@@ -259,6 +259,18 @@ public:
   virtual std::string LoadTemplate(const std::string& aXMLFileName);
   virtual std::string EscaparTexto(const std::string& aTexto);
 
+  // ---- DANFE print parameters ---------------------------------------------------------------------------
+
+  // Clears the print parameters and fills them from the DANFE settings in their fixed order, each template
+  // key with the file LocalizarArquivoModelo finds; aCnpjDeTerceiro leaves the issuer's logo out.
+  virtual void MontarParametrosDanfe(bool aCnpjDeTerceiro);
+  // aArquivo when empty or an existing file; else the template folder's "Danfe/" + aArquivo, or
+  // + aAlternativo, when it exists; else EkrvNFeException "Arquivo de <aDescricao> não encontrado".
+  virtual std::string LocalizarArquivoModelo(const std::string& aDescricao, const std::string& aArquivo,
+                                             const std::string& aAlternativo);
+  // The print parameters of the operation under way.
+  const rtl::TStringList& ParametrosImpressao() const { return FPrintSettings; }
+
   // ---- Configuration file ----------------------------------------------------------------------------
 
   virtual void LoadConfig(const std::string& aConfigFile);
@@ -378,6 +390,11 @@ protected:
   virtual std::function<void()> GuardarConfiguracao();
   // The DANFE component and the web-service object follow VersaoManual.
   void SeguirVersaoManual();
+  // The template argument of a print operation, or the simplified DANFE's, in the portrait and landscape
+  // keys (the simplified DANFE only for the emission types 1 and 3 of aXml).
+  void AplicarModeloDanfe(const std::string& aArquivoModelo, const std::string& aXml);
+  // The export target, when given.
+  void DefinirSalvarComo(const std::string& aArquivo);
   // Error-log folder when the setting gives none.
   std::string DiretorioLogErroPadrao() const;
   // A secret written to the file: encrypted, or empty for an empty value; and read back.

@@ -9,6 +9,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
+#include "danfe/krvNFeDanfe.h"
 #include "rtl/Format.h"
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
@@ -223,6 +224,75 @@ std::string TkrvNFeDPEC::ConsultarDPEC(TParamConsDPEC aTpConsulta, const std::st
            [&](const std::exception&) {
              throw EkrvSoapException("Erro no envio do pacote de consulta DPEC", DiretorioLogErro());
            }});
+}
+
+// ---- The DANFE -------------------------------------------------------------------------------------------
+
+void TkrvNFeDPEC::PrepararDanfeDPEC(const std::string& aProtDPEC, const std::string& aDataHoraDPEC) {
+  if (aProtDPEC.empty()) throw EkrvCheckParams("Número de Protocolo do DPEC não foi informado", DiretorioLogErro());
+  if (aDataHoraDPEC.empty()) throw EkrvCheckParams("Data Hora do DPEC não foi informado", DiretorioLogErro());
+  MontarParametrosDanfe(false);
+}
+
+void TkrvNFeDPEC::AplicarModeloDPEC(const std::string& aArquivoModelo, const std::string& aLoteNotas,
+                                    const std::string& aProtDPEC, const std::string& aDataHoraDPEC) {
+  AplicarModeloDanfe(aArquivoModelo, aLoteNotas);
+  FPrintSettings.SetValue("ProtocoloDPEC", rtl::OneLine(aProtDPEC));
+  FPrintSettings.SetValue("DataHoraDPEC", rtl::OneLine(aDataHoraDPEC));
+}
+
+void TkrvNFeDPEC::ImprimirComponente(const std::string& aXml, void (TkrvNFeDanfe::*aOperacao)()) {
+  TkrvNFeDanfe& danfe = ObterDanfe();
+  danfe.SetParams(FPrintSettings.Text());
+  danfe.SetXML(aXml);
+  (danfe.*aOperacao)();
+}
+
+void TkrvNFeDPEC::ImprimirDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
+                                const std::string& aDataHoraDPEC, const std::string&,
+                                const std::string& aImpressora) {
+  PrepararDanfeDPEC(aProtDPEC, aDataHoraDPEC);
+  FPrintSettings.SetValue("Impressora", aImpressora);
+  FPrintSettings.Add("ProtocoloDPEC=" + rtl::OneLine(aProtDPEC));
+  FPrintSettings.Add("DataHoraDPEC=" + rtl::OneLine(aDataHoraDPEC));
+  ImprimirComponente(aLoteNotas, &TkrvNFeDanfe::Imprimir);
+}
+
+void TkrvNFeDPEC::VisualizarDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
+                                  const std::string& aDataHoraDPEC, const std::string& aArquivoModelo) {
+  PrepararDanfeDPEC(aProtDPEC, aDataHoraDPEC);
+  AplicarModeloDPEC(aArquivoModelo, aLoteNotas, aProtDPEC, aDataHoraDPEC);
+  ImprimirComponente(aLoteNotas, &TkrvNFeDanfe::Visualizar);
+}
+
+void TkrvNFeDPEC::EditarModeloDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
+                                    const std::string& aDataHoraDPEC, const std::string& aArquivoModelo) {
+  PrepararDanfeDPEC(aProtDPEC, aDataHoraDPEC);
+  AplicarModeloDPEC(aArquivoModelo, aLoteNotas, aProtDPEC, aDataHoraDPEC);
+  ImprimirComponente(aLoteNotas, &TkrvNFeDanfe::Editar);
+}
+
+void TkrvNFeDPEC::ExportarDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
+                                const std::string& aDataHoraDPEC, const std::string& aArquivoModelo, int aFormato,
+                                const std::string& aExportarParaArquivo) {
+  PrepararDanfeDPEC(aProtDPEC, aDataHoraDPEC);
+  AplicarModeloDPEC(aArquivoModelo, aLoteNotas, aProtDPEC, aDataHoraDPEC);
+  DefinirSalvarComo(rtl::OneLine(aExportarParaArquivo));
+  FPrintSettings.SetValue("FormatoExportacao", rtl::IntToStr(aFormato));
+  ImprimirComponente(aLoteNotas, &TkrvNFeDanfe::Exportar);
+}
+
+void TkrvNFeDPEC::PreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo) {
+  MontarParametrosDanfe(false);
+  AplicarModeloDPEC(aArquivoModelo, aLoteNotas, "000000000000000", "0000-00-00T00:00:00");
+  // A declaration inside the root element would leave the document malformed: it goes.
+  std::string notas = TkrvTarnUtils::RemoveBOM(aLoteNotas);
+  const std::size_t inicio = notas.find_first_not_of(" \t\r\n");
+  if (inicio != std::string::npos && notas.compare(inicio, 5, "<?xml") == 0) {
+    const std::size_t fim = notas.find("?>", inicio);
+    if (fim != std::string::npos) notas.erase(0, fim + 2);
+  }
+  ImprimirComponente("<root xmlns=\"" + GetNamespaceNFe() + "\">" + notas + "</root>", &TkrvNFeDanfe::Visualizar);
 }
 
 }  // namespace krv

@@ -41,6 +41,32 @@ public:
   virtual std::string EnviarDPEC(const std::string& aDPECAssinado, const std::string& aNumLote);
   // The query by access key (pcChaveNFe, 44 digits) or by registration number (pcRegDpec, 15 digits).
   virtual std::string ConsultarDPEC(TParamConsDPEC aTpConsulta, const std::string& aParam);
+
+  // ---- The DANFE of NF-e declared by DPEC, with the declaration's registration number and time ----------
+  // Print, preview, edit and export refuse an empty registration or time before the component is used.
+  // The print takes the templates of the settings (aArquivoModelo is not applied); the others apply it.
+  virtual void ImprimirDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
+                             const std::string& aDataHoraDPEC, const std::string& aArquivoModelo,
+                             const std::string& aImpressora);
+  virtual void VisualizarDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
+                               const std::string& aDataHoraDPEC, const std::string& aArquivoModelo);
+  virtual void EditarModeloDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
+                                 const std::string& aDataHoraDPEC, const std::string& aArquivoModelo);
+  // No file dialog: an empty target leaves the component's own.
+  virtual void ExportarDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
+                             const std::string& aDataHoraDPEC, const std::string& aArquivoModelo, int aFormato,
+                             const std::string& aExportarParaArquivo);
+  // The preview of NF-e not yet declared: the zero registration and time, the NF-e inside a root element.
+  virtual void PreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo);
+
+private:
+  // The checks of the registration and its time, then the print parameters.
+  void PrepararDanfeDPEC(const std::string& aProtDPEC, const std::string& aDataHoraDPEC);
+  // The template of the operation, the registration and its time in the print parameters.
+  void AplicarModeloDPEC(const std::string& aArquivoModelo, const std::string& aLoteNotas,
+                         const std::string& aProtDPEC, const std::string& aDataHoraDPEC);
+  // The parameters and the document handed to the component, which runs aOperacao.
+  void ImprimirComponente(const std::string& aXml, void (TkrvNFeDanfe::*aOperacao)());
 };
 
 }  // namespace krv

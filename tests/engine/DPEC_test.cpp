@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
@@ -13,6 +15,7 @@
 #include "rtl/Strings.h"
 #include "engine/ContingenciaTestEnv.h"
 #include "engine/krvNFeDPEC.h"
+#include "support/FakeServices.h"
 #include "support/TestPki.h"
 
 namespace krv::test {
@@ -203,5 +206,110 @@ TEST_F(DPECTest, ItsConfigurationLivesInTheSectionDPEC) {
   EXPECT_EQ(Dpec.DanfeSettings().LogotipoEmitente(), "novo.bmp");
 }
 
+// The DANFE of NF-e declared by DPEC, through the DANFE component's interface (a recording double here).
+class DPECDanfeTest : public EngineTest {
+protected:
+  DPECDanfeTest() {
+    Dpec.SetDiretorioTemplates(Modulo() + "Templates/");
+    for (const char* modelo : {"Retrato.rtm", "Paisagem.rtm", "RetratoCanc.rtm", "resumo.rtm"})
+      Escrever(Pasta() + modelo, "rtm");
+  }
+  std::string Pasta() const { return Modulo() + "Templates/vm50/DPEC/Danfe/"; }
+  const FakeDanfeState::Operation& Ultima() const { return Estado.Operations.back(); }
+
+  FakeDanfeState Estado;
+  ScopedFakeDanfe Fake{Estado};
+  TkrvNFeDPEC Dpec;
+  const std::string Nota = NFe20();
+};
+
+TEST_F(DPECDanfeTest, EachOperationPrintsTheDeclaredNFeWithItsRegistration) {
+  struct Caso {
+    const char* Operacao;
+    std::function<void()> Chamada;
+    const char* Modelo;  // "ModeloRetrato" the operation hands on
+  } casos[] = {
+      {"Imprimir", [&] { Dpec.ImprimirDanfe(Nota, "351100000000001", "2010-05-10T10:00:00", "meu.rtm", "HP"); },
+       nullptr},
+      {"Visualizar", [&] { Dpec.VisualizarDanfe(Nota, "351100000000001", "2010-05-10T10:00:00", "meu.rtm"); },
+       "meu.rtm"},
+      {"Editar", [&] { Dpec.EditarModeloDanfe(Nota, "351100000000001", "2010-05-10T10:00:00", "meu.rtm"); },
+       "meu.rtm"},
+      {"Exportar",
+       [&] { Dpec.ExportarDanfe(Nota, "351100000000001", "2010-05-10T10:00:00", "meu.rtm", 1, Arquivo("d.pdf")); },
+       "meu.rtm"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Operacao);
+    c.Chamada();
+    const FakeDanfeState::Operation& op = Ultima();
+    EXPECT_EQ(op.Name, c.Operacao);
+    EXPECT_EQ(op.XML, Nota);
+    EXPECT_EQ(op.Param("ProtocoloDPEC"), "351100000000001");
+    EXPECT_EQ(op.Param("DataHoraDPEC"), "2010-05-10T10:00:00");
+    EXPECT_EQ(op.Param("QtdeCopias"), "2");
+    EXPECT_EQ(op.Param("FraseContingencia"),
+              "DANFE impresso em contingência - DPEC regularmente recebida pela Receita Federal do Brasil");
+    // The print keeps the templates of the settings.
+    EXPECT_EQ(op.Param("ModeloRetrato"), c.Modelo ? std::string(c.Modelo) : Pasta() + "Retrato.rtm");
+  }
+  EXPECT_EQ(Estado.Operations[0].Param("Impressora"), "HP");
+  EXPECT_EQ(Ultima().Param("SalvarComo"), Arquivo("d.pdf"));
+  EXPECT_EQ(Ultima().Param("FormatoExportacao"), "1");
+  EXPECT_EQ(Estado.Created, 1);
+}
+
+TEST_F(DPECDanfeTest, AMissingRegistrationOrTimeFailsBeforeTheComponentIsUsed) {
+  using TOperacao = std::function<void(const std::string&, const std::string&)>;
+  const TOperacao operacoes[] = {
+      [&](const std::string& p, const std::string& d) { Dpec.ImprimirDanfe(Nota, p, d, "", ""); },
+      [&](const std::string& p, const std::string& d) { Dpec.VisualizarDanfe(Nota, p, d, ""); },
+      [&](const std::string& p, const std::string& d) { Dpec.EditarModeloDanfe(Nota, p, d, ""); },
+      [&](const std::string& p, const std::string& d) { Dpec.ExportarDanfe(Nota, p, d, "", 1, ""); },
+  };
+  for (const TOperacao& op : operacoes) {
+    EXPECT_EQ(MensagemDe<EkrvCheckParams>([&] { op("", "2010-05-10T10:00:00"); }),
+              "Número de Protocolo do DPEC não foi informado");
+    EXPECT_EQ(MensagemDe<EkrvCheckParams>([&] { op("351100000000001", ""); }), "Data Hora do DPEC não foi informado");
+  }
+  EXPECT_EQ(Estado.Created, 0);
+  EXPECT_TRUE(Estado.Operations.empty());
+}
+
+TEST_F(DPECDanfeTest, ThePreviewShowsTheZeroRegistrationAroundAWellFormedDocument) {
+  Dpec.PreverDanfe("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Nota, "");
+  const FakeDanfeState::Operation& op = Ultima();
+  EXPECT_EQ(op.Name, "Visualizar");
+  EXPECT_EQ(op.XML, "<root xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + Nota + "</root>");
+  EXPECT_EQ(op.Param("ProtocoloDPEC"), "000000000000000");
+  EXPECT_EQ(op.Param("DataHoraDPEC"), "0000-00-00T00:00:00");
+}
+
+TEST_F(DPECDanfeTest, ThePrintParametersFollowTheirOrderAndFindTheirTemplates) {
+  Dpec.DanfeSettings().SetModeloPaisagem("meu.rtm");       // only in the template folder
+  Dpec.DanfeSettings().SetModeloRetratoCancelamento("x.rtm");  // nowhere: its alternative
+  Escrever(Pasta() + "meu.rtm", "rtm");
+  Dpec.MontarParametrosDanfe(true);
+  const rtl::TStringList& p = Dpec.ParametrosImpressao();
+  const std::vector<std::string> chaves = {
+      "QtdeCopias", "Versao", "ModeloRetrato", "ModeloPaisagem", "ModeloRetratoCancelamento", "ModeloDanfeXmlResumo",
+      "LogotipoEmitente", "FraseContingencia", "FraseHomologacao", "VersaoManual", "LineDelimiter", "InfCplMaxCol",
+      "InfCplMaxRow", "InfCplQuebrarLinhaAut", "ImprimirVolume", "ImprimirDuplicata", "MensagemPartilhaAutomatica",
+      "MensagemFCP", "ImprimirUnidadeTributada", "ModeloRTMCCe", "ImprimirObsCont", "ImprimirFrenteVerso",
+      "ImprimirLocalRetiradaEntrega", "ConfigTextoRodapeEsq", "ConfigTextoRodapeDir", "MensagemIcmsDesonerado",
+      "EmailEmitente", "ImprimirVlrTotalDanfeSimplificado", "MensagemIcmsMonofasico", "ExibirAcrescimoEDesconto"};
+  ASSERT_EQ(static_cast<std::size_t>(p.Count()), chaves.size());
+  for (std::size_t i = 0; i < chaves.size(); ++i) EXPECT_EQ(p.Names(static_cast<int>(i)), chaves[i]);
+  EXPECT_EQ(p.Values("Versao"), "5.0");
+  EXPECT_EQ(p.Values("ModeloRetrato"), Pasta() + "Retrato.rtm");
+  EXPECT_EQ(p.Values("ModeloPaisagem"), Pasta() + "meu.rtm");
+  EXPECT_EQ(p.Values("ModeloRetratoCancelamento"), Pasta() + "RetratoCanc.rtm");
+
+  Dpec.DanfeSettings().SetModeloRetrato("nenhum.rtm");
+  rtl::DeleteFile(Pasta() + "retrato.rtm");
+  rtl::DeleteFile(Pasta() + "Retrato.rtm");
+  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { Dpec.MontarParametrosDanfe(false); }),
+            "Arquivo de Modelo Retrato não encontrado: \"nenhum.rtm\"");
+}
 }  // namespace
 }  // namespace krv::test
