@@ -268,8 +268,6 @@ public:
   // + aAlternativo, when it exists; else EkrvNFeException "Arquivo de <aDescricao> não encontrado".
   virtual std::string LocalizarArquivoModelo(const std::string& aDescricao, const std::string& aArquivo,
                                              const std::string& aAlternativo);
-  // The print parameters of the operation under way.
-  const rtl::TStringList& ParametrosImpressao() const { return FPrintSettings; }
 
   // ---- Configuration file ----------------------------------------------------------------------------
 

@@ -286,18 +286,20 @@ TEST_F(DPECDanfeTest, ThePreviewShowsTheZeroRegistrationAroundAWellFormedDocumen
 }
 
 TEST_F(DPECDanfeTest, ThePrintParametersFollowTheirOrderAndFindTheirTemplates) {
-  Dpec.DanfeSettings().SetModeloPaisagem("meu.rtm");       // only in the template folder
+  Dpec.DanfeSettings().SetModeloPaisagem("meu.rtm");           // only in the template folder
   Dpec.DanfeSettings().SetModeloRetratoCancelamento("x.rtm");  // nowhere: its alternative
   Escrever(Pasta() + "meu.rtm", "rtm");
-  Dpec.MontarParametrosDanfe(true);
-  const rtl::TStringList& p = Dpec.ParametrosImpressao();
+  Dpec.PreverDanfe(Nota, "");
+  rtl::TStringList p;
+  p.SetText(Ultima().Params);
   const std::vector<std::string> chaves = {
       "QtdeCopias", "Versao", "ModeloRetrato", "ModeloPaisagem", "ModeloRetratoCancelamento", "ModeloDanfeXmlResumo",
       "LogotipoEmitente", "FraseContingencia", "FraseHomologacao", "VersaoManual", "LineDelimiter", "InfCplMaxCol",
       "InfCplMaxRow", "InfCplQuebrarLinhaAut", "ImprimirVolume", "ImprimirDuplicata", "MensagemPartilhaAutomatica",
       "MensagemFCP", "ImprimirUnidadeTributada", "ModeloRTMCCe", "ImprimirObsCont", "ImprimirFrenteVerso",
       "ImprimirLocalRetiradaEntrega", "ConfigTextoRodapeEsq", "ConfigTextoRodapeDir", "MensagemIcmsDesonerado",
-      "EmailEmitente", "ImprimirVlrTotalDanfeSimplificado", "MensagemIcmsMonofasico", "ExibirAcrescimoEDesconto"};
+      "EmailEmitente", "ImprimirVlrTotalDanfeSimplificado", "MensagemIcmsMonofasico", "ExibirAcrescimoEDesconto",
+      "ProtocoloDPEC", "DataHoraDPEC"};
   ASSERT_EQ(static_cast<std::size_t>(p.Count()), chaves.size());
   for (std::size_t i = 0; i < chaves.size(); ++i) EXPECT_EQ(p.Names(static_cast<int>(i)), chaves[i]);
   EXPECT_EQ(p.Values("Versao"), "5.0");
@@ -305,11 +307,13 @@ TEST_F(DPECDanfeTest, ThePrintParametersFollowTheirOrderAndFindTheirTemplates) {
   EXPECT_EQ(p.Values("ModeloPaisagem"), Pasta() + "meu.rtm");
   EXPECT_EQ(p.Values("ModeloRetratoCancelamento"), Pasta() + "RetratoCanc.rtm");
 
+  // A template found nowhere stops the operation before the component is used.
   Dpec.DanfeSettings().SetModeloRetrato("nenhum.rtm");
-  rtl::DeleteFile(Pasta() + "retrato.rtm");
   rtl::DeleteFile(Pasta() + "Retrato.rtm");
-  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { Dpec.MontarParametrosDanfe(false); }),
+  const std::size_t antes = Estado.Operations.size();
+  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { Dpec.PreverDanfe(Nota, ""); }),
             "Arquivo de Modelo Retrato não encontrado: \"nenhum.rtm\"");
+  EXPECT_EQ(Estado.Operations.size(), antes);
 }
 }  // namespace
 }  // namespace krv::test

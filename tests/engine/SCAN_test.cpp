@@ -45,10 +45,16 @@ protected:
     Escrever(pasta + "pedido_consultarecibo.xml",
              "<consReciNFe xmlns=\"" + kNfe + "\" versao=\"2.00\"><tpAmb>%s</tpAmb><nRec>%s</nRec></consReciNFe>");
     Escrever(pasta + "pedido_consultarecibo.soap", Envelope("NfeRetRecepcao2"));
+    Escrever(pasta + "pedido_status.xml", "<consStatServ xmlns=\"" + kNfe +
+                                              "\" versao=\"2.00\"><tpAmb>%s</tpAmb><cUF>%s</cUF><xServ>STATUS</xServ>"
+                                              "</consStatServ>");
+    Escrever(pasta + "pedido_status.soap", Envelope("NfeStatusServico2"));
     Escrever(pasta + "envioxml_dest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"2.00\" xmlns=\"" +
                                               kNfe + "\">%s<protNFe versao=\"2.00\">%s</protNFe></nfeProc>");
     Escrever(Arquivo("nfeServidoresHomSCAN.ini"),
-             ServidoresAN({{"NfeRecepcao2", "NfeRecepcao2"}, {"NfeRetRecepcao2", "NfeRetRecepcao2"}}));
+             ServidoresAN({{"NfeRecepcao2", "NfeRecepcao2"},
+                           {"NfeRetRecepcao2", "NfeRetRecepcao2"},
+                           {"NfeStatusServico2", "NfeStatusServico2"}}));
     EsquemasVm50();
     ConfigurarNoSimulador(Scan, "nfeServidoresHomSCAN.ini");
     Scan.SetCNPJ("12345678000195");
@@ -98,6 +104,13 @@ TEST_F(SCANTest, AnNFeIssuedInSCANIsRewrittenSignedAuthorisedAndDistributed) {
   ASSERT_TRUE(rtl::FileExists(arquivo));
   EXPECT_TRUE(XmllintValidates(Texto(arquivo), SchemasDir() + "PL_006u/procNFe_v2.00.xsd", &saida)) << saida;
   EXPECT_TRUE(XmlsecVerifies(Texto(arquivo), "infNFe", TestPki().CaCert, &saida)) << saida;
+}
+
+TEST_F(SCANTest, TheNationalStatusServiceAnswersInLayout200) {
+  const std::string status = Scan.StatusDoServico();
+  EXPECT_THAT(status, HasSubstr("<retConsStatServ xmlns=\"" + kNfe + "\" versao=\"2.00\">"));
+  EXPECT_THAT(status, HasSubstr("<cStat>107</cStat>"));
+  EXPECT_THAT(status, HasSubstr("<cUF>35</cUF>"));
 }
 
 TEST_F(SCANTest, ANewEngineIssuesInSeries900WithEmissionType3ThroughTheNationalEnvironment) {
