@@ -49,12 +49,17 @@ protected:
                                               "\" versao=\"2.00\"><tpAmb>%s</tpAmb><cUF>%s</cUF><xServ>STATUS</xServ>"
                                               "</consStatServ>");
     Escrever(pasta + "pedido_status.soap", Envelope("NfeStatusServico2"));
+    Escrever(pasta + "pedido_consultanf.xml", "<consSitNFe xmlns=\"" + kNfe +
+                                                  "\" versao=\"2.01\"><tpAmb>%s</tpAmb><xServ>CONSULTAR</xServ>"
+                                                  "<chNFe>%s</chNFe></consSitNFe>");
+    Escrever(pasta + "pedido_consultanf.soap", Envelope("NfeConsulta2"));
     Escrever(pasta + "envioxml_dest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"2.00\" xmlns=\"" +
                                               kNfe + "\">%s<protNFe versao=\"2.00\">%s</protNFe></nfeProc>");
     Escrever(Arquivo("nfeServidoresHomSCAN.ini"),
              ServidoresAN({{"NfeRecepcao2", "NfeRecepcao2"},
                            {"NfeRetRecepcao2", "NfeRetRecepcao2"},
-                           {"NfeStatusServico2", "NfeStatusServico2"}}));
+                           {"NfeStatusServico2", "NfeStatusServico2"},
+                           {"NfeConsulta2", "NfeConsulta2"}}));
     EsquemasVm50();
     ConfigurarNoSimulador(Scan, "nfeServidoresHomSCAN.ini");
     Scan.SetCNPJ("12345678000195");
@@ -104,6 +109,11 @@ TEST_F(SCANTest, AnNFeIssuedInSCANIsRewrittenSignedAuthorisedAndDistributed) {
   ASSERT_TRUE(rtl::FileExists(arquivo));
   EXPECT_TRUE(XmllintValidates(Texto(arquivo), SchemasDir() + "PL_006u/procNFe_v2.00.xsd", &saida)) << saida;
   EXPECT_TRUE(XmlsecVerifies(Texto(arquivo), "infNFe", TestPki().CaCert, &saida)) << saida;
+
+  // The national environment knows it by its new key.
+  const std::string situacao = Scan.ConsultarNF(chave);
+  EXPECT_THAT(situacao, HasSubstr("<retConsSitNFe xmlns=\"" + kNfe + "\" versao=\"2.01\">"));
+  EXPECT_THAT(situacao, HasSubstr("<cStat>100</cStat>"));
 }
 
 TEST_F(SCANTest, TheNationalStatusServiceAnswersInLayout200) {

@@ -175,8 +175,11 @@ def handle_consulta(state, msg, raw, ctx):
         extra = known["prot"] + "".join(events)
     else:
         status, extra = tag("cStat", "100") + tag("xMotivo", "Autorizado o uso da NF-e"), known["prot"] + "".join(events)
-    return '<retConsSitNFe xmlns="%s" versao="4.00">%s%s%s%s%s%s</retConsSitNFe>' % (
-        sim_checks.NFE_NS, head, status, tag("cUF", cuf), tag("dhRecbto", now_text()), tag("chNFe", chave), extra)
+    # The older layout has no time of the answer.
+    layout = ctx.get("layout", "4.00")
+    when = tag("dhRecbto", now_text()) if layout == "4.00" else ""
+    return '<retConsSitNFe xmlns="%s" versao="%s">%s%s%s%s%s%s</retConsSitNFe>' % (
+        sim_checks.NFE_NS, layout, head, status, tag("cUF", cuf), when, tag("chNFe", chave), extra)
 
 
 def handle_status(state, msg, raw, ctx):
@@ -462,10 +465,10 @@ def reject_recibo(state, msg, cstat, motivo, layout="4.00"):
         tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()) if layout == "4.00" else ""]))
 
 
-def reject_sit(state, msg, cstat, motivo):
-    return '<retConsSitNFe xmlns="%s" versao="4.00">%s</retConsSitNFe>' % (sim_checks.NFE_NS, "".join([
+def reject_sit(state, msg, cstat, motivo, layout="4.00"):
+    return '<retConsSitNFe xmlns="%s" versao="%s">%s</retConsSitNFe>' % (sim_checks.NFE_NS, layout, "".join([
         tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC), tag("cStat", cstat),
-        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()),
+        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()) if layout == "4.00" else "",
         tag("chNFe", (text_of(msg, "nfe:chNFe") + "0" * 44)[:44] if text_of(msg, "nfe:chNFe").isdigit() else "0" * 44)]))
 
 
@@ -557,6 +560,10 @@ SERVICES = [
             result="nfeRetRecepcao2Result",
             rejection=lambda state, msg, cstat, motivo: reject_recibo(state, msg, cstat, motivo, "2.00"),
             layout="2.00", older=True),
+    Service("NfeConsulta2", ["NfeConsulta2"], "NfeConsulta2", ["/wsdl/NfeConsulta2/nfeConsultaNF2"], "consSitNFe",
+            fixed("consSitNFe_v2.01.xsd"), "retConsSitNFe_v2.01.xsd", handle_consulta, result="nfeConsultaNF2Result",
+            rejection=lambda state, msg, cstat, motivo: reject_sit(state, msg, cstat, motivo, "2.01"),
+            layout="2.01", older=True),
     # The DPEC declaration and its query, at the national environment.
     Service("SCERecepcaoRFB", ["SCERecepcaoRFB"], "SCERecepcaoRFB", ["/wsdl/SCERecepcaoRFB/sceRecepcaoDPEC"],
             "envDPEC", no_schema, None, handle_dpec, result="sceRecepcaoDPECResult",
