@@ -96,28 +96,29 @@ void TkrvNFeDPEC::SelecionarNFeInterface() {
 
 // ---- Configuration ---------------------------------------------------------------------------------------
 
+// The engine base's entry points and keys: the DPEC engine counts no usage and has no NF-e settings.
 void TkrvNFeDPEC::LoadConfig(const std::string& aConfigFile) {
   SetSectionINI(kSecao);
-  TkrvNFe::LoadConfig(aConfigFile);
+  TkrvCustomNFe::LoadConfig(aConfigFile);
 }
 
 void TkrvNFeDPEC::LoadConfig(rtl::TCustomIniFile* aIniContent) {
   SetSectionINI(kSecao);
-  TkrvNFe::LoadConfig(aIniContent);
+  TkrvCustomNFe::LoadConfig(aIniContent);
 }
 
 void TkrvNFeDPEC::SaveConfig(const std::string& aConfigFile) {
   SetSectionINI(kSecao);
-  TkrvNFe::SaveConfig(aConfigFile);
+  TkrvCustomNFe::SaveConfig(aConfigFile);
 }
 
 void TkrvNFeDPEC::SaveConfig(rtl::TCustomIniFile* aIniContent) {
   SetSectionINI(kSecao);
-  TkrvNFe::SaveConfig(aIniContent);
+  TkrvCustomNFe::SaveConfig(aIniContent);
 }
 
 void TkrvNFeDPEC::LerConfiguracao() {
-  TkrvNFe::LerConfiguracao();
+  TkrvCustomNFe::LerConfiguracao();
   rtl::TCustomIniFile& ini = ConfigINI();
   const std::string secao = SectionINI();
   SetArquivoServidoresHom(ini.ReadString(secao, "ArquivoServidoresHom", kServidoresHomPadrao));
@@ -127,7 +128,7 @@ void TkrvNFeDPEC::LerConfiguracao() {
 }
 
 void TkrvNFeDPEC::GravarConfiguracao() {
-  TkrvNFe::GravarConfiguracao();
+  TkrvCustomNFe::GravarConfiguracao();
   rtl::TCustomIniFile& ini = ConfigINI();
   const std::string secao = SectionINI();
   ini.WriteString(secao, "ArquivoServidoresHom", FArquivoServidoresHom);

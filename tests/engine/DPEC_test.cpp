@@ -201,9 +201,13 @@ TEST_F(DPECTest, ItsConfigurationLivesInTheSectionDPEC) {
   rtl::TMemIniFile salva(Arquivo("salva.ini"));
   EXPECT_EQ(salva.ReadString("DPEC", "LogotipoEmitente", ""), "empresa.bmp");
   EXPECT_EQ(salva.ReadString("DPEC", "ArquivoServidoresHom", ""), "nfeServidoresHomDPEC.ini");
-  Escrever(ini, "[DPEC]\r\nLogotipoEmitente=novo.bmp\r\n");
+  EXPECT_FALSE(salva.ValueExists("DPEC", "MaxSizeLoteEnvio"));  // no NF-e settings
+  // Usage is not counted, even in diagnostic mode without a software house.
+  Escrever(ini, "[DPEC]\r\nLogotipoEmitente=novo.bmp\r\nDiagnosticMode=1\r\n");
   Dpec.LoadConfig(ini);
   EXPECT_EQ(Dpec.DanfeSettings().LogotipoEmitente(), "novo.bmp");
+  EXPECT_TRUE(Dpec.DiagnosticMode());
+  Dpec.SaveConfig(Arquivo("salva.ini"));
 }
 
 // The DANFE of NF-e declared by DPEC, through the DANFE component's interface (a recording double here).
