@@ -434,6 +434,8 @@ protected:
   void ComIniEmprestado(rtl::TCustomIniFile& aIni, const std::function<void()>& fn);
   // The DANFE component given the parameters and the document of a print operation (krvNFeImpressao.cpp).
   void PreparaImpressao(const std::string& aLoteNotas, const std::string& aArquivoModelo, bool aCnpjDeTerceiro);
+  // The template argument of a print operation, or the simplified DANFE's, in the portrait and landscape
+  // keys (the simplified DANFE only for the emission types 1 and 3 of aXml).
   void AplicarModeloDanfe(const std::string& aArquivoModelo, const std::string& aXml);
   std::string PrepararXmlImpressao(const std::string& aXml);
   void DefinirSalvarComo(const std::string& aArquivo);

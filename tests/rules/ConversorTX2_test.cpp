@@ -225,7 +225,7 @@ TEST(ConversorTX2, AValueOutsideTheHostsCodePageComesBackAsAQuestionMark) {
 
 const char kVendaJson[] = R"({"NFe": [{
   "versao_A02": "4.00", "cUF_B02": 35, "cNF_B03": "9", "natOp_B04": "VENDA", "mod_B06": "55", "serie_B07": "1",
-  "nNF_B08": 9, "dEmi_B09": "2024-05-10", "tpNF_B11": "1", "tpAmb_B24": "2", "verProc_B27": null,
+  "nNF_B08": 9, "dhEmi_B09": "2024-05-10T10:00:00-03:00", "tpNF_B11": "1", "tpEmis_B22": "1", "tpAmb_B24": "2", "verProc_B27": null,
   "CNPJ_C02": "12345678000195", "xNome_C03": "EMPRESA TESTE LTDA", "CRT_C21": "3",
   "CNPJ_E02": "11222333000181", "xNome_E04": "CLIENTE", "UF_E12": "SP",
   "itens": [
@@ -354,7 +354,7 @@ TEST(ConversorLotes, InstallingTheConverterMakesTheFacadesRunTheirRules) {
   nfe.SetValidaRegrasNegocioKorva(true);
   nfe.Incluir();
   for (auto [campo, valor] : {std::pair{"cUF_B02", "35"}, {"natOp_B04", "VENDA"}, {"mod_B06", "55"}, {"serie_B07", "1"},
-                              {"nNF_B08", "77"}, {"tpNF_B11", "1"}, {"tpAmb_B24", "2"}, {"dEmi_B09", "2024-01-01"},
+                              {"nNF_B08", "77"}, {"tpNF_B11", "1"}, {"tpEmis_B22", "1"}, {"tpAmb_B24", "2"}, {"dhEmi_B09", "2024-01-01T10:00:00-03:00"},
                               {"CNPJ_C02", "12345678000195"}, {"xNome_C03", "E"}})
     nfe.Campo(campo).SetAsString(valor);
   nfe.Salvar();

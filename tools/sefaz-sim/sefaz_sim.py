@@ -9,7 +9,12 @@ against the official schemas of --schemas (cStat 215 when it fails) and its NF-e
 signatures verified with `xmlsec1 --verify` (cStat 297); otherwise answered as the authority does.
 
   sefaz_sim.py --cert server.pem --key server-key.pem --client-ca ca.pem --schemas <PL_009_V4 folder>
-               [--state-dir DIR] [--uf 35] [--no-validate] [--no-verify] [--check-replies]
+               [--older-schemas <PL_006u folder>] [--state-dir DIR] [--uf 35] [--no-validate] [--no-verify]
+               [--check-replies]
+
+The services of the older manual (layout 2.00, the SCAN contingency and the DPEC declaration) validate
+against --older-schemas, by default the folder PL_006u beside --schemas; the DPEC messages have no
+official schema there and are checked by their handlers only.
 
 When it listens it prints "PORT <n>" on one line of standard output and writes nothing more there.
 
@@ -263,13 +268,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         state = self.server.state
         ctx = dict(opts, verify=self.server.verify, pending=int(opts.get("pending", "0") or 0),
-                   verdict=opts.get("verdict", "100"), event=opts.get("event", "135"))
+                   verdict=opts.get("verdict", "100"), event=opts.get("event", "135"), layout=service.layout)
+        schemas = self.server.older_schemas if service.older else self.server.schemas
         if msg is None:
             reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
         else:
             ok, why = (True, "")
-            if self.server.validate:
-                ok, why = sim_checks.validate(msg_text, os.path.join(self.server.schemas, service.request_schema(msg)))
+            xsd = service.request_schema(msg)
+            if self.server.validate and xsd:
+                ok, why = sim_checks.validate(msg_text, os.path.join(schemas, xsd))
             if not ok:
                 reply = service.rejection(state, msg, "215", "Rejeição: Falha no schema XML: " + tidy_reason(why))
             else:
@@ -277,9 +284,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     reply = service.handler(state, msg, msg_text, ctx)
                 except sim_services.Reject as r:
                     reply = service.rejection(state, msg, r.cstat, r.motivo)
-        if self.server.check_replies:
+        if self.server.check_replies and service.reply_schema:
             schema = service.reply_schema(msg) if callable(service.reply_schema) else service.reply_schema
-            ok, why = sim_checks.validate(reply, os.path.join(self.server.schemas, schema))
+            ok, why = sim_checks.validate(reply, os.path.join(schemas, schema))
             if not ok:
                 return 500, soap_fault("soap:Receiver", "Resposta do simulador fora do schema: " + why)
         return 200, envelope(service, reply)
@@ -299,6 +306,7 @@ def main():
     ap.add_argument("--key", required=True)
     ap.add_argument("--client-ca", help="CA the client certificate must come from; none: no client certificate")
     ap.add_argument("--schemas", required=True, help="folder of the official layout 4.00 schemas")
+    ap.add_argument("--older-schemas", help="folder of the older manual's schemas (default: PL_006u beside --schemas)")
     ap.add_argument("--state-dir", default=".")
     ap.add_argument("--uf", default="35", help="state code used when a message carries none")
     ap.add_argument("--no-validate", action="store_true")
@@ -318,6 +326,8 @@ def main():
     server.state = sim_services.State(args.uf)
     server.state_dir = args.state_dir
     server.schemas = args.schemas
+    server.older_schemas = args.older_schemas or os.path.join(os.path.dirname(os.path.abspath(args.schemas)),
+                                                              "PL_006u")
     server.validate = not args.no_validate
     server.verify = not args.no_verify
     server.check_replies = args.check_replies
