@@ -336,8 +336,9 @@ std::string TkrvNFeTemplateVersaoUF::getEventoXmlDest_Xml() const {
   return Concat({kDeclMinusc, Raiz("procEventoNFe", "1.00"), "%s%s</procEventoNFe>"});
 }
 
+// procEventoNFe is of version 1.00 whatever the layout: its schema accepts nothing else.
 std::string TkrvNFeTemplateVersaoUF::getManXmlEventoDest_Xml() const {
-  return Concat({kDeclMinusc, Raiz("procEventoNFe", GetVersaoLayout()), "%s%s</procEventoNFe>"});
+  return Concat({kDeclMinusc, Raiz("procEventoNFe", "1.00"), "%s%s</procEventoNFe>"});
 }
 
 std::string TkrvNFeTemplateVersaoUF::getInutXmlDest_Xml() const {

@@ -1,6 +1,8 @@
 #include "danfe/krvDanfeRelatorio.h"
 
 #include "common/krvNFeException.h"
+#include "interop/tarnwick/krvTarnError.h"
+#include "interop/tarnwick/report/krvTarnReport.h"
 
 namespace krv {
 
@@ -21,6 +23,23 @@ private:
   }
 };
 
+class TReportEnginePdf : public TkrvReportEngine {
+public:
+  void PrintReport() override { Chamar(&TkrvTarnReport::Print); }
+  void PreviewReport() override { Chamar(&TkrvTarnReport::Preview); }
+  void EditReport() override { Chamar(&TkrvTarnReport::Edit); }
+  void ExportReport() override { Chamar(&TkrvTarnReport::Export); }
+
+private:
+  void Chamar(void (*aRelatorio)(const TkrvPrintSettings&)) {
+    try {
+      aRelatorio(PrintSettings());
+    } catch (const ETarnwickException& e) {
+      throw EkrvNFeReportException(e.Message(), "");
+    }
+  }
+};
+
 TkrvReportEngineFactory Padrao() {
   return [] { return std::unique_ptr<TkrvReportEngine>(std::make_unique<TReportEngineIndisponivel>()); };
 }
@@ -31,6 +50,10 @@ TkrvReportEngineFactory& Fabrica() {
 }
 
 }  // namespace
+
+TkrvReportEngineFactory MotorRelatoriosPdf() {
+  return [] { return std::unique_ptr<TkrvReportEngine>(std::make_unique<TReportEnginePdf>()); };
+}
 
 std::unique_ptr<TkrvReportEngine> CriarReportEngine() { return Fabrica()(); }
 

@@ -1,26 +1,15 @@
 // The report engine as the DANFE component sees it: the print settings of one job and the four report
-// calls, which render Template with DataJson. The engine is made through a factory that the report layer
-// installs; until then every call fails saying so.
+// calls, which render Template with DataJson. The engine is made through a factory; until the PDF engine
+// is installed every call fails saying so.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace krv {
+#include "interop/tarnwick/report/krvReportSettings.h"
 
-struct TkrvPrintSettings {
-  std::string Template;
-  std::string Printer;  // empty: the default printer
-  std::string SaveAs;
-  std::string Xml;
-  std::string Params;
-  int Copies = 1;
-  std::string DataJson;
-  int ExportFormat = 1;  // 1 PDF, 2 HTML
-  std::string Logo;
-  int Duplex = 0;  // 0 one side, 1 long edge, 2 short edge
-};
+namespace krv {
 
 class TkrvReportEngine {
 public:
@@ -41,5 +30,8 @@ using TkrvReportEngineFactory = std::function<std::unique_ptr<TkrvReportEngine>(
 std::unique_ptr<TkrvReportEngine> CriarReportEngine();
 // Installs a factory and returns the one it replaces; an empty one restores the default.
 TkrvReportEngineFactory SetReportEngineFactory(TkrvReportEngineFactory aFactory);
+// The engine that renders PDF and HTML with the built-in layouts and prints through CUPS; its failures
+// raise EkrvNFeReportException.
+TkrvReportEngineFactory MotorRelatoriosPdf();
 
 }  // namespace krv

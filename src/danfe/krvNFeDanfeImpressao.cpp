@@ -146,6 +146,7 @@ void TkrvNFeDanfeImpressao::LimparDataSets() {
 void InstalarDanfe() {
   SetNFeDanfeFactory([] { return std::unique_ptr<TkrvNFeDanfe>(std::make_unique<TkrvNFeDanfeImpressao>()); });
   InstalarDanfeDados30();
+  SetReportEngineFactory(MotorRelatoriosPdf());
 }
 
 }  // namespace krv

@@ -69,7 +69,7 @@ private:
   std::string fDocumento;
 };
 
-// Installs the DANFE component and the layout 3.0 print data as what the engines create.
+// Installs the DANFE component, the layout 3.0 print data and the PDF report engine as what the engines create.
 void InstalarDanfe();
 
 }  // namespace krv

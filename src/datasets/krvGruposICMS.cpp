@@ -53,7 +53,8 @@ constexpr V k20_008[] = {"orig_N11",  "CST_N12",   "modBC_N13",       "pRedBC_N1
                          "pICMS_N16", "vICMS_N17", "vICMSDeson_N27a", "motDesICMS_N28"};
 constexpr V k30_008[] = {"orig_N11",     "CST_N12",   "modBCST_N18", "pMVAST_N19",      "pRedBCST_N20",
                          "vBCST_N21",    "pICMSST_N22", "vICMSST_N23", "vICMSDeson_N27a", "motDesICMS_N28"};
-constexpr V k40_008[] = {"orig_N11", "CST_N12", "vICMS_N17", "vICMSDeson_N27a", "motDesICMS_N28"};
+// From layout 3.10 the relieved ICMS replaces vICMS in ICMS40: the schema refuses vICMS there.
+constexpr V k40_008[] = {"orig_N11", "CST_N12", "vICMSDeson_N27a", "motDesICMS_N28"};
 constexpr V k51_008[] = {"orig_N11",  "CST_N12",     "modBC_N13", "pRedBC_N14",     "vBC_N15",
                          "pICMS_N16", "vICMSOp_N16a", "pDif_N16b", "vICMSDif_N16c", "vICMS_N17"};
 constexpr V k70_008[] = {"orig_N11",     "CST_N12",     "modBC_N13",   "pRedBC_N14",      "vBC_N15",
@@ -75,8 +76,7 @@ constexpr V k20_009[] = {"orig_N11",  "CST_N12",     "modBC_N13", "pRedBC_N14", 
 constexpr V k30_009[] = {"orig_N11",    "CST_N12",       "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
                          "vBCST_N21",   "pICMSST_N22",   "vICMSST_N23", "vBCFCPST_N23a", "pFCPST_N23b",
                          "vFCPST_N23d", "vICMSDeson_N28a", "motDesICMS_N28"};
-// The 4.00 schema has neither vICMS in ICMS40 nor the FCP ST base in ICMS60: a value there would only
-// get the NF-e rejected.
+// The 4.00 schema has no FCP ST base in ICMS60: a value there would only get the NF-e rejected.
 constexpr V k40_009[] = {"orig_N11", "CST_N12", "vICMSDeson_N28a", "motDesICMS_N28"};
 constexpr V kST_009[] = {"orig_N11",       "CST_N12",          "vBCSTRet_N26",    "pST_N26a",
                          "vICMSSubstituto_N26b", "vICMSSTRet_N27", "vBCFCPSTRet_N27a", "pFCPSTRet_N27b",

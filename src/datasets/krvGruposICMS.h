@@ -11,7 +11,7 @@
 
 namespace krv {
 
-using TCamposICMS = std::span<const std::string_view>;
+using TCamposICMS = TCampos;
 
 enum class TRegraICMS {
   Cst,           // CST only, the ICMS element always written (even without a group)

@@ -2,6 +2,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "datasets/krvGruposImpostos.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {
@@ -79,6 +80,12 @@ std::string TkrvNFeCustomDataSet::Modelo(std::string_view aTemplate) {
 std::string TkrvNFeCustomDataSet::Campos(TXmlDataSetNFe& aParte, std::initializer_list<std::string_view> aNomes) {
   std::string s;
   GerarXMLCampos(aParte, aNomes, s);
+  return s;
+}
+
+std::string TkrvNFeCustomDataSet::Lista(TXmlDataSetNFe& aParte, TCampos aNomes) {
+  std::string s;
+  GerarXMLListaCampos(aParte, aNomes, s);
   return s;
 }
 
@@ -178,19 +185,22 @@ void TkrvNFeCustomDataSet::ConverterAuto(std::string& aResult) {
 }
 
 void TkrvNFeCustomDataSet::MontarChaveAcesso() {
+  const bool avulsa = !Campo("CNPJ_D02").AsString().empty() && !Campo("Cpf_C02a").AsString().empty();
+  MontarChave(Campo(avulsa ? "CNPJ_D02" : "CNPJ_C02").AsString(), "dEmi_B09", false);
+}
+
+void TkrvNFeCustomDataSet::MontarChave(const std::string& aDocumento, std::string_view aCampoData, bool aComTpEmis) {
   TXmlDataSetNFe& a = Parte('A');
   TXmlDataSetNFe& b = Parte('B');
   b.First();
   if (!Pendente(a)) a.Edit();
-  const std::string documento = !Campo("CNPJ_D02").AsString().empty() && !Campo("Cpf_C02a").AsString().empty()
-                                    ? Campo("CNPJ_D02").AsString()
-                                    : Campo("CNPJ_C02").AsString();
-  const std::string codigo = TkrvTarnUtils::Czro(Campo("cNF_B03").AsString(), 9);
-  // The base layout's key has no emission type: the nine-digit code fills both positions.
-  const std::string chave = MontarChaveNFe(Campo("dEmi_B09").AsString(), Campo("cUF_B02").AsString(), documento,
+  // The base layout's key has no emission type: a nine-digit code fills both positions.
+  const std::string codigo = TkrvTarnUtils::Czro(Campo("cNF_B03").AsString(), aComTpEmis ? 8 : 9);
+  const std::string tpEmis = aComTpEmis ? Campo("tpEmis_B22").AsString() : codigo.substr(0, 1);
+  const std::string chave = MontarChaveNFe(Campo(aCampoData).AsString(), Campo("cUF_B02").AsString(), aDocumento,
                                            Campo("mod_B06").AsString(), Campo("serie_B07").AsString(),
-                                           Campo("nNF_B08").AsString(), codigo.substr(0, 1), codigo.substr(1),
-                                           DiretorioLogErro());
+                                           Campo("nNF_B08").AsString(), tpEmis,
+                                           aComTpEmis ? codigo : codigo.substr(1), aComTpEmis ? "" : DiretorioLogErro());
   Campo("Id_A03").SetAsString("NFe" + chave);
   a.Post();
   if (!Pendente(b)) b.Edit();
@@ -240,15 +250,9 @@ void TkrvNFeCustomDataSet::ConvPartD(std::string& aResult) {
   aResult = Modelo("@d(*)");
 }
 
-void TkrvNFeCustomDataSet::ConvPartF(std::string& aResult) {
-  Parte('F').SetTagXML("retirada");
-  aResult = ParteInteira(Parte('F'));
-}
+void TkrvNFeCustomDataSet::ConvPartF(std::string& aResult) { aResult = EscreverLocal('F', "retirada", {}); }
 
-void TkrvNFeCustomDataSet::ConvPartG(std::string& aResult) {
-  Parte('G').SetTagXML("entrega");
-  aResult = ParteInteira(Parte('G'));
-}
+void TkrvNFeCustomDataSet::ConvPartG(std::string& aResult) { aResult = EscreverLocal('G', "entrega", {}); }
 
 void TkrvNFeCustomDataSet::ConvPartItens(std::string& aResult) {
   aResult.clear();
@@ -315,68 +319,17 @@ void TkrvNFeCustomDataSet::ConvPartN(std::string& aResult) {
   aResult = Envolver("ICMS", ParteInteira(n));
 }
 
-void TkrvNFeCustomDataSet::ConvPartO(std::string& aResult) {
-  const std::string cst = Campo("CST_O09").AsString();
-  const std::string cabeca = "<IPI>@o(clEnq_O02)@o(CNPJProd_O03)@o(cSelo_O04)@o(qSelo_O05)@o(cEnq_O06)";
-  auto em = [&](std::initializer_list<std::string_view> lista) {
-    for (auto c : lista)
-      if (cst == c) return true;
-    return false;
-  };
-  if (em({"00", "49", "50", "99"}))
-    aResult = Modelo(cabeca + "<IPITrib>@o(CST_O09)@o(vBC_O10)@o(qUnid_O11)@o(vUnid_O12)@o(pIPI_O13)@o(vIPI_O14)</IPITrib></IPI>");
-  else if (em({"01", "02", "03", "04", "05", "51", "52", "53", "54", "55"}))
-    aResult = Modelo(cabeca + "<IPINT>@o(CST_O09)</IPINT></IPI>");
-  else
-    aResult.clear();
-}
+void TkrvNFeCustomDataSet::ConvPartO(std::string& aResult) { aResult = EscreverIPI(kImpostos_base); }
 
 void TkrvNFeCustomDataSet::ConvPartP(std::string& aResult) {
   Parte('P').SetTagXML("II");
   aResult = ParteInteira(Parte('P'));
 }
 
-namespace {
-
-// The PIS or COFINS choice of the base layout by its code; empty for a code it does not know.
-std::string_view EscolhaContribuicao(const std::string& aCST, std::string_view aAliq, std::string_view aQtde,
-                                     std::string_view aNT, std::string_view aOutr) {
-  if (aCST == "01" || aCST == "02") return aAliq;
-  if (aCST == "03") return aQtde;
-  for (std::string_view c : {"04", "05", "06", "07", "08", "09"})
-    if (aCST == c) return aNT;
-  if (aCST == "99") return aOutr;
-  return {};
-}
-
-}  // namespace
-
-void TkrvNFeCustomDataSet::ConvPartQ(std::string& aResult) {
-  const std::string_view modelo = EscolhaContribuicao(
-      Campo("CST_Q06").AsString(), "<PISAliq>@q(CST_Q06)@q(VBC_Q07)@q(PPIS_Q08)@q(VPIS_Q09)</PISAliq>",
-      "<PISQtde>@q(CST_Q06)@q(QBCPROD_Q10)@q(VALIQPROD_Q11)@q(VPIS_Q09)</PISQtde>", "<PISNT>@q(CST_Q06)</PISNT>",
-      "<PISOutr>@q(CST_Q06)@q(VBC_Q07)@q(PPIS_Q08)@q(QBCPROD_Q10)@q(VALIQPROD_Q11)@q(VPIS_Q09)</PISOutr>");
-  aResult = Envolver("PIS", Modelo(modelo));
-}
-
-void TkrvNFeCustomDataSet::ConvPartR(std::string& aResult) {
-  Parte('R').SetTagXML("PISST");
-  aResult = ParteInteira(Parte('R'));
-}
-
-void TkrvNFeCustomDataSet::ConvPartS(std::string& aResult) {
-  const std::string_view modelo = EscolhaContribuicao(
-      Campo("CST_S06").AsString(), "<COFINSAliq>@s(CST_S06)@s(VBC_S07)@s(PCOFINS_S08)@s(VCOFINS_S11)</COFINSAliq>",
-      "<COFINSQtde>@s(CST_S06)@s(QBCPROD_S09)@s(VALIQPROD_S10)@s(VCOFINS_S11)</COFINSQtde>",
-      "<COFINSNT>@s(CST_S06)</COFINSNT>",
-      "<COFINSOutr>@s(CST_S06)@s(VBC_S07)@s(PCOFINS_S08)@s(QBCPROD_S09)@s(VALIQPROD_S10)@s(VCOFINS_S11)</COFINSOutr>");
-  aResult = Envolver("COFINS", Modelo(modelo));
-}
-
-void TkrvNFeCustomDataSet::ConvPartT(std::string& aResult) {
-  Parte('T').SetTagXML("COFINSST");
-  aResult = ParteInteira(Parte('T'));
-}
+void TkrvNFeCustomDataSet::ConvPartQ(std::string& aResult) { aResult = EscreverPIS(kImpostos_base); }
+void TkrvNFeCustomDataSet::ConvPartR(std::string& aResult) { aResult = EscreverPISST(kImpostos_base); }
+void TkrvNFeCustomDataSet::ConvPartS(std::string& aResult) { aResult = EscreverCOFINS(kImpostos_base); }
+void TkrvNFeCustomDataSet::ConvPartT(std::string& aResult) { aResult = EscreverCOFINSST(kImpostos_base); }
 
 void TkrvNFeCustomDataSet::ConvPartU(std::string& aResult) {
   Parte('U').SetTagXML("ISSQN");
@@ -417,25 +370,7 @@ void TkrvNFeCustomDataSet::ConvPartW(std::string& aResult) {
             "</total>";
 }
 
-void TkrvNFeCustomDataSet::ConvPartX(std::string& aResult) {
-  aResult = Modelo("<transp>@x(modFrete_X02)") +
-            SeNaoVazio("transporta", Modelo("@x(CNPJ_X04)@x(CPF_X05)@x(xNome_X06)@x(IE_X07)@x(xEnder_X08)@x(xMun_X09)@x(UF_X10)")) +
-            SeNaoVazio("retTransp", Modelo("@x(vServ_X12)@x(vBCRet_X13)@x(pICMSRet_X14)@x(vICMSRet_X15)@x(CFOP_X16)@x(cMunFG_X17)")) +
-            SeNaoVazio("veicTransp", Modelo("@x(placa_X19)@x(UF_X20)@x(RNTC_X21)"));
-  TXmlDataSetNFe& reboque = FindDataSet("REBOQUE");
-  reboque.SetTagXML("reboque");
-  for (reboque.First(); !reboque.Eof(); reboque.Next()) aResult += ParteInteira(reboque);
-  TXmlDataSetNFe& vol = FindDataSet("VOL");
-  TXmlDataSetNFe& lacre = FindDataSet("LACRE");
-  lacre.SetTagXML("lacres");
-  for (vol.First(); !vol.Eof(); vol.Next()) {
-    std::string volume = ParteInteira(vol);
-    if (volume.empty()) continue;
-    for (lacre.First(); !lacre.Eof(); lacre.Next()) volume += ParteInteira(lacre);
-    aResult += Envolver("vol", volume);
-  }
-  aResult += "</transp>";
-}
+void TkrvNFeCustomDataSet::ConvPartX(std::string& aResult) { aResult = EscreverTransp(false); }
 
 void TkrvNFeCustomDataSet::ConvPartY(std::string& aResult) {
   TXmlDataSetNFe& dup = FindDataSet("DUP");
@@ -446,15 +381,7 @@ void TkrvNFeCustomDataSet::ConvPartY(std::string& aResult) {
                                    duplicatas);
 }
 
-void TkrvNFeCustomDataSet::ConvPartZ(std::string& aResult) {
-  std::string obsCont, obsFisco, procRef, exporta, compra;
-  ConvPartObsCont(obsCont);
-  ConvPartObsFisco(obsFisco);
-  ConvPartProcRef(procRef);
-  ConvExporta(exporta);
-  ConvCompra(compra);
-  aResult = SeNaoVazio("infAdic", Modelo("@z(infAdFisco_Z02)@z(infCpl_Z03)") + obsCont + obsFisco + procRef) + exporta + compra;
-}
+void TkrvNFeCustomDataSet::ConvPartZ(std::string& aResult) { aResult = EscreverInfAdic(false); }
 
 void TkrvNFeCustomDataSet::ConvPartRef(std::string& aResult) {
   aResult.clear();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@
 namespace krv {
 
 struct TEspecICMS;
+struct TEspecImpostos;
+struct TEspecContribuicao;
+struct TEspecLeiaute;
+struct TPeca;
+enum class TDocumentoChave;
 
 class TkrvNFeCustomDataSet : public TkrvXMLDataSetNFe {
 public:
@@ -73,6 +79,18 @@ public:
   virtual void AddDataSetsListaNFE();
   virtual void ConverterAuto(std::string& aResult);
 
+  // ---- Group writers of later layouts, called only by the packages that have their group ----
+  virtual void ConvPartUA(std::string& aResult);   // impostoDevol (3.10)
+  virtual void convPartNA(std::string& aResult);   // ICMSUFDest (3.10)
+  virtual void ConvPartI80(std::string& aResult);  // rastro (4.00)
+  virtual void ConvPartK(std::string& aResult);    // med (4.00)
+  virtual void ConvPartYA01(std::string& aResult); // pag (4.00)
+  virtual void ConvPartYA(std::string& aResult);   // detPag (4.00)
+  virtual void ConvPartYB(std::string& aResult);   // infIntermed (4.00)
+  virtual void ConvPartZD(std::string& aResult);   // infRespTec (4.00)
+  void ConvPartM(std::string& aResult);            // vTotTrib of the item (2.00)
+  void ConvPartNVE(std::string& aResult);          // NVE codes of the product (3.10)
+
   // ---- Filling ----
   void IncluirItem();
   void SalvarItem();
@@ -98,10 +116,47 @@ protected:
   // "<tag>text</tag>" around a non-empty text, else empty; and always.
   static std::string SeNaoVazio(std::string_view aTag, const std::string& aTexto);
   static std::string Envolver(std::string_view aTag, const std::string& aTexto);
+  std::string Lista(TXmlDataSetNFe& aParte, TCampos aNomes);
+  // The access key into Id_A03, cNF_B03 and cDV_B23: of the base layout (a nine-digit code in place of
+  // emission type and code) or, with the emission type, of layout 2.00 on.
   void MontarChaveAcesso();
+  void MontarChave(const std::string& aDocumento, std::string_view aCampoData, bool aComTpEmis);
   // The ICMS element of the current item by the package's table (empty when no group applies and the
   // table's rule writes none).
   void EscreverGrupoICMS(const TEspecICMS& aEspec, std::string& aResult);
+
+  // The other item taxes by the package's table.
+  std::string EscreverIPI(const TEspecImpostos& aEspec);
+  std::string EscreverPIS(const TEspecImpostos& aEspec);
+  std::string EscreverCOFINS(const TEspecImpostos& aEspec);
+  std::string EscreverPISST(const TEspecImpostos& aEspec);
+  std::string EscreverCOFINSST(const TEspecImpostos& aEspec);
+  std::string EscreverICMSUFDest(const TEspecImpostos& aEspec);
+  // PISST or COFINSST: the listed fields, or every field of the part when the list is empty.
+  std::string EscreverSubstituicao(char aParte, std::string_view aTag, TCampos aCampos);
+
+  // The groups of layout 2.00 on by the package's table.
+  void AdicionarPartes(TCampos aNomes, std::vector<TXmlDataSetNFe*>& aLista);
+  std::string EscreverInfNFe(const TEspecLeiaute& aEspec);
+  std::string EscreverInicioInfNFe(const TEspecLeiaute& aEspec);
+  std::string EscreverIde(const TEspecLeiaute& aEspec);
+  std::string EscreverEmit(const TEspecLeiaute& aEspec);
+  std::string EscreverDest(const TEspecLeiaute& aEspec);
+  // retirada or entrega: the listed fields, or every field of the part when the list is empty.
+  std::string EscreverLocal(char aParte, std::string_view aTag, TCampos aCampos);
+  std::string EscreverItens(const TEspecLeiaute& aEspec);
+  std::string EscreverProd(const TEspecLeiaute& aEspec);
+  std::string EscreverComb(const TEspecLeiaute& aEspec);
+  std::string EscreverRECOPI(const TEspecLeiaute& aEspec);
+  std::string EscreverTotal(const TEspecLeiaute& aEspec);
+  // transp and infAdic with exporta and compra; from layout 2.00 with vagao and balsa, and with cana.
+  std::string EscreverTransp(bool aLeiaute200);
+  std::string EscreverInfAdic(bool aLeiaute200);
+  std::string EscreverNFref(const TEspecLeiaute& aEspec);
+  std::string EscreverExporta(const TEspecLeiaute& aEspec);
+  // The pieces in order over one part, each wrapped as it says.
+  std::string EscreverPecas(TXmlDataSetNFe& aParte, std::span<const TPeca> aPecas);
+  std::string DocumentoChave(TDocumentoChave aRegra);
 
   std::array<TXmlDataSetNFe*, 26> fParte{};  // fA ... fZ
   TXmlDataSetNFe* fNA = nullptr;

@@ -25,6 +25,9 @@ namespace krv {
 
 using table::TDataSetState;
 
+// A list of field names, written in its order.
+using TCampos = std::span<const std::string_view>;
+
 class TXmlDataSetNFe : public table::TTable {
 public:
   virtual const std::string& TagXML() const { return FTagXML; }
@@ -96,7 +99,7 @@ public:
   virtual void GerarXMLCampos(TXmlDataSetNFe& aDataSet, std::initializer_list<std::string_view> aFieldNames,
                               std::string& aResult);
   // The same over a list held elsewhere (a table of field names).
-  void GerarXMLListaCampos(TXmlDataSetNFe& aDataSet, std::span<const std::string_view> aFieldNames,
+  void GerarXMLListaCampos(TXmlDataSetNFe& aDataSet, TCampos aFieldNames,
                            std::string& aResult);
 
   // ---- Filling ----

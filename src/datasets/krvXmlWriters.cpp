@@ -52,7 +52,7 @@ void TkrvXMLDataSetNFe::GerarXMLCampos(TXmlDataSetNFe& aDataSet, std::initialize
   GerarXMLListaCampos(aDataSet, std::span(aFieldNames.begin(), aFieldNames.size()), aResult);
 }
 
-void TkrvXMLDataSetNFe::GerarXMLListaCampos(TXmlDataSetNFe& aDataSet, std::span<const std::string_view> aFieldNames,
+void TkrvXMLDataSetNFe::GerarXMLListaCampos(TXmlDataSetNFe& aDataSet, TCampos aFieldNames,
                                             std::string& aResult) {
   aResult.clear();
   for (std::string_view nome : aFieldNames) {

@@ -34,6 +34,8 @@ enum class TServicoNFe {
   Cadastro,
   CadastroLayout310,  // the registration query of a state served only in layout 3.10 (record at vm50a)
   GTIN,
+  RecepcaoDPEC,  // the DPEC declaration of NF-e issued in contingency, at the national environment
+  ConsultaDPEC,
 };
 
 // One service of a manual version. An action starting with "/" follows the NF-e namespace.

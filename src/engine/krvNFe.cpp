@@ -9,6 +9,7 @@
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "danfe/krvNFeDanfe.h"
+#include "danfe/krvNFeDanfeImpressao.h"
 #include "engine/krvNFEInterface.h"
 #include "events/krvNFeEventos.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -23,6 +24,9 @@ constexpr const char* kListaUF[] = {"AC=12", "AL=27", "AP=16", "AM=13", "BA=29",
                                     "ES=32", "GO=52", "MA=21", "MT=51", "MS=50", "MG=31", "PA=15",
                                     "PB=25", "PR=41", "PE=26", "PI=22", "RJ=33", "RN=24", "RS=43",
                                     "RO=11", "RR=14", "SC=42", "SP=35", "SE=28", "TO=17", "AN=91"};
+
+// From the moment the engine is loaded it prints through the DANFE component and its PDF engine.
+[[maybe_unused]] const bool kDanfeInstalado = (InstalarDanfe(), true);
 
 bool TerminaEmSeparador(std::string_view s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
 

@@ -35,6 +35,7 @@ class TkrvTarnUtils;
 class TkrvNFEInterface;
 class TkrvNFeDanfe;
 class TkrvNFeConverter;
+class TkrvNFeDataSets;
 class TkrvMarquellX;    // validator adapter, handed in by the automation object
 class TkrvNFeEventos;   // events component
 class TkrvNFeXmlUtils;  // NF-e XML utilities
@@ -433,6 +434,8 @@ protected:
   void ComIniEmprestado(rtl::TCustomIniFile& aIni, const std::function<void()>& fn);
   // The DANFE component given the parameters and the document of a print operation (krvNFeImpressao.cpp).
   void PreparaImpressao(const std::string& aLoteNotas, const std::string& aArquivoModelo, bool aCnpjDeTerceiro);
+  // The template argument of a print operation, or the simplified DANFE's, in the portrait and landscape
+  // keys (the simplified DANFE only for the emission types 1 and 3 of aXml).
   void AplicarModeloDanfe(const std::string& aArquivoModelo, const std::string& aXml);
   std::string PrepararXmlImpressao(const std::string& aXml);
   void DefinirSalvarComo(const std::string& aArquivo);
@@ -619,6 +622,40 @@ public:
   // The EPEC print checks: registration number, date-time, and an NF-e in the text.
   virtual void ValidarParametrosEPEC(const std::string& aProtEPEC, const std::string& aDataHoraEPEC,
                                      const std::string& aXml);
+  // ---- Batch conversions, DF-e returns, the local updater and the validator -----------------------------
+  // The NF-e XML of a batch (a file name or the batch text) in the layout kind aLayoutConv.
+  virtual std::string ConverterLoteParaXml(const std::string& ArquivoLoteTxt, TLayoutConvKind aLayoutConv,
+                                           TVersaoEsquema aVersaoEsquema, bool aExportacao);
+  // A new dataset model from an NF-e XML (text or file name), owned by the caller; pl_006s detects the
+  // package from the NF-e's version.
+  virtual std::unique_ptr<TkrvNFeDataSets> ConverteXmlParaDataSet(const std::string& aXml,
+                                                                  TVersaoEsquema aVersaoEsquema);
+  // The text of a Base64 gzip document (a docZip).
+  virtual std::string DescompactarXMLZip(const std::string& aXML);
+  // Saves every document of a distribution DF-e reply with documents (cStat 138) into aDiretorio, or the
+  // "DFe" folder of DiretorioXmlDestinatario.
+  virtual void TratarXMLRetornoDFe(const std::string& aXML, const std::string& aDiretorio);
+  // The distribution DF-e queries through the events component: by NSU, and of one access key.
+  virtual std::string ConsultarDistribuicaoDFe(const std::string& aCodigoUF, const std::string& aCNPJCPF,
+                                               const std::string& aNSU, TNSUKind aTipoNSU);
+  virtual std::string ConsultarDistribuicaoDFeChave(const std::string& aCodigoUF, const std::string& aCNPJCPF,
+                                                    const std::string& aChave);
+  // Asks the update service of this machine for version aVersao; true when it answered something.
+  virtual bool AtualizarVersao(const std::string& aVersao, TAutoUpdaterNFeOptions aOpcoes);
+  virtual std::string RequisitarAtualizacaoLocal(const std::string& aVersao, const std::string& aDocumento,
+                                                 const std::string& aContent, const std::string& aMethod,
+                                                 const std::string& aURL, int aTimeout, int aPid);
+  // The validator's answer on aXml, through ComponentePruvor; its TotalRejeicao counts the rejections.
+  virtual std::string AuditarXml(const std::string& aXml, const std::string& aDelimitador,
+                                 const std::string& aServidor, bool aExibirRegra, bool aExibirHtml,
+                                 const std::string& aParams);
+
+protected:
+  // The events component's distribution DF-e query (aChave empty unless aTipoNSU is nkConsChNFe).
+  virtual std::string ConsultarDistribuicaoDFeEventos(const std::string& aCodigoUF, const std::string& aCNPJCPF,
+                                                      const std::string& aNSU, TNSUKind aTipoNSU,
+                                                      const std::string& aChave);
+
 protected:
   // ---- The operations on the authority's services (krvNFeOperacao.cpp) ----------------------------
   // The whole operation of aOperacao's row: counted, then every step under the guard.

@@ -140,6 +140,8 @@ std::string TkrvNFe::AssinarNota(const std::string& aXML) {
     std::string resultado;
     for (auto& [nota, id] : notas) {
       PrepararNotaParaAssinatura(nota);
+      // The preparation may give the NF-e another key (SCAN): it is signed by the Id it now carries.
+      id = AtributoInicioTag(nota, "infNFe", "Id");
       ValidarContingencia(nota);
       std::string assinada;
       try {

@@ -191,4 +191,27 @@ inline constexpr TOperacaoServico kOperacaoInutilizacao{
     .Resposta = TTratamentoResposta::DaChamada,
 };
 
+// The DPEC declaration, signed by the caller and checked against its schema by the call; every failure of
+// the post becomes the call's own (TChamadaServico::Falha). The DPEC operations are not counted.
+inline constexpr TOperacaoServico kOperacaoEnvioDPEC{
+    .Acao = "EnviarDPEC",
+    .NomeFalha = "EnviarDPEC",
+    .PrefixoFalha = "Erro ao enviar DPEC: ",
+    .Servico = TServicoNFe::RecepcaoDPEC,
+    .LogPedido = kLogEnvioDPEC,
+    .LogResposta = kLogRetornoDPEC,
+    .AtualizarServidores = false,
+    .VerificarCertificado = false,
+};
+
+inline constexpr TOperacaoServico kOperacaoConsultaDPEC{
+    .Acao = "ConsultarDPEC",
+    .NomeFalha = "ConsultarDPEC",
+    .PrefixoFalha = "Erro no envio do pacote de consulta DPEC: ",
+    .Servico = TServicoNFe::ConsultaDPEC,
+    .LogPedido = kLogPedidoSituacaoDPEC,
+    .LogResposta = kLogSituacaoDPEC,
+    .AtualizarServidores = false,
+};
+
 }  // namespace krv

@@ -40,5 +40,10 @@ inline constexpr const char* kLogInutilizacao = "inu";
 inline constexpr const char* kLogRetornoDFe = "ret-dfe";
 inline constexpr const char* kLogEnvioManifestacao = "mandest-env";
 inline constexpr const char* kLogRetornoManifestacao = "mandest-ret";
+// DPEC declaration (named by the lot) and its query (no identifier).
+inline constexpr const char* kLogEnvioDPEC = "envdpec";
+inline constexpr const char* kLogRetornoDPEC = "retdpec";
+inline constexpr const char* kLogPedidoSituacaoDPEC = "ped-sit-dpec";
+inline constexpr const char* kLogSituacaoDPEC = "sit-dpec";
 
 }  // namespace krv

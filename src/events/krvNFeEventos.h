@@ -5,6 +5,7 @@
 // and DANFE component, and configures it before each use.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,19 +98,273 @@ public:
   std::string AssinarEPEC(const std::string& aXml);
 
   // ---- CC-e print and e-mail ----
+  // The print parameters rebuilt: copies, report template, logo and line delimiter.
+  virtual void PreencherParametrosCCe();
+  // The print operations take an authorised CC-e: its distribution file's text, or the path of that file,
+  // handed to the DANFE component unchanged; any other raises EkrvEventoCheckParams "A CCe não está
+  // Autorizada." before a parameter is built. The DANFE component's failures reach the caller.
+  virtual void ImprimirCCe(const std::string& aXmlCCe, const std::string& aImpressora);
+  virtual void VisualizarCCe(const std::string& aXmlCCe);
+  virtual void EditarModeloCCe(const std::string& aXmlCCe);
+  // Export to aSalvarComo (HTML for ".htm" and ".html", else PDF). There is no save dialog here: an empty
+  // target is a cancelled one, and nothing is exported.
+  virtual void ExportarCCe(const std::string& aXmlCCe, const std::string& aSalvarComo);
+  // E-mails the CC-e distribution file aFileName, with its print as PDF when AnexarDanfePDF, to the
+  // recipient of the e-mail settings; every failure is raised again as EkrvNFeException "Erro ao enviar
+  // CCe ao destinatario: " + its message.
+  void EnviarCCeDestinatario(const std::string& aFileName);
+  // The CC-e builder's template: before 5.0a the file of the state's "cce" folder, without accents;
+  // from 5.0a on the built-in text.
+  std::string CarregarTemplateCCe(const std::string& aNomeTemplate);
 
   // ---- Event sends ----
+  // Each operation has two forms: from the event's fields (built, signed, then sent by the other form),
+  // and from the signed evento elements, sent as one envEvento batch. Both return the authority's answer,
+  // whatever its cStat; a registered event (135 or 136 for the first event) gets its recipient file.
+  // When that file cannot be made the answer is still returned: the failure goes to the error log and to
+  // UltimaFalhaXmlDestinatario.
+  std::string EnviarCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
+                        const std::string& aDataHoraEvento, const std::string& aOrgao, const std::string& aIdLote,
+                        int aSequenciaEvento, const std::string& aFusoHorario);
+  std::string EnviarCCe(const std::string& aIdLote, const std::string& aXmlCCe);
+  std::string EnviarComprovanteEntrega(const std::string& aChaveNFe, const std::string& aOrgao,
+                                       const std::string& aDataHoraEvento, const std::string& aIdLote,
+                                       const std::string& aOrgaoAutor, const std::string& aDataHoraEntrega,
+                                       const std::string& aVersaoAplicativo, const std::string& aTpAutor,
+                                       const std::string& aFusoHorario, const std::string& aNumDocIdent,
+                                       const std::string& aNomeAssinanteComp, const std::string& aLatitude,
+                                       const std::string& aLongitude, const std::string& aPathImagemEntrega,
+                                       int aSequenciaEvento);
+  std::string EnviarComprovanteEntrega(const std::string& aIdLote, const std::string& aXmlComprovanteEntrega);
+  std::string CancelarComprovanteEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
+                                         const std::string& aNumProtocoloEvento, const std::string& aOrgao,
+                                         const std::string& aDataHoraEvento, const std::string& aOrgaoAutor,
+                                         const std::string& aVersaoAplicativo, const std::string& aTpAutor,
+                                         const std::string& aFusoHorario, int aSequenciaEvento);
+  std::string CancelarComprovanteEntrega(const std::string& aIdLote, const std::string& aXmlCancelaComprovanteEntrega);
+  std::string EnviarInsucessoEntrega(const std::string& aChaveNFe, const std::string& aOrgao,
+                                     const std::string& aDataHoraEvento, const std::string& aIdLote,
+                                     const std::string& aOrgaoAutor, const std::string& aDataHoraTentativaEntrega,
+                                     const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                     const std::string& aNumTentativa, const std::string& aLatitude,
+                                     const std::string& aLongitude, const std::string& aPathImagemTentativaEntrega,
+                                     const std::string& aTpMotivo, const std::string& aJustMotivo,
+                                     int aSequenciaEvento);
+  std::string EnviarInsucessoEntrega(const std::string& aIdLote, const std::string& aXmlInsucessoEntrega);
+  std::string CancelarInsucessoEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
+                                       const std::string& aNumProtocoloEvento, const std::string& aOrgao,
+                                       const std::string& aOrgaoAutor, const std::string& aVersaoAplicativo,
+                                       const std::string& aDataHoraEvento, const std::string& aFusoHorario,
+                                       int aSequenciaEvento);
+  std::string CancelarInsucessoEntrega(const std::string& aIdLote,
+                                       const std::string& aXmlCancelamentoInsucessoEntrega);
+  std::string EnviarAtorInteressado(const std::string& aChaveNFe, const std::string& aOrgao,
+                                    const std::string& aDataHoraEvento, const std::string& aIdLote,
+                                    const std::string& aOrgaoAutor, const std::string& aCnpjCpfAutorizado,
+                                    const std::string& aTpAutor, const std::string& aTpAutorizacao,
+                                    const std::string& aVersaoAplicativo, int aSequenciaEvento,
+                                    const std::string& aFusoHorario);
+  std::string EnviarAtorInteressado(const std::string& aIdLote, const std::string& aXmlAtorInteressado);
+  std::string EnviarConciliacaoFinanceira(
+      const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aVersaoAplicativo,
+      const std::string& aDataHoraEvento, const std::string& aIdLote, const std::string& aFusoHorario,
+      int aSequenciaEvento, const std::string& aIndicadorPagamento, const std::string& aTipoPagamento,
+      const std::string& aDescricaoPagamento, const std::string& aValorPagamento, const std::string& aDataPagamento,
+      const std::string& aCNPJPagamento, const std::string& aUFPagamento, const std::string& aCNPJInstituicaoFinanceira,
+      const std::string& aBandeira, const std::string& aNumeroAutorizacao, const std::string& aCNPJRecebedor,
+      const std::string& aUFRecebedor);
+  std::string EnviarConciliacaoFinanceira(const std::string& aIdLote, const std::string& aXmlConciliacaoFinanceira);
+  std::string CancelarConciliacaoFinanceira(const std::string& aChaveNFe, const std::string& aOrgao,
+                                            const std::string& aVersaoAplicativo, const std::string& aDataHoraEvento,
+                                            const std::string& aIdLote, const std::string& aFusoHorario,
+                                            int aSequenciaEvento, const std::string& aNumProtocoloEvento);
+  std::string CancelarConciliacaoFinanceira(const std::string& aIdLote, const std::string& aXmlConciliacaoFinanceira);
+  // The items come from ItensQuantidade.
+  std::string EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
+                                      const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
+                                      const std::string& aOrgao, const std::string& aTpEvento, int aSequenciaEvento,
+                                      const std::string& aFusoHorario);
+  std::string EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aXmlPedProrrogacao);
+  std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
+                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                         const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                         const std::string& aTpEventoAut, const std::string& aNProtEvento,
+                                         int aSequenciaEvento);
+  std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aXmlCancelamento);
+  std::string EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                                int aSequenciaEvento, const TkrvCreditoPresumidoItensArray& aItens);
+  std::string EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aXml);
+  std::string EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao,
+                                   const std::string& aTpAutor, const std::string& aDataHoraEvento,
+                                   const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                   int aSequenciaEvento, const TkrvConsumoPessoalItensArray& aConsumoItens);
+  std::string EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aXmlConsumo);
+  std::string EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
+                                          const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                          const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                          int aSequenciaEvento, const TkrvPerecimentoTransporteItensArray& aItens);
+  std::string EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aXml);
+  std::string EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao,
+                                 const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
+                                 const std::string& aFusoHorario, int aSequenciaEvento,
+                                 const std::string& aIndAceitacao);
+  std::string EnviarAceiteDebito(const std::string& aIdLote, const std::string& aXml);
+  std::string EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
+                                     const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                     const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                     int aSequenciaEvento, const TkrvImobilizacaoItensArray& aImobilizacaoItens);
+  std::string EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aXmlImobilizacaoItem);
+  std::string EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                  const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                  const std::string& aVersaoAplicativo,
+                                                  const std::string& aFusoHorario, int aSequenciaEvento,
+                                                  const TkrvCreditoCombustivelItensArray& aItens);
+  std::string EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aXml);
+  std::string EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
+                                       const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                       const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                       int aSequenciaEvento, const TkrvCreditoItensArray& aCreditoItens);
+  std::string EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aXmlApropriacaoCredito);
+  std::string EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
+                                     const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                     const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                     int aSequenciaEvento);
+  std::string EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aXmlPagamento);
+  std::string EnviarOcorrenciaPercaTransporteFornecedor(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                        const std::string& aOrgao, const std::string& aTpAutor,
+                                                        const std::string& aDataHoraEvento,
+                                                        const std::string& aVersaoAplicativo,
+                                                        const std::string& aFusoHorario, int aSequenciaEvento,
+                                                        const TkrvPerecidoItemArray& aItensPerecimento);
+  std::string EnviarOcorrenciaPercaTransporteFornecedor(const std::string& aIdLote, const std::string& aXmlPerecimento);
+  std::string EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
+                                             const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                             int aSequenciaEvento, const TkrvFornecimentoNaoRealizadoItensArray& aItens);
+  std::string EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aXml);
+  std::string EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
+                                           const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                           const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                           const std::string& aDPrevEntrega, int aSequenciaEvento);
+  std::string EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aXml);
+  std::string EnviarManifestacaoTransferenciaIBS(const std::string& aChaveNFe, const std::string& aOrgao,
+                                                 const std::string& aDataHoraEvento, const std::string& aIdLote,
+                                                 const std::string& aOrgaoAutor, const std::string& aTpAutor,
+                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                                 const std::string& aIndAceite, int aSequenciaEvento);
+  std::string EnviarManifestacaoTransferenciaIBS(const std::string& aIdLote, const std::string& aXmlManifestacao);
+  std::string EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                 const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                                 int aSequenciaEvento, const std::string& aIndAceitacao);
+  std::string EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote, const std::string& aXmlManifestacao);
+  // The last recipient file that could not be made after its event was registered ("" when the latest
+  // send that registered an event made its file).
+  const std::string& UltimaFalhaXmlDestinatario() const { return FUltimaFalhaXmlDestinatario; }
+  struct TOperacaoEnvio;  // one row of the operation table (krvNFeEventosEnvioOperacoes.cpp)
+
+ private:
+  // The field form of a row: built and signed as the catalogue says, then sent.
+  std::string EnviarCampos(const TOperacaoEnvio& aOperacao, const std::string& aIdLote, TArgumentosEvento aArgs);
+  std::string EnviarOperacao(const TOperacaoEnvio& aOperacao, const std::string& aIdLote, const std::string& aXml);
+  std::string EnviarEventoLote(const TOperacaoEnvio& aOperacao, const std::string& aIdLote, const std::string& aXml,
+                               std::string& aArquivoLogEnvio, std::string& aArquivoLogRetorno);
+  void GerarArquivoDestinatario(const TOperacaoEnvio& aOperacao, const std::string& aXml, const std::string& aRetorno,
+                                const std::string& aArquivoLogEnvio, const std::string& aArquivoLogRetorno);
+  // Runs a recipient-file step: its failure is recorded, never raised, since the event is registered.
+  void PassoDestinatario(const std::function<void()>& aPasso);
+  // Writes a recipient file durably (the folder created when missing) and returns its path.
+  std::string SalvarDestinatario(const std::string& aArquivo, const std::string& aTexto, bool aComBOM);
+  std::string FUltimaFalhaXmlDestinatario;
+
+ public:
 
   // ---- Cancellations and manifestation ----
+  // The NF-e cancellation by event 110111; its recipient file (key + "-caneve.xml") on cStat 135 or 155.
+  std::string CancelarNFeEvento(const std::string& aIdLote, const std::string& aNotaID,
+                                const std::string& aNumProtocolo, const std::string& aJustificativa,
+                                const std::string& aDataHoraEvento, int aSequenciaEvento,
+                                const std::string& aFusoHorario);
+  // The cancellation of an extension request, aTpEvento "111502" or "111503".
+  std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
+                                        const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
+                                        const std::string& aTpEvento, int aSequenciaEvento,
+                                        const std::string& aFusoHorario);
+  std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aXmlCancelamentoPedProrrogacao);
+  // The recipient's manifestation, aTpEvento 1 to 4 (210200, 210210, 210220, 210240); its recipient file
+  // on cStat 135 or 136.
+  std::string ManifestacaoDestinatario(int aTpEvento, const std::string& aChaveNFe, const std::string& aCNPJCPF,
+                                       const std::string& aJustificativa, const std::string& aDHEvento,
+                                       const std::string& aFusoHorario, int aSequenciaEvento);
+  void SetOnXmlManDestinatario(TOnXmlManDestinatarioEvent aValue) { fOnXmlManDestinatario = std::move(aValue); }
   // True when the answer (a text, or the name of a file holding it) has "135" or "136" as the cStat of
   // its first retEvento.
   bool EventoAutorizado(const std::string& aLogRetorno) const;
 
   // ---- Recipient files ----
+  // The procEventoNFe of a sent event from its send log (text, name or path) and the authority's answer
+  // (text or path), written to aSalvarComo when given; EkrvEventoXmlDestinatario when the answer does not
+  // authorise the event (cStat 135 or 136 of its first retEvento).
+#define KRV_XML_DESTINATARIO(Nome)                                                                    \
+  std::string Nome(const std::string& aIDEvento, const std::string& aLogEvento, const std::string& aLogRetEvento, \
+                   const std::string& aSalvarComo) {                                                   \
+    return GerarXMLDestinatarioDe(#Nome, aIDEvento, aLogEvento, aLogRetEvento, aSalvarComo);           \
+  }
+  KRV_XML_DESTINATARIO(GerarXMLCCeDestinatario)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioAceiteDebito)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioApropriacaoCredito)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioApropriacaoCreditoCombustivel)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioApropriacaoCreditoPresumido)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioAtorInteressado)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioAtualizacaoDataEntrega)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioCancelamentoComprovanteEntrega)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioCancelamentoInsucessoEntrega)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioComprovanteEntrega)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioConciliacaoFinanceira)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioConsumoPessoal)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioEfetivoPagamento)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioFornecimentoNaoRealizado)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioImobilizacaoItem)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioInsucessoEntrega)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioManifestacaoTransferenciaCredito)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioPerecimentoPerca)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioPerecimentoTransporte)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioManifestacaoTransfCBS)
+  KRV_XML_DESTINATARIO(GerarXMLEPECDestinatario)
+  KRV_XML_DESTINATARIO(GerarXMLManifestoDestinatario)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioCancelamentoConciliacaoFinanceira)
+  KRV_XML_DESTINATARIO(GerarXMLDestinatarioCancelamentoDeEvento)
+#undef KRV_XML_DESTINATARIO
+  // The member aMembro of the table (krvNFeEventosDestinatario.cpp).
+  std::string GerarXMLDestinatarioDe(std::string_view aMembro, const std::string& aIDEvento,
+                                     const std::string& aLogEvento, const std::string& aLogRetEvento,
+                                     const std::string& aSalvarComo);
 
   // ---- Distribution DF-e ----
+  // The national environment's documents addressed to aCNPJCPF: those after aNSU (nkUltimo), the one of
+  // aNSU (nkEspecifico) or the one of aChaveConsultada (nkConsChNFe, whose first document is saved as
+  // "<key>-nfe.xml" in the downloads folder). The answer as the post returned it.
+  std::string ConsultarDistribuicaoDFe(const std::string& aCodigoUF, const std::string& aCNPJCPF,
+                                       const std::string& aNSU, TNSUKind aTipoNSU,
+                                       const std::string& aChaveConsultada);
+  // The older destined-NF-e query for the component's CNPJ; a blank aUltNSU asks from the start.
+  std::string ConsultarNFeDestinadas(int aIndNFe, int aIndEmi, const std::string& aUltNSU);
+  // The older download of up to ten NF-e (keys separated by commas): each one delivered is saved as
+  // "<key>-NFe.xml" (an nfeProc) in the downloads folder and announced by OnDownloadNFe.
+  std::string DownloadNFe(const std::string& aChavesNFe);
 
   // ---- EPEC and the tax-authority event ----
+  // Sends a signed EPEC batch (envEvento) and returns the authority's answer (retEnvEvento, out of the
+  // transport's envelope), whatever its cStat. The batch and the answer are logged as "epec-env" and
+  // "epec-ret"; when the event is registered (136) and logs are saved to disk, the answer's key +
+  // "-epec.xml" is written to the recipient folder from them.
+  std::string EnviarEPEC(const std::string& aXmlEPECAssinado);
+  // The EPEC builder's templates: a file of the template root before 5.0a, the built-in text after.
+  std::string CarregarTemplateEPEC(const std::string& aNomeTemplate);
+  // A file of the EPEC schemas, below the schema root (the schema folder without its manual version).
+  std::string ObterArquivoEsquemaEPEC(const std::string& aArquivo = "epec\\envEPEC_v1.00.xsd") const;
 
 protected:
   void DispararOnDownloadNFe(const std::string& aFileName) const;
@@ -125,7 +380,7 @@ private:
   std::string FDiretorioDownloads;
   TOnDownloadNFeEvent FOnDownloadNFe;
   TOnXmlCanDestinatarioEvent fOnXmlCanDestinatario;
-  TOnXmlManDestinatarioEvent fOnXmlManDestinatario;  // fired, never assigned
+  TOnXmlManDestinatarioEvent fOnXmlManDestinatario;
   std::unique_ptr<TkrvImpressaoCCeSettings> FImpressaoCCeSettingsProprio;
   TkrvImpressaoCCeSettings* FImpressaoCCeSettings;  // the owned one unless the host replaced the reference
   bool FAnexarDanfe = false;

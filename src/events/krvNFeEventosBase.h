@@ -142,6 +142,10 @@ protected:
   std::string CarregarTemplate(const std::string& aNomeTemplate);
   void VerificarCertificado();
   void ValidarLoteAssinado(const std::string& aLote, const std::string& aComando);
+  // The batch of the template filled with the number (accents and anything but up to 15 digits refused)
+  // and the signed events, reduced to its root.
+  std::string MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
+                         const std::string& aEventosAssinados);
 
   TkrvTarnUtils* FUtils;  // lent
   TkrvTarnX* FTarn;       // lent
@@ -152,8 +156,6 @@ public:
 private:
   rtl::TIniFile& ObterServersIni();
   std::string LerServidor(const std::string& aServico, bool aEPECLeSecao);
-  std::string MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
-                         const std::string& aEventosAssinados);
   std::string EnviarConsulta(const TEnvioConsulta& aEnvio, const std::string& aPedido,
                              const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno);
   void Registrar(const std::string& aConteudo, const std::string& aTipo, const std::string& aId,

@@ -1,6 +1,6 @@
 // The batch-conversion facade as the engine drives it: TX2, REC, dictionary TXT and JSON batches to
 // NF-e XML, and NF-e XML back to the dataset model. The engine creates its converter through
-// TkrvNFeConverter::Create, whose factory the conversion subsystem (or a test) installs.
+// TkrvNFeConverter::Create, whose factory InstalarConversorNFe (rules/krvNFeConverterLotes.h) or a test installs.
 #pragma once
 
 #include <functional>

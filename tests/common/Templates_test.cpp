@@ -747,7 +747,7 @@ TEST(Templates, DistributionSkeletonsKeepTheirDeclarationsAndRoots) {
   EXPECT_NE(Molde(vm60, "eventoxml_dest.xml")
                 .find(R"(<procEventoNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00">)"),
             std::string::npos);
-  EXPECT_NE(Molde(vm60, "manxmlevento_dest.xml").find(R"(versao="4.00">%s%s</procEventoNFe>)"), std::string::npos);
+  EXPECT_NE(Molde(vm60, "manxmlevento_dest.xml").find(R"(versao="1.00">%s%s</procEventoNFe>)"), std::string::npos);
   EXPECT_EQ(
       Molde(vm50a, "inutxml_dest.xml"),
       R"(<?xml version="1.0" encoding="UTF-8"?><ProcInutNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="3.10">%s%s</ProcInutNFe>)");

@@ -241,17 +241,25 @@ TEST(DanfeInstalacao, EnginesCreateThePrintComponent) {
   auto danfe = TkrvNFeDanfe::Create();
   EXPECT_NE(dynamic_cast<TkrvNFeDanfeImpressao*>(danfe.get()), nullptr);
   EXPECT_NE(dynamic_cast<TkrvNFeDanfeDados30*>(CreateNFeDanfeDados30().get()), nullptr);
-  // Without the report layer every report call says so, in the component's failure.
+  // The PDF engine comes with it.
   TempDir dir;
   rtl::WriteTextFile(dir / "retrato.rtm", "{}");
   danfe->SetVersao(vm60);
   danfe->SetXML(FixtureA());
   danfe->SetParams("ModeloRetrato=" + (dir / "retrato.rtm") + "\r\nSalvarComo=" + (dir / "a.pdf") + "\r\n");
-  EXPECT_EQ(MessageOf<EkrvException>([&] { danfe->Exportar(); }),
-            "O motor de relatórios não está disponível nesta instalação: não é possível imprimir, visualizar, "
-            "editar nem exportar o documento.");
+  danfe->Exportar();
+  EXPECT_EQ(rtl::ReadBinaryFile(dir / "a.pdf").substr(0, 5), "%PDF-");
   SetNFeDanfeFactory(nullptr);
   SetNFeDanfeDados30Factory(nullptr);
+  SetReportEngineFactory(nullptr);
+  // Without an engine every report call says so, in the component's failure.
+  TkrvNFeDanfeImpressao semMotor;
+  semMotor.SetVersao(vm60);
+  semMotor.SetXML(FixtureA());
+  semMotor.SetParams("ModeloRetrato=" + (dir / "retrato.rtm") + "\r\nSalvarComo=" + (dir / "b.pdf") + "\r\n");
+  EXPECT_EQ(MessageOf<EkrvException>([&] { semMotor.Exportar(); }),
+            "O motor de relatórios não está disponível nesta instalação: não é possível imprimir, visualizar, "
+            "editar nem exportar o documento.");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The ICMS element of an item, checked on its own against the layout 4.00 schema: the element's
+// The ICMS element of an item, checked on its own against a layout's schema: the element's
 // declaration is cut out of the layout and declared globally in a schema beside copies of the package.
 #pragma once
 
@@ -38,21 +38,33 @@ inline std::string DeclaracaoICMS(const std::string& aLeiaute) {
   }
 }
 
-// The schema of the ICMS element written into the folder ("" when the layout has no such element).
-inline std::string EsquemaICMS400(const TempDir& aDir) {
-  const std::string pacote = SchemasDir() + "PL_009_V4/";
-  const std::string icms = DeclaracaoICMS(Ler(pacote + "leiauteNFe_v4.00.xsd"));
+// The schema of the ICMS element of a package's layout written into the folder with copies of the layout
+// and its types ("" when the layout has no such element).
+inline std::string EsquemaICMS(const TempDir& aDir, const std::string& aPacote, const std::string& aLeiaute,
+                               const std::string& aTipos) {
+  const std::string pacote = SchemasDir() + aPacote;
+  const std::string icms = DeclaracaoICMS(Ler(pacote + aLeiaute));
   if (icms.empty()) return {};
-  for (const char* arquivo : {"leiauteNFe_v4.00.xsd", "tiposBasico_v4.00.xsd", "xmldsig-core-schema_v1.01.xsd"})
+  for (const std::string& arquivo : {aLeiaute, aTipos, std::string("xmldsig-core-schema_v1.01.xsd")})
     std::ofstream(aDir / arquivo, std::ios::binary) << Ler(pacote + arquivo);
   const std::string xsd = aDir / "icms.xsd";
   std::ofstream(xsd, std::ios::binary)
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
          "xmlns=\"http://www.portalfiscal.inf.br/nfe\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
          "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\" "
-         "attributeFormDefault=\"unqualified\"><xs:include schemaLocation=\"leiauteNFe_v4.00.xsd\"/>"
-      << icms << "</xs:schema>";
+         "attributeFormDefault=\"unqualified\"><xs:include schemaLocation=\""
+      << aLeiaute << "\"/>" << icms << "</xs:schema>";
   return xsd;
+}
+
+inline std::string EsquemaICMS400(const TempDir& aDir) {
+  return EsquemaICMS(aDir, "PL_009_V4/", "leiauteNFe_v4.00.xsd", "tiposBasico_v4.00.xsd");
+}
+inline std::string EsquemaICMS310(const TempDir& aDir) {
+  return EsquemaICMS(aDir, "PL_008i2/", "leiauteNFe_v3.10.xsd", "tiposBasico_v3.10.xsd");
+}
+inline std::string EsquemaICMS200(const TempDir& aDir) {
+  return EsquemaICMS(aDir, "PL_006u/", "leiauteNFe_v2.00.xsd", "tiposBasico_v1.03.xsd");
 }
 
 // The schema errors of one ICMS element ("" when valid).

@@ -2,6 +2,8 @@
 // groups of layout 4.00 with every field filled checked against the authority's schema.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "datasets/krvLayoutWriters.h"
 #include "datasets/krvNFeDataSets.h"
 #include "support/TestEnv.h"
@@ -109,7 +111,7 @@ TEST(GruposICMS, EachPackageWritesTheFieldsOfItsGroupsInItsOrder) {
   EXPECT_EQ(ICMSDoItem(pl_006e, com("40")),
             "<ICMS><ICMS40><orig>0</orig><CST>40</CST><vICMS>0.60</vICMS><motDesICMS>9</motDesICMS></ICMS40></ICMS>");
   EXPECT_EQ(ICMSDoItem(pl_008i2, com("40")),
-            "<ICMS><ICMS40><orig>0</orig><CST>40</CST><vICMS>0.60</vICMS><vICMSDeson>1.00</vICMSDeson>"
+            "<ICMS><ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>1.00</vICMSDeson>"
             "<motDesICMS>9</motDesICMS></ICMS40></ICMS>");
   EXPECT_EQ(ICMSDoItem(pl_009, com("40")),
             "<ICMS><ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>2.00</vICMSDeson>"
@@ -151,61 +153,90 @@ std::string ValorValido(const std::string& aCampo) {
   return aCampo[0] == 'q' ? "1.0000" : "1.00";
 }
 
+struct TGrupo {
+  const char* Campo;
+  const char* Codigo;
+  const char* Grupo;
+  std::vector<const char*> Vazios;  // fields left empty so that the code keeps its own group
+};
+
+// Every group of the package with every field of part N filled, checked against the layout's schema.
+void ValidarGrupos(TVersaoEsquema aVersao, const std::string& aXsd, std::span<const TGrupo> aGrupos) {
+  TkrvNFeDataSets campos;
+  campos.SetXMLDicionario(krv::test::SourceDir() + "resources/Templates/Conversor/NFeDataSets.xml");
+  for (const TGrupo& g : aGrupos) {
+    TValores valores;
+    for (const auto& field : campos.FindDataSet("N").Fields()) {
+      const std::string nome = field->FieldName();
+      if (nome.find('_') == std::string::npos || nome == "handle_H" || nome == "CST_N12" || nome == "CSOSN_N12a")
+        continue;
+      bool vazio = false;
+      for (const char* v : g.Vazios) vazio = vazio || nome == v;
+      if (!vazio) valores.emplace_back(nome, ValorValido(nome));
+    }
+    valores.emplace_back(g.Campo, g.Codigo);
+    const std::string xml = ICMSDoItem(aVersao, valores);
+    ASSERT_TRUE(xml.starts_with(std::string("<ICMS><") + g.Grupo + ">")) << g.Grupo << "\n" << xml;
+    EXPECT_EQ(ErrosICMS(xml, aXsd), "") << NomeClasseEscritorNFe(aVersao) << " " << g.Grupo << "\n" << xml;
+  }
+}
+
+// The groups every layout from 2.00 on has, each with the fields that keep it.
+const TGrupo kGruposComuns[] = {
+    {"CST_N12", "00", "ICMS00", {}},
+    {"CST_N12", "10", "ICMS10", {"UFST_N24"}},
+    {"CST_N12", "20", "ICMS20", {}},
+    {"CST_N12", "30", "ICMS30", {}},
+    {"CST_N12", "40", "ICMS40", {}},
+    {"CST_N12", "41", "ICMSST", {}},
+    {"CST_N12", "51", "ICMS51", {}},
+    {"CST_N12", "70", "ICMS70", {}},
+    {"CST_N12", "90", "ICMS90", {"UFST_N24"}},
+    {"CST_N12", "90", "ICMSPart", {}},
+    {"CST_N12", "10", "ICMSPart", {}},
+    {"CSOSN_N12a", "101", "ICMSSN101", {}},
+    {"CSOSN_N12a", "102", "ICMSSN102", {}},
+    {"CSOSN_N12a", "201", "ICMSSN201", {}},
+    {"CSOSN_N12a", "202", "ICMSSN202", {}},
+    {"CSOSN_N12a", "500", "ICMSSN500", {}},
+    {"CSOSN_N12a", "900", "ICMSSN900", {}},
+};
+
 TEST(GruposICMS, EveryGroupOfLayout400WithEveryFieldFilledIsValidAgainstTheSchema) {
   krv::test::TempDir dir;
   const std::string xsd = EsquemaICMS400(dir);
   ASSERT_FALSE(xsd.empty());
-
-  struct TGrupo {
-    const char* Campo;
-    const char* Codigo;
-    const char* Grupo;
-    std::vector<const char*> Vazios;  // fields left empty so that the code keeps its own group
-  };
+  // Only the destination ST turns CST 41 and 60 to ICMSST; the single-phase fuel groups.
   const TGrupo grupos[] = {
-      {"CST_N12", "00", "ICMS00", {}},
-      {"CST_N12", "10", "ICMS10", {"UFST_N24"}},
-      {"CST_N12", "20", "ICMS20", {}},
-      {"CST_N12", "30", "ICMS30", {}},
-      {"CST_N12", "40", "ICMS40", {}},
       {"CST_N12", "41", "ICMS40", {"vBCSTDest_N31", "vICMSSTDest_N32"}},
-      {"CST_N12", "41", "ICMSST", {}},
-      {"CST_N12", "51", "ICMS51", {}},
       {"CST_N12", "60", "ICMS60", {"vBCSTDest_N31", "vICMSSTDest_N32"}},
       {"CST_N12", "60", "ICMSST", {}},
-      {"CST_N12", "70", "ICMS70", {}},
-      {"CST_N12", "90", "ICMS90", {"UFST_N24"}},
-      {"CST_N12", "90", "ICMSPart", {}},
-      {"CST_N12", "10", "ICMSPart", {}},
       {"CST_N12", "02", "ICMS02", {}},
       {"CST_N12", "15", "ICMS15", {}},
       {"CST_N12", "53", "ICMS53", {}},
       {"CST_N12", "61", "ICMS61", {}},
-      {"CSOSN_N12a", "101", "ICMSSN101", {}},
-      {"CSOSN_N12a", "102", "ICMSSN102", {}},
-      {"CSOSN_N12a", "201", "ICMSSN201", {}},
-      {"CSOSN_N12a", "202", "ICMSSN202", {}},
-      {"CSOSN_N12a", "500", "ICMSSN500", {}},
-      {"CSOSN_N12a", "900", "ICMSSN900", {}},
   };
-  TkrvNFeDataSets campos;
-  campos.SetXMLDicionario(krv::test::SourceDir() + "resources/Templates/Conversor/NFeDataSets.xml");
-  for (TVersaoEsquema versao : {pl_009m, pl_010b})
-    for (const TGrupo& g : grupos) {
-      TValores valores;
-      for (const auto& field : campos.FindDataSet("N").Fields()) {
-        const std::string nome = field->FieldName();
-        if (nome.find('_') == std::string::npos || nome == "handle_H" || nome == "CST_N12" || nome == "CSOSN_N12a")
-          continue;
-        bool vazio = false;
-        for (const char* v : g.Vazios) vazio = vazio || nome == v;
-        if (!vazio) valores.emplace_back(nome, ValorValido(nome));
-      }
-      valores.emplace_back(g.Campo, g.Codigo);
-      const std::string xml = ICMSDoItem(versao, valores);
-      ASSERT_TRUE(xml.starts_with(std::string("<ICMS><") + g.Grupo + ">")) << g.Grupo << "\n" << xml;
-      EXPECT_EQ(ErrosICMS(xml, xsd), "") << NomeClasseEscritorNFe(versao) << " " << g.Grupo << "\n" << xml;
-    }
+  for (TVersaoEsquema versao : {pl_009m, pl_010b}) {
+    ValidarGrupos(versao, xsd, kGruposComuns);
+    ValidarGrupos(versao, xsd, grupos);
+  }
+}
+
+// Layouts 2.00 and 3.10: the retained ST also turns CST 41 to ICMSST, and CST 60 is always ICMS60. The
+// 3.10 schema has no vICMS in ICMS40.
+TEST(GruposICMS, EveryGroupOfLayouts200And310WithEveryFieldFilledIsValidAgainstTheirSchemas) {
+  const TGrupo grupos[] = {
+      {"CST_N12", "41", "ICMS40", {"vBCSTRet_N26", "vICMSSTRet_N27", "vBCSTDest_N31"}},
+      {"CST_N12", "60", "ICMS60", {}},
+  };
+  krv::test::TempDir dir200, dir310;
+  const std::pair<TVersaoEsquema, std::string> esquemas[] = {{pl_006u, krv::test::EsquemaICMS200(dir200)},
+                                                             {pl_008i2, krv::test::EsquemaICMS310(dir310)}};
+  for (const auto& [versao, xsd] : esquemas) {
+    ASSERT_FALSE(xsd.empty());
+    ValidarGrupos(versao, xsd, kGruposComuns);
+    ValidarGrupos(versao, xsd, grupos);
+  }
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ TEST(NFeDataSets, ASaleFilledFieldByFieldBecomesItsInfNFeWithTheAccessKey) {
   ASSERT_EQ(chave.size(), 44u) << xml;
   EXPECT_TRUE(xml.starts_with("<infNFe Id=\"NFe" + chave + "\" versao=\"4.00\">"));
   EXPECT_EQ(chave.substr(0, 6), "352405");
-  EXPECT_EQ(chave.substr(34, 9), "000000123");  // the nine-digit code of the base layout
-  EXPECT_EQ(nfe.Campo("cNF_B03").AsString(), "000000123");
+  EXPECT_EQ(chave.substr(34, 9), "100000123");  // the emission type and the eight-digit code
+  EXPECT_EQ(nfe.Campo("cNF_B03").AsString(), "00000123");
   EXPECT_EQ(nfe.Campo("cDV_B23").AsString(), chave.substr(43));
   EXPECT_NE(xml.find("<cDV>" + chave.substr(43) + "</cDV>"), std::string::npos);
 
@@ -102,11 +102,10 @@ TEST(NFeDataSets, ASaleFilledFieldByFieldBecomesItsInfNFeWithTheAccessKey) {
     EXPECT_EQ(krv::test::ErrosICMS(icms, xsd), "") << icms;
   }
   EXPECT_EQ(grupos, 2);
-  // Layout 4.00's other own groups come from the package writers that replace the base ones: ide with
-  // dhEmi, idDest, indFinal and indPres; dest with indIEDest; prod with cEAN and cEANTrib; pag with
-  // detPag; infRespTec. The base writer writes none of them.
-  for (const char* tag : {"<pag>", "<dhEmi>", "<indIEDest>", "<infRespTec>"})
-    EXPECT_EQ(xml.find(tag), std::string::npos) << tag;
+  // Layout 4.00's own groups: the date-time of ide and the payments.
+  EXPECT_NE(xml.find("<dhEmi>2024-05-10T10:00:00-03:00</dhEmi>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<dEmi>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<pag><detPag><tPag>01</tPag><vPag>200.00</vPag></detPag></pag>"), std::string::npos) << xml;
   EXPECT_EQ(nfe.State(), TDataSetState::dsBrowse);
 }
 
@@ -217,7 +216,8 @@ TEST(NFeDataSets, EveryPackageWriterFindsEveryPartAndFieldItNames) {
     ASSERT_NO_THROW((w.ConvPartObsItem(s), w.ConvPartAutXML(s), w.ConvPartDetExport(s), w.ConvPartL2(s)));
     nfe.Incluir();
     Preencher(nfe, {{"cUF_B02", "35"}, {"natOp_B04", "X"}, {"mod_B06", "55"}, {"serie_B07", "1"}, {"nNF_B08", "1"},
-                    {"tpNF_B11", "1"}, {"tpAmb_B24", "2"}, {"dEmi_B09", "2024-01-01"}, {"CNPJ_C02", "12345678000195"},
+                    {"tpNF_B11", "1"}, {"tpAmb_B24", "2"}, {"tpEmis_B22", "1"}, {"dEmi_B09", "2024-01-01"},
+                    {"dhEmi_B09", "2024-01-01T10:00:00-03:00"}, {"CNPJ_C02", "12345678000195"},
                     {"xNome_C03", "E"}});
     ASSERT_NO_THROW(nfe.Salvar());
     EXPECT_EQ(nfe.LoteNFe().Count(), 2);

@@ -15,7 +15,7 @@ every fault as file:line, when:
              under src/interop/tarnwick/glue/, or any header of src/interop that includes a C library's
              header itself or through other headers of src/interop.
   c-library  a file of src/ outside src/interop, of bench/ or of examples/ includes a header of curl,
-             libxml2, xmlsec, OpenSSL, zlib or libzip (tests may: they build their fixtures with them).
+             libxml2, xmlsec, OpenSSL, zlib, libzip, cairo, pango, CUPS, fontconfig, libjpeg or libpng (tests may: they build their fixtures with them).
   cycle      the folders of src/ include one another in a circle.
 """
 
@@ -39,7 +39,7 @@ FORBIDDEN = {
     "engine": {"ocx"},
 }
 
-C_LIBRARY = re.compile(r"^(curl/|libxml/|xmlsec/|openssl/|zlib\.h$|zip\.h$)")
+C_LIBRARY = re.compile(r"^(curl/|libxml/|xmlsec/|openssl/|zlib\.h$|zip\.h$|cairo|pango/|cups/|fontconfig/|jpeglib\.h$|png\.h$)")
 GLUE_FOLDER = "src/interop/tarnwick/glue/"
 SOURCE_ROOTS = ["src", "tests", "bench", "examples"]
 EXTENSIONS = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc")

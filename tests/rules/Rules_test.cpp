@@ -25,7 +25,7 @@ protected:
     nfe.SetDiretorioLogErro(dir.Path());
     nfe.Incluir();
     for (auto [campo, valor] : {std::pair{"cUF_B02", "35"}, {"natOp_B04", "VENDA"}, {"mod_B06", "55"}, {"serie_B07", "1"},
-                                {"nNF_B08", "77"}, {"tpNF_B11", "1"}, {"tpAmb_B24", "2"}, {"dEmi_B09", "2024-01-01"},
+                                {"nNF_B08", "77"}, {"tpNF_B11", "1"}, {"tpAmb_B24", "2"}, {"tpEmis_B22", "1"}, {"dEmi_B09", "2024-01-01"},
                                 {"CNPJ_C02", "12345678000195"}, {"xNome_C03", "E"}})
       nfe.Campo(campo).SetAsString(valor);
   }
@@ -205,7 +205,7 @@ TEST_F(Regras, TheFacadeRunsTheRulesAroundSalvar) {
   nfe.SetValidaRegrasNegocio(false);
   nfe.SetValidaRegrasNegocioKorva(true);
   nfe.Salvar();
-  EXPECT_EQ(nfe.Campo("cNF_B03").AsString(), "000000077");
+  EXPECT_EQ(nfe.Campo("cNF_B03").AsString(), "00000077");  // the eight-digit code of layout 2.00
   // A normalisation failure leaves nothing written and the invoice open.
   auto anterior = SetExecutorRegrasNFe([](TTipoRegraKind, TkrvNFeCustomDataSet&, const std::string&, TVersaoEsquema) {
     throw EkrvNFeRuleException("falha", "");

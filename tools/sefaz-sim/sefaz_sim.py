@@ -9,7 +9,12 @@ against the official schemas of --schemas (cStat 215 when it fails) and its NF-e
 signatures verified with `xmlsec1 --verify` (cStat 297); otherwise answered as the authority does.
 
   sefaz_sim.py --cert server.pem --key server-key.pem --client-ca ca.pem --schemas <PL_009_V4 folder>
-               [--state-dir DIR] [--uf 35] [--no-validate] [--no-verify] [--check-replies]
+               [--older-schemas <PL_006u folder>] [--state-dir DIR] [--uf 35] [--no-validate] [--no-verify]
+               [--check-replies]
+
+The services of the older manual (layout 2.00, the SCAN contingency and the DPEC declaration) validate
+against --older-schemas, by default the folder PL_006u beside --schemas; the DPEC messages have no
+official schema there and are checked by their handlers only.
 
 When it listens it prints "PORT <n>" on one line of standard output and writes nothing more there.
 
@@ -28,6 +33,15 @@ or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<
   pending=<n>      a receipt of this batch answers 105 (in processing) to its first n queries
   verdict=<cStat>  every new, well-signed NF-e of this batch is decided so: 100 (default), or its use
                    denied with 110, 301 or 302 (see sim_services.VERDICTS)
+  lote=<n>         at most n documents in each DF-e distribution answer (default 50)
+  wait=<s>         seconds a party must wait after a sweep that found nothing (137) before the next
+                   one, else 656 (default 3600)
+  docZip=corrupt   every compressed document (docZip, NFeZip, protNFeZip) is a broken gzip stream
+  docZip=oversized every compressed document unpacks to more than 64 MiB
+  download=proc    the NF-e download answers an nfeProc (procNFe) instead of the two compressed parts
+  forge=1          the NF-e download answers each key as another key (its check digit changed)
+  event=136        every event of this batch that would be registered and linked (135) is registered
+                   without being linked to its NF-e (136)
 Every request is appended to <state-dir>/requests.jsonl (path, service, content type, SOAPAction header,
 the client's port, whether the TLS session was resumed, body, status, cStat).
 """
@@ -253,14 +267,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             msg = None
 
         state = self.server.state
-        ctx = {"verify": self.server.verify, "pending": int(opts.get("pending", "0") or 0),
-               "verdict": opts.get("verdict", "100")}
+        ctx = dict(opts, verify=self.server.verify, pending=int(opts.get("pending", "0") or 0),
+                   verdict=opts.get("verdict", "100"), event=opts.get("event", "135"), layout=service.layout)
+        schemas = self.server.older_schemas if service.older else self.server.schemas
         if msg is None:
             reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
         else:
             ok, why = (True, "")
-            if self.server.validate:
-                ok, why = sim_checks.validate(msg_text, os.path.join(self.server.schemas, service.request_schema(msg)))
+            xsd = service.request_schema(msg)
+            if self.server.validate and xsd:
+                ok, why = sim_checks.validate(msg_text, os.path.join(schemas, xsd))
             if not ok:
                 reply = service.rejection(state, msg, "215", "Rejeição: Falha no schema XML: " + tidy_reason(why))
             else:
@@ -268,8 +284,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     reply = service.handler(state, msg, msg_text, ctx)
                 except sim_services.Reject as r:
                     reply = service.rejection(state, msg, r.cstat, r.motivo)
-        if self.server.check_replies:
-            ok, why = sim_checks.validate(reply, os.path.join(self.server.schemas, service.reply_schema))
+        if self.server.check_replies and service.reply_schema:
+            schema = service.reply_schema(msg) if callable(service.reply_schema) else service.reply_schema
+            ok, why = sim_checks.validate(reply, os.path.join(schemas, schema))
             if not ok:
                 return 500, soap_fault("soap:Receiver", "Resposta do simulador fora do schema: " + why)
         return 200, envelope(service, reply)
@@ -289,6 +306,7 @@ def main():
     ap.add_argument("--key", required=True)
     ap.add_argument("--client-ca", help="CA the client certificate must come from; none: no client certificate")
     ap.add_argument("--schemas", required=True, help="folder of the official layout 4.00 schemas")
+    ap.add_argument("--older-schemas", help="folder of the older manual's schemas (default: PL_006u beside --schemas)")
     ap.add_argument("--state-dir", default=".")
     ap.add_argument("--uf", default="35", help="state code used when a message carries none")
     ap.add_argument("--no-validate", action="store_true")
@@ -308,6 +326,8 @@ def main():
     server.state = sim_services.State(args.uf)
     server.state_dir = args.state_dir
     server.schemas = args.schemas
+    server.older_schemas = args.older_schemas or os.path.join(os.path.dirname(os.path.abspath(args.schemas)),
+                                                              "PL_006u")
     server.validate = not args.no_validate
     server.verify = not args.no_verify
     server.check_replies = args.check_replies

@@ -1,12 +1,14 @@
 """The authority's layout 4.00 services, one row of SERVICES each: the address names that reach it, the
 SOAP actions it answers, the message it takes, the schemas of request and reply, and the handler that
-answers as the authority does.
-State (receipts, authorised NF-e, events, DF-e documents) lives in memory for the run."""
+answers as the authority does. The rows of the older manual (layout 2.00: the national SCAN contingency
+and the DPEC declaration) answer in their own layout; their schemas are those of the older package.
+State (receipts, authorised NF-e, events, DF-e documents, DPEC declarations) lives in memory for the run."""
 
 import base64
 import datetime
 import gzip
 import threading
+import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
@@ -49,6 +51,8 @@ class State:
         self.nfe = {}         # chNFe -> {"nfe": text, "prot": text}
         self.events = {}      # chNFe -> [procEventoNFe texts]
         self.docs = []        # (NSU, schema name, xml text) for the DF-e distribution
+        self.dfe_idle = {}    # interested party -> when a sweep of it last found nothing new (137)
+        self.dpec = {}        # nRegDPEC -> {"ret": retDPEC text, "keys": [chNFe]}
 
     def next_number(self):
         with self.lock:
@@ -84,7 +88,7 @@ DUPLICATES = {"100": ("204", "Rejeição: Duplicidade de NF-e"),
               "denied": ("205", "Rejeição: NF-e está denegada na base de dados da SEFAZ")}
 
 
-def prot_nfe(state, tp_amb, nfe_text, verify, verdict="100"):
+def prot_nfe(state, tp_amb, nfe_text, verify, verdict="100", layout="4.00"):
     """The authority's verdict on one NF-e of a batch: its protNFe text."""
     root = ET.fromstring(sim_checks.with_nfe_namespace(nfe_text))
     inf = root.find(NFE + "infNFe")
@@ -99,16 +103,41 @@ def prot_nfe(state, tp_amb, nfe_text, verify, verdict="100"):
     else:
         body += [tag("nProt", state.protocol(chave[:2])), tag("digVal", sim_checks.digest_value(nfe_text)),
                  tag("cStat", verdict), tag("xMotivo", VERDICTS[verdict])]
-    prot = '<protNFe versao="4.00"><infProt>%s</infProt></protNFe>' % "".join(body)
+    prot = '<protNFe versao="%s"><infProt>%s</infProt></protNFe>' % (layout, "".join(body))
     registered = next((c for c in VERDICTS if "<cStat>%s</cStat>" % c in prot), None)
     if registered:
         with state.lock:
             state.nfe[chave] = {"nfe": sim_checks.with_nfe_namespace(nfe_text), "prot": prot, "cStat": registered}
     if registered == "100":
         # the NF-e inherits the namespace of nfeProc, as it did that of the batch
-        proc = '<nfeProc xmlns="%s" versao="4.00">%s%s</nfeProc>' % (sim_checks.NFE_NS, nfe_text, prot)
-        state.add_doc("procNFe_v4.00.xsd", proc)
+        proc = '<nfeProc xmlns="%s" versao="%s">%s%s</nfeProc>' % (sim_checks.NFE_NS, layout, nfe_text, prot)
+        state.add_doc("resNFe_v1.01.xsd", res_nfe(root, chave, prot))
+        state.add_doc("procNFe_v%s.xsd" % layout, proc)
     return prot
+
+
+def res_nfe(nfe, chave, prot):
+    """The summary the national environment distributes of an authorised NF-e."""
+    p = ET.fromstring(prot).find("infProt")
+    issuer = next((n for n in ("CNPJ", "CPF") if text_of(nfe, ".//nfe:emit/nfe:" + n)), "CNPJ")
+    return '<resNFe xmlns="%s" versao="1.01">%s</resNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("chNFe", chave), tag(issuer, text_of(nfe, ".//nfe:emit/nfe:" + issuer)),
+        tag("xNome", text_of(nfe, ".//nfe:emit/nfe:xNome")), tag("IE", text_of(nfe, ".//nfe:emit/nfe:IE")),
+        tag("dhEmi", text_of(nfe, ".//nfe:ide/nfe:dhEmi")), tag("tpNF", text_of(nfe, ".//nfe:ide/nfe:tpNF", "1")),
+        tag("vNF", text_of(nfe, ".//nfe:total/nfe:ICMSTot/nfe:vNF", "0.00")), tag("digVal", text_of(p, "digVal")),
+        tag("dhRecbto", text_of(p, "dhRecbto")), tag("nProt", text_of(p, "nProt")), tag("cSitNFe", "1")]))
+
+
+def res_evento(inf, ret):
+    """The summary the national environment distributes of a registered event."""
+    r = ET.fromstring(ret).find("infEvento")
+    author = next((n for n in ("CNPJ", "CPF") if text_of(inf, "nfe:" + n)), "CNPJ")
+    return '<resEvento xmlns="%s" versao="1.01">%s</resEvento>' % (sim_checks.NFE_NS, "".join([
+        tag("cOrgao", text_of(inf, "nfe:cOrgao")), tag(author, text_of(inf, "nfe:" + author)),
+        tag("chNFe", text_of(inf, "nfe:chNFe")), tag("dhEvento", text_of(inf, "nfe:dhEvento")),
+        tag("tpEvento", text_of(inf, "nfe:tpEvento")), tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1")),
+        tag("xEvento", text_of(r, "xEvento")), tag("dhRecbto", text_of(r, "dhRegEvento")),
+        tag("nProt", text_of(r, "nProt"))]))
 
 
 def handle_autorizacao(state, msg, raw, ctx):
@@ -120,16 +149,17 @@ def handle_autorizacao(state, msg, raw, ctx):
         if inf is not None and len(inf.get("Id", "")) == 47:
             cuf = inf.get("Id")[3:5]
     head = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)]
-    prots = [prot_nfe(state, tp_amb, n, ctx["verify"], ctx.get("verdict", "100")) for n in nfes]
+    layout = ctx.get("layout", "4.00")
+    prots = [prot_nfe(state, tp_amb, n, ctx["verify"], ctx.get("verdict", "100"), layout) for n in nfes]
     if text_of(msg, "nfe:indSinc") == "1" and len(nfes) == 1:
-        return ('<retEnviNFe xmlns="%s" versao="4.00">%s%s%s%s%s%s</retEnviNFe>' % (
-            sim_checks.NFE_NS, "".join(head), tag("cStat", "104"), tag("xMotivo", "Lote processado"),
+        return ('<retEnviNFe xmlns="%s" versao="%s">%s%s%s%s%s%s</retEnviNFe>' % (
+            sim_checks.NFE_NS, layout, "".join(head), tag("cStat", "104"), tag("xMotivo", "Lote processado"),
             tag("cUF", cuf), tag("dhRecbto", now_text()), prots[0]))
     nrec = state.receipt_number(cuf)
     with state.lock:
         state.receipts[nrec] = {"prot": prots, "pending": ctx["pending"], "cUF": cuf}
-    return ('<retEnviNFe xmlns="%s" versao="4.00">%s%s%s%s%s<infRec>%s%s</infRec></retEnviNFe>' % (
-        sim_checks.NFE_NS, "".join(head), tag("cStat", "103"), tag("xMotivo", "Lote recebido com sucesso"),
+    return ('<retEnviNFe xmlns="%s" versao="%s">%s%s%s%s%s<infRec>%s%s</infRec></retEnviNFe>' % (
+        sim_checks.NFE_NS, layout, "".join(head), tag("cStat", "103"), tag("xMotivo", "Lote recebido com sucesso"),
         tag("cUF", cuf), tag("dhRecbto", now_text()), tag("nRec", nrec), tag("tMed", "1")))
 
 
@@ -149,8 +179,11 @@ def handle_ret_autorizacao(state, msg, raw, ctx):
         status = (tag("cStat", "105") + tag("xMotivo", "Lote em processamento"), "")
     else:
         status = (tag("cStat", "104") + tag("xMotivo", "Lote processado"), "".join(rec["prot"]))
-    return '<retConsReciNFe xmlns="%s" versao="4.00">%s%s%s%s%s</retConsReciNFe>' % (
-        sim_checks.NFE_NS, head, status[0], tag("cUF", cuf), tag("dhRecbto", now_text()), status[1])
+    # Layout 2.00 has no time of the answer.
+    layout = ctx.get("layout", "4.00")
+    when = tag("dhRecbto", now_text()) if layout == "4.00" else ""
+    return '<retConsReciNFe xmlns="%s" versao="%s">%s%s%s%s%s</retConsReciNFe>' % (
+        sim_checks.NFE_NS, layout, head, status[0], tag("cUF", cuf), when, status[1])
 
 
 def handle_consulta(state, msg, raw, ctx):
@@ -169,12 +202,16 @@ def handle_consulta(state, msg, raw, ctx):
         extra = known["prot"] + "".join(events)
     else:
         status, extra = tag("cStat", "100") + tag("xMotivo", "Autorizado o uso da NF-e"), known["prot"] + "".join(events)
-    return '<retConsSitNFe xmlns="%s" versao="4.00">%s%s%s%s%s%s</retConsSitNFe>' % (
-        sim_checks.NFE_NS, head, status, tag("cUF", cuf), tag("dhRecbto", now_text()), tag("chNFe", chave), extra)
+    # The older layout has no time of the answer.
+    layout = ctx.get("layout", "4.00")
+    when = tag("dhRecbto", now_text()) if layout == "4.00" else ""
+    return '<retConsSitNFe xmlns="%s" versao="%s">%s%s%s%s%s%s</retConsSitNFe>' % (
+        sim_checks.NFE_NS, layout, head, status, tag("cUF", cuf), when, tag("chNFe", chave), extra)
 
 
 def handle_status(state, msg, raw, ctx):
-    return '<retConsStatServ xmlns="%s" versao="4.00">%s</retConsStatServ>' % (sim_checks.NFE_NS, "".join([
+    return '<retConsStatServ xmlns="%s" versao="%s">%s</retConsStatServ>' % (
+        sim_checks.NFE_NS, ctx.get("layout", "4.00"), "".join([
         tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC), tag("cStat", "107"),
         tag("xMotivo", "Serviço em Operação"), tag("cUF", text_of(msg, "nfe:cUF", state.uf)),
         tag("dhRecbto", now_text()), tag("tMed", "1")]))
@@ -220,7 +257,7 @@ def handle_gtin(state, msg, raw, ctx):
 
 
 EVENT_NAMES = {"110110": "Carta de Correção", "110111": "Cancelamento", "110112": "Cancelamento por substituição",
-               "110140": "EPEC", "210200": "Confirmação da Operação", "210210": "Ciência da Operação",
+               "110140": "Evento Prévio de Emissão em Contingência", "210200": "Confirmação da Operação", "210210": "Ciência da Operação",
                "210220": "Desconhecimento da Operação", "210240": "Operação não Realizada"}
 
 
@@ -268,8 +305,13 @@ def event_verdict(state, ev_text, inf, ctx):
     if any(same in e and text_of(ET.fromstring(e), ".//nfe:evento/nfe:infEvento/nfe:nSeqEvento").lstrip("0") == seq
            for e in registered):
         return "573", "Rejeição: Duplicidade de Evento", False
+    if tp == "110140":
+        # An EPEC reaches the national environment before its NF-e does: registered, not linked.
+        return "136", "Evento registrado, mas não vinculado a NF-e", True
     if tp == "110111" and datetime.datetime.now(datetime.timezone.utc) - emitted_at(state, chave) > CANCEL_DEADLINE:
         return "155", "Cancelamento homologado fora de prazo", True
+    if ctx.get("event") == "136":
+        return "136", "Evento registrado, mas não vinculado a NF-e", True
     return "135", "Evento registrado e vinculado a NF-e", True
 
 
@@ -285,7 +327,10 @@ def handle_evento(state, msg, raw, ctx):
             cstat, motivo, registered = event_verdict(state, ev_text, inf, ctx)
         body += [tag("cStat", cstat), tag("xMotivo", motivo)]
         body += [tag("chNFe", chave), tag("tpEvento", tp), tag("xEvento", EVENT_NAMES.get(tp, "Evento")),
-                 tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1")), tag("dhRegEvento", now_text())]
+                 tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1"))]
+        if tp == "110140":  # the national environment's EPEC answer names the issuer's state
+            body.append(tag("cOrgaoAutor", text_of(inf, "nfe:detEvento/nfe:cOrgaoAutor")))
+        body.append(tag("dhRegEvento", now_text()))
         if registered:
             body.append(tag("nProt", state.protocol(chave[:2] if len(chave) == 44 else corgao)))
         ret = '<retEvento versao="1.00"><infEvento>%s</infEvento></retEvento>' % "".join(body)
@@ -295,17 +340,42 @@ def handle_evento(state, msg, raw, ctx):
                 sim_checks.NFE_NS, ev_text, ret)
             with state.lock:
                 state.events.setdefault(chave, []).append(proc)
+            state.add_doc("resEvento_v1.01.xsd", res_evento(inf, ret))
             state.add_doc("procEventoNFe_v1.00.xsd", proc)
     return '<retEnvEvento xmlns="%s" versao="1.00">%s%s</retEnvEvento>' % (sim_checks.NFE_NS, "".join([
         tag("idLote", text_of(msg, "nfe:idLote")), tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC),
         tag("cOrgao", corgao), tag("cStat", "128"), tag("xMotivo", "Lote de Evento Processado")]), "".join(rets))
 
 
+# The distribution's answers. A party whose sweep found nothing new (137) must wait before it asks again
+# (656), as the national environment demands; the switch wait=<seconds> shortens the hour.
+DFE_WAIT = 3600
+DFE_CONSUMO_INDEVIDO = ("Rejeição: Consumo Indevido (Deve ser aguardado 1 hora para efetuar nova solicitação "
+                        "caso não existam mais documentos a serem pesquisados. Tente após 1 hora)")
+
+
+def packed(text, ctx):
+    """Base64 of the gzip of a document; the switch docZip=corrupt or docZip=oversized spoils it (a broken
+    stream, or one that unpacks to more than 64 MiB)."""
+    fault = ctx.get("docZip", "")
+    if fault == "oversized":
+        data = gzip.compress(b" " * (65 * 1024 * 1024))
+    else:
+        data = gzip.compress(text.encode("utf-8"))
+        if fault == "corrupt":
+            data = data[:10] + bytes(b ^ 0x5A for b in data[10:-8]) + data[-8:]
+    return base64.b64encode(data).decode("ascii")
+
+
 def handle_dfe(state, msg, raw, ctx):
     tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    party = text_of(msg, "nfe:CNPJ") or text_of(msg, "nfe:CPF")
+    batch = int(ctx.get("lote", "50") or 50)
     with state.lock:
         docs = list(state.docs)
     max_nsu = docs[-1][0] if docs else "%015d" % 0
+    head = "".join([tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)])
+    sweep = msg.find(NFE + "distNSU") is not None
     if msg.find(NFE + "consChNFe") is not None:
         chave = text_of(msg, "nfe:consChNFe/nfe:chNFe")
         chosen = [d for d in docs if d[1].startswith("procNFe") and chave in d[2]][:1]
@@ -314,19 +384,54 @@ def handle_dfe(state, msg, raw, ctx):
         chosen = [d for d in docs if d[0] == nsu]
     else:
         ult = text_of(msg, "nfe:distNSU/nfe:ultNSU", "0").zfill(15)
-        chosen = [d for d in docs if d[0] > ult][:50]
-    head = "".join([tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)])
+        with state.lock:
+            idle = state.dfe_idle.get(party)
+        if idle is not None and time.monotonic() - idle < float(ctx.get("wait", DFE_WAIT)):
+            return '<retDistDFeInt xmlns="%s" versao="1.01">%s%s%s%s%s%s</retDistDFeInt>' % (
+                sim_checks.NFE_NS, head, tag("cStat", "656"), tag("xMotivo", DFE_CONSUMO_INDEVIDO),
+                tag("dhResp", now_text()), tag("ultNSU", min(ult, max_nsu)), tag("maxNSU", max_nsu))
+        chosen = [d for d in docs if d[0] > ult][:batch]
     if not chosen:
         ult = text_of(msg, "nfe:distNSU/nfe:ultNSU", max_nsu).zfill(15)
+        if sweep:
+            with state.lock:
+                state.dfe_idle[party] = time.monotonic()
         return '<retDistDFeInt xmlns="%s" versao="1.01">%s%s%s%s%s%s</retDistDFeInt>' % (
             sim_checks.NFE_NS, head, tag("cStat", "137"), tag("xMotivo", "Nenhum documento localizado"),
             tag("dhResp", now_text()), tag("ultNSU", min(ult, max_nsu) if docs else ult), tag("maxNSU", max_nsu))
-    zips = "".join('<docZip NSU="%s" schema="%s">%s</docZip>' % (
-        nsu, schema, base64.b64encode(gzip.compress(text.encode("utf-8"))).decode("ascii"))
-        for nsu, schema, text in chosen)
+    zips = "".join('<docZip NSU="%s" schema="%s">%s</docZip>' % (nsu, schema, packed(text, ctx))
+                   for nsu, schema, text in chosen)
     return '<retDistDFeInt xmlns="%s" versao="1.01">%s%s%s%s%s%s<loteDistDFeInt>%s</loteDistDFeInt></retDistDFeInt>' % (
         sim_checks.NFE_NS, head, tag("cStat", "138"), tag("xMotivo", "Documento localizado"), tag("dhResp", now_text()),
         tag("ultNSU", chosen[-1][0]), tag("maxNSU", max_nsu), zips)
+
+
+# The older download of authorised NF-e by key (up to ten): each known key answered 140 with its NF-e and
+# protocol compressed apart (procNFeGrupoZip), or, with the switch download=proc, as an nfeProc; an
+# unknown key 632. The switch forge=1 answers for another key than the one asked for.
+def handle_download(state, msg, raw, ctx):
+    tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    rets = []
+    for elem in msg.findall(NFE + "chNFe"):
+        chave = (elem.text or "").strip()
+        known = state.nfe.get(chave)
+        shown = chave[:43] + str((int(chave[43]) + 1) % 10) if ctx.get("forge") == "1" else chave
+        if known is None or known["cStat"] != "100":
+            rets.append("<retNFe>%s%s%s</retNFe>" % (tag("chNFe", shown), tag("cStat", "632"), tag(
+                "xMotivo", "Rejeição: Solicitação fora de prazo, a NF-e não está mais disponível para download")))
+            continue
+        if ctx.get("download") == "proc":
+            body = '<procNFe schema="procNFe_v4.00.xsd"><nfeProc xmlns="%s" versao="4.00">%s%s</nfeProc></procNFe>' % (
+                sim_checks.NFE_NS, known["nfe"], known["prot"])
+        else:
+            body = "<procNFeGrupoZip>%s%s</procNFeGrupoZip>" % (
+                tag("NFeZip", packed(known["nfe"], ctx)),
+                tag("protNFeZip", packed('<?xml version="1.0" encoding="UTF-8"?>' + known["prot"], ctx)))
+        rets.append("<retNFe>%s%s%s%s</retNFe>" % (tag("chNFe", shown), tag("cStat", "140"),
+                                                   tag("xMotivo", "Download disponibilizado"), body))
+    return '<retDownloadNFe xmlns="%s" versao="1.00">%s%s</retDownloadNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("cStat", "139"),
+        tag("xMotivo", "Pedido de Download processado"), tag("dhResp", now_text())]), "".join(rets))
 
 
 UF_CODES = {"RO": "11", "AC": "12", "AM": "13", "RR": "14", "PA": "15", "AP": "16", "TO": "17", "MA": "21",
@@ -345,13 +450,82 @@ def event_schema(msg):
     return EVENT_SCHEMAS.get(text_of(msg, "nfe:evento/nfe:infEvento/nfe:tpEvento"), "envEvento_v1.00.xsd")
 
 
+# Event type -> reply schema, where the answer has a layout of its own.
+EVENT_REPLY_SCHEMAS = {"110140": "retEnvEPEC_v1.00.xsd"}
+
+
+def event_reply_schema(msg):
+    return EVENT_REPLY_SCHEMAS.get(text_of(msg, "nfe:evento/nfe:infEvento/nfe:tpEvento"), "retEnvEvento_v1.00.xsd")
+
+
+# --- DPEC, the declaration of NF-e issued in contingency (older manual) ----------------------------------
+# No official schema of these messages is at hand: the handlers check the structure they read and verify
+# the declaration's signature; the codes are those of the contingency system.
+
+DPEC_VERSION = "1.01"
+
+
+def handle_dpec(state, msg, raw, ctx):
+    inf = msg.find(NFE + "infDPEC")
+    tp_amb = text_of(inf, "nfe:ideDec/nfe:tpAmb", "2")
+    keys = [text_of(r, "nfe:chNFe") for r in inf.findall(NFE + "resNFe")] if inf is not None else []
+    if inf is None or not inf.get("Id", "").startswith("DPEC") or not keys:
+        raise Reject("215", "Rejeição: Falha na estrutura da DPEC")
+    head = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)]
+    if ctx["verify"] and not sim_checks.verify_signature(raw, "infDPEC"):
+        body = head + [tag("cStat", "297"), tag("xMotivo", "Rejeição: Assinatura difere do calculado")]
+        return '<retDPEC xmlns="%s" versao="%s"><infDPECReg>%s</infDPECReg></retDPEC>' % (
+            sim_checks.NFE_NS, DPEC_VERSION, "".join(body))
+    if any(not key_well_formed(k) for k in keys):
+        raise Reject("494", "Rejeição: Chave de Acesso inexistente")
+    nreg = "%s%013d" % (text_of(inf, "nfe:ideDec/nfe:cUF", state.uf)[:2].zfill(2), state.next_number())
+    body = head + [tag("cStat", "124"), tag("xMotivo", "DPEC recebido pelo Sistema de Contingência Eletrônica"),
+                   tag("dhRegDPEC", now_text()), tag("nRegDPEC", nreg)] + [tag("chNFe", k) for k in keys]
+    ret = '<retDPEC xmlns="%s" versao="%s"><infDPECReg>%s</infDPECReg></retDPEC>' % (
+        sim_checks.NFE_NS, DPEC_VERSION, "".join(body))
+    with state.lock:
+        state.dpec[nreg] = {"ret": ret, "keys": keys}
+    return ret
+
+
+def handle_cons_dpec(state, msg, raw, ctx):
+    tp_amb = text_of(msg, "nfe:tpAmb", "2")
+    chave, nreg = text_of(msg, "nfe:chNFe"), text_of(msg, "nfe:nRegDPEC")
+    with state.lock:
+        if nreg:
+            found = state.dpec.get(nreg)
+        else:
+            found = next((d for d in state.dpec.values() if chave in d["keys"]), None)
+    head = tag("tpAmb", tp_amb) + tag("verAplic", VER_APLIC)
+    if found:
+        status = tag("cStat", "125") + tag("xMotivo", "DPEC localizada") + found["ret"]
+    elif nreg:
+        status = tag("cStat", "126") + tag("xMotivo", "Rejeição: Inexiste DPEC para o número de registro informado")
+    else:
+        status = tag("cStat", "127") + tag("xMotivo", "Rejeição: Inexiste DPEC para a chave de acesso informada")
+    return '<retConsDPEC xmlns="%s" versao="%s">%s%s</retConsDPEC>' % (sim_checks.NFE_NS, DPEC_VERSION, head, status)
+
+
+def reject_dpec(root):
+    def build(state, msg, cstat, motivo):
+        body = tag("tpAmb", "2") + tag("verAplic", VER_APLIC) + tag("cStat", cstat) + tag("xMotivo", motivo)
+        if root == "retDPEC":
+            body = "<infDPECReg>%s</infDPECReg>" % body
+        return '<%s xmlns="%s" versao="%s">%s</%s>' % (root, sim_checks.NFE_NS, DPEC_VERSION, body, root)
+    return build
+
+
 def fixed(name):
     return lambda msg: name
 
 
+def no_schema(msg):
+    return None
+
+
 class Service:
     def __init__(self, name, paths, wsdl, actions, message, request_schema, reply_schema, handler,
-                 result="nfeResultMsg", wrapper=None, rejection=None):
+                 result="nfeResultMsg", wrapper=None, rejection=None, layout="4.00", older=False):
         self.name = name                      # the WSDL service name
         self.paths = [p.lower() for p in paths]  # last path segments (".asmx" dropped) that reach it
         self.wsdl = WSDL + wsdl               # namespace of the SOAP body elements
@@ -360,12 +534,14 @@ class Service:
         # authorities' servers do: the clients' tables write "Nfe" where the WSDLs write "NFe".
         self.actions = {(a if "://" in a else sim_checks.NFE_NS + a).lower() for a in actions}
         self.message = message                # local name of the message's root element
-        self.request_schema = request_schema  # msg -> XSD file name
-        self.reply_schema = reply_schema
+        self.request_schema = request_schema  # msg -> XSD file name; None: no official schema
+        self.reply_schema = reply_schema      # XSD file name, or msg -> XSD file name; None: no official schema
         self.handler = handler
         self.result = result                  # element of the reply body around the answer
         self.wrapper = wrapper                # element around the result (DF-e, GTIN), or None
         self.rejection = rejection            # (state, msg, cstat, motivo) -> reply text for a refused message
+        self.layout = layout                  # the layout of its messages, handed to the handler
+        self.older = older                    # its schemas are in the older manual's package
 
 
 def reject_simple(root, version, extra_before_cstat=("tpAmb", "verAplic"), after=("cUF", "dhRecbto")):
@@ -385,17 +561,17 @@ def reject_simple(root, version, extra_before_cstat=("tpAmb", "verAplic"), after
     return build
 
 
-def reject_recibo(state, msg, cstat, motivo):
-    return '<retConsReciNFe xmlns="%s" versao="4.00">%s</retConsReciNFe>' % (sim_checks.NFE_NS, "".join([
+def reject_recibo(state, msg, cstat, motivo, layout="4.00"):
+    return '<retConsReciNFe xmlns="%s" versao="%s">%s</retConsReciNFe>' % (sim_checks.NFE_NS, layout, "".join([
         tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC),
         tag("nRec", text_of(msg, "nfe:nRec", "000000000000000").zfill(15)[:15]), tag("cStat", cstat),
-        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text())]))
+        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()) if layout == "4.00" else ""]))
 
 
-def reject_sit(state, msg, cstat, motivo):
-    return '<retConsSitNFe xmlns="%s" versao="4.00">%s</retConsSitNFe>' % (sim_checks.NFE_NS, "".join([
+def reject_sit(state, msg, cstat, motivo, layout="4.00"):
+    return '<retConsSitNFe xmlns="%s" versao="%s">%s</retConsSitNFe>' % (sim_checks.NFE_NS, layout, "".join([
         tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC), tag("cStat", cstat),
-        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()),
+        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()) if layout == "4.00" else "",
         tag("chNFe", (text_of(msg, "nfe:chNFe") + "0" * 44)[:44] if text_of(msg, "nfe:chNFe").isdigit() else "0" * 44)]))
 
 
@@ -421,6 +597,12 @@ def reject_evento(state, msg, cstat, motivo):
         tag("idLote", text_of(msg, "nfe:idLote", "0") if text_of(msg, "nfe:idLote", "0").isdigit() else "0"),
         tag("tpAmb", "2"), tag("verAplic", VER_APLIC), tag("cOrgao", state.uf), tag("cStat", cstat),
         tag("xMotivo", motivo)]))
+
+
+def reject_download(state, msg, cstat, motivo):
+    return '<retDownloadNFe xmlns="%s" versao="1.00">%s</retDownloadNFe>' % (sim_checks.NFE_NS, "".join([
+        tag("tpAmb", "2"), tag("verAplic", VER_APLIC), tag("cStat", cstat), tag("xMotivo", motivo),
+        tag("dhResp", now_text())]))
 
 
 def reject_dfe(state, msg, cstat, motivo):
@@ -467,11 +649,39 @@ SERVICES = [
     Service("NFeRecepcaoEvento4", ["NFeRecepcaoEvento4", "RecepcaoEvento4"], "NFeRecepcaoEvento4",
             ["/wsdl/NFeRecepcaoEvento4/nfeRecepcaoEvento", "/wsdl/NFeRecepcaoEvento4/NFeRecepcaoEvento4",
              "/wsdl/RecepcaoEvento/nfeRecepcaoEvento"], "envEvento",
-            event_schema, "retEnvEvento_v1.00.xsd", handle_evento, rejection=reject_evento),
+            event_schema, event_reply_schema, handle_evento, rejection=reject_evento),
     Service("NFeDistribuicaoDFe", ["NFeDistribuicaoDFe"], "NFeDistribuicaoDFe",
             ["/wsdl/NFeDistribuicaoDFe/nfeDistDFeInteresse", "/wsdl/NFeDistribuicaoDFe"], "distDFeInt",
             fixed("distDFeInt_v1.01.xsd"), "retDistDFeInt_v1.01.xsd", handle_dfe,
             result="nfeDistDFeInteresseResult", wrapper="nfeDistDFeInteresseResponse", rejection=reject_dfe),
+    Service("NfeDownloadNF", ["NfeDownloadNF"], "NfeDownloadNF", ["/wsdl/NfeDownloadNF/nfeDownloadNF"], "downloadNFe",
+            fixed("downloadNFe_v1.00.xsd"), "retDownloadNFe_v1.00.xsd", handle_download, rejection=reject_download),
+    # The older manual's services (layout 2.00) as the national SCAN contingency answers them.
+    Service("NfeStatusServico2", ["NfeStatusServico2"], "NfeStatusServico2",
+            ["/wsdl/NfeStatusServico2/nfeStatusServicoNF2"], "consStatServ",
+            fixed("consStatServ_v2.00.xsd"), "retConsStatServ_v2.00.xsd", handle_status,
+            result="nfeStatusServicoNF2Result", rejection=reject_simple("retConsStatServ", "2.00"),
+            layout="2.00", older=True),
+    Service("NfeRecepcao2", ["NfeRecepcao2"], "NfeRecepcao2", ["/wsdl/NfeRecepcao2/nfeRecepcaoLote2"], "enviNFe",
+            fixed("enviNFe_v2.00.xsd"), "retEnviNFe_v2.00.xsd", handle_autorizacao,
+            result="nfeRecepcaoLote2Result", rejection=reject_simple("retEnviNFe", "2.00"), layout="2.00",
+            older=True),
+    Service("NfeRetRecepcao2", ["NfeRetRecepcao2"], "NfeRetRecepcao2", ["/wsdl/NfeRetRecepcao2/nfeRetRecepcao2"],
+            "consReciNFe", fixed("consReciNFe_v2.00.xsd"), "retConsReciNFe_v2.00.xsd", handle_ret_autorizacao,
+            result="nfeRetRecepcao2Result",
+            rejection=lambda state, msg, cstat, motivo: reject_recibo(state, msg, cstat, motivo, "2.00"),
+            layout="2.00", older=True),
+    Service("NfeConsulta2", ["NfeConsulta2"], "NfeConsulta2", ["/wsdl/NfeConsulta2/nfeConsultaNF2"], "consSitNFe",
+            fixed("consSitNFe_v2.01.xsd"), "retConsSitNFe_v2.01.xsd", handle_consulta, result="nfeConsultaNF2Result",
+            rejection=lambda state, msg, cstat, motivo: reject_sit(state, msg, cstat, motivo, "2.01"),
+            layout="2.01", older=True),
+    # The DPEC declaration and its query, at the national environment.
+    Service("SCERecepcaoRFB", ["SCERecepcaoRFB"], "SCERecepcaoRFB", ["/wsdl/SCERecepcaoRFB/sceRecepcaoDPEC"],
+            "envDPEC", no_schema, None, handle_dpec, result="sceRecepcaoDPECResult",
+            rejection=reject_dpec("retDPEC"), layout=DPEC_VERSION, older=True),
+    Service("SCEConsultaRFB", ["SCEConsultaRFB"], "SCEConsultaRFB", ["/wsdl/SCEConsultaRFB/sceConsultaDPEC"],
+            "consDPEC", no_schema, None, handle_cons_dpec, result="sceConsultaDPECResult",
+            rejection=reject_dpec("retConsDPEC"), layout=DPEC_VERSION, older=True),
 ]
 
 

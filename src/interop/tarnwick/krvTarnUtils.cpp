@@ -536,16 +536,28 @@ std::string TkrvTarnUtils::CompressBase64Gz(const std::string& aText) {
   return tarncodec::Base64Encode(tarncodec::Gzip(aText));
 }
 
-std::string TkrvTarnUtils::DecompressBase64Gz(const std::string& aSource, bool aUseBase64, const std::string& aSaveAs) {
+TkrvTarnUtils::TDecompressStatus TkrvTarnUtils::TryDecompressBase64Gz(const std::string& aSource, bool aUseBase64,
+                                                                      std::string& aText) {
+  aText.clear();
   std::string packed;
   if (aUseBase64) {
-    if (!tarncodec::Base64Decode(aSource, packed)) return {};
+    if (!tarncodec::Base64Decode(aSource, packed)) return TDecompressStatus::dsInvalid;
   } else {
     packed = aSource;
   }
   std::string unpacked;
-  if (tarncodec::Inflate(packed, MaxDecompressedSize, unpacked) != tarncodec::TInflateResult::irOk) return {};
-  std::string text = rtl::EnsureUtf8(unpacked);
+  switch (tarncodec::Inflate(packed, MaxDecompressedSize, unpacked)) {
+    case tarncodec::TInflateResult::irOk: break;
+    case tarncodec::TInflateResult::irTooLarge: return TDecompressStatus::dsTooLarge;
+    case tarncodec::TInflateResult::irBadData: return TDecompressStatus::dsInvalid;
+  }
+  aText = rtl::EnsureUtf8(unpacked);
+  return aText.empty() ? TDecompressStatus::dsInvalid : TDecompressStatus::dsOk;
+}
+
+std::string TkrvTarnUtils::DecompressBase64Gz(const std::string& aSource, bool aUseBase64, const std::string& aSaveAs) {
+  std::string text;
+  TryDecompressBase64Gz(aSource, aUseBase64, text);
   if (!aSaveAs.empty() && !text.empty()) SaveToFileUtf8(aSaveAs, text);
   return text;
 }

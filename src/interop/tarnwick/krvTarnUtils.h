@@ -156,6 +156,9 @@ public:
   // output beyond MaxDecompressedSize. With aSaveAs, a non-empty result is also written there (UTF-8).
   static std::string DecompressBase64Gz(const std::string& aSource, bool aUseBase64 = true,
                                         const std::string& aSaveAs = "");
+  // The same unpacking, saying why nothing came out: bad input, or output beyond MaxDecompressedSize.
+  enum class TDecompressStatus { dsOk, dsInvalid, dsTooLarge };
+  static TDecompressStatus TryDecompressBase64Gz(const std::string& aSource, bool aUseBase64, std::string& aText);
 
   // ---- Protected settings ------------------------------------------------------------------------------
   //

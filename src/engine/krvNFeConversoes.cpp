@@ -1,0 +1,83 @@
+// The batch conversions through the converter facade: a batch text to NF-e XML, and NF-e XML back to the
+// dataset model.
+#include <memory>
+#include <string>
+
+#include "common/krvNFeException.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "datasets/krvNFeDataSets.h"
+#include "engine/krvNFe.h"
+#include "engine/krvNFeConversoes.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "rules/krvNFeConverter.h"
+
+namespace krv {
+
+namespace {
+
+std::string SufixoLayout(TLayoutConvKind aLayout) {
+  switch (aLayout) {
+    case lkTXTDic: return "_DIC";
+    case lkTXTDataSet: return "_TX2";
+    case lkTXTRec: return "_REC";
+    case lkTXTJson: return "_JSON";
+  }
+  return {};  // the converter refuses the kind
+}
+
+// The value of the first versao attribute: up to the closing quote, empty without one.
+std::string VersaoDoTemplate(const std::string& aTemplate, const std::string& aPathLog) {
+  constexpr std::string_view kAtributo = "versao=\"";
+  const std::size_t inicio = aTemplate.find(kAtributo);
+  if (inicio == std::string::npos)
+    throw EkrvNFeException("Não foi encontrado o atributo \"versao\" no template: pedido_enviarnota.xml", aPathLog);
+  const std::size_t valor = inicio + kAtributo.size();
+  const std::size_t fim = aTemplate.find('"', valor);
+  return fim == std::string::npos ? std::string() : aTemplate.substr(valor, fim - valor);
+}
+
+}  // namespace
+
+TVersaoEsquema PacoteDoXml(const std::string& aXml, TVersaoEsquema aVersaoEsquema) {
+  if (aVersaoEsquema != pl_006s) return aVersaoEsquema;
+  const std::string xml = rtl::LowerCase(aXml);
+  if (xml.find("versao=\"4.00\"") != std::string::npos) return pl_010b;
+  if (xml.find("versao=\"3.10\"") != std::string::npos) return pl_008i2;
+  return pl_006s;
+}
+
+std::string TkrvNFe::ConverterLoteParaXml(const std::string& ArquivoLoteTxt, TLayoutConvKind aLayoutConv,
+                                          TVersaoEsquema aVersaoEsquema, bool aExportacao) {
+  const std::string acao = "ConverterLoteParaXml" + SufixoLayout(aLayoutConv);
+  return ExecutarOperacao(acao, [&] {
+    AtualizarNFeData();
+    ValidarVersaoEsquema(VersaoEsquemaParaTexto(aVersaoEsquema));
+    TkrvNFeConverter& conversor = ObterConversor();
+    conversor.SetDiretorioTemplates(DiretorioTemplates());
+    conversor.SetDiretorioLogErro(DiretorioLogErro());
+    const std::string versao = VersaoDoTemplate(LoadTemplate("pedido_enviarnota.xml"), DiretorioLogErro());
+    return conversor.ConvertToXml(ArquivoLoteTxt, versao, aLayoutConv, aVersaoEsquema, aExportacao);
+  });
+}
+
+std::unique_ptr<TkrvNFeDataSets> TkrvNFe::ConverteXmlParaDataSet(const std::string& aXml,
+                                                                 TVersaoEsquema aVersaoEsquema) {
+  return ExecutarOperacao("ConverterXmlParaDataSet", [&] {
+    // A name that cannot be a file (XML text) is simply not found.
+    const bool arquivo = aXml.size() < 4096 && aXml.find('<') == std::string::npos &&
+                         rtl::FileExists(rtl::ResolvePath(aXml));
+    const std::string xml = arquivo ? TkrvTarnUtils::LoadFromFile(rtl::ResolvePath(aXml)) : aXml;
+    try {
+      TkrvNFeConverter& conversor = ObterConversor();
+      conversor.SetDiretorioTemplates(DiretorioTemplates());
+      return conversor.ConvertXmlToDataSet(xml, "", PacoteDoXml(xml, aVersaoEsquema), false);
+    } catch (const std::exception& e) {
+      throw EkrvNFeDataSetException(
+          std::string("Ocorreu um erro durante a conversão do XML com a seguinte mensagem: ") + e.what(),
+          DiretorioLogErro());
+    }
+  });
+}
+
+}  // namespace krv

@@ -1,0 +1,129 @@
+// The documents of a distribution DF-e reply: each docZip unpacked and saved under a name taken from its
+// key and kind; and the distribution query by access key, which the events component answers.
+#include <string>
+#include <vector>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
+#include "engine/krvNFe.h"
+#include "events/krvNFeEventos.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+
+namespace krv {
+
+namespace {
+
+constexpr const char* kCStatDocumentosLocalizados = "138";
+constexpr const char* kPastaResumo = "Resumo/";
+
+struct TSufixoEvento {
+  std::string_view TpEvento, Sufixo;
+};
+constexpr TSufixoEvento kSufixosEvento[] = {
+    {"110111", "-caneve.xml"}, {"110110", "-cce.xml"},    {"210200", "-co-mde.xml"},
+    {"210210", "-ci-mde.xml"}, {"210220", "-do-mde.xml"}, {"210240", "-or-mde.xml"},
+};
+
+bool Contem(const std::string& aTextoMinusculo, std::string_view aTrecho) {
+  return aTextoMinusculo.find(aTrecho) != std::string::npos;
+}
+
+// The file of a document relative to the target folder; empty for a document without a key. The key and
+// the event type come from the peer: they name a file only as the digits the standard gives them.
+std::string NomeArquivoDFe(const std::string& aDocumento, const std::string& aPathLog) {
+  const std::string chave = rtl::Trim(ObterValorTag("chNFe", aDocumento));
+  if (chave.empty()) return {};
+  if (chave.size() != 44 || !rtl::IsDigits(chave))
+    throw EkrvNFeDFeException::CreateFmt("Documento DF-e com chave de acesso inválida: %s", {chave}, aPathLog);
+  const std::string texto = rtl::LowerCase(aDocumento);
+  if (Contem(texto, "<resnfe ")) return kPastaResumo + chave + ".xml";
+  if (!Contem(texto, "<resevento ") && !Contem(texto, "<proceventonfe ")) return chave + "-nfe.xml";
+  const std::string tipo = rtl::Trim(ObterValorTag("tpEvento", aDocumento));
+  for (const TSufixoEvento& s : kSufixosEvento)
+    if (tipo == s.TpEvento) return chave + std::string(s.Sufixo);
+  if (tipo.size() != 6 || !rtl::IsDigits(tipo))
+    throw EkrvNFeDFeException::CreateFmt("Evento DF-e da chave %s com tipo inválido: %s", {chave, tipo}, aPathLog);
+  return chave + "-" + tipo + ".xml";
+}
+
+}  // namespace
+
+std::string TkrvNFe::DescompactarXMLZip(const std::string& aXML) {
+  return ExecutarOperacao("DescompactarXMLZip", [&] {
+    std::string xml;
+    std::string motivo;
+    try {
+      switch (TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(aXML), true, xml)) {
+        case TkrvTarnUtils::TDecompressStatus::dsOk: return xml;
+        case TkrvTarnUtils::TDecompressStatus::dsInvalid:
+          motivo = "Verifique se o conteúdo informado é um xml compactado válido";
+          break;
+        case TkrvTarnUtils::TDecompressStatus::dsTooLarge:
+          motivo = rtl::Format("O conteúdo descompactado ultrapassa o limite de %d MB",
+                               {static_cast<long long>(TkrvTarnUtils::MaxDecompressedSize >> 20)});
+          break;
+      }
+    } catch (const std::exception& e) {
+      motivo = e.what();
+    }
+    throw EkrvNFeDescompactarXMLException("Ocorreu um erro ao descompactar o XML: " + motivo, DiretorioLogErro());
+  });
+}
+
+void TkrvNFe::TratarXMLRetornoDFe(const std::string& aXML, const std::string& aDiretorio) {
+  ExecutarOperacao("TratarXMLRetornoDFe", [&] {
+    if (ObterValorTag("cStat", aXML) != kCStatDocumentosLocalizados) return;
+    // The folder takes its separator before any use: a folder that does not exist yet would otherwise run
+    // into the names of the files written beside it.
+    const std::string base = rtl::IncludeTrailingPathDelimiter(
+        rtl::Trim(aDiretorio).empty() ? rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()) + "DFe"
+                                      : ExpandirDiretorio(aDiretorio));
+    const std::string pasta = rtl::ResolvePath(base);
+    rtl::ForceDirectories(pasta + kPastaResumo);
+    rtl::TStringList documentos;
+    ObterUtils().XPathSelectNodes(aXML, "//*[local-name()=\"docZip\"]", documentos, "", true);
+    bool gravou = false;
+    for (int i = 0; i < documentos.Count(); ++i) {
+      const std::string documento = DescompactarXMLZip(documentos[i]);
+      const std::string nome = NomeArquivoDFe(documento, DiretorioLogErro());
+      if (nome.empty()) continue;
+      const bool resumo = nome.starts_with(kPastaResumo);
+      const std::string arquivo =
+          resumo ? rtl::ConfineToFolder(pasta + kPastaResumo, nome.substr(std::string_view(kPastaResumo).size()))
+                 : rtl::ConfineToFolder(pasta, nome);
+      std::string texto = documento;
+      if (!texto.ends_with('\n')) texto += "\r\n";
+      rtl::WriteTextFile(arquivo, rtl::ToCrLf(texto));
+      gravou = true;
+    }
+    if (gravou) rtl::MakeDurable({pasta, pasta + kPastaResumo});
+  });
+}
+
+std::string TkrvNFe::ConsultarDistribuicaoDFeChave(const std::string& aCodigoUF, const std::string& aCNPJCPF,
+                                                   const std::string& aChave) {
+  return ExecutarOperacao("ConsultarDistribuicaoDFeChave", [&] {
+    ConfigurarEventos();
+    return ConsultarDistribuicaoDFeEventos(aCodigoUF, aCNPJCPF, "000000000000000", nkConsChNFe, aChave);
+  });
+}
+
+std::string TkrvNFe::ConsultarDistribuicaoDFe(const std::string& aCodigoUF, const std::string& aCNPJCPF,
+                                              const std::string& aNSU, TNSUKind aTipoNSU) {
+  return ExecutarOperacao("ConsultarDistribuicaoDFe", [&] {
+    ConfigurarEventos();
+    return ConsultarDistribuicaoDFeEventos(aCodigoUF, aCNPJCPF, aNSU, aTipoNSU, "");
+  });
+}
+
+std::string TkrvNFe::ConsultarDistribuicaoDFeEventos(const std::string& aCodigoUF, const std::string& aCNPJCPF,
+                                                     const std::string& aNSU, TNSUKind aTipoNSU,
+                                                     const std::string& aChave) {
+  return ObterEventos().ConsultarDistribuicaoDFe(aCodigoUF, aCNPJCPF, aNSU, aTipoNSU, aChave);
+}
+
+}  // namespace krv

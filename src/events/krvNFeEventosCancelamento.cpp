@@ -1,0 +1,230 @@
+// The operations that build their request themselves rather than through the catalogue: the NF-e
+// cancellation by event, the cancellation of an extension request and the recipient's manifestation.
+// The NF-e cancellation and the manifestation write their recipient file themselves (UTF-8 with BOM, CR LF
+// lines) once the authority has registered the event; a file that cannot be made never hides the
+// authority's answer.
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeTemplates.h"
+#include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlCancDestinatario.h"
+#include "events/krvNFeEventos.h"
+#include "events/krvNFeEventosUtils.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvXmlWriter.h"
+#include "rtl/Exception.h"
+#include "rtl/Format.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+
+namespace krv {
+
+namespace {
+
+constexpr const char* kFusoPadrao = "-03:00";
+
+struct TManifestacao {
+  int Tipo;
+  const char* Codigo;
+  const char* Sufixo;
+};
+
+constexpr TManifestacao kManifestacoes[] = {
+    {1, "210200", "-co-mde.xml"},
+    {2, "210210", "-ci-mde.xml"},
+    {3, "210220", "-do-mde.xml"},
+    {4, "210240", "-or-mde.xml"},
+};
+
+std::string ComPadrao(const std::string& aValor, const char* aPadrao) { return aValor.empty() ? aPadrao : aValor; }
+std::string Sequencia(int aSeq) { return rtl::Format("%2.2d", {aSeq}); }
+
+void ChecarDadosCancelamento(const std::string& aDataHora, const std::string& aFuso, const std::string& aChave,
+                             const std::string& aPathLog) {
+  if (!FusoHorarioValido(aFuso))
+    throw EkrvNFeEventosFusoHorarioInvalidException(
+        "Fuso Horario do evento inválido, o valor deve ser no formato -HH:MM", aPathLog);
+  if (!DataHoraValida(aDataHora)) throw EkrvNFeEventosDataHoraInvalidException("Data/Hora do evento inválida", aPathLog);
+  if (rtl::Trim(aChave).empty()) throw EkrvNFeEventosChaveInvalidException("Chave da NF-e está vazia", aPathLog);
+  if (rtl::Utf8Length(aChave) != 44)
+    throw EkrvNFeEventosChaveInvalidException("Chave da NF-e deve conter exatamente 44 dígitos", aPathLog);
+  if (!SomenteNumeros(aChave))
+    throw EkrvNFeEventosChaveInvalidException("Chave da NF-e deve conter apenas números", aPathLog);
+}
+
+void ChecarProtocolo(const std::string& aNumProtocolo, const std::string& aPathLog) {
+  if (aNumProtocolo.empty())
+    throw EkrvNFeEventosNumeroProtException("Código do Protocolo não pode ser vazio.", aPathLog);
+}
+
+void CriarPastaLogErro(const std::string& aPasta) {
+  if (aPasta.empty() || (!rtl::DirectoryExists(aPasta) && !rtl::ForceDirectories(aPasta)))
+    throw rtl::EInOutError("Não foi possível criar a pasta de log de erros: " + aPasta);
+}
+
+// The cStat of the first retEvento of the answer, in any namespace; empty when there is none.
+std::string CStatRetEvento(TkrvTarnUtils& aUtils, const std::string& aResposta) {
+  std::string cStat;
+  if (aUtils.IsValidXml(aResposta))
+    aUtils.XPathSelectSingleNode(aResposta, "//*[local-name()='retEvento']//*[local-name()='cStat']", cStat, "", true);
+  return cStat;
+}
+
+// The request of one of these events: the infEvento of the authority's layout, its author by the
+// document's length, then the event's own detail after its description.
+using TDetalhe = std::initializer_list<std::pair<const char*, std::string>>;
+std::string MontarPedido(TkrvNFeEventos& aEventos, const std::string& aCodigo, const std::string& aChave, int aSeq,
+                         const std::string& aDhEvento, const std::string& aAutor, const std::string& aDescricao,
+                         TDetalhe aDetalhe) {
+  const TDetalhe cabecalho = {{"cOrgao", CodigoIBGEUF(aEventos.UF())},
+                              {"tpAmb", AmbienteParaTexto(aEventos.Ambiente())},
+                              {rtl::Utf8Length(aAutor) == 11 ? "CPF" : "CNPJ", aAutor},
+                              {"chNFe", aChave},
+                              {"dhEvento", aDhEvento},
+                              {"tpEvento", aCodigo},
+                              {"nSeqEvento", std::to_string(aSeq)},
+                              {"verEvento", "1.00"}};
+  TkrvXmlWriter w;
+  w.StartElement("infEvento").Attribute("Id", aEventos.GerarIdEvento(aChave, aSeq));
+  for (const auto& [nome, valor] : cabecalho) w.Element(nome, valor);
+  w.StartElement("detEvento").Attribute("versao", "1.00").Element("descEvento", aDescricao);
+  for (const auto& [nome, valor] : aDetalhe) w.Element(nome, valor);
+  w.EndElement().EndElement();
+  return w.Xml();
+}
+
+}  // namespace
+
+std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const std::string& aNotaID,
+                                              const std::string& aNumProtocolo, const std::string& aJustificativa,
+                                              const std::string& aDataHoraEvento, int aSequenciaEvento,
+                                              const std::string& aFusoHorario) {
+  const std::string lote = ComPadrao(aIdLote, "1");
+  const std::string fuso = ComPadrao(aFusoHorario, kFusoPadrao);
+  ChecarDadosCancelamento(aDataHoraEvento, fuso, aNotaID, DiretorioLogErro());
+  ChecarProtocolo(aNumProtocolo, DiretorioLogErro());
+  CriarPastaLogErro(DiretorioLogErro());
+  FUltimaFalhaXmlDestinatario.clear();
+  FTpEvento = "110111";
+  const std::string pedido = MontarPedido(*this, "110111", aNotaID, aSequenciaEvento,
+                                          FormatarDataHoraEvento(aDataHoraEvento) + fuso, CNPJ(), "Cancelamento",
+                                          {{"nProt", aNumProtocolo}, {"xJust", aJustificativa}});
+  const std::string assinado = AssinarEvento(pedido);
+  const std::string resposta = EnviarLoteCancelamento(lote, aNotaID, assinado, "", "");
+  const std::string cStat = CStatRetEvento(*FUtils, resposta);
+  if ((cStat != "135" && cStat != "155") || !FUtils->SalvarLogs()) return resposta;
+  PassoDestinatario([&] {
+    TkrvNFeEventoXmlCancelamentoDestinatario dest;
+    dest.SetPathLog(DiretorioLogErro());
+    dest.SetLogPedCanc(assinado);
+    dest.SetLogRetCanc(resposta);
+    dest.SetTemplate(CarregarTemplate("eventoxml_dest.xml"));
+    dest.SetIdNFe("110111" + aNotaID + Sequencia(aSequenciaEvento));
+    const std::string texto = dest.GerarXmlCancelamentoDestinatario();
+    if (rtl::Trim(texto).empty()) return;
+    const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());
+    DispararOnXmlCanDestinatario(SalvarDestinatario(rtl::JoinPath(pasta, aNotaID + "-caneve.xml"), texto, true));
+  });
+  return resposta;
+}
+
+std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                      const std::string& aNumProtocolo,
+                                                      const std::string& aDataHoraEvento,
+                                                      const std::string& aTpEvento, int aSequenciaEvento,
+                                                      const std::string& aFusoHorario) {
+  const std::string lote = ComPadrao(aIdLote, "1");
+  const std::string fuso = ComPadrao(aFusoHorario, kFusoPadrao);
+  ChecarDadosCancelamento(aDataHoraEvento, fuso, aChaveNFe, DiretorioLogErro());
+  ChecarProtocolo(aNumProtocolo, DiretorioLogErro());
+  CriarPastaLogErro(DiretorioLogErro());
+  FTpEvento = aTpEvento;
+  const std::string idPedido =
+      "ID" + std::string(aTpEvento == "111502" ? "111500" : "111501") + aChaveNFe + Sequencia(aSequenciaEvento);
+  const std::string pedido =
+      MontarPedido(*this, aTpEvento, aChaveNFe, aSequenciaEvento, FormatarDataHoraEvento(aDataHoraEvento) + fuso,
+                   CNPJ(), "Cancelamento de Pedido de Prorrogacao",
+                   {{"idPedidoCancelado", idPedido}, {"nProt", aNumProtocolo}});
+  return CancelarPedidoProrrogacao(lote, AssinarEvento(pedido));
+}
+
+std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote,
+                                                      const std::string& aXmlCancelamentoPedProrrogacao) {
+  if (aIdLote != TkrvTarnUtils::RemoveAccents(aIdLote))
+    throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aIdLote}, DiretorioLogErro());
+  try {
+    const std::string lote = MontarLote(aIdLote, "evento_enviocancelar.xml", aXmlCancelamentoPedProrrogacao);
+    FUtils->Log(lote, "canepp-env", aIdLote, TkrvTarnUtils::GetLogFileName("canepp-env", aIdLote), DiretorioLog());
+    const std::string resposta = PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote));
+    FUtils->Log(resposta, "canepp-ret", aIdLote, "", DiretorioLog());
+    return resposta;
+  } catch (const std::exception& e) {
+    throw EkrvNFeException(std::string("Erro ao cancelar Pedido de prorrogação: ") + e.what(), DiretorioLogErro());
+  }
+}
+
+std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::string& aChaveNFe,
+                                                     const std::string& aCNPJCPF, const std::string& aJustificativa,
+                                                     const std::string& aDHEvento, const std::string& aFusoHorario,
+                                                     int aSequenciaEvento) {
+  const TManifestacao* tipo = nullptr;
+  for (const TManifestacao& m : kManifestacoes)
+    if (m.Tipo == aTpEvento) tipo = &m;
+  if (!tipo)
+    throw EkrvNFeEventosTipoEventoException("Tipo do evento inválido.Apenas 1,2,3 e 4 são aceitos", DiretorioLogErro());
+  const std::string codigo = tipo->Codigo;
+  const bool comJustificativa = codigo == "210240";
+  const std::string fuso = ComPadrao(aFusoHorario, kFusoPadrao);
+  ChecarDadosCancelamento(aDHEvento, fuso, aChaveNFe, DiretorioLogErro());
+  if (comJustificativa && rtl::Utf8Length(rtl::Trim(aJustificativa)) < 15)
+    throw EkrvNFeEventosJustificativaInvalidException("Justificativa deve possuir no mínimo 15 caracteres.",
+                                                      DiretorioLogErro());
+  FUltimaFalhaXmlDestinatario.clear();
+  std::string assinado, resposta;
+  try {
+    FTpEvento = codigo;
+    if (aCNPJCPF.size() == 14 && rtl::IsDigits(aCNPJCPF)) {
+      if (!TkrvTarnUtils::ValidateCNPJ(aCNPJCPF))
+        throw EkrvNFeEventosCNPJInvalidException("CNPJ é inválido.", DiretorioLogErro());
+    } else if (aCNPJCPF.size() == 11 && rtl::IsDigits(aCNPJCPF)) {
+      if (!TkrvTarnUtils::ValidateCPF(aCNPJCPF))
+        throw EkrvNFeEventosCPFInvalidException("CPF é inválido.", DiretorioLogErro());
+    } else {
+      throw EkrvNFeEventosCNPJCPFInvalidException("Campo CNPJ/CPF é inválido.", DiretorioLogErro());
+    }
+    const std::string dh = FormatarDataHoraEvento(aDHEvento) + fuso;
+    const std::string desc = DescricaoEventoManifestacao(codigo);
+    const std::string pedido =
+        comJustificativa ? MontarPedido(*this, codigo, aChaveNFe, aSequenciaEvento, dh, aCNPJCPF, desc,
+                                        {{"xJust", aJustificativa}})
+                         : MontarPedido(*this, codigo, aChaveNFe, aSequenciaEvento, dh, aCNPJCPF, desc, {});
+    assinado = AssinarEvento(pedido);
+    resposta = EnviarLoteEventos("1", "envio_manifestacaodestinatario.xml", "ENVIOMANDEST", assinado, "mandest-env",
+                                 "mandest-ret");
+  } catch (const std::exception& e) {
+    throw EkrvNFeEventosException::CreateFmt(
+        "Um problema foi encontrado durante o Envio de Manifestação do Destinatário: \"%s\"", {std::string(e.what())},
+        DiretorioLogErro());
+  }
+  const std::string cStat = CStatRetEvento(*FUtils, resposta);
+  if (cStat != "135" && cStat != "136") return resposta;
+  PassoDestinatario([&] {
+    TkrvNFeEventoXmlManifestacaoDestinatario dest;
+    dest.SetPathLog(DiretorioLogErro());
+    dest.SetTipoEvento(codigo);
+    dest.SetLogPedMan(assinado);
+    dest.SetLogRetMan(resposta);
+    dest.SetTemplate(CarregarTemplate("manxmlevento_dest.xml"));
+    dest.SetIdNFe(codigo + aChaveNFe + Sequencia(aSequenciaEvento));
+    const std::string texto = dest.GerarXmlManifestacaoDestinatario(DiretorioLogErro());
+    if (rtl::Trim(texto).empty() || !FUtils->SalvarLogs()) return;
+    const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());
+    DispararOnXmlManDestinatario(SalvarDestinatario(rtl::JoinPath(pasta, aChaveNFe + tipo->Sufixo), texto, true));
+  });
+  return resposta;
+}
+
+}  // namespace krv

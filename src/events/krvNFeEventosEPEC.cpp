@@ -1,0 +1,69 @@
+// The EPEC send with its logs and recipient file, and the loaders of the EPEC builder.
+#include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
+#include "events/krvNFeEventos.h"
+#include "events/krvNFeEventosUtils.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
+
+namespace krv {
+
+namespace {
+
+constexpr int kLimiteLoteEPECKB = 500;
+constexpr const char* kCStatRetEvento =
+    "//*[local-name()='retEvento']/*[local-name()='infEvento']/*[local-name()='cStat']";
+
+}  // namespace
+
+std::string TkrvNFeEventos::ObterArquivoEsquemaEPEC(const std::string& aArquivo) const {
+  return rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(DiretorioEsquemas())) + aArquivo;
+}
+
+std::string TkrvNFeEventos::CarregarTemplateEPEC(const std::string& aNomeTemplate) {
+  if (VersaoManual() >= vm50a) return CarregarTemplate(aNomeTemplate);
+  return CarregarTemplate(rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(DiretorioTemplates())) +
+                          aNomeTemplate);
+}
+
+std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
+  const std::string& lote = aXmlEPECAssinado;
+  ValidarTamanhoLote(lote, kLimiteLoteEPECKB);
+  if (!XmlAssinado(lote)) throw EkrvEventoInvalidSigner("A nota não possui assinatura", DiretorioLogErro());
+  if (ValidarEsquemaAntesEnvio()) {
+    try {
+      FUtils->ValidateSchema(lote, ObterNamespace(),
+                             rtl::ResolveCaseInsensitive(rtl::ResolvePath(ObterArquivoEsquemaEPEC())));
+    } catch (const std::exception& e) {
+      throw EkrvSchemaValidationException(e.what(), DiretorioLogErro());
+    }
+  }
+  const std::string numLote = FUtils->GetValueTag("idLote", lote);
+  const std::string logEnvio = TkrvTarnUtils::GetLogFileName("epec-env", numLote);
+  FUtils->Log(lote, "epec-env", numLote, logEnvio, DiretorioLog());
+  // The answer as the service gives it (retEnvEvento), without the transport's envelope.
+  const std::string resposta =
+      TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
+  const std::string logRetorno = TkrvTarnUtils::GetLogFileName("epec-ret", numLote);
+  FUtils->Log(resposta, "epec-ret", numLote, logRetorno, DiretorioLog());
+
+  std::string cStat;
+  FUtils->XPathSelectSingleNode(resposta, kCStatRetEvento, cStat, "", true);
+  // The file is built from the two logs, so only when they were written; the answer's key names it, so
+  // only a key does.
+  const std::string chave = ObterValorTag("chNFe", resposta);
+  if (cStat == "136" && SalvarLogsEmDisco() && FUtils->SalvarLogs() && chave.size() == 44 && rtl::IsDigits(chave)) {
+    std::string pasta = ExpandirDiretorio(DiretorioXmlDestinatario());
+    if (pasta.empty()) pasta = rtl::ModuleDir();
+    const std::string arquivo = rtl::ConfineToFolder(pasta, chave + "-epec.xml");
+    GerarXmlDestinatario(chave, logEnvio, logRetorno, arquivo, "manxmlevento_dest.xml");
+    // What the authority registered is on disk before the answer is returned.
+    rtl::MakeDurable({rtl::ExtractFilePath(rtl::ResolvePath(arquivo)),
+                      rtl::IncludeTrailingPathDelimiter(TkrvTarnUtils::ExpandPath(DiretorioLog()))});
+  }
+  return resposta;
+}
+
+}  // namespace krv

@@ -1,0 +1,57 @@
+// The validator control of this platform. It audits an NF-e (NFe, nfeProc or enviNFe) on this machine:
+// against the official schema of its layout version, found under DiretorioEsquemas (in the manual-version
+// folder of that layout, or in DiretorioEsquemas itself), and, when the schema passes, against the
+// business rules its owner hands in. Each finding is one line "Rejeição: ...".
+//
+// The answer: TipoResposta 0 gives the lines joined by the delimiter (CR LF when none is given), and
+// "Nenhuma rejeição encontrada." when there are none; 1 gives a JSON object {"documento", "versao",
+// "esquema", "rejeicoes": [...]} with "regras" (the rules checked) when ExibirRegrasValidacao is set.
+// TotalRejeicao reads the number of findings of the last audit.
+//
+// Nothing leaves the machine: the remote mode (ModoOperacao 1) is refused, and so is the rule download.
+// ShowHtml writes the page it would show (LinguagemResposta 0: the answer as text, 1: the answer as a
+// script's data) into a private temporary folder and opens no window. LoadConfig and SaveConfig read and
+// write the settings in section "MARQUELL", never the password.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "interop/marquell/krvMarquellX.h"
+
+namespace krv {
+
+// What the business rules found in an NF-e: the rules checked and the findings.
+struct TResultadoRegras {
+  std::vector<std::string> Regras;
+  std::vector<std::string> Rejeicoes;
+};
+using TRegrasNegocio = std::function<TResultadoRegras(const std::string& aXml)>;
+
+class TkrvMarquellLocal : public IkrvMarquellX {
+public:
+  void SetRegrasNegocio(TRegrasNegocio aRegras) { FRegras = std::move(aRegras); }
+
+  void SetPropriedade(int aDispId, const TValorMarquell& aValor) override;
+  TValorMarquell Propriedade(int aDispId) override;
+  std::string ValidarXml(const std::string& aXml, const std::string& aDelimitador) override;
+  void ShowHtml(const std::string& aJSON) override;
+  void DownloadRegras() override;
+  void LoadConfig(const std::string& aConfiINI) override;
+  void SaveConfig(const std::string& aConfiINI) override;
+
+  // The page the last ShowHtml wrote.
+  const std::string& PaginaHtml() const { return FPaginaHtml; }
+
+private:
+  std::string Texto(int aDispId) const;
+  std::int32_t Inteiro(int aDispId) const;
+
+  std::map<int, TValorMarquell> FPropriedades;
+  TRegrasNegocio FRegras;
+  std::string FPaginaHtml;
+};
+
+}  // namespace krv

@@ -1,0 +1,22 @@
+// A template file of ours is a small data-only descriptor: "Layout=" one of the built-in layouts, and
+// optionally "Margem=" (millimetres) and "Fonte=" (points of the item table). Nothing in it is evaluated.
+// Any other file (an old designer file) chooses by its name; the document's kind always comes from the data.
+#pragma once
+
+#include <string>
+
+#include "interop/tarnwick/report/krvReportData.h"
+
+namespace krv::report {
+
+enum class TLayout { DanfeRetrato, DanfePaisagem, DanfeSimplificado, CCe, Cancelamento, Resumo };
+
+struct TModelo {
+  TLayout Layout = TLayout::DanfeRetrato;
+  double Margem = 5;
+  double Fonte = 6;
+};
+
+TModelo LerModelo(const std::string& aArquivo, TDocumentKind aKind);
+
+}  // namespace krv::report

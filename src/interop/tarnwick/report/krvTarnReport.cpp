@@ -1,0 +1,126 @@
+#include "interop/tarnwick/report/krvTarnReport.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "interop/tarnwick/krvTarnError.h"
+#include "interop/tarnwick/report/krvReportCups.h"
+#include "interop/tarnwick/report/krvReportHtml.h"
+#include "interop/tarnwick/report/krvReportImagem.h"
+#include "interop/tarnwick/report/krvReportLayouts.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
+
+extern char** environ;
+
+namespace krv {
+
+namespace {
+
+using namespace report;
+
+const char* Titulo(TDocumentKind aKind) {
+  switch (aKind) {
+    case TDocumentKind::CCe: return "CC-e";
+    case TDocumentKind::Cancelamento: return "Cancelamento de NF-e";
+    case TDocumentKind::Resumo: return "Resumo de NF-e";
+    case TDocumentKind::Danfe: break;
+  }
+  return "DANFE";
+}
+
+std::string Pdf(const TReportData& aDados, const TkrvPrintSettings& aSettings) {
+  const TModelo modelo = LerModelo(aSettings.Template, aDados.Kind);
+  std::string logo = aSettings.Logo;
+  if (logo.empty() && !aDados.Dados().empty()) logo = aDados.Dados().front().Get("LogotipoEmitente");
+  const TSuperficie imagem = CarregarLogo(logo);
+  const TPagina pagina = PaginaDoLayout(modelo.Layout);
+  std::string pdf;
+  TCanvas canvas(pdf, pagina.Largura, pagina.Altura);
+  if (aDados.Kind == TDocumentKind::Danfe) DesenharDanfe(canvas, aDados, modelo, imagem.get());
+  else DesenharEvento(canvas, aDados, modelo, imagem.get());
+  canvas.Concluir();
+  return pdf;
+}
+
+// A private folder that goes with everything in it: the document holds personal data.
+class TPastaPrivada {
+public:
+  TPastaPrivada() : FCaminho(rtl::MakePrivateTempDir("krv-report")) {}
+  ~TPastaPrivada() {
+    if (!FCaminho.empty()) rtl::RemoveTree(FCaminho);
+  }
+  TPastaPrivada(const TPastaPrivada&) = delete;
+  TPastaPrivada& operator=(const TPastaPrivada&) = delete;
+  const std::string& Caminho() const { return FCaminho; }
+  // Keeps the folder for a program that reads it after we return.
+  void Manter() { FCaminho.clear(); }
+
+private:
+  std::string FCaminho;
+};
+
+// The desktop's opener for files, where a desktop session is running.
+std::string Visualizador() {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return "";
+  const char* path = std::getenv("PATH");
+  std::string pastas = path ? path : "";
+  for (std::size_t inicio = 0; inicio <= pastas.size();) {
+    std::size_t fim = pastas.find(':', inicio);
+    if (fim == std::string::npos) fim = pastas.size();
+    const std::string candidato = pastas.substr(inicio, fim - inicio) + "/xdg-open";
+    if (fim > inicio && access(candidato.c_str(), X_OK) == 0) return candidato;
+    inicio = fim + 1;
+  }
+  return "";
+}
+
+}  // namespace
+
+void TkrvTarnReport::Export(const TkrvPrintSettings& aSettings) {
+  const TReportData dados = LerDados(aSettings.DataJson);
+  std::string conteudo;
+  if (aSettings.ExportFormat == 1) conteudo = Pdf(dados, aSettings);
+  else if (aSettings.ExportFormat == 2) conteudo = GerarHtml(dados);
+  else throw ETarnwickException("Formato de exportação não suportado: " + std::to_string(aSettings.ExportFormat));
+  rtl::WriteFileAtomic(aSettings.SaveAs, conteudo);
+}
+
+void TkrvTarnReport::Print(const TkrvPrintSettings& aSettings) {
+  const TReportData dados = LerDados(aSettings.DataJson);
+  const std::string pdf = Pdf(dados, aSettings);
+  TPastaPrivada pasta;
+  const std::string arquivo = pasta.Caminho() + "/documento.pdf";
+  rtl::WriteFileAtomic(arquivo, pdf, 0600);
+  ImprimirPdf(arquivo, aSettings.Printer, Titulo(dados.Kind), aSettings.Copies, aSettings.Duplex);
+}
+
+void TkrvTarnReport::Preview(const TkrvPrintSettings& aSettings) {
+  const std::string visualizador = Visualizador();
+  if (visualizador.empty())
+    throw ETarnwickException("Visualização não disponível nesta plataforma: nenhum visualizador configurado.");
+  const std::string pdf = Pdf(LerDados(aSettings.DataJson), aSettings);
+  TPastaPrivada pasta;
+  const std::string arquivo = pasta.Caminho() + "/documento.pdf";
+  rtl::WriteFileAtomic(arquivo, pdf, 0600);
+  char* argv[] = {const_cast<char*>(visualizador.c_str()), const_cast<char*>(arquivo.c_str()), nullptr};
+  pid_t processo = 0;
+  if (posix_spawn(&processo, visualizador.c_str(), nullptr, nullptr, argv, environ) != 0)
+    throw ETarnwickException("Visualização não disponível: o visualizador não pôde ser iniciado.");
+  // The opener hands the file to the desktop's viewer and ends; the file stays for the viewer to read.
+  waitpid(processo, nullptr, 0);
+  pasta.Manter();
+}
+
+void TkrvTarnReport::Edit(const TkrvPrintSettings& aSettings) {
+  struct stat info {};
+  if (aSettings.Template.empty() || stat(aSettings.Template.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    throw ETarnwickException("Modelo não encontrado: " + aSettings.Template);
+  throw ETarnwickException("Edição de modelo não disponível nesta plataforma: " + aSettings.Template);
+}
+
+}  // namespace krv

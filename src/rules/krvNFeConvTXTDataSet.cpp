@@ -1,0 +1,135 @@
+#include "rules/krvNFeConvTXTDataSet.h"
+
+#include "common/krvNFeException.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
+#include "rules/krvConteudoLote.h"
+
+namespace krv {
+
+namespace {
+
+constexpr struct {
+  std::string_view Palavra;
+  TComandoTX2 Comando;
+} kComandos[] = {
+    {"INCLUIR", TComandoTX2::ctIncluir},
+    {"INCLUIRITEM", TComandoTX2::ctIncluirItem},
+    {"SALVARITEM", TComandoTX2::ctSalvarItem},
+    {"INCLUIRCOBRANCA", TComandoTX2::ctIncluirCobranca},
+    {"SALVARCOBRANCA", TComandoTX2::ctSalvarCobranca},
+    {"SALVAR", TComandoTX2::ctSalvar},
+    {"CANCELAR", TComandoTX2::ctCancelar},
+    {"INCLUIRPARTE", TComandoTX2::ctIncluirParte},
+    {"SALVARPARTE", TComandoTX2::ctSalvarParte},
+};
+
+constexpr const char* kErroLinha = "Não foi possível converter a Linha: [%s] %s\rErro: %s";
+
+}  // namespace
+
+TLinhaTX2 ClassificarLinhaTX2(std::string_view aLinha) {
+  TLinhaTX2 linha;
+  if (aLinha.empty()) return linha;
+  const std::size_t igual = aLinha.find('=');
+  const std::string_view antes = aLinha.substr(0, igual);
+  const std::string_view depois = igual == std::string_view::npos ? std::string_view() : aLinha.substr(igual + 1);
+  const std::string palavra = rtl::UpperCase(rtl::Trim(antes));
+  for (const auto& c : kComandos)
+    if (palavra == c.Palavra) {
+      linha.Tipo = TTipoLinhaTX2::tlComando;
+      linha.Comando = c.Comando;
+      if (c.Comando == TComandoTX2::ctIncluirParte || c.Comando == TComandoTX2::ctSalvarParte)
+        linha.Argumento = std::string(depois);
+      return linha;
+    }
+  linha.Tipo = TTipoLinhaTX2::tlCampo;
+  linha.Nome = std::string(antes);
+  linha.Valor = rtl::Trim(rtl::StringReplace(depois, "\t", ""));
+  return linha;
+}
+
+TkrvNFeConvTXTDataSet::TkrvNFeConvTXTDataSet() : fDataSet(std::make_unique<TkrvNFeDataSets>()) {}
+
+TkrvNFeConvTXTDataSet::~TkrvNFeConvTXTDataSet() = default;
+
+void TkrvNFeConvTXTDataSet::SetTXT(const std::string& aValue) {
+  fTXT = aValue;
+  const std::string texto = ConteudoDoLote(aValue);
+  fLines.SetText(texto);
+  if (texto.empty()) throw EkrvNFeDataSetException("Conteúdo a ser convertido é inválido.", fDiretorioLogErro);
+}
+
+void TkrvNFeConvTXTDataSet::Converter(std::string& aXML) {
+  ProcessarTX2();
+  aXML = fDataSet->LoteNFe().Text();
+}
+
+void TkrvNFeConvTXTDataSet::Converter(TkrvNFeDataSets*& aDataSet) {
+  ProcessarTX2();
+  aDataSet = fDataSet.get();
+}
+
+void TkrvNFeConvTXTDataSet::ProcessarTX2() {
+  fDataSet->LoteNFe().Clear();
+  fDataSet->SetVersaoEsquema(fVersaoEsquema);
+  fDataSet->SetUsarDatasetExportacao(fUsarDatasetExportacao);
+  fDataSet->SetXMLDicionario(fXMLDicionario);
+  fDataSet->SetDiretorioLogErro(fDiretorioLogErro);
+  const std::vector<std::string>& linhas = fLines.Items();
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
+    try {
+      ExecutarLinha(ClassificarLinhaTX2(linhas[i]));
+    } catch (const rtl::Exception& e) {
+      Descartar();
+      throw EkrvNFeConvTX2::CreateFmt(kErroLinha, {rtl::IntToStr(static_cast<std::int64_t>(i)), linhas[i], e.Message()},
+                                      fDiretorioLogErro);
+    }
+  }
+  const TDataSetState estado = fDataSet->State();
+  if (estado == TDataSetState::dsEdit || estado == TDataSetState::dsInsert) {
+    Descartar();
+    throw EkrvNFeDataSetException("NFe não foi Salva.", fDiretorioLogErro);
+  }
+}
+
+void TkrvNFeConvTXTDataSet::ExecutarLinha(const TLinhaTX2& aLinha) {
+  TkrvNFeDataSets& ds = *fDataSet;
+  switch (aLinha.Comando) {
+    case TComandoTX2::ctIncluir: ds.Incluir(); return;
+    case TComandoTX2::ctIncluirItem: ds.IncluirItem(); return;
+    case TComandoTX2::ctSalvarItem: ds.SalvarItem(); return;
+    case TComandoTX2::ctIncluirCobranca: ds.IncluirCobranca(); return;
+    case TComandoTX2::ctSalvarCobranca: ds.SalvarCobranca(); return;
+    case TComandoTX2::ctSalvar: ds.Salvar(); return;
+    case TComandoTX2::ctCancelar: ds.Cancelar(); return;
+    case TComandoTX2::ctIncluirParte: ds.IncluirPart(aLinha.Argumento); return;
+    case TComandoTX2::ctSalvarParte: ds.SalvarPart(aLinha.Argumento); return;
+    case TComandoTX2::ctNenhum: break;
+  }
+  if (aLinha.Tipo == TTipoLinhaTX2::tlCampo) AtribuirCampo(aLinha);
+}
+
+void TkrvNFeConvTXTDataSet::AtribuirCampo(const TLinhaTX2& aLinha) {
+  TkrvNFeXMLField& campo = fDataSet->Campo(aLinha.Nome);
+  // A value the field cannot hold is refused rather than cut: a cut name or number is a wrong NF-e.
+  const int tamanho = campo.TamanhoMapeadoDataSet();
+  if (tamanho > 0 && rtl::Utf8Length(aLinha.Valor) > static_cast<std::size_t>(tamanho))
+    throw rtl::Exception(rtl::Format("O conteúdo do campo %s excede o tamanho máximo de %s caracteres.",
+                                     {campo.FieldName(), rtl::IntToStr(tamanho)}));
+  campo.SetAsString(aLinha.Valor);
+}
+
+void TkrvNFeConvTXTDataSet::Descartar() noexcept {
+  try {
+    const TDataSetState estado = fDataSet->State();
+    if (estado == TDataSetState::dsEdit || estado == TDataSetState::dsInsert) fDataSet->Cancelar();
+  } catch (...) {
+    // Whatever the writer cannot give up is dropped with a fresh facade.
+    fDataSet = std::make_unique<TkrvNFeDataSets>();
+    return;
+  }
+  fDataSet->LoteNFe().Clear();
+}
+
+}  // namespace krv

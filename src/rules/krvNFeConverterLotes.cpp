@@ -1,0 +1,72 @@
+#include "rules/krvNFeConverterLotes.h"
+
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "rules/krvConteudoLote.h"
+#include "rules/krvControllerRulesNFe.h"
+#include "rules/krvJsonParaTx2.h"
+#include "rules/krvNFeConvTXTDataSet.h"
+
+namespace krv {
+
+void TkrvNFeConverterLotes::SetDiretorioTemplates(const std::string& aValue) {
+  fDiretorioTemplates = aValue;
+  if (!aValue.empty() && !aValue.ends_with('\\')) fDiretorioTemplates += '\\';
+}
+
+std::string TkrvNFeConverterLotes::LocalizarDicionario(bool aExportacao) const {
+  const char* nome = aExportacao ? "NFeDataSets_Exportacao.xml" : "NFeDataSets.xml";
+  const std::string caminho =
+      rtl::ResolveCaseInsensitive(TkrvTarnUtils::ExpandPath(fDiretorioTemplates + "Conversor\\" + nome));
+  if (!rtl::FileStamp(caminho).regular)
+    throw EkrvTemplateNotFoundException::CreateFmt("Arquivo de template do conversor não encontrado: %s", {caminho},
+                                                   fDiretorioLogErro);
+  return caminho;
+}
+
+std::string TkrvNFeConverterLotes::ConvertToXml(const std::string& aArqTxt, const std::string&,
+                                                TLayoutConvKind aLayotConv, TVersaoEsquema aVersaoEsquema,
+                                                bool aExportacao) {
+  std::string xml;
+  switch (aLayotConv) {
+    case lkTXTDataSet: xml = ConverterTX2(aArqTxt, aVersaoEsquema, aExportacao); break;
+    case lkTXTJson:
+      xml = ConverterTX2(GerarJsonParaTx2(ConteudoDoLote(aArqTxt), fDiretorioLogErro), aVersaoEsquema, aExportacao);
+      break;
+    case lkTXTDic: Indisponivel("de lotes no formato TXT do dicionário");
+    case lkTXTRec: Indisponivel("de lotes no formato REC");
+    default: throw EkrvNFEConvertDateException("Layout de Conversão Inválido.", fDiretorioLogErro);
+  }
+  // The host reads the result in its single-byte code page: what that page cannot hold comes back as "?".
+  return rtl::Cp1252ToUtf8(rtl::Utf8ToCp1252(xml));
+}
+
+std::string TkrvNFeConverterLotes::ConverterTX2(const std::string& aTX2, TVersaoEsquema aVersaoEsquema,
+                                                bool aExportacao) {
+  TkrvNFeConvTXTDataSet conversor;
+  conversor.SetVersaoEsquema(aVersaoEsquema);
+  conversor.SetDiretorioLogErro(fDiretorioLogErro);
+  conversor.SetXMLDicionario(LocalizarDicionario(aExportacao));
+  conversor.SetTXT(aTX2);
+  std::string xml;
+  conversor.Converter(xml);
+  return xml;
+}
+
+std::unique_ptr<TkrvNFeDataSets> TkrvNFeConverterLotes::ConvertXmlToDataSet(const std::string&, const std::string&,
+                                                                            TVersaoEsquema, bool) {
+  Indisponivel("de NF-e XML para datasets");
+}
+
+void TkrvNFeConverterLotes::Indisponivel(const char* aConversao) const {
+  throw EkrvNFeException::CreateFmt("A conversão %s não está disponível nesta instalação.", {aConversao},
+                                    fDiretorioLogErro);
+}
+
+void InstalarConversorNFe() {
+  InstalarRegrasNFe();
+  SetNFeConverterFactory([] { return std::unique_ptr<TkrvNFeConverter>(std::make_unique<TkrvNFeConverterLotes>()); });
+}
+
+}  // namespace krv

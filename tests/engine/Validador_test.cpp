@@ -1,0 +1,235 @@
+// The validator adapter and the audit of an NF-e: the settings pushed in their order before every call,
+// the audit's settings and folders, its rejection count, and the audit of a real NF-e on this machine.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/krvNFeException.h"
+#include "rtl/DateTime.h"
+#include "rtl/IniFile.h"
+#include "rtl/Paths.h"
+#include "rtl/Strings.h"
+#include "engine/EngineTestEnv.h"
+#include "engine/krvNFeMarquellAdapter.h"
+#include "engine/krvTelemetria.h"
+#include "support/SefazSim.h"
+#include "support/TestEnv.h"
+
+namespace krv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+// What a control received: "dispid=value" for each setting, the name of each operation.
+struct TRegistroControle {
+  std::vector<std::string> Eventos;
+  std::string Resposta;
+  std::string TotalRejeicao;
+};
+
+class TControleGravador : public IkrvMarquellX {
+public:
+  explicit TControleGravador(TRegistroControle& aRegistro) : FRegistro(aRegistro) {}
+  void SetPropriedade(int aDispId, const TValorMarquell& aValor) override {
+    const auto* t = std::get_if<std::string>(&aValor);
+    FRegistro.Eventos.push_back(std::to_string(aDispId) + "=" + (t ? *t : std::to_string(std::get<std::int32_t>(aValor))));
+  }
+  TValorMarquell Propriedade(int aDispId) override {
+    FRegistro.Eventos.push_back("le " + std::to_string(aDispId));
+    return FRegistro.TotalRejeicao;
+  }
+  std::string ValidarXml(const std::string& aXml, const std::string& aDelimitador) override {
+    FRegistro.Eventos.push_back("ValidarXml " + aXml + " " + aDelimitador);
+    return FRegistro.Resposta;
+  }
+  void ShowHtml(const std::string& aJSON) override { FRegistro.Eventos.push_back("ShowHtml " + aJSON); }
+  void DownloadRegras() override { FRegistro.Eventos.push_back("DownloadRegras"); }
+  void LoadConfig(const std::string& a) override { FRegistro.Eventos.push_back("LoadConfig " + a); }
+  void SaveConfig(const std::string& a) override { FRegistro.Eventos.push_back("SaveConfig " + a); }
+
+private:
+  TRegistroControle& FRegistro;
+};
+
+class ValidadorTest : public EngineTest {
+protected:
+  ~ValidadorTest() override {
+    if (FInstalado) SetMarquellFactory(nullptr);
+  }
+  void InstalarGravador() {
+    SetMarquellFactory([this] { return std::unique_ptr<IkrvMarquellX>(std::make_unique<TControleGravador>(FRegistro)); });
+    FInstalado = true;
+  }
+  // The settings pushed, without the read-back and the operations.
+  std::vector<std::string> Envios() const {
+    std::vector<std::string> envios;
+    for (const std::string& e : FRegistro.Eventos)
+      if (e.find('=') != std::string::npos && !e.starts_with("ValidarXml")) envios.push_back(e);
+    return envios;
+  }
+  std::string Contagem(const std::string& aChave) const {
+    const rtl::TMemIniFile ini(Modulo() + "Log/diagnosticmode/nfe/" + TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
+    return ini.ReadString("DIAGNOSTIC", aChave, "");
+  }
+  void Preparar(TkrvNFe& aNFe, TkrvMarquellX* aValidador) {
+    aNFe.SetDiagnosticMode(true);
+    aNFe.SetCnpjSoftwareHouse("11222333000181");
+    aNFe.SetDiretorioLog("Log\\");
+    aNFe.SetComponentePruvor(aValidador);
+  }
+
+  TRegistroControle FRegistro;
+  bool FInstalado = false;
+};
+
+TEST_F(ValidadorTest, ANewAdapterPushesEverySettingInOrderAroundTheCountReadBack) {
+  InstalarGravador();
+  FRegistro.TotalRejeicao = "7";
+  TkrvMarquellX validador;
+  validador.DownloadRegras();
+  EXPECT_THAT(FRegistro.Eventos,
+              ElementsAre("201=", "202=", "203=", "207=0", "228=-1", "229=120000", "208=0", "209=1", "211=", "212=0",
+                          "213=0", "214=", "215=0", "le 216", "le 216", "217=0", "219=0", "223=", "220=", "222=", "221=",
+                          "DownloadRegras"));
+  EXPECT_EQ(validador.TotalRejeicao(), "7");
+
+  // The enumerations as the control takes them, and a Servidor that was read once.
+  FRegistro.Eventos.clear();
+  validador.SetEstagio(esTeste);
+  validador.SetTipoResposta(trJSON);
+  validador.SetLinguagemResposta(tlJavaScript);
+  validador.SetModoOperacao(marquell::moCliente);
+  validador.SetExibirRegrasValidacao(true);
+  EXPECT_EQ(validador.ExibirRegrasValidacao(), -1);
+  EXPECT_EQ(validador.Servidor(), TkrvMarquellX::kServidorPadrao);
+  validador.SaveConfig("x.ini");
+  const std::vector<std::string> envios = Envios();
+  EXPECT_THAT(envios, ::testing::Contains(std::string("203=") + TkrvMarquellX::kServidorPadrao));
+  EXPECT_THAT(envios, ::testing::IsSupersetOf({"207=-1", "209=2", "215=1", "217=1", "219=1"}));
+  EXPECT_EQ(FRegistro.Eventos.back(), "SaveConfig x.ini");
+}
+
+TEST_F(ValidadorTest, TheAuditSetsTheAdapterCountsTheRejectionsAndFillsTheFolders) {
+  InstalarGravador();
+  FRegistro.Resposta = "Rejeição: a\r\nRejeição: b\r\nRejeiçãoRejeição rejeição";
+  TkrvMarquellX validador;
+  TkrvNFe nfe;
+  Preparar(nfe, &validador);
+  rtl::ForceDirectories(Arquivo("Templates/Pruvor"));
+  EXPECT_EQ(nfe.AuditarXml("<NFe/>", ";", "https://validador.example/", true, true, "ignorado"), FRegistro.Resposta);
+  EXPECT_EQ(validador.TotalRejeicao(), "4");
+  EXPECT_EQ(validador.HeigthHtml(), 500);
+  EXPECT_EQ(validador.WidthHtml(), 500);
+  EXPECT_EQ(validador.Estagio(), esProducao);
+  EXPECT_EQ(validador.CodigoProduto(), 1);
+  EXPECT_EQ(validador.Servidor(), "https://validador.example/");
+  EXPECT_EQ(validador.TipoResposta(), trJSON);
+  EXPECT_EQ(validador.LinguagemResposta(), tlJavaScript);
+  EXPECT_EQ(validador.ExibirRegrasValidacao(), -1);
+  // The roots without the manual-version folder.
+  EXPECT_EQ(validador.DiretorioEsquemas(), Modulo() + "Esquemas/");
+  EXPECT_EQ(validador.DiretorioTemplates(), Modulo() + "Templates/");
+  EXPECT_EQ(validador.DiretorioRegras(), Modulo() + "Templates/Pruvor/Regras/");
+  EXPECT_EQ(validador.DiretorioLogErro(), nfe.DiretorioLogErro());
+  EXPECT_TRUE(rtl::DirectoryExists(Modulo() + "Templates/Pruvor/Regras"));
+  EXPECT_THAT(FRegistro.Eventos, ::testing::Contains("ValidarXml <NFe/> ;"));
+  EXPECT_EQ(FRegistro.Eventos.back(), "ShowHtml " + FRegistro.Resposta);
+  EXPECT_EQ(Contagem("AuditarXml"), "1");
+}
+
+TEST_F(ValidadorTest, TheSizesComeFromTheIniUnlessTheAdapterHasThem) {
+  InstalarGravador();
+  Escrever(Arquivo("Templates/Pruvor/PruvorConfig.ini"), "[PRUVOR]\r\nHeightHtml=700\r\nWidthHtml=abc\r\n");
+  TkrvMarquellX validador;
+  TkrvNFe nfe;
+  Preparar(nfe, &validador);
+  validador.SetWidthHtml(300);
+  nfe.AuditarXml("<NFe/>", "", "", false, false, "");
+  EXPECT_EQ(validador.HeigthHtml(), 700);
+  EXPECT_EQ(validador.WidthHtml(), 300);
+  TkrvMarquellX outro;
+  nfe.SetComponentePruvor(&outro);
+  outro.SetHeigthHtml(10);
+  EXPECT_THROW(nfe.AuditarXml("<NFe/>", "", "", false, false, ""), rtl::EConvertError);
+}
+
+TEST_F(ValidadorTest, WithoutAnAdapterTheAuditFailsAndIsCountedTwice) {
+  TkrvNFe nfe;
+  Preparar(nfe, nullptr);
+  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { nfe.AuditarXml("<NFe/>", "", "", false, false, ""); }),
+            "Componente Marquell não instanciado");
+  EXPECT_EQ(Contagem("ChecarComponentePruvor.EkrvNFeException"), "1");
+  EXPECT_EQ(Contagem("AuditarXML.EkrvNFeException"), "1");
+}
+
+TEST_F(ValidadorTest, ARulesFolderThatCannotBeMadeIsAFailure) {
+  InstalarGravador();
+  TkrvMarquellX validador;
+  validador.SetDiretorioRegras(Arquivo("falta/Regras/"));
+  TkrvNFe nfe;
+  Preparar(nfe, &validador);
+  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { nfe.AuditarXml("<NFe/>", "", "", false, false, ""); }),
+            "Diretório para regras não encontrado. " + Arquivo("falta/Regras/"));
+  EXPECT_THAT(FRegistro.Eventos, ::testing::Not(::testing::Contains(::testing::StartsWith("ValidarXml"))));
+}
+
+class AuditoriaLocalTest : public ValidadorTest {
+protected:
+  AuditoriaLocalTest() {
+    LinkSchemaFolder(Modulo() + "Esquemas/vm60", "PL_010_V1.30");
+    rtl::ForceDirectories(Arquivo("Templates/Pruvor"));
+  }
+  static std::string Amostra() { return rtl::ReadTextFile(SamplesDir() + "nfe_layout4_com_prot.xml"); }
+};
+
+TEST_F(AuditoriaLocalTest, ARealNFePassesAndABrokenOneListsTheSchemaErrors) {
+  TkrvMarquellX validador;
+  TkrvNFe nfe;
+  Preparar(nfe, &validador);
+  auto resposta = nlohmann::json::parse(nfe.AuditarXml(Amostra(), "", "", true, false, ""));
+  EXPECT_EQ(resposta["esquema"], "procNFe_v4.00.xsd");
+  EXPECT_TRUE(resposta["rejeicoes"].empty()) << resposta.dump();
+  // Layout 4.00 registers no authority rule.
+  EXPECT_TRUE(resposta["regras"].empty());
+  EXPECT_EQ(validador.TotalRejeicao(), "0");
+
+  const std::string quebrada = rtl::StringReplace(Amostra(), "<cNF>00001030</cNF>", "<cNF>ABC</cNF>");
+  resposta = nlohmann::json::parse(nfe.AuditarXml(quebrada, "", "", false, false, ""));
+  ASSERT_EQ(resposta["rejeicoes"].size(), 1u) << resposta.dump();
+  EXPECT_THAT(resposta["rejeicoes"][0].get<std::string>(), HasSubstr("Rejeição: Linha 7: "));
+  EXPECT_THAT(resposta["rejeicoes"][0].get<std::string>(), HasSubstr("cNF"));
+  EXPECT_EQ(validador.TotalRejeicao(), "1");
+}
+
+TEST_F(AuditoriaLocalTest, TheRemoteModeSendsNothing) {
+  TkrvMarquellX validador;
+  validador.SetModoOperacao(marquell::moCliente);
+  TkrvNFe nfe;
+  Preparar(nfe, &validador);
+  EXPECT_THAT(MensagemDe<EMarquellException>(
+                  [&] { nfe.AuditarXml(Amostra(), "", "http://validador.example:8181/validadorgui/validar", false, false, ""); }),
+              HasSubstr("O XML não foi enviado."));
+}
+
+TEST(MarquellAdapterTest, AdaptersOfSeveralThreadsMakeAndFreeTheirControls) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([] {
+      for (int j = 0; j < 20; ++j) {
+        TkrvMarquellX validador;
+        EXPECT_THROW(validador.DownloadRegras(), EMarquellException);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+}  // namespace krv::test

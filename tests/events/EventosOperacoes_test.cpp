@@ -1,0 +1,237 @@
+// The event sends end to end against the authority simulator: a registered event's answer comes back with
+// its recipient file, valid against the official schema; a rejection comes back without one; a file that
+// cannot be made never hides the answer; the checks that run before anything is posted.
+#include <gtest/gtest.h>
+
+#include "common/krvNFeException.h"
+#include "events/EventosSimFixture.h"
+#include "rtl/Strings.h"
+
+namespace krv {
+namespace {
+
+using test::EventosSimTest;
+
+constexpr const char* kCorrecao = "Corrige o endereço do destinatário";
+
+TEST_F(EventosSimTest, ACCeIsRegisteredWithItsFileAndItsDuplicateComesBackWithoutOne) {
+  const std::string chave = NovaChave();
+  const std::string resposta = eventos.EnviarCCe(chave, kCorrecao, "", "43", "7", 1, "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_EQ(eventos.TpEvento(), "110110");
+  EXPECT_TRUE(rtl::FileExists(dir / "log/7-env-lot.xml"));
+  EXPECT_TRUE(rtl::FileExists(dir / "log/7-rec.xml"));
+  EsperarValido(Destinatario(chave + "-cce.xml"), "procCCeNFe_v1.00.xsd");
+  const std::string arquivo = rtl::ReadTextFile(Destinatario(chave + "-cce.xml"));
+  EXPECT_NE(arquivo.find("Corrige o endereço do destinatário"), std::string::npos);
+  EXPECT_EQ(eventos.UltimaFalhaXmlDestinatario(), "");
+
+  rtl::DeleteFile(Destinatario(chave + "-cce.xml"));
+  const std::string duplicada = eventos.EnviarCCe(chave, kCorrecao, "", "43", "8", 1, "");
+  EXPECT_EQ(Valor("cStat", duplicada), "573") << duplicada;
+  EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-cce.xml")));
+}
+
+TEST_F(EventosSimTest, TwoSignedEventsGoInOneBatchAndTheFirstOneGetsTheFile) {
+  const std::string resposta =
+      eventos.EnviarCCe("9", test::SignedEvento("110110", 1) + test::SignedEvento("110110", 2));
+  EXPECT_EQ(test::Count(resposta, "<retEvento"), 2) << resposta;
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_EQ(test::Count(Sim->Requests().back(), "<idLote>"), 1);
+  const std::string arquivo = Destinatario(test::kChaveEvento + "-cce.xml");
+  EsperarValido(arquivo, "procCCeNFe_v1.00.xsd");
+  EXPECT_EQ(Valor("nSeqEvento", rtl::ReadTextFile(arquivo)), "1");
+}
+
+TEST_F(EventosSimTest, ATaxReformEventIsRegisteredWithAProcEventoFile) {
+  const std::string chave = NovaChave();
+  const std::string resposta =
+      eventos.EnviarApropriacaoCredito("3", chave, "43", "", "App 1.0", "", 1, {{"1", "10,5", "3"}, {"2", "", "1.5"}});
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_EQ(eventos.TpEvento(), "211150");
+  EsperarValido(Destinatario(chave + "-apcred.xml"), "procEventoNFe_v1.00.xsd");
+  EXPECT_TRUE(rtl::FileExists(dir / "log/3-apcred-env.xml"));
+}
+
+TEST_F(EventosSimTest, AnEventRegisteredWithoutItsLinkGetsItsFileToo) {
+  Sim->SetFaults(R"({"*": {"event": "136"}})");
+  const std::string chave = NovaChave();
+  const std::string resposta = eventos.EnviarCCe(chave, kCorrecao, "", "43", "1", 1, "");
+  EXPECT_EQ(Valor("cStat", resposta), "136") << resposta;
+  EsperarValido(Destinatario(chave + "-cce.xml"), "procCCeNFe_v1.00.xsd");
+}
+
+TEST_F(EventosSimTest, WithoutSavedLogsTheAnswerComesBackWithoutAFile) {
+  utils.SetSalvarLogs(false);
+  const std::string chave = NovaChave();
+  EXPECT_EQ(Valor("cStat", eventos.EnviarCCe(chave, kCorrecao, "", "43", "1", 1, "")), "135");
+  EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-cce.xml")));
+  EXPECT_EQ(eventos.UltimaFalhaXmlDestinatario(), "");
+}
+
+TEST_F(EventosSimTest, AFileThatCannotBeWrittenKeepsTheAnswerAndIsRecorded) {
+  // The recipient folder cannot exist: a file stands in its way.
+  TkrvTarnUtils::SaveToFile(dir / "ocupado", "x");
+  eventos.SetDiretorioXmlDestinatario(dir / "ocupado/dest/");
+  const std::string chave = NovaChave();
+  const std::string resposta = eventos.EnviarCCe(chave, kCorrecao, "", "43", "1", 1, "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_FALSE(Valor("nProt", resposta).empty());
+  EXPECT_NE(eventos.UltimaFalhaXmlDestinatario(), "");
+  EXPECT_NE(LogErros().find("Evento registrado sem o XML Destinatário: " + eventos.UltimaFalhaXmlDestinatario()),
+            std::string::npos)
+      << LogErros();
+
+  // The next send that makes its file clears the failure.
+  eventos.SetDiretorioXmlDestinatario(dir / "dest/");
+  eventos.EnviarCCe(NovaChave(), kCorrecao, "", "43", "1", 1, "");
+  EXPECT_EQ(eventos.UltimaFalhaXmlDestinatario(), "");
+}
+
+TEST_F(EventosSimTest, TheSizeIsCheckedBeforeAnythingIsPostedWhereTheOperationChecksIt) {
+  const std::size_t postados = Sim->Requests().size();
+  // 500,000 characters pass the check (and fail later, in the schema); one more does not.
+  auto texto = [](std::size_t n) { return "<evento>" + std::string(n - 17, 'a') + "</evento>"; };
+  // Characters, not bytes: each "é" counts once.
+  std::string acentuado = texto(500000);
+  acentuado.replace(8, 10, rtl::StringReplace(std::string(10, 'x'), "x", "é"));
+  ASSERT_EQ(rtl::Utf8Length(texto(500001)), 500001u);
+  try {
+    eventos.EnviarComprovanteEntrega("1", texto(500001));
+    ADD_FAILURE() << "sent";
+  } catch (const EkrvEventoMaxSizeException& e) {
+    EXPECT_NE(std::string(e.what()).find("KB ultrapassando o limite de 500 KB."), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(eventos.EnviarComprovanteEntrega("1", texto(500000)), EkrvSchemaValidationException);
+  EXPECT_THROW(eventos.EnviarComprovanteEntrega("1", acentuado), EkrvSchemaValidationException);
+  // An operation without the check goes on to the checks of its batch send.
+  EXPECT_THROW(eventos.EnviarAceiteDebito("1", texto(500001)), EkrvEventoInvalidSigner);
+  EXPECT_EQ(Sim->Requests().size(), postados);
+}
+
+TEST_F(EventosSimTest, ABatchNumberWithAccentsIsRefusedWithItsOperationsMessage) {
+  const std::string assinado = test::SignedEvento("110110", 1);
+  struct {
+    std::function<std::string()> envio;
+    std::string mensagem;
+  } casos[] = {
+      {[&] { return eventos.EnviarComprovanteEntrega("lé", assinado); }, "Numero do Lote não pode conter acentos: lé"},
+      {[&] { return eventos.EnviarCCe("lé", assinado); }, "Numero do Lote não pode conter acentos: lé"},
+      {[&] { return eventos.EnviarAceiteDebito("lé", assinado); }, "Numero do Lote não pode conter acento: lé"},
+      {[&] { return eventos.CancelarPedidoProrrogacao("lé", assinado); }, "Numero do Lote não pode conter acento: lé"},
+  };
+  for (const auto& c : casos) {
+    try {
+      c.envio();
+      ADD_FAILURE() << c.mensagem;
+    } catch (const EkrvEventoCheckParams& e) {
+      EXPECT_EQ(std::string(e.what()), c.mensagem);
+    }
+  }
+  EXPECT_FALSE(rtl::DirectoryExists(dir / "log"));
+}
+
+TEST_F(EventosSimTest, AnUnsignedCCeIsRefusedBeforeAnythingIsLogged) {
+  const std::string lote = "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">" +
+                           test::InfEventoDe("110110", 1) + "</evento>";
+  try {
+    eventos.EnviarCCe("1", lote);
+    ADD_FAILURE() << "sent";
+  } catch (const EkrvEventoInvalidSigner& e) {
+    EXPECT_STREQ(e.what(), "A nota não possui assinatura");
+  }
+  EXPECT_FALSE(rtl::FileExists(dir / "log/1-env-lot.xml"));
+}
+
+TEST_F(EventosSimTest, EachReconciliationLogsUnderItsKeyAndSequence) {
+  const std::string chave = NovaChave();
+  const std::string resposta = eventos.EnviarConciliacaoFinanceira(chave, "92", "App 1.0", "", "4", "", 1, "0", "01", "",
+                                                                   "150.00", "2026-05-03", "", "", "", "", "", "", "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_TRUE(rtl::FileExists(dir / ("log/4-" + chave + "-1-econf-env.xml")));
+  EXPECT_TRUE(rtl::FileExists(dir / ("log/4-" + chave + "-1-econf-ret.xml")));
+  EsperarValido(Destinatario(chave + "-econf.xml"), "procEventoEConf_v1.00.xsd");
+}
+
+TEST_F(EventosSimTest, AnExtensionRequestKeepsItsCodeAndNeverGetsAFile) {
+  eventos.ItensQuantidade()->AdicionarItens("1", "10.0000");
+  const std::string chave = NovaChave();
+  const std::string resposta = eventos.EnviarPedidoProrrogacao("5", chave, "143180006932433", "", "43", "111501", 1, "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_EQ(eventos.TpEvento(), "111501");
+  EXPECT_TRUE(rtl::FileExists(dir / "log/5-eppenv-lot.xml"));
+  EXPECT_FALSE(rtl::DirectoryExists(dir / "dest"));
+}
+
+// The real transport, whose answers name another key than the event's.
+class TTarnOutraChave : public TkrvTarnX {
+public:
+  std::string PostSOAP(const std::string& aURL, const std::string& aContent, const std::string& aAction) override {
+    const std::string resposta = TkrvTarnX::PostSOAP(aURL, aContent, aAction);
+    const std::size_t p = resposta.find("<chNFe>", resposta.find("<retEvento"));
+    return p == std::string::npos ? resposta : resposta.substr(0, p + 7) + "../../fora" + resposta.substr(p + 7 + 44);
+  }
+};
+
+TEST_F(EventosSimTest, AnAnswerNamingAnotherKeyNamesNoFile) {
+  TTarnOutraChave outra;
+  test::UseClientCertificate(outra);
+  TkrvNFeEventos comOutra{&outra, &utils, nullptr};
+  Configurar(comOutra);
+  const std::string resposta = comOutra.EnviarCCe(NovaChave(), kCorrecao, "", "43", "1", 1, "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_NE(comOutra.UltimaFalhaXmlDestinatario().find("../../fora"), std::string::npos);
+  EXPECT_FALSE(rtl::DirectoryExists(dir / "dest"));
+  EXPECT_FALSE(rtl::FileExists(dir / "fora-cce.xml"));
+}
+
+// ---- Recipient files on request ----
+
+class EventosDestinatarioTest : public EventosSimTest {
+protected:
+  std::string envio = test::EnvEventoDe(test::SignedEvento("110110", 1));
+  std::string Resposta(const std::string& aCStat) { return test::RetEnvEventoDe(test::RetEventoDe(aCStat, "110110", 1)); }
+};
+
+TEST_F(EventosDestinatarioTest, EachMemberBuildsOnlyFromAnAnswerThatAuthorisesTheEvent) {
+  const std::string id = "ID110110" + test::kChaveEvento + "01";
+  struct {
+    std::string (TkrvNFeEventos::*membro)(const std::string&, const std::string&, const std::string&,
+                                          const std::string&);
+    std::string mensagem;
+  } casos[] = {
+      {&TkrvNFeEventos::GerarXMLCCeDestinatario, "A CCe não está autorizada."},
+      {&TkrvNFeEventos::GerarXMLDestinatarioApropriacaoCredito, "O evento de Apropriação de Crédito não está autorizado."},
+      {&TkrvNFeEventos::GerarXMLDestinatarioConciliacaoFinanceira, "A Conciliação Financeira não está autorizada."},
+      {&TkrvNFeEventos::GerarXMLDestinatarioPerecimentoTransporte,
+       "O evento de Perecimento no Transporte não está autorizado."},
+      {&TkrvNFeEventos::GerarXMLDestinatarioManifestacaoTransferenciaCredito, "A Manifestação não está autorizada."},
+  };
+  for (const auto& c : casos) {
+    const std::string arquivo = dir / "membro.xml";
+    rtl::DeleteFile(arquivo);
+    try {
+      (eventos.*c.membro)(id, envio, Resposta("573"), arquivo);
+      ADD_FAILURE() << c.mensagem;
+    } catch (const EkrvEventoXmlDestinatario& e) {
+      EXPECT_EQ(std::string(e.what()), "Não foi possível gerar o XML Destinatário: " + c.mensagem);
+    }
+    EXPECT_FALSE(rtl::FileExists(arquivo));
+    // 136 is accepted like 135, and every member's file is a procEventoNFe.
+    const std::string texto = (eventos.*c.membro)(id, envio, Resposta("136"), arquivo);
+    EXPECT_NE(texto.find("<procEventoNFe"), std::string::npos);
+    EsperarValido(arquivo, "procCCeNFe_v1.00.xsd");
+  }
+}
+
+TEST_F(EventosDestinatarioTest, AnAnswerInAFileOrAsTextGivesTheSameFileAndNoPathWritesNothing) {
+  const std::string id = "ID110110" + test::kChaveEvento + "01";
+  TkrvTarnUtils::SaveToFile(dir / "resposta.xml", Resposta("135"));
+  const std::string deArquivo = eventos.GerarXMLCCeDestinatario(id, envio, dir / "resposta.xml", "");
+  EXPECT_EQ(eventos.GerarXMLCCeDestinatario(id, envio, Resposta("135"), ""), deArquivo);
+  EXPECT_NE(deArquivo.find("<procEventoNFe"), std::string::npos);
+  EXPECT_FALSE(rtl::DirectoryExists(dir / "dest"));
+}
+
+}  // namespace
+}  // namespace krv

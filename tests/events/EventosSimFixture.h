@@ -1,0 +1,78 @@
+// The events component configured as the engine leaves it, sending to the authority simulator over mutual
+// TLS with the test client certificate, with its log, recipient and error-log folders in a fresh folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/krvNFeUtils.h"
+#include "events/EventosFixtures.h"
+#include "events/krvNFeEventos.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "rtl/DateTime.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
+#include "support/SefazSim.h"
+#include "support/TestEnv.h"
+
+namespace krv::test {
+
+class EventosSimTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Sim = new TSefazSim(); }
+  static void TearDownTestSuite() {
+    delete Sim;
+    Sim = nullptr;
+  }
+
+  EventosSimTest() {
+    UseClientCertificate(tarn);
+    TkrvTarnUtils::SaveToFile(dir / "hom.ini", Sim->ServersIni("RS"));
+    LinkSchemaFolder(dir / "esquemas");
+    Configurar(eventos);
+  }
+  void Configurar(TkrvNFeEventos& aEventos) {
+    aEventos.SetAmbiente(akHomologacao);
+    aEventos.SetArquivoServidoresHom(dir / "hom.ini");
+    aEventos.SetUF("RS");
+    aEventos.SetUFWS("RS");
+    aEventos.SetVersaoManual(vm60);
+    aEventos.SetCNPJ("06929383000163");
+    aEventos.SetDiretorioEsquemas(dir / "esquemas/");
+    aEventos.SetDiretorioLog(dir / "log/");
+    aEventos.SetDiretorioXmlDestinatario(dir / "dest/");
+    aEventos.SetDiretorioLogErro(dir / "erros/");
+  }
+  ~EventosSimTest() override { Sim->SetFaults(""); }
+
+  // A key of this month (so a cancellation is in time), unique to the run: the simulator remembers every
+  // event it registered.
+  static std::string NovaChave() {
+    static int numero = 0;
+    const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", rtl::Now());
+    return MontarChaveNFe(hoje, "43", "06929383000163", "55", "1", std::to_string(++numero),
+                          "1", "12345678", "");
+  }
+
+  std::string Destinatario(const std::string& aNome) const { return dir / ("dest/" + aNome); }
+  std::string LogErros() const {
+    const std::string arquivo = dir / "erros/nfeeventos_exception.log";
+    return rtl::FileExists(arquivo) ? rtl::ReadTextFile(arquivo) : std::string();
+  }
+  // The file's text validated against the official schema aXsd of the layout 4.00 package.
+  void EsperarValido(const std::string& aArquivo, const std::string& aXsd) {
+    ASSERT_TRUE(rtl::FileExists(aArquivo)) << aArquivo;
+    EXPECT_NO_THROW(utils.ValidateSchema(rtl::ReadTextFile(aArquivo), kNFeNs, SchemasDir() + "PL_009_V4/" + aXsd))
+        << rtl::ReadTextFile(aArquivo);
+  }
+  std::string Valor(const std::string& aTag, const std::string& aXml) { return utils.GetValueTag(aTag, aXml, "infEvento", 0); }
+
+  static inline TSefazSim* Sim = nullptr;
+  TempDir dir;
+  TkrvTarnX tarn;
+  TkrvTarnUtils utils;
+  TkrvNFeEventos eventos{&tarn, &utils, nullptr};
+};
+
+}  // namespace krv::test
