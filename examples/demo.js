@@ -8,6 +8,8 @@
 //
 // The folder holds nfe.ini and nfe.txt (the NF-e to send, as text). The last line says whether the
 // whole road was travelled.
+//
+// The script host reads this file in the ANSI code page: letters outside ASCII are written as \u escapes.
 var pasta = WScript.Arguments(0);
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 var falhas = 0;
@@ -33,7 +35,7 @@ function resposta(etapa, xml, depoisDe) {
 function arquivo(que, nome) {
   var existe = fso.FileExists(nome);
   if (!existe) falhas++;
-  WScript.Echo("    " + que + ": " + nome + (existe ? "" : " (NÃO ENCONTRADO)"));
+  WScript.Echo("    " + que + ": " + nome + (existe ? "" : " (N\u00c3O ENCONTRADO)"));
 }
 // Wine's script host has no WScript.Sleep: the wait then runs on the clock.
 function pausa(ms) {
@@ -56,14 +58,14 @@ try {
   var nfe = new ActiveXObject("Quelbix.krvQuelbix");
   WScript.Echo("Componente NF-e " + nfe.Versao);
   nfe.LoadConfig(pasta + "nfe.ini");
-  WScript.Echo("Configuração: " + nfe.ConfigINI);
+  WScript.Echo("Configura\u00e7\u00e3o: " + nfe.ConfigINI);
   WScript.Echo("    certificado: " + nfe.CaminhoCertificado);
   WScript.Echo("    esquemas: " + nfe.DiretorioEsquemas);
   WScript.Echo("    logs: " + nfe.DiretorioLog);
-  WScript.Echo("    distribuição: " + nfe.DiretorioXmlDestinatario);
+  WScript.Echo("    distribui\u00e7\u00e3o: " + nfe.DiretorioXmlDestinatario);
 
   WScript.Echo("");
-  WScript.Echo("1. Status do serviço");
+  WScript.Echo("1. Status do servi\u00e7o");
   var status = nfe.StatusDoServico();
   resposta("Resposta", status);
   esperar("status", valor(status, "cStat"), "107");
@@ -75,7 +77,7 @@ try {
   WScript.Echo("    chave de acesso " + chave + " assinada (" + assinada.length + " caracteres)");
 
   WScript.Echo("");
-  WScript.Echo("3. Envio do lote (assíncrono)");
+  WScript.Echo("3. Envio do lote (ass\u00edncrono)");
   var envio = nfe.EnviarNF("1", assinada, false);
   resposta("Resposta", envio);
   var recibo = valor(envio, "nRec");
@@ -94,32 +96,32 @@ try {
   var protocolo = valor(processado, "nProt");
   resposta("NF-e " + chave, processado, "infProt");
   WScript.Echo("    protocolo " + protocolo);
-  esperar("autorização", valor(processado, "cStat", "infProt"), "100");
-  arquivo("arquivo de distribuição", nfe.DiretorioXmlDestinatario + chave + "-nfe.xml");
+  esperar("autoriza\u00e7\u00e3o", valor(processado, "cStat", "infProt"), "100");
+  arquivo("arquivo de distribui\u00e7\u00e3o", nfe.DiretorioXmlDestinatario + chave + "-nfe.xml");
 
   WScript.Echo("");
-  WScript.Echo("5. Carta de correção (CC-e)");
-  var cce = nfe.EnviarCCe(chave, "Endereço de entrega corrigido para a Rua das Flores, 100", "", "35", "1", 1, "-03:00");
+  WScript.Echo("5. Carta de corre\u00e7\u00e3o (CC-e)");
+  var cce = nfe.EnviarCCe(chave, "Endere\u00e7o de entrega corrigido para a Rua das Flores, 100", "", "35", "1", 1, "-03:00");
   resposta("Resposta", cce, "retEvento");
   esperar("CC-e", valor(cce, "cStat", "retEvento"), "135");
-  arquivo("arquivo de distribuição da CC-e", nfe.DiretorioXmlDestinatario + chave + "-cce.xml");
+  arquivo("arquivo de distribui\u00e7\u00e3o da CC-e", nfe.DiretorioXmlDestinatario + chave + "-cce.xml");
 
   WScript.Echo("");
   WScript.Echo("6. Cancelamento por evento");
   var cancelamento = nfe.CancelarNFeEvento(chave, protocolo, "Cancelamento de teste do componente NF-e", "", 1, "-03:00");
   resposta("Resposta", cancelamento, "retEvento");
   esperar("cancelamento", valor(cancelamento, "cStat", "retEvento"), "135");
-  arquivo("arquivo de distribuição do cancelamento", nfe.DiretorioXmlDestinatario + chave + "-caneve.xml");
+  arquivo("arquivo de distribui\u00e7\u00e3o do cancelamento", nfe.DiretorioXmlDestinatario + chave + "-caneve.xml");
 
   WScript.Echo("");
   WScript.Echo("7. Consulta da NF-e");
   var situacao = nfe.ConsultarNF(chave);
   resposta("Resposta", situacao);
-  esperar("situação", valor(situacao, "cStat"), "101");
+  esperar("situa\u00e7\u00e3o", valor(situacao, "cStat"), "101");
 } catch (e) {
   falhas++;
   WScript.Echo("Falha: " + e.description);
 }
 WScript.Echo("");
-WScript.Echo(falhas === 0 ? "Programa concluído: NF-e autorizada, corrigida e cancelada." : "Programa concluído com " + falhas + " falha(s).");
+WScript.Echo(falhas === 0 ? "Programa conclu\u00eddo: NF-e autorizada, corrigida e cancelada." : "Programa conclu\u00eddo com " + falhas + " falha(s).");
 WScript.Quit(falhas);
