@@ -608,7 +608,7 @@ public:
   // The e-mail settings a send needs; EkrvNFeException naming the first empty one.
   virtual void ValidarConfiguracaoEmail();
 
-  // ---- EPEC printing (krvNFeImpressao.cpp) ---------------------------------------------------
+  // ---- EPEC and CC-e printing (krvNFeImpressao.cpp) ---------------------------------------------------
   // The DANFE of an NF-e registered by EPEC, with its registration number and date-time.
   virtual void ImprimirEPEC(const std::string& aLoteNotas, const std::string& aProtEPEC,
                             const std::string& aDataHoraEPEC, const std::string& aArquivoModelo,
@@ -618,6 +618,15 @@ public:
   virtual void ExportarEPEC(const std::string& aLoteNotas, const std::string& aProtEPEC,
                             const std::string& aDataHoraEPEC, const std::string& aArquivoModelo, int aFormato,
                             const std::string& aExportarParaArquivo);
+
+  // The CC-e print document through the events component (its parameters and checks).
+  virtual void ImprimirCCe(const std::string& aXmlCCe, const std::string& aImpressora);
+  virtual void VisualizarCCe(const std::string& aXmlCCe);
+  virtual void EditarModeloCCe(const std::string& aXmlCCe);
+  virtual void ExportarCCe(const std::string& aXmlCCe, const std::string& aSalvarComo);
+  // The CC-e distribution file (a file name, or the key of a "-cce.xml" file of the distribution folder)
+  // e-mailed through the events component.
+  virtual void EnviarCCeDestinatario(const std::string& aCCe);
 
   // The EPEC print checks: registration number, date-time, and an NF-e in the text.
   virtual void ValidarParametrosEPEC(const std::string& aProtEPEC, const std::string& aDataHoraEPEC,

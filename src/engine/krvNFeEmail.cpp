@@ -8,6 +8,7 @@
 #include "common/krvNFeXmlDestinatario.h"
 #include "common/krvNFeXmlUtils.h"
 #include "engine/krvNFe.h"
+#include "events/krvNFeEventos.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "rtl/Format.h"
@@ -257,6 +258,17 @@ void TkrvNFe::EnviarNotaCanceladaDestinatario(const std::string& aIDNFe, const s
       throw EkrvNFeEnviarNotaCanceladaDestinatario(kFalhaEnvio + destinatario + " - " + e.what(),
                                                    DiretorioLogErro());
     }
+  });
+}
+
+void TkrvNFe::EnviarCCeDestinatario(const std::string& aCCe) {
+  ExecutarOperacao("EnviarCCeDestinatario", [&] {
+    ConfigurarEventos();
+    const std::string arquivo =
+        Existe(aCCe) ? aCCe
+                     : NaPasta(ExpandirDiretorio(EventosSemChecagem().DiretorioXmlDestinatario()), aCCe + "-cce.xml",
+                               DiretorioLogErro());
+    ObterEventos().EnviarCCeDestinatario(arquivo);
   });
 }
 

@@ -5,6 +5,7 @@
 #include "common/krvNFeUtils.h"
 #include "danfe/krvNFeDanfe.h"
 #include "engine/krvNFe.h"
+#include "events/krvNFeEventos.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -360,6 +361,36 @@ void TkrvNFe::PrepararParametrosEPEC(const std::string& aLoteNotas, const std::s
 void TkrvNFe::EntregarDocumentoEPEC(const std::string& aLoteNotas) {
   EntregarParametros();
   ObterDanfe().SetXML(PrepararXmlImpressao(aLoteNotas));
+}
+
+// ---- CC-e ------------------------------------------------------------------------------------------------
+
+void TkrvNFe::ImprimirCCe(const std::string& aXmlCCe, const std::string& aImpressora) {
+  ExecutarOperacao("ImprimirCCe", [&] {
+    ConfigurarEventos();
+    EventosSemChecagem().ImprimirCCe(PrepararXmlImpressao(aXmlCCe), aImpressora);
+  });
+}
+
+void TkrvNFe::VisualizarCCe(const std::string& aXmlCCe) {
+  ExecutarOperacao("VisualizarCCe", [&] {
+    ConfigurarEventos();
+    EventosSemChecagem().VisualizarCCe(PrepararXmlImpressao(aXmlCCe));
+  });
+}
+
+void TkrvNFe::EditarModeloCCe(const std::string& aXmlCCe) {
+  ExecutarOperacao("EditarModeloCCe", [&] {
+    ConfigurarEventos();
+    EventosSemChecagem().EditarModeloCCe(PrepararXmlImpressao(aXmlCCe));
+  });
+}
+
+void TkrvNFe::ExportarCCe(const std::string& aXmlCCe, const std::string& aSalvarComo) {
+  ExecutarOperacao("ExportarCCe", [&] {
+    ConfigurarEventos();
+    EventosSemChecagem().ExportarCCe(PrepararXmlImpressao(aXmlCCe), aSalvarComo);
+  });
 }
 
 void TkrvNFe::ValidarParametrosEPEC(const std::string& aProtEPEC, const std::string& aDataHoraEPEC,

@@ -189,6 +189,25 @@ TEST_F(EmailTest, CancellationAndFreeAttachmentsGoToTheirRecipient) {
             "O endereço de email do destinatário deve ser preenchido antes de executar o envio.");
 }
 
+TEST_F(EmailTest, ACCeNamedByItsKeyIsMailedFromTheDistributionFolder) {
+  test::TSmtpTestServer servidor(Servidor("starttls"));
+  nfe.EmailSettings().SetPorta(servidor.Port());
+  Escrever(Arquivo("nfeServidoresHom.ini"), "[SP]\r\n");
+  nfe.SetArquivoServidoresHom("nfeServidoresHom.ini");
+  nfe.SetAnexarDanfePDF(false);
+  const std::string cce = "<procEventoNFe versao=\"1.00\">cce</procEventoNFe>";
+  Distribuir(std::string(kChave) + "-cce.xml", cce);
+
+  nfe.EnviarCCeDestinatario(kChave);
+  const auto mensagens = Mensagens(servidor);
+  ASSERT_EQ(mensagens.size(), 1u);
+  ASSERT_EQ(mensagens[0]["attachments"].size(), 1u);
+  EXPECT_EQ(mensagens[0]["attachments"][0]["filename"], std::string(kChave) + "-cce.xml");
+  EXPECT_EQ(mensagens[0]["attachments"][0]["data"], Base64(cce));
+  EXPECT_EQ(MensagemDe<EkrvCheckParams>([&] { nfe.EnviarCCeDestinatario("../fora"); }),
+            "Nome de arquivo inválido: ../fora-cce.xml");
+}
+
 TEST_F(EmailTest, TheConfigurationTestReturnsItsFailureAndKeepsTheHostsTexts) {
   test::TSmtpTestServer servidor(Servidor("starttls"));
   nfe.EmailSettings().SetPorta(servidor.Port());

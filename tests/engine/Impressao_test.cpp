@@ -215,6 +215,25 @@ TEST_F(ImpressaoTest, EpecCarriesItsRegistrationAndChecksItsArguments) {
     EXPECT_EQ(MensagemDe<EkrvCheckParams>([&] { nfe.VisualizarEPEC(c.xml, c.prot, c.dh, ""); }), c.mensagem);
 }
 
+TEST_F(ImpressaoTest, TheCCeGoesThroughTheEventsComponentWithItsGuard) {
+  const std::string cce =
+      "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><evento><infEvento><chNFe>" +
+      std::string(kChave) + "</chNFe><tpEvento>110110</tpEvento></infEvento></evento><retEvento><infEvento>"
+      "<cStat>135</cStat></infEvento></retEvento></procEventoNFe>";
+  nfe.DanfeSettings().SetModeloRTMCCe("cce.rtm");
+  nfe.ExportarCCe(cce, Arquivo("cce.pdf"));
+  EXPECT_EQ(Ultima().Name, "Exportar");
+  EXPECT_EQ(Ultima().Param("ArquivoRtm"), "cce.rtm");
+  EXPECT_EQ(Ultima().Param("SalvarComo"), Arquivo("cce.pdf"));
+  nfe.ImprimirCCe(cce, "laser");
+  EXPECT_EQ(Ultima().Param("Impressora"), "laser");
+
+  std::string rejeitada = cce;
+  rejeitada.replace(rejeitada.find("135"), 3, "573");
+  EXPECT_EQ(MensagemDe<EkrvEventoCheckParams>([&] { nfe.VisualizarCCe(rejeitada); }), "A CCe não está Autorizada.");
+  EXPECT_EQ(danfe.Operations.size(), 2u);
+}
+
 TEST_F(ImpressaoTest, RetiredMethodsAlwaysFail) {
   EXPECT_EQ(MensagemDe<EkrvNFeDeprecatedException>([&] { nfe.EmailDanfe("1", NFeProc(kChave), ""); }),
             "O método EmailDanfe está obsoleto. Utilize: EnviarNotaDestinatario ou EnviarNotaDestinatarioAnexos");
