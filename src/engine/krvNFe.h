@@ -400,6 +400,8 @@ public:
       throw;
     }
   }
+  // A retired operation: counts its use and its failure, then raises EkrvNFeDeprecatedException.
+  [[noreturn]] void FalharObsoleto(std::string_view aMetodo, const std::string& aMensagem);
   // A failed call into the web-service object: EkrvNFeException whose message is the operation's failure
   // text (ending in ": ") and the failure's.
   [[noreturn]] void FalharWebService(std::string_view aPrefixoFalha, const std::exception& aFalha);
@@ -564,6 +566,13 @@ public:
                                       const std::string& aCodSistema, const std::string& aTpEmis);
   // The contingency barcode data of the DANFE of aXmlEnvio.
   virtual std::string CalcularCodigoBarrasNFeOffline(const std::string& aXmlEnvio);
+
+  // Retired: always raise EkrvNFeDeprecatedException.
+  virtual std::string CancelarNF(const std::string& aNotaID, const std::string& aNumProtocolo,
+                                 const std::string& aJustificativa);
+  virtual std::string GerarNotasAleatorias(int aQtde, const std::string& aCNPJ);
+  // An item and its quantity for the next ICMS suspension-extension request of the events component.
+  virtual void AdicionarItens(const std::string& aNumItens, const std::string& aQtdeItens);
 
   // ---- Number-range voiding ---------------------------------------------------------------------------
   // The voiding's Id without its "ID": state code [+ year from 4.0 on] + CNPJ/CPF + model + series (3) +

@@ -56,11 +56,7 @@ void TkrvNFe::ValidarVersaoEsquema(const std::string& aVersaoEsquema) {
 }
 
 void TkrvNFe::ValidarLoteItem(const std::string&, const std::string&) {
-  constexpr const char* kObsoleto =
-      "O método ValidarLoteItem está obsoleto. Utilize: ValidarLoteParaEnvio ou AuditarXml";
-  RegistrarAcaoTelemetria("ValidarLoteItem");
-  RegistrarExcecaoTelemetria("ValidarLoteItem", "EkrvNFeDeprecatedException", kObsoleto);
-  throw EkrvNFeDeprecatedException(kObsoleto, DiretorioLogErro());
+  FalharObsoleto("ValidarLoteItem", "O método ValidarLoteItem está obsoleto. Utilize: ValidarLoteParaEnvio ou AuditarXml");
 }
 
 }  // namespace krv

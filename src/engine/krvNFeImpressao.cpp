@@ -292,18 +292,12 @@ void TkrvCustomNFe::ImprimirDanfeXmlDiretorio(const std::string& aDiretorioXml, 
 }
 
 void TkrvCustomNFe::EmailDanfe(const std::string&, const std::string&, const std::string&) {
-  RegistrarAcaoTelemetria("EmailDanfe");
-  static const char* const kTexto =
-      "O método EmailDanfe está obsoleto. Utilize: EnviarNotaDestinatario ou EnviarNotaDestinatarioAnexos";
-  RegistrarExcecaoTelemetria("EmailDanfe", "EkrvNFeDeprecatedException", kTexto);
-  throw EkrvNFeDeprecatedException(kTexto, DiretorioLogErro());
+  FalharObsoleto("EmailDanfe",
+                 "O método EmailDanfe está obsoleto. Utilize: EnviarNotaDestinatario ou EnviarNotaDestinatarioAnexos");
 }
 
 void TkrvCustomNFe::VisualizarDanfeLog(const std::string&) {
-  RegistrarAcaoTelemetria("VisualizarDanfeLog");
-  static const char* const kTexto = "O método VisualizarDanfeLog está obsoleto.";
-  RegistrarExcecaoTelemetria("VisualizarDanfeLog", "EkrvNFeDeprecatedException", kTexto);
-  throw EkrvNFeDeprecatedException(kTexto, DiretorioLogErro());
+  FalharObsoleto("VisualizarDanfeLog", "O método VisualizarDanfeLog está obsoleto.");
 }
 
 // ---- EPEC ------------------------------------------------------------------------------------------------

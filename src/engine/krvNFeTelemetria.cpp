@@ -47,6 +47,12 @@ void TkrvCustomNFe::RegistrarAcaoTelemetria(std::string_view aAcao) {
   }
 }
 
+void TkrvCustomNFe::FalharObsoleto(std::string_view aMetodo, const std::string& aMensagem) {
+  RegistrarAcaoTelemetria(aMetodo);
+  RegistrarExcecaoTelemetria(aMetodo, "EkrvNFeDeprecatedException", aMensagem);
+  throw EkrvNFeDeprecatedException(aMensagem, DiretorioLogErro());
+}
+
 void TkrvCustomNFe::RegistrarExcecaoTelemetria(std::string_view aNome, std::string_view aClasse,
                                                std::string_view /*aMensagem*/) noexcept {
   try {

@@ -11,6 +11,7 @@
 #include "rtl/Strings.h"
 #include "danfe/krvNFeDanfeDadosVersoes.h"
 #include "engine/krvNFe.h"
+#include "events/krvNFeEventos.h"
 #include "interop/tarnwick/krvTarnX.h"
 
 namespace krv {
@@ -79,6 +80,18 @@ std::string TkrvNFe::RequisitarAtualizacaoLocal(const std::string& aVersao, cons
                                                 const std::string& aContent, const std::string& aMethod,
                                                 const std::string& aURL, int aTimeout, int aPid) {
   return ObterTarn().RequestAutoUpdaterLocal(aVersao, aDocumento, aContent, aMethod, aURL, aTimeout, aPid);
+}
+
+std::string TkrvNFe::CancelarNF(const std::string&, const std::string&, const std::string&) {
+  FalharObsoleto("CancelarNF", "O método CancelarNF está obsoleto. Utilize: CancelarNFeEvento");
+}
+
+std::string TkrvNFe::GerarNotasAleatorias(int, const std::string&) {
+  FalharObsoleto("GerarNotasAleatorias", "O método GerarNotasAleatorias está obsoleto.");
+}
+
+void TkrvNFe::AdicionarItens(const std::string& aNumItens, const std::string& aQtdeItens) {
+  ExecutarOperacao("AdicionarItens", [&] { ObterEventos().ItensQuantidade()->AdicionarItens(aNumItens, aQtdeItens); });
 }
 
 }  // namespace krv

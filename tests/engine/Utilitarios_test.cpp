@@ -1,4 +1,5 @@
-// The access key and the contingency barcode data of a real NF-e.
+// The access key and the contingency barcode data of a real NF-e, the items of an extension request, and
+// the retired operations.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "common/krvNFeUtils.h"
 #include "rtl/Strings.h"
 #include "engine/EngineTestEnv.h"
+#include "events/krvNFeEventos.h"
 #include "support/TestEnv.h"
 
 namespace krv::test {
@@ -48,6 +50,28 @@ TEST_F(UtilitariosTest, TheOfflineBarcodeCarriesTheRecipientTheTotalAndTheDay) {
   EXPECT_TRUE(rtl::IsDigits(codigo)) << codigo;
   EXPECT_EQ(MensagemDe<EkrvNFeReportException>([&] { motor.CalcularCodigoBarrasNFeOffline(""); }),
             "XML informado para o cálculo do código de barras está vazio.");
+}
+
+TEST_F(UtilitariosTest, ItemsOfAnExtensionRequestGoToTheEventsComponent) {
+  TkrvNFe motor;
+  motor.SetDiagnosticMode(false);
+  Escrever(Arquivo("servidores.ini"), "[SP]\r\n");
+  motor.SetArquivoServidoresHom("servidores.ini");
+  motor.EventosSemChecagem();  // the library object, and with it the web-service object
+  motor.AdicionarItens("1", "2.5000");
+  motor.AdicionarItens("3", "1.0000");
+  const TkrvAdicionaPedidoProrrogacao& itens = *motor.EventosSemChecagem().ItensQuantidade();
+  EXPECT_EQ(itens.Itens().Items(), (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(itens.Quantidade().Items(), (std::vector<std::string>{"2.5000", "1.0000"}));
+}
+
+TEST_F(UtilitariosTest, RetiredOperationsFailWithoutReadingTheirArguments) {
+  TkrvNFe motor;
+  motor.SetDiagnosticMode(false);
+  EXPECT_EQ(MensagemDe<EkrvNFeDeprecatedException>([&] { motor.CancelarNF("x", "y", "z"); }),
+            "O método CancelarNF está obsoleto. Utilize: CancelarNFeEvento");
+  EXPECT_EQ(MensagemDe<EkrvNFeDeprecatedException>([&] { motor.GerarNotasAleatorias(3, "x"); }),
+            "O método GerarNotasAleatorias está obsoleto.");
 }
 
 }  // namespace

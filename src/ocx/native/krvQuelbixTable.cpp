@@ -27,6 +27,25 @@ TMemberRow Vazio(std::int32_t aDispId, const char* aName, F aCall) {
   });
 }
 
+// A batch conversion: the type library's layouts 0 to 3; any other value converts nothing and gives an
+// empty result, the schema text unread.
+V Converter(TkrvNFe& aEngine, const A& aArgs, bool aExportacao) {
+  const std::int32_t layout = ArgInt(aArgs, 1);
+  if (layout < lkTXTDic || layout > lkTXTJson) return V::OfText("");
+  const TVersaoEsquema versao = TextoParaVersaoEsquema(ArgText(aArgs, 2), aEngine.DiretorioLogErro());
+  return V::OfText(aEngine.ConverterLoteParaXml(ArgText(aArgs, 0), static_cast<TLayoutConvKind>(layout), versao,
+                                                aExportacao));
+}
+
+// The updater's options: bit 1, 2 and 4 of the type library's value; other bits are ignored.
+TAutoUpdaterNFeOptions OpcoesAtualizacao(std::int32_t aBits) {
+  TAutoUpdaterNFeOptions opcoes;
+  if (aBits & 1) opcoes.Include(auNFeReiniciarAplicacao);
+  if (aBits & 2) opcoes.Include(auNFeNaoAtualizarRTMs);
+  if (aBits & 4) opcoes.Include(auNFeNaoMostrarProgresso);
+  return opcoes;
+}
+
 TMemberRow LastLog(std::int32_t aDispId, const char* aName) {
   return Prop(
       aDispId, aName, kPath, [aDispId](TMemberContext& c) { return TBridgeValue::OfText(c.LastLog(aDispId)); },
@@ -61,7 +80,12 @@ const std::vector<TMemberRow>& QuelbixMembers() {
                                        ArgText(a, 5), ArgText(a, 6), ArgText(a, 7));
             }),
       Texto(215, "AssinarNota", [](N& e, A& a) { return e.AssinarNota(ArgText(a, 0)); }),
+      Texto(216, "GerarNotasAleatorias", [](N& e, A& a) { return e.GerarNotasAleatorias(ArgInt(a, 0), ArgText(a, 1)); }),
+      Method(217, "ConverterLoteParaXML", [](TMemberContext& c, A& a) { return Converter(c.EngineNFe(), a, false); }),
+      Method(325, "ConverterLoteParaXMLExportacao",
+             [](TMemberContext& c, A& a) { return Converter(c.EngineNFe(), a, ArgBool(a, 3)); }),
       Texto(218, "StatusDoServico", [](N& e, A&) { return e.StatusDoServico(); }),
+      Texto(219, "CancelarNF", [](N& e, A& a) { return e.CancelarNF(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
       Texto(220, "ConsultarNF", [](N& e, A& a) { return e.ConsultarNF(ArgText(a, 0)); }),
       Texto(221, "InutilizarNF",
             [](N& e, A& a) {
@@ -99,6 +123,10 @@ const std::vector<TMemberRow>& QuelbixMembers() {
       Method(377, "ObterCodigoUF",
              [](TMemberContext& c, A& a) { return V::OfInt(c.EngineNFe().ObterCodigoUF(ArgText(a, 0))); }),
       Texto(344, "CalcularCodigoBarrasNFeOffline", [](N& e, A& a) { return e.CalcularCodigoBarrasNFeOffline(ArgText(a, 0)); }),
+      Method(380, "AtualizarVersao",
+             [](TMemberContext& c, A& a) {
+               return V::OfBool(c.EngineNFe().AtualizarVersao(ArgText(a, 0), OpcoesAtualizacao(ArgInt(a, 1))));
+             }),
       Texto(381, "ConsultarGTIN", [](N& e, A& a) { return e.ConsultarGTIN(ArgText(a, 0)); }),
       Texto(389, "OAuth2AuthorizationRequest", [](N& e, A& a) { return e.OAuth2AuthorizationRequest(ArgText(a, 0)); }),
       Vazio(390, "OAuth2AuthCodeToTokens", [](N& e, A& a) { e.OAuth2AuthCodeToTokens(ArgText(a, 0)); }),

@@ -37,7 +37,9 @@ try {
     ["CnpjSoftwareHouse was set", function () { return o.CnpjSoftwareHouse; }, "12345678000195"],
     ["MaxSizeLoteEnvio", function () { o.MaxSizeLoteEnvio = 300; return o.MaxSizeLoteEnvio; }, 300],
     ["DanfeSimplificado", function () { o.DanfeSimplificado = true; return o.DanfeSimplificado; }, true],
-    ["EntregaXML keeps any value", function () { o.EntregaXML = 7; return o.EntregaXML; }, 7]
+    ["EntregaXML keeps any value", function () { o.EntregaXML = 7; return o.EntregaXML; }, 7],
+    ["ConverterLoteParaXML with a layout out of range converts nothing",
+     function () { return o.ConverterLoteParaXML("INCLUIR", 9, "nao-e-pacote"); }, ""]
   ];
   for (var i = 0; i < calls.length; i++) {
     var got;
@@ -49,6 +51,8 @@ try {
         "\u00c9 necess\u00e1rio informar pelo menos um arquivo para Anexar no Email");
   fails("EnviarEmailDanfe is retired", function () { o.EnviarEmailDanfe("1", "<NFe/>", ""); },
         "O m\u00e9todo EmailDanfe est\u00e1 obsoleto. Utilize: EnviarNotaDestinatario ou EnviarNotaDestinatarioAnexos");
+  fails("CancelarNF is retired", function () { o.CancelarNF("1", "2", "3"); },
+        "O m\u00e9todo CancelarNF est\u00e1 obsoleto. Utilize: CancelarNFeEvento");
   fails("ExportarDanfe looks for its template", function () { o.ExportarDanfe("1", "<NFe/>", "", 1, "C:\\x.pdf"); },
         "Arquivo de modelo Retrato n\u00e3o encontrado: \"Retrato.rtm\"");
 } catch (e) {
