@@ -273,3 +273,42 @@ TEST_F(PathsTest, SystemTempDirTakesOnlyAnExistingAbsoluteTmpdir) {
 
 }  // namespace
 }  // namespace krv::rtl
+
+namespace krv::rtl {
+namespace {
+
+// A host's Windows paths reach the file system through its mapper, at every primitive; other forms never
+// pass through it, and an answer that is not an absolute path counts as "cannot map".
+TEST(ForeignPaths, DriveAndNetworkFormsGoThroughTheHostsMapper) {
+  test::TempDir temp;
+  const std::string drive = temp / "c/";
+  ForceDirectories(drive);
+  std::vector<std::string> asked;
+  SetForeignPathMapper([&](std::string_view aPath) -> std::string {
+    asked.emplace_back(aPath);
+    if (aPath.substr(0, 3) == "C:\\" || aPath.substr(0, 3) == "C:/") return drive + FixSeparators(aPath.substr(3));
+    return "relativo/nao";
+  });
+  EXPECT_TRUE(ForceDirectories("C:\\NFe\\Log\\"));
+  WriteTextFile("C:\\NFe\\Log\\a.xml", "<a/>");
+  EXPECT_TRUE(FileExists(drive + "NFe/Log/a.xml"));
+  EXPECT_TRUE(FileExists("C:/NFe/Log/a.xml"));
+  EXPECT_EQ(ReadTextFile("C:\\NFe\\Log\\a.xml"), "<a/>");
+  EXPECT_EQ(ListFiles("C:\\NFe\\Log\\"), std::vector<std::string>{"a.xml"});
+  EXPECT_EQ(ResolvePath("C:\\NFe\\Log\\"), drive + "NFe/Log/");
+  EXPECT_TRUE(CopyFile("C:\\NFe\\Log\\a.xml", "C:\\NFe\\b.xml", true));
+  EXPECT_TRUE(DeleteFile("C:\\NFe\\b.xml"));
+  // A form the mapper cannot map stays as it was written.
+  EXPECT_FALSE(FileExists("\\\\servidor\\nfe\\a.xml"));
+  EXPECT_EQ(NativePath("\\\\servidor\\nfe\\a.xml"), "\\\\servidor\\nfe\\a.xml");
+  // Absolute and relative forms never reach the mapper.
+  asked.clear();
+  EXPECT_TRUE(FileExists(drive + "NFe/Log/a.xml"));
+  EXPECT_EQ(NativePath("Templates\\x"), "Templates\\x");
+  EXPECT_TRUE(asked.empty());
+  SetForeignPathMapper(nullptr);
+  EXPECT_FALSE(FileExists("C:\\NFe\\Log\\a.xml"));
+}
+
+}  // namespace
+}  // namespace krv::rtl
