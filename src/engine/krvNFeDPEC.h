@@ -45,6 +45,11 @@ public:
   // ---- The DANFE of NF-e declared by DPEC, with the declaration's registration number and time ----------
   // Print, preview, edit and export refuse an empty registration or time before the component is used.
   // The print takes the templates of the settings (aArquivoModelo is not applied); the others apply it.
+  // The engine's own forms stay reachable beside them.
+  using TkrvNFe::EditarModeloDanfe;
+  using TkrvNFe::ExportarDanfe;
+  using TkrvNFe::ImprimirDanfe;
+  using TkrvNFe::VisualizarDanfe;
   virtual void ImprimirDanfe(const std::string& aLoteNotas, const std::string& aProtDPEC,
                              const std::string& aDataHoraDPEC, const std::string& aArquivoModelo,
                              const std::string& aImpressora);
@@ -57,7 +62,7 @@ public:
                              const std::string& aDataHoraDPEC, const std::string& aArquivoModelo, int aFormato,
                              const std::string& aExportarParaArquivo);
   // The preview of NF-e not yet declared: the zero registration and time, the NF-e inside a root element.
-  virtual void PreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo);
+  void PreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo) override;
 
 private:
   // The checks of the registration and its time, then the print parameters.
