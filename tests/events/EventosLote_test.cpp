@@ -189,6 +189,23 @@ TEST_F(EventosLoteTest, ADataSetEventSendsWhatItsFieldFormSends) {
                      "211130");
 }
 
+// A kind without items: the header record alone is the event.
+TEST_F(EventosLoteTest, AHeaderOnlyDataSetSendsTheEventOfItsHeader) {
+  const std::string chave = NovaChave();
+  TkrvDataSet ds("Eventos");
+  const std::vector<std::pair<const char*, std::string>> cabecalho{
+      {"Documento", "E112110"}, {"idLote", "6"}, {"ChaveNota", chave}, {"Orgao", "43"},
+      {"DataHoraEvento", FDataHora}, {"VersaoAplicativo", "App 1.0"}, {"FusoHorario", "-03:00"},
+      {"SequenciaEvento", "2"}};
+  for (const auto& c : cabecalho) ds.AdicionarCampo(c.first, TkrvFieldKind::Texto, 60);
+  ds.Append();
+  for (const auto& [campo, valor] : cabecalho) ds.Set(campo, valor);
+  ds.Post();
+  EsperarMesmoEvento([&] { return eventos.EnviarEventosDataSet(&ds); },
+                     [&] { return eventos.EnviarEfetivoPagamento("6", chave, "43", FDataHora, "App 1.0", "-03:00", 2); },
+                     "112110");
+}
+
 TEST_F(EventosLoteTest, ADescriptionThatCannotBeSentFailsBeforeAnythingIsPosted) {
   const std::size_t postados = Sim->Requests().size();
   auto mensagem = [](const std::function<void()>& f) {
