@@ -15,6 +15,7 @@
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "rules/krvNFeConverter.h"
+#include "rules/krvNFeConverterLotes.h"
 
 namespace krv {
 
@@ -27,6 +28,8 @@ constexpr const char* kListaUF[] = {"AC=12", "AL=27", "AP=16", "AM=13", "BA=29",
 
 // From the moment the engine is loaded it prints through the DANFE component and its PDF engine.
 [[maybe_unused]] const bool kDanfeInstalado = (InstalarDanfe(), true);
+// Likewise it converts batches through the real converter; a factory installed later takes over.
+[[maybe_unused]] const bool kConversorInstalado = (InstalarConversorNFe(), true);
 
 bool TerminaEmSeparador(std::string_view s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
 
@@ -391,12 +394,11 @@ TkrvNFeDanfe& TkrvCustomNFe::ObterDanfe() {
   return *FDanfeNFe;
 }
 
+// Each use hands the converter the folders as they are now: the host may have changed them since.
 TkrvNFeConverter& TkrvNFe::ObterConversor() {
-  if (!FConversor) {
-    auto conversor = TkrvNFeConverter::Create();
-    conversor->SetDiretorioTemplates(DiretorioTemplates());
-    FConversor = std::move(conversor);
-  }
+  if (!FConversor) FConversor = TkrvNFeConverter::Create();
+  FConversor->SetDiretorioTemplates(DiretorioTemplates());
+  FConversor->SetDiretorioLogErro(DiretorioLogErro());
   return *FConversor;
 }
 

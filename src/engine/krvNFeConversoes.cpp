@@ -54,8 +54,6 @@ std::string TkrvNFe::ConverterLoteParaXml(const std::string& ArquivoLoteTxt, TLa
     AtualizarNFeData();
     ValidarVersaoEsquema(VersaoEsquemaParaTexto(aVersaoEsquema));
     TkrvNFeConverter& conversor = ObterConversor();
-    conversor.SetDiretorioTemplates(DiretorioTemplates());
-    conversor.SetDiretorioLogErro(DiretorioLogErro());
     const std::string versao = VersaoDoTemplate(LoadTemplate("pedido_enviarnota.xml"), DiretorioLogErro());
     return conversor.ConvertToXml(ArquivoLoteTxt, versao, aLayoutConv, aVersaoEsquema, aExportacao);
   });
@@ -70,7 +68,6 @@ std::unique_ptr<TkrvNFeDataSets> TkrvNFe::ConverteXmlParaDataSet(const std::stri
     const std::string xml = arquivo ? TkrvTarnUtils::LoadFromFile(rtl::ResolvePath(aXml)) : aXml;
     try {
       TkrvNFeConverter& conversor = ObterConversor();
-      conversor.SetDiretorioTemplates(DiretorioTemplates());
       return conversor.ConvertXmlToDataSet(xml, "", PacoteDoXml(xml, aVersaoEsquema), false);
     } catch (const std::exception& e) {
       throw EkrvNFeDataSetException(

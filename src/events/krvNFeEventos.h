@@ -18,6 +18,7 @@
 
 namespace krv {
 
+class TkrvDataSet;
 class TkrvNFeDanfe;
 
 // The CC-e print settings; the engine fills copies, logo, template and line delimiter each time it configures
@@ -280,6 +281,13 @@ public:
   std::string FUltimaFalhaXmlDestinatario;
 
  public:
+
+  // ---- Events from a description (krvNFeEventosLote.cpp) ----
+  // One tax-reform event or event cancellation, its kind found in "Documento", sent through the field form
+  // of its send; the answer comes back. From a dataset: the first record the header, each further record
+  // an item. From a TX2 text: key=value lines, the items in INCLUIRPARTE/SALVARPARTE parts.
+  std::string EnviarEventosDataSet(TkrvDataSet* aDataSet);
+  std::string EnviarEventosTX2(const std::string& aEventoTX2);
 
   // ---- Cancellations and manifestation ----
   // The NF-e cancellation by event 110111; its recipient file (key + "-caneve.xml") on cStat 135 or 155.

@@ -443,7 +443,7 @@ TEST(Leiautes, Layout310ForeignRecipientPlacesNveAndPumpCounter) {
   nfe.SalvarPart("NVE");
   ASSERT_EQ(nfe.FindDataSet("NVE").RecordCount(), 3);
   const std::string prod = nota.Grupo(&TkrvNFeCustomDataSet::ConvPartI);
-  EXPECT_TRUE(prod.starts_with("<prod><cProd>P1</cProd><xProd>PRODUTO</xProd><NVE>AA0001</NVE><NVE>BB0002</NVE>"
+  EXPECT_TRUE(prod.starts_with("<prod><cProd>P1</cProd><cEAN></cEAN><xProd>PRODUTO</xProd><NVE>AA0001</NVE><NVE>BB0002</NVE>"
                                "<CEST>0100100</CEST><CFOP>5102</CFOP>"))
       << prod;
   EXPECT_TRUE(prod.ends_with("<comb><encerrante><nBico>3</nBico></encerrante></comb>"

@@ -1,5 +1,5 @@
 // The batch conversions through the converter facade: what the engine hands the converter, the telemetry
-// names by layout kind, the schema-package check, and the clear failure while no converter is installed.
+// names by layout kind, the schema-package check, and the converter the engine installs itself.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +19,10 @@
 namespace krv::test {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // What the engine asked of its converter.
 struct TPedidoConversao {
@@ -128,14 +131,20 @@ TEST_F(ConversoesTest, APackageOfAnotherManualIsRefusedBeforeTheConverter) {
   EXPECT_EQ(Contagem("ConverterLoteParaXml_REC.EkrvNFeVersaoEsquemaException"), "1");
 }
 
-TEST_F(ConversoesTest, WithoutAConverterEveryConversionSaysSo) {
+// No test factory: the engine's own converter, whose layouts outside this installation say so.
+TEST_F(ConversoesTest, TheEngineConvertsThroughTheConverterItInstalls) {
   TkrvNFe nfe;
   nfe.SetDiagnosticMode(false);
-  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { nfe.ConverterLoteParaXml("x", lkTXTDic, pl_010b, false); }),
-            "O conversor de lotes não está disponível nesta instalação.");
+  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { nfe.ConverterLoteParaXml("x", lkTXTRec, pl_010b, false); }),
+            "A conversão de lotes no formato REC não está disponível nesta instalação.");
   EXPECT_EQ(MensagemDe<EkrvNFeDataSetException>([&] { nfe.ConverteXmlParaDataSet("<NFe/>", pl_010b); }),
-            "Ocorreu um erro durante a conversão do XML com a seguinte mensagem: O conversor de lotes não está "
-            "disponível nesta instalação.");
+            "Ocorreu um erro durante a conversão do XML com a seguinte mensagem: A conversão de NF-e XML para "
+            "datasets não está disponível nesta instalação.");
+  // A TX2 batch reaches the dictionary below the engine's template folder.
+  EXPECT_THAT(MensagemDe<EkrvTemplateNotFoundException>(
+                  [&] { nfe.ConverterLoteParaXml("INCLUIR\r\nSALVAR\r\n", lkTXTDataSet, pl_010b, false); }),
+              AllOf(StartsWith("Arquivo de template do conversor não encontrado: " + Modulo() + "Templates/vm60/"),
+                    EndsWith("Conversor/NFeDataSets.xml")));
 }
 
 TEST_F(ConversoesTest, TheReverseDetectsThePackageAndReadsAFile) {
@@ -159,6 +168,8 @@ TEST_F(ConversoesTest, TheReverseDetectsThePackageAndReadsAFile) {
     EXPECT_EQ(FPedidos[0].Esquema, c.Recebido);
     EXPECT_EQ(FPedidos[0].Versao, "");
     EXPECT_FALSE(FPedidos[0].Exportacao);
+    EXPECT_EQ(FPedidos[0].DiretorioTemplates, motor.DiretorioTemplates());
+    EXPECT_EQ(FPedidos[0].DiretorioLogErro, motor.DiretorioLogErro());
   }
   // A file name: the converter gets its text.
   FPedidos.clear();
