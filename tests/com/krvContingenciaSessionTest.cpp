@@ -12,6 +12,7 @@
 #include "engine/krvNFeDPEC.h"
 #include "engine/krvNFeSCAN.h"
 #include "ocx/native/krvEngineSession.h"
+#include "support/FakeServices.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
 
@@ -95,6 +96,12 @@ TEST_F(Contingencia, TheScanObjectCarriesTheScanSettingsOfItsEngine) {
     EXPECT_EQ(Get(717).Text, "5.0");
   }
   EXPECT_EQ(CallOk(377, {Text("MG")}).Int, 31);
+  // The SCAN rewrite before signing checks the series range (after the certificate).
+  PutOk(924, Text(test::TestPki().ClientP12));
+  PutOk(925, Text(test::TestPki().Password));
+  PutOk(kSerie, Text("800"));
+  EXPECT_EQ(Failure(215, {Text("<NFe><infNFe Id=\"NFe" + std::string(44, '3') + "\"><ide/></infNFe></NFe>")}),
+            "A Faixa de Séries a ser utilizada pelo SCAN é 900 até 999");
 }
 
 TEST_F(Contingencia, TheScanObjectKeepsItsLastLogs) {
@@ -194,6 +201,48 @@ TEST_F(Contingencia, TheDpecDanfeMembersReachTheDpecOperations) {
       {725, {Text("<NFe/>"), Text("135100000000001"), Text(""), Text(""), Int(1), Text("x.pdf")}, dataHora},
   };
   for (const auto& c : cases) EXPECT_EQ(Failure(c.Id, c.Args), c.Message) << c.Id;
+}
+
+// On success each DANFE member answers an empty text, having handed the batch, the registration, its time,
+// the template and its own argument to the DPEC operation (the DANFE component records what it got).
+TEST_F(Contingencia, TheDpecDanfeMembersHandTheirArgumentsInOrderAndAnswerEmpty) {
+  test::FakeDanfeState danfe;
+  const test::ScopedFakeDanfe fake(danfe);
+  const std::string modelos = FTemp / "Templates/vm50/DPEC/Danfe/";
+  ASSERT_TRUE(rtl::ForceDirectories(modelos));
+  for (const char* modelo : {"Retrato.rtm", "Paisagem.rtm", "RetratoCanc.rtm", "resumo.rtm"})
+    rtl::WriteTextFile(modelos + modelo, "rtm");
+  Open(TEngineKind::ekNFeDPEC);
+
+  const std::string nota = "<NFe><infNFe Id=\"NFe" + std::string(44, '3') + "\"/></NFe>";
+  const std::string registro = "351100000000001", hora = "2010-05-10T10:00:00";
+  const struct {
+    std::int32_t Id;
+    std::vector<TBridgeValue> Args;
+    const char* Operacao;
+  } cases[] = {
+      {723, {Text(nota), Text(registro), Text(hora), Text("meu.rtm"), Text("HP")}, "Imprimir"},
+      {722, {Text(nota), Text(registro), Text(hora), Text("meu.rtm")}, "Visualizar"},
+      {724, {Text(nota), Text(registro), Text(hora), Text("meu.rtm")}, "Editar"},
+      {725, {Text(nota), Text(registro), Text(hora), Text("meu.rtm"), Int(1), Text(FTemp / "d.pdf")}, "Exportar"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Operacao);
+    const TBridgeValue result = CallOk(c.Id, c.Args);
+    EXPECT_EQ(result.Kind, TBridgeValue::TKind::vkText);
+    EXPECT_EQ(result.Text, "");
+    ASSERT_FALSE(danfe.Operations.empty());
+    const auto& op = danfe.Operations.back();
+    EXPECT_EQ(op.Name, c.Operacao);
+    EXPECT_EQ(op.XML, nota);
+    EXPECT_EQ(op.Param("ProtocoloDPEC"), registro);
+    EXPECT_EQ(op.Param("DataHoraDPEC"), hora);
+  }
+  ASSERT_EQ(danfe.Operations.size(), 4u);
+  EXPECT_EQ(danfe.Operations[0].Param("Impressora"), "HP");
+  EXPECT_EQ(danfe.Operations[1].Param("ModeloRetrato"), "meu.rtm");
+  EXPECT_EQ(danfe.Operations[3].Param("SalvarComo"), FTemp / "d.pdf");
+  EXPECT_EQ(danfe.Operations[3].Param("FormatoExportacao"), "1");
 }
 
 // Whichever interface reaches them, the folders are the DPEC engine's and the last cancellation log is the

@@ -1,7 +1,7 @@
 // The contingency objects through late binding, in what needs no server: the SCAN settings and the
 // versions SCAN refuses, each object's own configuration section, the DPEC declaration of a batch, the
 // DPEC query of another kind, the checks of the DPEC DANFE members and the DPEC object's folders.
-// Usage: cscript //nologo contingencia.js
+// Usage: cscript //nologo contingencia.js <certificate folder, e.g. C:\NFe\> <password of its empresa.pfx>
 var passed = 0, failed = 0;
 function check(name, ok, detail) {
   if (ok) passed++; else failed++;
@@ -34,6 +34,14 @@ try {
   fails("SCAN refuses VersaoManual 5.0a", function () { scan.VersaoManual = "5.0a"; }, refusal);
   same("SCAN VersaoManual kept", scan.VersaoManual, "5.0");
   same("SCAN reaches IkrvQuelbix members", scan.ObterCodigoUF("MG"), 31);
+  // The SCAN rewrite before signing checks the series range.
+  scan.CaminhoCertificado = WScript.Arguments(0) + "empresa.pfx";
+  scan.SenhaCertificado = WScript.Arguments(1);
+  scan.Serie = "800";
+  fails("SCAN signs only the SCAN series",
+        function () { scan.AssinarNota("<NFe><infNFe Id=\"NFe" + new Array(45).join("3") + "\"><ide/></infNFe></NFe>"); },
+        "A Faixa de S\u00e9ries a ser utilizada pelo SCAN \u00e9 900 at\u00e9 999");
+  scan.Serie = "905";
 
   var dpec = new ActiveXObject("Quelbix.krvNFeDPECX");
   same("DPEC QtdeCopias default", dpec.QtdeCopias, 2);
