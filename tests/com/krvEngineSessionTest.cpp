@@ -110,8 +110,8 @@ TEST(MemberTable, MatchesTheContract) {
   } interfaces[] = {
       {"IkrvCustomNFe", {&CustomNFeMembers()}},
       {"IkrvQuelbix", {&LastLogMembers(), &QuelbixMembers()}},
-      {"IkrvNFeSCAN", {}},
-      {"IkrvNFeDPECX", {}},
+      {"IkrvNFeSCAN", {&NFeSCANMembers()}},
+      {"IkrvNFeDPECX", {&NFeDPECXMembers()}},
   };
   std::set<std::string> covered;
   for (const auto& iface : interfaces) {

@@ -76,6 +76,7 @@ run vtable $client objects 'C:\NFe\' "$password"
 run properties.js "$wine64" cscript //nologo "$(winpath "$here/scripts/properties.js")"
 run checks.js "$wine64" cscript //nologo "$(winpath "$here/scripts/checks.js")"
 run members.js "$wine64" cscript //nologo "$(winpath "$here/scripts/members.js")"
+run contingencia.js "$wine64" cscript //nologo "$(winpath "$here/scripts/contingencia.js")" 'C:\NFe\' "$password"
 run checks.vbs "$wine64" cscript //nologo "$(winpath "$here/scripts/checks.vbs")" 'C:\NFe\' "$password" \
   "$validFrom" "$validTo"
 unset QUELBIX_MODULE_DIR

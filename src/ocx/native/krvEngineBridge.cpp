@@ -4,21 +4,24 @@
 #include "rtl/Paths.h"
 #include "rtl/System.h"
 #include "engine/krvNFe.h"
+#include "engine/krvNFeDPEC.h"
+#include "engine/krvNFeSCAN.h"
 #include "ocx/native/krvEngineSession.h"
 
 namespace krv::ocx {
 
 namespace {
 
-// The engine each coclass creates; none for krvCustomNFe and, until their classes exist, for the
-// contingency coclasses (their members then fail with a clear message).
+// The engine each coclass creates; none for krvCustomNFe (its engine members fail with a clear message).
 std::unique_ptr<TkrvCustomNFe> CreateEngine(TEngineKind aKind) {
   switch (aKind) {
     case TEngineKind::ekNFe:
       return std::make_unique<TkrvNFe>();
-    case TEngineKind::ekCustomNFe:
     case TEngineKind::ekNFeSCAN:
+      return std::make_unique<TkrvNFeSCAN>();
     case TEngineKind::ekNFeDPEC:
+      return std::make_unique<TkrvNFeDPEC>();
+    case TEngineKind::ekCustomNFe:
       break;
   }
   return nullptr;

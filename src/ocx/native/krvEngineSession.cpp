@@ -5,25 +5,27 @@
 #include "rtl/Exception.h"
 #include "rtl/Format.h"
 #include "engine/krvNFe.h"
+#include "engine/krvNFeDPEC.h"
+#include "engine/krvNFeSCAN.h"
 #include "engine/krvNFeTiposLog.h"
 
 namespace krv::ocx {
 
 namespace {
 
-// Why an object has no engine to act on, by coclass.
+// Why an object has no engine to act on: krvCustomNFe creates none.
 const char* SemEngine(TEngineKind aKind) {
-  switch (aKind) {
-    case TEngineKind::ekCustomNFe:
-      return "O objeto krvCustomNFe não possui componente NF-e próprio: utilize o objeto krvQuelbix.";
-    case TEngineKind::ekNFeSCAN:
-      return "O componente de contingência SCAN não está disponível nesta versão.";
-    case TEngineKind::ekNFeDPEC:
-      return "O componente de contingência DPEC não está disponível nesta versão.";
-    case TEngineKind::ekNFe:
-      break;
-  }
+  if (aKind == TEngineKind::ekCustomNFe)
+    return "O objeto krvCustomNFe não possui componente NF-e próprio: utilize o objeto krvQuelbix.";
   return "O objeto não possui componente NF-e.";
+}
+
+// The engine taken as the class a member needs.
+template <class T>
+T& EngineAs(TkrvCustomNFe& aEngine, const char* aClassName) {
+  auto* engine = dynamic_cast<T*>(&aEngine);
+  if (!engine) throw rtl::Exception(rtl::Format("Conversão de tipo inválida: o componente não é um %s.", {aClassName}));
+  return *engine;
 }
 
 using TMemberIndex = std::map<std::int32_t, const TMemberRow*>;
@@ -46,7 +48,27 @@ const TMemberIndex& MembersOf(TEngineKind aKind) {
     Index(index, QuelbixMembers());
     return index;
   }();
-  return aKind == TEngineKind::ekNFe || aKind == TEngineKind::ekNFeSCAN ? quelbix : custom;
+  static const TMemberIndex scan = [] {
+    TMemberIndex index = quelbix;
+    Index(index, NFeSCANMembers());
+    return index;
+  }();
+  static const TMemberIndex dpec = [] {
+    TMemberIndex index = custom;
+    Index(index, NFeDPECXMembers());
+    return index;
+  }();
+  switch (aKind) {
+    case TEngineKind::ekNFe:
+      return quelbix;
+    case TEngineKind::ekNFeSCAN:
+      return scan;
+    case TEngineKind::ekNFeDPEC:
+      return dpec;
+    case TEngineKind::ekCustomNFe:
+      break;
+  }
+  return custom;
 }
 
 }  // namespace
@@ -57,11 +79,9 @@ TkrvCustomNFe& TMemberContext::Engine() {
   return *engine;
 }
 
-TkrvNFe& TMemberContext::EngineNFe() {
-  auto* engine = dynamic_cast<TkrvNFe*>(&Engine());
-  if (!engine) throw rtl::Exception("Conversão de tipo inválida: o componente não é um TkrvNFe.");
-  return *engine;
-}
+TkrvNFe& TMemberContext::EngineNFe() { return EngineAs<TkrvNFe>(Engine(), "TkrvNFe"); }
+TkrvNFeSCAN& TMemberContext::EngineSCAN() { return EngineAs<TkrvNFeSCAN>(Engine(), "TkrvNFeSCAN"); }
+TkrvNFeDPEC& TMemberContext::EngineDPEC() { return EngineAs<TkrvNFeDPEC>(Engine(), "TkrvNFeDPEC"); }
 
 std::string& TMemberContext::LastLog(std::int32_t aDispId) { return FSession.LastLog(aDispId); }
 

@@ -16,6 +16,8 @@
 namespace krv {
 class TkrvCustomNFe;
 class TkrvNFe;
+class TkrvNFeSCAN;
+class TkrvNFeDPEC;
 }  // namespace krv
 
 namespace krv::ocx {
@@ -28,6 +30,8 @@ public:
   TMemberContext(TkrvEngineSession& aSession, const THostPaths& aPaths) : FSession(aSession), FPaths(aPaths) {}
   TkrvCustomNFe& Engine();  // fails with a clear message on an object that has no engine
   TkrvNFe& EngineNFe();
+  TkrvNFeSCAN& EngineSCAN();
+  TkrvNFeDPEC& EngineDPEC();
   std::string& LastLog(std::int32_t aDispId);
   std::string ToEngine(const std::string& aPath) const { return FPaths.ToEngine(aPath); }
 
@@ -48,11 +52,13 @@ struct TMemberRow {
   std::function<TBridgeValue(TMemberContext&, std::vector<TBridgeValue>&)> Call;  // may set in/out arguments
 };
 
-// The member tables: IkrvCustomNFe, the last-log fields of the objects with a log hook, and the members
-// of IkrvQuelbix built so far.
+// The member tables: IkrvCustomNFe, the last-log fields of the objects with a log hook, the members
+// of IkrvQuelbix built so far, and the members the contingency interfaces add.
 const std::vector<TMemberRow>& CustomNFeMembers();
 const std::vector<TMemberRow>& LastLogMembers();
 const std::vector<TMemberRow>& QuelbixMembers();
+const std::vector<TMemberRow>& NFeSCANMembers();
+const std::vector<TMemberRow>& NFeDPECXMembers();
 
 // The log kinds that DoOnLog keeps, each with the DISPID of its last-log property.
 struct TLogKind {

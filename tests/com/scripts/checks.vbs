@@ -25,8 +25,8 @@ Dim work, fso
 work = WScript.Arguments(0)
 Set fso = CreateObject("Scripting.FileSystemObject")
 
-Dim cc, at, ea, aa, ii, ec
-cc = Chr(231) : at = Chr(227) : ea = Chr(233) : aa = Chr(225) : ii = Chr(237) : ec = Chr(234)
+Dim cc, at, ea, aa
+cc = Chr(231) : at = Chr(227) : ea = Chr(233) : aa = Chr(225)
 
 ' Checks the error a statement left: E_UNEXPECTED, the message and the source.
 Sub CheckError(name, message, source)
@@ -88,14 +88,11 @@ o.VersaoManual = "5.0A"
 CheckError "VersaoManual = 5.0A", "", ""
 Check "VersaoManual unchanged", o.VersaoManual = "6.0", o.VersaoManual
 
-' ---- Objects without an engine of their own fail in order, with their messages
-Dim custom, scan
+' ---- An object without an engine of its own fails in order, with its message
+Dim custom
 Set custom = CreateObject("Quelbix.krvCustomNFe")
 x = custom.UF
 CheckError "krvCustomNFe member", "O objeto krvCustomNFe n" & at & "o possui componente NF-e pr" & Chr(243) & "prio: utilize o objeto krvQuelbix.", "Quelbix.krvCustomNFe"
-Set scan = CreateObject("Quelbix.krvNFeSCAN")
-scan.UF = "SP"
-CheckError "krvNFeSCAN member", "O componente de conting" & ec & "ncia SCAN n" & at & "o est" & aa & " dispon" & ii & "vel nesta vers" & at & "o.", "Quelbix.krvNFeSCAN"
 
 ' ---- Conventions
 o.ValidarEsquemaAntesEnvio = 1
