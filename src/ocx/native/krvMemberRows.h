@@ -8,6 +8,8 @@
 #include "common/krvNFeData.h"
 #include "rtl/Exception.h"
 #include "engine/krvNFe.h"
+#include "engine/krvNFeDPEC.h"
+#include "engine/krvNFeSCAN.h"
 #include "ocx/native/krvEngineSession.h"
 
 namespace krv::ocx {
@@ -42,6 +44,15 @@ inline TDanfeSettings& TargetOf<TDanfeSettings>(TMemberContext& aContext) {
 template <>
 inline TkrvEmailSettings& TargetOf<TkrvEmailSettings>(TMemberContext& aContext) {
   return aContext.Engine().EmailSettings();
+}
+
+template <>
+inline TkrvNFeSCAN& TargetOf<TkrvNFeSCAN>(TMemberContext& aContext) {
+  return aContext.EngineSCAN();
+}
+template <>
+inline TkrvNFeDPEC& TargetOf<TkrvNFeDPEC>(TMemberContext& aContext) {
+  return aContext.EngineDPEC();
 }
 
 template <auto Get>
@@ -112,6 +123,22 @@ inline bool ArgBool(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) 
 inline TMemberRow Method(std::int32_t aDispId, const char* aName,
                          std::function<TBridgeValue(TMemberContext&, std::vector<TBridgeValue>&)> aCall) {
   return {aDispId, aName, TMemberKind::mkMethod, false, nullptr, nullptr, std::move(aCall)};
+}
+
+// A member whose operation on the engine taken as E returns a text.
+template <class E = TkrvNFe, class F>
+TMemberRow Texto(std::int32_t aDispId, const char* aName, F aCall) {
+  return Method(aDispId, aName, [aCall](TMemberContext& c, std::vector<TBridgeValue>& a) {
+    return TBridgeValue::OfText(aCall(TargetOf<E>(c), a));
+  });
+}
+// A member whose operation returns nothing: its text result is null, its void result none.
+template <class E = TkrvNFe, class F>
+TMemberRow Vazio(std::int32_t aDispId, const char* aName, F aCall) {
+  return Method(aDispId, aName, [aCall](TMemberContext& c, std::vector<TBridgeValue>& a) {
+    aCall(TargetOf<E>(c), a);
+    return TBridgeValue{};
+  });
 }
 
 }  // namespace krv::ocx

@@ -5,11 +5,6 @@
 
 namespace krv::ocx {
 
-template <>
-inline TkrvNFeSCAN& TargetOf<TkrvNFeSCAN>(TMemberContext& aContext) {
-  return aContext.EngineSCAN();
-}
-
 const std::vector<TMemberRow>& NFeSCANMembers() {
   using S = TkrvNFeSCAN;
   static const std::vector<TMemberRow> rows = {

@@ -13,20 +13,6 @@ using D = TDanfeSettings;
 using V = TBridgeValue;
 using A = std::vector<TBridgeValue>;
 
-// A member whose engine operation returns a text.
-template <class F>
-TMemberRow Texto(std::int32_t aDispId, const char* aName, F aCall) {
-  return Method(aDispId, aName, [aCall](TMemberContext& c, A& a) { return V::OfText(aCall(c.EngineNFe(), a)); });
-}
-// A member whose engine operation returns nothing: its text result is null, its void result none.
-template <class F>
-TMemberRow Vazio(std::int32_t aDispId, const char* aName, F aCall) {
-  return Method(aDispId, aName, [aCall](TMemberContext& c, A& a) {
-    aCall(c.EngineNFe(), a);
-    return V{};
-  });
-}
-
 // A batch conversion: the type library's layouts 0 to 3; any other value converts nothing and gives an
 // empty result, the schema text unread.
 V Converter(TkrvNFe& aEngine, const A& aArgs, bool aExportacao) {
