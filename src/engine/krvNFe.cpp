@@ -373,15 +373,17 @@ TkrvNFeEventos& TkrvCustomNFe::ObterEventos() {
 }
 
 TkrvNFeEventos& TkrvCustomNFe::EventosSemChecagem() {
-  if (!FNFeEventos) {
-    TkrvTarnX& tarn = ObterTarn();
-    TkrvTarnUtils& utils = ObterUtils();
-    FNFeEventos = TObjetoProprio<TkrvNFeEventos>(
-        new TkrvNFeEventos(&tarn, &utils, &EmailSettings(), &ObterDanfe(), DiretorioLogErro()),
-        [](TkrvNFeEventos* aEventos) { delete aEventos; });
-  }
+  if (!FNFeEventos) FNFeEventos = CriarEventos();
   FNFeEventos->SetSalvarLogsEmDisco(FSalvarLogsEmDisco);
   return *FNFeEventos;
+}
+
+TObjetoProprio<TkrvNFeEventos> TkrvCustomNFe::CriarEventos() {
+  TkrvTarnX& tarn = ObterTarn();
+  TkrvTarnUtils& utils = ObterUtils();
+  return TObjetoProprio<TkrvNFeEventos>(
+      new TkrvNFeEventos(&tarn, &utils, &EmailSettings(), &ObterDanfe(), DiretorioLogErro()),
+      [](TkrvNFeEventos* aEventos) { delete aEventos; });
 }
 
 TkrvNFeDanfe& TkrvCustomNFe::ObterDanfe() {

@@ -43,6 +43,7 @@ class TkrvNFeXmlDestinatario;
 struct TOperacaoServico;  // an operation on a service of the authority, and its call (krvNFeOperacao.h)
 struct TChamadaServico;
 struct TTrocaServico;
+struct TEncaminhamentoEventos;  // an event operation handed to the events component (krvNFeEventosEncaminhamento.cpp)
 
 // Delivery of the distribution file; stored only.
 enum TEntregaXML : int { exEmail };  // any value is kept: the hosts store their own
@@ -409,6 +410,9 @@ public:
 protected:
   // The library object made on first use; a test may put a subclass in its place.
   virtual std::unique_ptr<TkrvTarnX> CriarTarn();
+  // The events component made on first use, over the engine's library objects, e-mail settings and DANFE
+  // component; a test may put a subclass in its place.
+  virtual TObjetoProprio<TkrvNFeEventos> CriarEventos();
   // Handler of the certificate-name list's OnSetText, installed when the library object is made.
   virtual void AoAlterarNomeCertificado(const std::string& aTexto);
   // Loads the file (or the caller's INI object), then runs aDepois as part of the load: a failure of
@@ -667,6 +671,207 @@ public:
   virtual std::string AuditarXml(const std::string& aXml, const std::string& aDelimitador,
                                  const std::string& aServidor, bool aExibirRegra, bool aExibirHtml,
                                  const std::string& aParams);
+
+  // ---- Event operations, handed to the events component (krvNFeEventosEncaminhamento.cpp) ---------
+  // Each counts its use, pushes the settings into the component, prepares a few arguments and returns the
+  // component's answer; a failure is counted and wrapped as the operation's row says. The *_Xml forms
+  // take the event already built and signed.
+  virtual std::string EnviarCCe(const std::string& aNotaID, const std::string& aTextoCorrecao,
+                                const std::string& aDataHoraEvento, const std::string& aOrgao,
+                                const std::string& aIdLote, int aSequenciaEvento, const std::string& aFusoHorario);
+  virtual std::string EnviarCCe(const std::string& aIdLote, const std::string& aXmlCCe);
+  virtual std::string EnviarEPEC(const std::string& aXMLEpecAssinado);
+  // aTpEvento 1 to 4; aCOrgao is not used.
+  virtual std::string EnviarManifestacaoDestinatario(int aTpEvento, const std::string& aNotaID,
+                                                     const std::string& aCNPJCPF, const std::string& aJustificativa,
+                                                     const std::string& aDataHoraEvento, int aSequenciaEvento,
+                                                     const std::string& aFusoHorario, const std::string& aCOrgao);
+  virtual std::string CancelarNFeEvento(const std::string& aNotaID, const std::string& aNumProtocolo,
+                                        const std::string& aJustificativa, const std::string& aDataHoraEvento,
+                                        int aSequenciaEvento, const std::string& aFusoHorario,
+                                        const std::string& aIdLote);
+  // The items come from the component's pending list, emptied once the request went out.
+  virtual std::string EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
+                                              const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
+                                              const std::string& aOrgao, TTipoPedidoProrrogacao aTpEvento,
+                                              int aSequenciaEvento, const std::string& aFusoHorario);
+  virtual std::string EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aXmlPedProrrogacao);
+  virtual std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
+                                                TTipoCancelamentoPedidoProrrogacao aTpEvento, int aSequenciaEvento,
+                                                const std::string& aFusoHorario);
+  // The enumerations of the automation layer arrive as their numbers.
+  virtual std::string EnviarAtorInteressado(const std::string& aChaveNFe, const std::string& aOrgao,
+                                            const std::string& aDataHoraEvento, const std::string& aIdLote,
+                                            const std::string& aOrgaoAutor, const std::string& aCnpjCpfAutorizado,
+                                            const std::string& aVersaoAplicativo, int aSequenciaEvento,
+                                            int aTpAutor, int aTpAutorizacao, const std::string& aFusoHorario);
+  virtual std::string EnviarAtorInteressado(const std::string& aIdLote, const std::string& aXmlAtorInteressado);
+  virtual std::string EnviarComprovanteEntrega(
+      const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
+      const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aDataHoraEntrega,
+      const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aNumDocIdent,
+      const std::string& aNomeAssinanteComp, const std::string& aLatitude, const std::string& aLongitude,
+      const std::string& aPathImagemEntrega, int aSequenciaEvento, int aTpAutor);
+  virtual std::string EnviarComprovanteEntrega(const std::string& aIdLote, const std::string& aXmlComprovanteEntrega);
+  virtual std::string CancelarComprovanteEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                 const std::string& aNumProtocoloEvento, const std::string& aOrgao,
+                                                 const std::string& aOrgaoAutor, const std::string& aVersaoAplicativo,
+                                                 const std::string& aDataHoraEvento, const std::string& aFusoHorario,
+                                                 int aSequenciaEvento, int aTpAutor);
+  virtual std::string CancelarComprovanteEntrega(const std::string& aIdLote,
+                                                 const std::string& aXmlCancelamentoComprovanteEntrega);
+  virtual std::string EnviarInsucessoEntrega(
+      const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
+      const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aDataHoraTentativaEntrega,
+      const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aNumTentativa,
+      const std::string& aLatitude, const std::string& aLongitude, const std::string& aPathImagemTentativaEntrega,
+      const std::string& aJustMotivo, int aSequenciaEvento, int aTpMotivo);
+  virtual std::string EnviarInsucessoEntrega(const std::string& aIdLote, const std::string& aXmlInsucessoEntrega);
+  virtual std::string CancelarInsucessoEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
+                                               const std::string& aNumProtocoloEvento, const std::string& aOrgao,
+                                               const std::string& aOrgaoAutor, const std::string& aVersaoAplicativo,
+                                               const std::string& aDataHoraEvento, const std::string& aFusoHorario,
+                                               int aSequenciaEvento);
+  virtual std::string CancelarInsucessoEntrega(const std::string& aIdLote,
+                                               const std::string& aXmlCancelamentoInsucessoEntrega);
+  virtual std::string EnviarConciliacaoFinanceira(
+      const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aVersaoAplicativo,
+      const std::string& aDataHoraEvento, const std::string& aIdLote, const std::string& aFusoHorario,
+      int aSequenciaEvento, const std::string& aIndicadorPagamento, const std::string& aTipoPagamento,
+      const std::string& aDescricaoPagamento, const std::string& aValorPagamento, const std::string& aDataPagamento,
+      const std::string& aCNPJPagamento, const std::string& aUFPagamento, const std::string& aCNPJInstituicaoFinanceira,
+      const std::string& aBandeira, const std::string& aNumeroAutorizacao, const std::string& aCNPJRecebedor,
+      const std::string& aUFRecebedor);
+  virtual std::string EnviarConciliacaoFinanceira(const std::string& aIdLote,
+                                                  const std::string& aXmlConciliacaoFinanceira);
+  virtual std::string CancelarConciliacaoFinanceira(const std::string& aChaveNFe, const std::string& aOrgao,
+                                                    const std::string& aVersaoAplicativo,
+                                                    const std::string& aDataHoraEvento, const std::string& aIdLote,
+                                                    const std::string& aFusoHorario, int aSequenciaEvento,
+                                                    const std::string& aNumProtocoloEvento);
+  virtual std::string CancelarConciliacaoFinanceira(const std::string& aIdLote,
+                                                    const std::string& aXmlConciliacaoFinanceira);
+  virtual std::string EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                   const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                   const std::string& aVersaoAplicativo,
+                                                   const std::string& aFusoHorario, const std::string& aDPrevEntrega,
+                                                   int aSequenciaEvento);
+  virtual std::string EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aXml);
+  virtual std::string EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe,
+                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                         const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                         int aSequenciaEvento, const std::string& aIndAceitacao);
+  virtual std::string EnviarAceiteDebito(const std::string& aIdLote, const std::string& aXml);
+  virtual std::string EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
+                                               const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                               const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                               int aSequenciaEvento, const TkrvCreditoItensArray& aCreditoItens);
+  virtual std::string EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aXmlApropriacaoCredito);
+  virtual std::string EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                          const std::string& aOrgao,
+                                                          const std::string& aDataHoraEvento,
+                                                          const std::string& aVersaoAplicativo,
+                                                          const std::string& aFusoHorario, int aSequenciaEvento,
+                                                          const TkrvCreditoCombustivelItensArray& aItens);
+  virtual std::string EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aXml);
+  virtual std::string EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                        const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                        const std::string& aVersaoAplicativo,
+                                                        const std::string& aFusoHorario, int aSequenciaEvento,
+                                                        const TkrvCreditoPresumidoItensArray& aItens);
+  virtual std::string EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aXml);
+  virtual std::string EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe,
+                                           const std::string& aOrgao, const std::string& aTpAutor,
+                                           const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
+                                           const std::string& aFusoHorario, int aSequenciaEvento,
+                                           const TkrvConsumoPessoalItensArray& aConsumoItens);
+  virtual std::string EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aXmlConsumo);
+  virtual std::string EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
+                                             const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                             int aSequenciaEvento);
+  virtual std::string EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aXmlPagamento);
+  virtual std::string EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
+                                             const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                             int aSequenciaEvento,
+                                             const TkrvImobilizacaoItensArray& aImobilizacaoItens);
+  virtual std::string EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aXmlImobilizacaoItem);
+  virtual std::string EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                     const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                     const std::string& aVersaoAplicativo,
+                                                     const std::string& aFusoHorario, int aSequenciaEvento,
+                                                     const TkrvFornecimentoNaoRealizadoItensArray& aItens);
+  virtual std::string EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aXml);
+  virtual std::string EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                  const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                  const std::string& aVersaoAplicativo,
+                                                  const std::string& aFusoHorario, int aSequenciaEvento,
+                                                  const TkrvPerecimentoTransporteItensArray& aItens);
+  virtual std::string EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aXml);
+  virtual std::string EnviarOcorrenciaPercaTransporteFornecedor(
+      const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aTpAutor,
+      const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+      int aSequenciaEvento, const TkrvPerecidoItemArray& aItensPerecimento);
+  virtual std::string EnviarOcorrenciaPercaTransporteFornecedor(const std::string& aIdLote,
+                                                                const std::string& aXmlPerecimentoPerca);
+  virtual std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                 const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
+                                                 const std::string& aTpEventoAut, const std::string& aNProtEvento,
+                                                 int aSequenciaEvento);
+  virtual std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aXmlCancelamento);
+  virtual std::string EnviarManifestacaoTransferenciaIBS(
+      const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
+      const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aTpAutor,
+      const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aIndAceite,
+      int aSequenciaEvento);
+  virtual std::string EnviarManifestacaoTransferenciaIBS(const std::string& aIdLote,
+                                                         const std::string& aXmlManifestacao);
+  virtual std::string EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote, const std::string& aChaveNFe,
+                                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
+                                                         const std::string& aVersaoAplicativo,
+                                                         const std::string& aFusoHorario, int aSequenciaEvento,
+                                                         const std::string& aIndAceitacao);
+  virtual std::string EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote,
+                                                         const std::string& aXmlManifestacao);
+  // Built and signed by the component, not sent.
+  virtual std::string MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
+                                   const std::string& aDataHoraEvento, const std::string& aOrgao,
+                                   int aSequenciaEvento, const std::string& aFusoHorario);
+  virtual std::string MontarEPEC(const std::string& aIdLote, const std::string& aXmlEnvio,
+                                 const std::string& aDHEvento, const std::string& aFusoHorario);
+  virtual std::string AssinarCCe(const std::string& aXmlCCe);
+  virtual std::string AssinarEPEC(const std::string& aXMLEpec);
+  // The recipient file of a sent event from its send and answer logs, as the component builds it.
+#define KRV_XML_DESTINATARIO_EVENTO(Nome)                                                                  \
+  virtual std::string Nome(const std::string& aIDEvento, const std::string& aLogEvento,                    \
+                           const std::string& aLogRetEvento, const std::string& aSalvarComo);
+#define KRV_XML_DESTINATARIO_EVENTOS(X)                                                                   \
+  X(GerarXMLCCeDestinatario) X(GerarXMLEPECDestinatario) X(GerarXMLManifestoDestinatario)                   \
+  X(GerarXMLAtorInteressadoDestinatario) X(GerarXMLComprovanteEntregaDestinatario)                         \
+  X(GerarXMLCancelamentoComprovanteEntregaDestinatario) X(GerarXMLInsucessoEntregaDestinatario)            \
+  X(GerarXMLCancelamentoInsucessoEntregaDestinatario) X(GerarXMLConciliacaoFinanceiraDestinatario)         \
+  X(GerarXMLCancelamentoConciliacaoFinanceiraDestinatario) X(GerarXMLApropriacaoCreditoDestinatario)       \
+  X(GerarXMLDestinatarioAceiteDebito) X(GerarXMLDestinatarioApropriacaoCreditoCombustivel)                 \
+  X(GerarXMLDestinatarioApropriacaoCreditoPresumido) X(GerarXMLDestinatarioAtualizacaoDataEntrega)         \
+  X(GerarXMLDestinatarioCancelamentoDeEvento) X(GerarXMLDestinatarioConsumoPessoal)                        \
+  X(GerarXMLDestinatarioEfetivoPagamento) X(GerarXMLDestinatarioFornecimentoNaoRealizado)                  \
+  X(GerarXMLDestinatarioImobilizacaoItem) X(GerarXMLDestinatarioManifestacaoTransfCBS)                     \
+  X(GerarXMLDestinatarioPerecimentoPerca) X(GerarXMLDestinatarioPerecimentoTransporte)
+  KRV_XML_DESTINATARIO_EVENTOS(KRV_XML_DESTINATARIO_EVENTO)
+#undef KRV_XML_DESTINATARIO_EVENTO
+
+protected:
+  // The frame every event operation runs: count, settings push, the row's steps, aChamada on the
+  // component (reached as the row says), and the row's handling of a failure.
+  std::string EncaminharEventos(const TEncaminhamentoEventos& aLinha,
+                                const std::function<std::string(TkrvNFeEventos&)>& aChamada);
+  // A recipient file of the table, by the engine member's name.
+  std::string EncaminharXmlDestinatario(std::string_view aMembro, const std::string& aIDEvento,
+                                        const std::string& aLogEvento, const std::string& aLogRetEvento,
+                                        const std::string& aSalvarComo);
 
 protected:
   // The events component's distribution DF-e query (aChave empty unless aTipoNSU is nkConsChNFe).

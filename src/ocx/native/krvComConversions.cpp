@@ -1,6 +1,7 @@
 #include "ocx/native/krvComConversions.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "rtl/Exception.h"
 
@@ -57,6 +58,28 @@ template struct TEnumConversion<TCertificadoKind>;
 template struct TEnumConversion<TModoOperacao>;
 template struct TEnumConversion<TImprimirFrenteVersoKind>;
 template struct TEnumConversion<TUseTLS>;
+
+namespace {
+
+std::int32_t ValorOuPadrao(std::int32_t aCom, std::initializer_list<std::int32_t> aValores, std::int32_t aPadrao) {
+  for (std::int32_t v : aValores)
+    if (v == aCom) return aCom;
+  return aPadrao;
+}
+
+}  // namespace
+
+TTipoPedidoProrrogacao TipoPedidoProrrogacaoDoCom(std::int32_t aCom) {
+  return static_cast<TTipoPedidoProrrogacao>(ValorOuPadrao(aCom, {tEPP1, tEPP2}, tEPP1));
+}
+TTipoCancelamentoPedidoProrrogacao TipoCancelamentoPedidoProrrogacaoDoCom(std::int32_t aCom) {
+  return static_cast<TTipoCancelamentoPedidoProrrogacao>(ValorOuPadrao(aCom, {tECPP1, tECPP2}, tECPP1));
+}
+int TipoAtorInteressadoDoCom(std::int32_t aCom) { return ValorOuPadrao(aCom, {1, 2, 3}, 1); }
+int TipoAutorizacaoAtorInteressadoDoCom(std::int32_t aCom) { return ValorOuPadrao(aCom, {0, 1}, 0); }
+int TipoAtorComprovanteEntregaDoCom(std::int32_t aCom) { return ValorOuPadrao(aCom, {1, 2, 3, 5, 6, 9}, 1); }
+int TipoInsucessoEntregaDoCom(std::int32_t aCom) { return ValorOuPadrao(aCom, {1, 2, 3, 4}, 4); }
+TNSUKind TipoNSUDoCom(std::int32_t aCom) { return static_cast<TNSUKind>(aCom & 0xFF); }
 
 std::string ListaComDelimitador(const rtl::TStringList& aLista, std::string_view aDelimitador) {
   std::string texto;

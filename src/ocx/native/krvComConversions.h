@@ -35,6 +35,18 @@ extern const TEnumConversion<TModoOperacao> kConvModoOperacaoNFe;
 extern const TEnumConversion<TImprimirFrenteVersoKind> kConvImprimirFrenteVerso;
 extern const TEnumConversion<TUseTLS> kConvUseTLS;
 
+// The event enumerations convert without failing: a value outside the type library's list takes the
+// fall-back kind (the first, or "other" for the delivery failure). The type-library enumerations of the
+// actors and motives reach the engine as their numbers.
+TTipoPedidoProrrogacao TipoPedidoProrrogacaoDoCom(std::int32_t aCom);
+TTipoCancelamentoPedidoProrrogacao TipoCancelamentoPedidoProrrogacaoDoCom(std::int32_t aCom);
+int TipoAtorInteressadoDoCom(std::int32_t aCom);
+int TipoAutorizacaoAtorInteressadoDoCom(std::int32_t aCom);
+int TipoAtorComprovanteEntregaDoCom(std::int32_t aCom);
+int TipoInsucessoEntregaDoCom(std::int32_t aCom);
+// The low byte, unchecked.
+TNSUKind TipoNSUDoCom(std::int32_t aCom);
+
 // A list as text with a delimiter: every item followed by it, the last included; "" for no items.
 std::string ListaComDelimitador(const rtl::TStringList& aLista, std::string_view aDelimitador);
 

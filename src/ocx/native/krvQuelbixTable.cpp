@@ -2,6 +2,7 @@
 // settings, and the last-log fields of the objects with a log hook.
 #include "common/krvNFeUtils.h"
 #include "rtl/StringList.h"
+#include "ocx/native/krvComConversions.h"
 #include "ocx/native/krvMemberRows.h"
 
 namespace krv::ocx {
@@ -170,6 +171,138 @@ const std::vector<TMemberRow>& QuelbixMembers() {
       TextProp<&TkrvCustomNFe::HttpLibs, &TkrvCustomNFe::SetHttpLibs>(378, "HttpLibs"),
       TextProp<&D::ModeloDanfeXmlResumo, &D::SetModeloDanfeXmlResumo>(313, "ModeloDanfeXmlResumo", kPath),
       BoolProp<&D::ExibirAcrescimoEDesconto, &D::SetExibirAcrescimoEDesconto>(388, "ExibirAcrescimoEDesconto"),
+
+      // ---- Events, EPEC, distribution DF-e and the validator ----
+      Texto(952, "EnviarManifestacaoDestinatario",
+            [](N& e, A& a) {
+              return e.EnviarManifestacaoDestinatario(ArgInt(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                                      ArgText(a, 4), ArgInt(a, 5), ArgText(a, 6), ArgText(a, 7));
+            }),
+      Texto(954, "CancelarNFeEvento",
+            [](N& e, A& a) {
+              return e.CancelarNFeEvento(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgInt(a, 4),
+                                         ArgText(a, 5), "1");
+            }),
+      Texto(956, "CancelarNFeEventoIdLote",
+            [](N& e, A& a) {
+              return e.CancelarNFeEvento(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgInt(a, 4),
+                                         ArgText(a, 5), ArgText(a, 6));
+            }),
+      Texto(318, "EnviarCCe",
+            [](N& e, A& a) {
+              return e.EnviarCCe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4),
+                                 ArgInt(a, 5), ArgText(a, 6));
+            }),
+      Texto(319, "GerarXMLCCeDestinatario",
+            [](N& e, A& a) {
+              return e.GerarXMLCCeDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            }),
+      Texto(301, "GerarXmlManifestoDestinatario",
+            [](N& e, A& a) {
+              return e.GerarXMLManifestoDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            }),
+      // The ninth argument (a delimiter) is not used.
+      Texto(361, "EnviarPedidoProrrogacao",
+            [](N& e, A& a) {
+              return e.EnviarPedidoProrrogacao(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                               ArgText(a, 4), TipoPedidoProrrogacaoDoCom(ArgInt(a, 5)), ArgInt(a, 6),
+                                               ArgText(a, 7));
+            }),
+      Texto(362, "CancelarPedidoProrrogacao",
+            [](N& e, A& a) {
+              return e.CancelarPedidoProrrogacao(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                                 TipoCancelamentoPedidoProrrogacaoDoCom(ArgInt(a, 4)), ArgInt(a, 5),
+                                                 ArgText(a, 6));
+            }),
+      Texto(308, "EnviarAtorInteressado",
+            [](N& e, A& a) {
+              return e.EnviarAtorInteressado(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4),
+                                             ArgText(a, 5), ArgText(a, 6), ArgInt(a, 7),
+                                             TipoAtorInteressadoDoCom(ArgInt(a, 8)),
+                                             TipoAutorizacaoAtorInteressadoDoCom(ArgInt(a, 9)), ArgText(a, 10));
+            }),
+      Texto(309, "EnviarComprovanteEntrega",
+            [](N& e, A& a) {
+              return e.EnviarComprovanteEntrega(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                                ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ArgText(a, 7),
+                                                ArgText(a, 8), ArgText(a, 9), ArgText(a, 10), ArgText(a, 11),
+                                                ArgText(a, 12), ArgInt(a, 13),
+                                                TipoAtorComprovanteEntregaDoCom(ArgInt(a, 14)));
+            }),
+      Texto(312, "CancelarComprovanteEntrega",
+            [](N& e, A& a) {
+              return e.CancelarComprovanteEntrega(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                                  ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ArgText(a, 7),
+                                                  ArgInt(a, 8), TipoAtorComprovanteEntregaDoCom(ArgInt(a, 9)));
+            }),
+      Texto(384, "EnviarInsucessoEntrega",
+            [](N& e, A& a) {
+              return e.EnviarInsucessoEntrega(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                              ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ArgText(a, 7),
+                                              ArgText(a, 8), ArgText(a, 9), ArgText(a, 10), ArgText(a, 11),
+                                              ArgText(a, 12), ArgInt(a, 13), TipoInsucessoEntregaDoCom(ArgInt(a, 14)));
+            }),
+      Texto(385, "CancelarInsucessoEntrega",
+            [](N& e, A& a) {
+              return e.CancelarInsucessoEntrega(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                                ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ArgText(a, 7),
+                                                ArgInt(a, 8));
+            }),
+      Texto(386, "EnviarConciliacaoFinanceira",
+            [](N& e, A& a) {
+              return e.EnviarConciliacaoFinanceira(
+                  ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4), ArgText(a, 5),
+                  ArgInt(a, 6), ArgText(a, 7), ArgText(a, 8), ArgText(a, 9), ArgText(a, 10), ArgText(a, 11),
+                  ArgText(a, 12), ArgText(a, 13), ArgText(a, 14), ArgText(a, 15), ArgText(a, 16), ArgText(a, 17),
+                  ArgText(a, 18));
+            }),
+      Texto(387, "CancelarConciliacaoFinanceira",
+            [](N& e, A& a) {
+              return e.CancelarConciliacaoFinanceira(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
+                                                     ArgText(a, 4), ArgText(a, 5), ArgInt(a, 6), ArgText(a, 7));
+            }),
+      Texto(346, "EnviarEPEC", [](N& e, A& a) { return e.EnviarEPEC(ArgText(a, 0)); }),
+      Texto(347, "AssinarEPEC", [](N& e, A& a) { return e.AssinarEPEC(ArgText(a, 0)); }),
+      Texto(348, "MontarEPEC",
+            [](N& e, A& a) { return e.MontarEPEC(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
+      Texto(353, "GerarXMLEPECDestinatario",
+            [](N& e, A& a) {
+              return e.GerarXMLEPECDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            }),
+      // The EPEC prints answer an empty text.
+      Texto(354, "ImprimirEPEC",
+            [](N& e, A& a) {
+              e.ImprimirEPEC(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4));
+              return std::string();
+            }),
+      Texto(355, "VisualizarEPEC",
+            [](N& e, A& a) {
+              e.VisualizarEPEC(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+              return std::string();
+            }),
+      Texto(356, "ExportarEPEC",
+            [](N& e, A& a) {
+              e.ExportarEPEC(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgInt(a, 4), ArgText(a, 5));
+              return std::string();
+            }),
+      Texto(357, "ConsultarDistribuicaoDFe",
+            [](N& e, A& a) {
+              return e.ConsultarDistribuicaoDFe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2),
+                                                TipoNSUDoCom(ArgInt(a, 3)));
+            }),
+      Texto(358, "DescompactarXMLZip", [](N& e, A& a) { return e.DescompactarXMLZip(ArgText(a, 0)); }),
+      Texto(365, "ConsultarDistribuicaoDFeChave",
+            [](N& e, A& a) { return e.ConsultarDistribuicaoDFeChave(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+      Texto(379, "TratarXMLRetornoDFe",
+            [](N& e, A& a) {
+              e.TratarXMLRetornoDFe(ArgText(a, 0), ArgText(a, 1));
+              return std::string();
+            }),
+      Texto(311, "AuditarXml",
+            [](N& e, A& a) {
+              return e.AuditarXml(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgBool(a, 3), ArgBool(a, 4),
+                                  ArgText(a, 5));
+            }),
   };
   return rows;
 }

@@ -39,7 +39,10 @@ try {
     ["DanfeSimplificado", function () { o.DanfeSimplificado = true; return o.DanfeSimplificado; }, true],
     ["EntregaXML keeps any value", function () { o.EntregaXML = 7; return o.EntregaXML; }, 7],
     ["ConverterLoteParaXML with a layout out of range converts nothing",
-     function () { return o.ConverterLoteParaXML("INCLUIR", 9, "nao-e-pacote"); }, ""]
+     function () { return o.ConverterLoteParaXML("INCLUIR", 9, "nao-e-pacote"); }, ""],
+    ["DescompactarXMLZip", function () {
+       return o.DescompactarXMLZip("H4sIAAAAAAACA7MpSi32c0u1y8+20YcyASjDmosTAAAA");
+     }, "<resNFe>ok</resNFe>"]
   ];
   for (var i = 0; i < calls.length; i++) {
     var got;
@@ -55,6 +58,8 @@ try {
         "O m\u00e9todo CancelarNF est\u00e1 obsoleto. Utilize: CancelarNFeEvento");
   fails("ExportarDanfe looks for its template", function () { o.ExportarDanfe("1", "<NFe/>", "", 1, "C:\\x.pdf"); },
         "Arquivo de modelo Retrato n\u00e3o encontrado: \"Retrato.rtm\"");
+  fails("GerarXMLCCeDestinatario reads its answer", function () { o.GerarXMLCCeDestinatario("ID1", "nada", "nada", ""); },
+        "N\u00e3o foi poss\u00edvel gerar o XML Destinat\u00e1rio: A CCe n\u00e3o est\u00e1 autorizada.");
 } catch (e) {
   check("script", false, e.description);
 }
