@@ -34,6 +34,7 @@ class TkrvTarnX;
 class TkrvTarnUtils;
 class TkrvNFEInterface;
 class TkrvNFeDanfe;
+class TkrvDataSet;
 class TkrvNFeConverter;
 class TkrvNFeDataSets;
 class TkrvMarquellX;    // validator adapter, handed in by the automation object
@@ -844,6 +845,14 @@ public:
                                  const std::string& aDHEvento, const std::string& aFusoHorario);
   virtual std::string AssinarCCe(const std::string& aXmlCCe);
   virtual std::string AssinarEPEC(const std::string& aXMLEpec);
+  // The generic event batches (datasets or TX2) of the tax-reform events.
+  virtual std::string EnviarEventosDataSet(TkrvDataSet* aDataSet);
+  virtual std::string EnviarEventosTX2(const std::string& aEventoTX2);
+  // The Id of a CC-e event: "ID110110", the 44-character key and the sequence with at least two digits.
+  virtual std::string GerarIdCCe(const std::string& aChaveNFe, int aSeqEvento);
+  // Retired: always raise EkrvNFeDeprecatedException.
+  virtual std::string ConsultarNFeDestinadas(int aIndNFe, int aIndEmi, const std::string& aUltNSU);
+  virtual std::string DownloadNFe(const std::string& aChaves, const std::string& aCOrgao);
   // The recipient file of a sent event from its send and answer logs, as the component builds it.
 #define KRV_XML_DESTINATARIO_EVENTO(Nome)                                                                  \
   virtual std::string Nome(const std::string& aIDEvento, const std::string& aLogEvento,                    \

@@ -28,6 +28,7 @@ enum : unsigned {
   kSVCRS = 1,        // the component in SVC-RS mode
   kNacional = 2,     // the national environment's servers ("AN")
   kSemChecagem = 4,  // the component without the web-service object's checks
+  kReforma = 8,      // the servers of the tax-reform event batches
 };
 
 }  // namespace
@@ -118,6 +119,10 @@ const L kTransfCBS{"EnviarManifestacaoTransferenciaCBS", WR,
                    "Erro ao enviar o evento de Manifestação de Transferência de Crédito CBS: "};
 const L kTransfCBSXml{"EnviarManifestacaoTransferenciaCBS_xml", WR,
                       "Erro ao enviar o evento de Manifestação de Transferência de Crédito CBS com XML pronto: "};
+const L kEventosDataSet{"EnviarEventoGenericoDataSet", TFalhaEventos::ContarEmbrulhar,
+                        "Erro ao enviar evento genérico DataSet: ", kReforma};
+const L kEventosTX2{"EnviarEventoGenericoTX2", TFalhaEventos::ContarEmbrulhar, "Erro ao enviar evento genérico TX2: ",
+                    kReforma};
 const L kMontarCCe{"MontarXmlCCe", R, "", kSemChecagem};
 const L kMontarEPEC{"MontarEPEC", R, "", kSemChecagem};
 const L kAssinarCCe{"AssinarCCe", R, "", kSemChecagem};
@@ -192,6 +197,7 @@ std::string TkrvNFe::EncaminharEventos(const TEncaminhamentoEventos& aLinha,
     TkrvNFeEventos& eventos = EventosSemChecagem();
     if (aLinha.Passos & kSVCRS) eventos.SetModoOperacao(moSVCRS);
     if (aLinha.Passos & kNacional) eventos.ConfigurarWsNacional();
+    if (aLinha.Passos & kReforma) eventos.ConfigurarWsEventosReforma();
     return aChamada((aLinha.Passos & kSemChecagem) ? eventos : ObterEventos());
   } catch (const std::exception& e) {
     const rtl::Exception* rtlFalha = dynamic_cast<const rtl::Exception*>(&e);
@@ -671,6 +677,37 @@ std::string TkrvNFe::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLo
   return EncaminharEventos(kTransfCBSXml, [&](TkrvNFeEventos& e) {
     return e.EnviarManifestacaoTransferenciaCBS(aIdLote, aXmlManifestacao);
   });
+}
+
+// ---- Generic event batches ----
+
+std::string TkrvNFe::EnviarEventosDataSet(TkrvDataSet* aDataSet) {
+  return EncaminharEventos(kEventosDataSet, [&](TkrvNFeEventos& e) { return e.EnviarEventosDataSet(aDataSet); });
+}
+
+std::string TkrvNFe::EnviarEventosTX2(const std::string& aEventoTX2) {
+  return EncaminharEventos(kEventosTX2, [&](TkrvNFeEventos& e) { return e.EnviarEventosTX2(aEventoTX2); });
+}
+
+// ---- The CC-e Id, and the retired queries ----
+
+std::string TkrvNFe::GerarIdCCe(const std::string& aChaveNFe, int aSeqEvento) {
+  return ExecutarOperacao("GerarIdCCe", [&] {
+    if (aChaveNFe.size() != 44)
+      throw EkrvNFeGerarIdCCeException("Chave inválida para Gerar ID da CCe.", DiretorioLogErro());
+    if (aSeqEvento <= 0)
+      throw EkrvNFeGerarIdCCeException("Sequência Evento inválida para Gerar ID da CCe.", DiretorioLogErro());
+    const std::string sequencia = std::to_string(aSeqEvento);
+    return "ID110110" + aChaveNFe + (aSeqEvento < 10 ? "0" : "") + sequencia;
+  });
+}
+
+std::string TkrvNFe::ConsultarNFeDestinadas(int, int, const std::string&) {
+  FalharObsoleto("ConsultarNFeDestinadas", "O método ConsultarNFeDestinadas está obsoleto. Utilize: ConsultarDistribuicaoDFe");
+}
+
+std::string TkrvNFe::DownloadNFe(const std::string&, const std::string&) {
+  FalharObsoleto("DownloadNFe", "O método DownloadNFe está obsoleto. Utilize: ConsultarDistribuicaoDFeChave");
 }
 
 // ---- Building and signing ----

@@ -1,6 +1,7 @@
 // The engine's event operations: what each hands the events component, what it counts, how it reports a
 // failure, and the component's mode and servers for the call; then a CC-e and a cancellation through the
 // real component against the simulator.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -334,6 +335,28 @@ TEST_F(EncaminhamentoSimuladorTest, ACCeAndACancellationAreRegisteredWithTheirFi
       nfe.CancelarNFeEvento(chave, "135000000000001", "Pedido cancelado pelo cliente", "", 1, "", "8");
   EXPECT_EQ(ObterValorTagFilho("infEvento", "cStat", cancelamento), "135") << cancelamento;
   EXPECT_TRUE(rtl::FileExists(Destinatario(chave + "-caneve.xml")));
+}
+
+TEST_F(EncaminhamentoSimuladorTest, AFailedTX2EventBatchIsWrappedWithItsOperationsText) {
+  EXPECT_THAT(MensagemDe<EkrvNFeException>([&] { nfe.EnviarEventosTX2(""); }),
+              ::testing::StartsWith("Erro ao enviar evento genérico TX2: "));
+}
+
+TEST(EncaminhamentoIdCCe, TheIdCarriesTheCodeTheKeyAndTwoDigitsOfSequence) {
+  TkrvNFe nfe;
+  nfe.SetDiagnosticMode(false);
+  const std::string chave(44, '3');
+  EXPECT_EQ(nfe.GerarIdCCe(chave, 1), "ID110110" + chave + "01");
+  EXPECT_EQ(nfe.GerarIdCCe(chave, 20), "ID110110" + chave + "20");
+  EXPECT_EQ(nfe.GerarIdCCe(chave, 100), "ID110110" + chave + "100");
+  EXPECT_EQ(MensagemDe<EkrvNFeGerarIdCCeException>([&] { nfe.GerarIdCCe(chave + "4", 1); }),
+            "Chave inválida para Gerar ID da CCe.");
+  EXPECT_EQ(MensagemDe<EkrvNFeGerarIdCCeException>([&] { nfe.GerarIdCCe(chave, 0); }),
+            "Sequência Evento inválida para Gerar ID da CCe.");
+  EXPECT_EQ(MensagemDe<EkrvNFeDeprecatedException>([&] { nfe.ConsultarNFeDestinadas(0, 0, ""); }),
+            "O método ConsultarNFeDestinadas está obsoleto. Utilize: ConsultarDistribuicaoDFe");
+  EXPECT_EQ(MensagemDe<EkrvNFeDeprecatedException>([&] { nfe.DownloadNFe("x", "91"); }),
+            "O método DownloadNFe está obsoleto. Utilize: ConsultarDistribuicaoDFeChave");
 }
 
 }  // namespace

@@ -156,6 +156,19 @@ const std::vector<TMemberRow>& QuelbixMembers() {
                return V::OfBool(valido);
              }),
 
+      // ---- CC-e print and e-mail, extension items, generic event batches, retired queries ----
+      Vazio(320, "EnviarCCeDestinatario", [](N& e, A& a) { e.EnviarCCeDestinatario(ArgText(a, 0)); }),
+      Vazio(321, "ImprimirCCe", [](N& e, A& a) { e.ImprimirCCe(ArgText(a, 0), ArgText(a, 1)); }),
+      Vazio(322, "VisualizarCCe", [](N& e, A& a) { e.VisualizarCCe(ArgText(a, 0)); }),
+      Vazio(323, "EditarModeloCCe", [](N& e, A& a) { e.EditarModeloCCe(ArgText(a, 0)); }),
+      Vazio(324, "ExportarCCe", [](N& e, A& a) { e.ExportarCCe(ArgText(a, 0), ArgText(a, 1)); }),
+      Texto(305, "GerarIDCCe", [](N& e, A& a) { return e.GerarIdCCe(ArgText(a, 0), ArgInt(a, 1)); }),
+      Vazio(363, "AdicionarItens", [](N& e, A& a) { e.AdicionarItens(ArgText(a, 0), ArgText(a, 1)); }),
+      Texto(392, "EnviarEventosTX2", [](N& e, A& a) { return e.EnviarEventosTX2(ArgText(a, 0)); }),
+      Texto(953, "ConsultarNFDestinadas",
+            [](N& e, A& a) { return e.ConsultarNFeDestinadas(ArgInt(a, 0), ArgInt(a, 1), ArgText(a, 2)); }),
+      Texto(955, "DownloadNFe", [](N& e, A& a) { return e.DownloadNFe(ArgText(a, 0), ArgText(a, 1)); }),
+
       // ---- Settings ----
       TextProp<&N::DiretorioXmlDestinatario, &N::SetDiretorioXmlDestinatario>(611, "DiretorioXmlDestinatario", kPath),
       IntProp<&N::MaxSizeLoteEnvio, &N::SetMaxSizeLoteEnvio>(906, "MaxSizeLoteEnvio"),
