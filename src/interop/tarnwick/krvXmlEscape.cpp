@@ -1,6 +1,5 @@
 #include "interop/tarnwick/krvXmlEscape.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "rtl/Strings.h"
@@ -117,7 +116,8 @@ std::string EscapeDocument(std::string_view input) {
       i = AppendAmpersand(out, text, i);
       continue;
     }
-    const std::size_t next = std::min(text.find_first_of("<&", i + 1), text.size());
+    std::size_t next = i + 1;
+    while (next < text.size() && text[next] != '<' && text[next] != '&') ++next;
     out.append(text, i, next - i);
     i = next;
   }
