@@ -80,8 +80,10 @@ bool TkrvNFe::ValidarArquivoXmlDestinatario(const std::string& aXml, rtl::TStrin
 
 void TkrvNFe::GravarLinkLote(const std::string& aNome, const std::string& aLogEnvio) {
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
-  rtl::ForceDirectories(rtl::ResolvePath(pasta));
-  rtl::WriteTextFile(rtl::ResolvePath(rtl::ConfineToFolder(pasta, aNome)), "env-lot=" + aLogEnvio + "\r\n");
+  const std::string arquivo = rtl::ResolvePath(rtl::ConfineToFolder(pasta, aNome));
+  // Created on the first link only: a batch writes one link per key into the same folder.
+  if (!rtl::DirectoryExists(rtl::ExtractFilePath(arquivo))) rtl::ForceDirectories(rtl::ResolvePath(pasta));
+  rtl::WriteTextFile(arquivo, "env-lot=" + aLogEnvio + "\r\n");
 }
 
 std::string TkrvNFe::NomeLogEnvio(const std::string& aTipo, const std::string& aId) {

@@ -54,12 +54,22 @@ bool NamedReferenceAt(std::string_view text, std::size_t pos, char& value, std::
 
 // Copies UTF-8 text into out without the characters XML 1.0 does not allow.
 void AppendXmlChars(std::string& out, std::string_view text) {
+  std::size_t kept = 0;  // start of the characters kept and not yet copied
   for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80) {  // printable ASCII, nearly all of a document
+      ++i;
+      continue;
+    }
     char32_t cp;
     const std::size_t len = rtl::Utf8CharAt(text, i, cp);
-    if (IsXmlChar(cp)) out.append(text.substr(i, len));
+    if (!IsXmlChar(cp)) {
+      out.append(text.substr(kept, i - kept));
+      kept = i + len;
+    }
     i += len;
   }
+  out.append(text.substr(kept));
 }
 
 // The "&" at text[i]: a reference already written is copied whole, a bare "&" becomes "&amp;". Returns the
@@ -102,8 +112,14 @@ std::string EscapeDocument(std::string_view input) {
   while (i < text.size()) {
     if (text[i] == '<' && (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")))
       continue;
-    if (text[i] == '&') i = AppendAmpersand(out, text, i);
-    else out += text[i++];
+    if (text[i] == '&') {
+      i = AppendAmpersand(out, text, i);
+      continue;
+    }
+    std::size_t next = i + 1;
+    while (next < text.size() && text[next] != '<' && text[next] != '&') ++next;
+    out.append(text, i, next - i);
+    i = next;
   }
   return out;
 }

@@ -28,6 +28,9 @@ TEST(TarnUtilsText, EscapeKeepsMarkupAndEscapesOnlyWhatIsNotEscaped) {
        "<?xml version=\"1.0\"?><a><![CDATA[x & <y>]]><!-- a & b --></a>"},
       {std::string("<a>x\x01y\x0Bz\tw</a>"), "<a>xyz\tw</a>"},  // characters XML 1.0 does not allow
       {"<a>A\xE7\xE3o</a>", "<a>Ação</a>"},                    // Windows-1252 read as such
+      // disallowed characters at either end and beside multi-byte ones (U+FFFE, U+001F)
+      {std::string("\x01<a>é\xEF\xBF\xBE" "ç\x1F</a>\x02"), "<a>éç</a>"},
+      {"<a>1 < 2 && 3</a>&", "<a>1 < 2 &amp;&amp; 3</a>&amp;"},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(u.Escape(c.In), c.Out) << c.In;
