@@ -14,10 +14,10 @@
 namespace krv {
 
 enum TEstagio { esProducao, esTeste };
-enum TResposta { trTexto, trJSON };
-enum TLinguagem { tlHtml, tlJavaScript };
+enum TResposta : int { trTexto, trJSON };
+enum TLinguagem : int { tlHtml, tlJavaScript };
 namespace marquell {
-enum TModoOperacao { moLocal, moCliente };
+enum TModoOperacao : int { moLocal, moCliente };
 }
 
 using TMarquellFactory = std::function<std::unique_ptr<IkrvMarquellX>()>;

@@ -5,6 +5,7 @@
 #include "rtl/Exception.h"
 #include "rtl/Format.h"
 #include "engine/krvNFe.h"
+#include "engine/krvNFeMarquellAdapter.h"
 #include "engine/krvNFeDPEC.h"
 #include "engine/krvNFeSCAN.h"
 #include "engine/krvNFeTiposLog.h"
@@ -83,6 +84,12 @@ TkrvNFe& TMemberContext::EngineNFe() { return EngineAs<TkrvNFe>(Engine(), "TkrvN
 TkrvNFeSCAN& TMemberContext::EngineSCAN() { return EngineAs<TkrvNFeSCAN>(Engine(), "TkrvNFeSCAN"); }
 TkrvNFeDPEC& TMemberContext::EngineDPEC() { return EngineAs<TkrvNFeDPEC>(Engine(), "TkrvNFeDPEC"); }
 
+TkrvMarquellX& TMemberContext::Validador() {
+  TkrvMarquellX* validador = Engine().ComponentePruvor();
+  if (!validador) throw rtl::Exception("Este objeto não possui o validador de XML.");
+  return *validador;
+}
+
 std::string& TMemberContext::LastLog(std::int32_t aDispId) { return FSession.LastLog(aDispId); }
 
 const std::vector<TLogKind>& LogKinds() {
@@ -118,6 +125,11 @@ void TkrvEngineSession::Initialize() {
     FEngine->SetOnLog([this](const std::string& aNome, const std::string& aID, const std::string& aFileName) {
       DoOnLog(aNome, aID, aFileName);
     });
+  // The NF-e objects (the SCAN one too) audit through an adapter of their own.
+  if (FKind == TEngineKind::ekNFe || FKind == TEngineKind::ekNFeSCAN) {
+    FValidador = std::make_unique<TkrvMarquellX>();
+    FEngine->SetComponentePruvor(FValidador.get());
+  }
   FEngine->SetDiretorioTemplates("Templates\\");
   FEngine->SetDiretorioLog("Log\\");
   if (FKind != TEngineKind::ekNFeDPEC) FEngine->SetDiretorioEsquemas("Esquemas\\");

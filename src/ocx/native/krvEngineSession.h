@@ -18,6 +18,7 @@ class TkrvCustomNFe;
 class TkrvNFe;
 class TkrvNFeSCAN;
 class TkrvNFeDPEC;
+class TkrvMarquellX;
 }  // namespace krv
 
 namespace krv::ocx {
@@ -32,6 +33,8 @@ public:
   TkrvNFe& EngineNFe();
   TkrvNFeSCAN& EngineSCAN();
   TkrvNFeDPEC& EngineDPEC();
+  // The engine's validator adapter; a clear failure when it has none.
+  TkrvMarquellX& Validador();
   std::string& LastLog(std::int32_t aDispId);
   std::string ToEngine(const std::string& aPath) const { return FPaths.ToEngine(aPath); }
 
@@ -101,6 +104,8 @@ private:
   TEngineKind FKind;
   std::shared_ptr<const THostPaths> FPaths;
   const std::map<std::int32_t, const TMemberRow*>& FMembers;
+  // The validator adapter the engine borrows: made before the engine's use and freed after the engine.
+  std::unique_ptr<TkrvMarquellX> FValidador;
   std::unique_ptr<TkrvCustomNFe> FEngine;
   std::map<std::int32_t, std::string> FLastLogs;
   // Threading models Both and Neutral let COM call one object from several threads: one call at a time.

@@ -9,6 +9,7 @@
 #include "rtl/Exception.h"
 #include "engine/krvNFe.h"
 #include "engine/krvNFeDPEC.h"
+#include "engine/krvNFeMarquellAdapter.h"
 #include "engine/krvNFeSCAN.h"
 #include "ocx/native/krvEngineSession.h"
 
@@ -53,6 +54,11 @@ inline TkrvNFeSCAN& TargetOf<TkrvNFeSCAN>(TMemberContext& aContext) {
 template <>
 inline TkrvNFeDPEC& TargetOf<TkrvNFeDPEC>(TMemberContext& aContext) {
   return aContext.EngineDPEC();
+}
+
+template <>
+inline TkrvMarquellX& TargetOf<TkrvMarquellX>(TMemberContext& aContext) {
+  return aContext.Validador();
 }
 
 template <auto Get>

@@ -11,6 +11,7 @@ namespace {
 
 using N = TkrvNFe;
 using D = TDanfeSettings;
+using M = TkrvMarquellX;
 using V = TBridgeValue;
 using A = std::vector<TBridgeValue>;
 
@@ -168,6 +169,47 @@ const std::vector<TMemberRow>& QuelbixMembers() {
       Texto(953, "ConsultarNFDestinadas",
             [](N& e, A& a) { return e.ConsultarNFeDestinadas(ArgInt(a, 0), ArgInt(a, 1), ArgText(a, 2)); }),
       Texto(955, "DownloadNFe", [](N& e, A& a) { return e.DownloadNFe(ArgText(a, 0), ArgText(a, 1)); }),
+
+      // ---- The validator adapter: its properties read and written as they are, its operations ----
+      TextProp<&M::Servidor, &M::SetServidor>(314, "PruvorServidor"),
+      BoolProp<&M::ExibirRegrasValidacao, &M::SetExibirRegrasValidacao>(315, "PruvorExibirRegrasValidacao"),
+      IntProp<&M::CodigoProduto, &M::SetCodigoProduto>(316, "PruvorCodigoProduto"),
+      // 1 is production, 2 test.
+      Prop(326, "PruvorEstagio", false,
+           [](TMemberContext& c) { return V::OfInt(c.Validador().Estagio() == esTeste ? 2 : 1); },
+           [](TMemberContext& c, const V& v) {
+             c.Validador().SetEstagio(v.Int == 2 ? esTeste : esProducao);
+           }),
+      TextProp<&M::TemplateHtml, &M::SetTemplateHtml>(327, "PruvorTemplateHtml", kPath),
+      IntProp<&M::HeigthHtml, &M::SetHeigthHtml>(328, "PruvorHeigthHtml"),
+      IntProp<&M::WidthHtml, &M::SetWidthHtml>(329, "PruvorWidthHtml"),
+      TextProp<&M::HtmlBaseUrl, &M::SetHtmlBaseUrl>(330, "PruvorHtmlBaseUrl"),
+      Prop(331, "PruvorTipoResposta", false, [](TMemberContext& c) { return V::OfInt(c.Validador().TipoResposta()); },
+           [](TMemberContext& c, const V& v) { c.Validador().SetTipoResposta(static_cast<TResposta>(v.Int)); }),
+      TextProp<&M::TotalRejeicao, &M::SetTotalRejeicao>(332, "PruvorTotalRejeicao"),
+      Prop(333, "PruvorLinguagemResposta", false,
+           [](TMemberContext& c) { return V::OfInt(c.Validador().LinguagemResposta()); },
+           [](TMemberContext& c, const V& v) {
+             c.Validador().SetLinguagemResposta(static_cast<TLinguagem>(v.Int));
+           }),
+      Prop(334, "PruvorModoOperacao", false, [](TMemberContext& c) { return V::OfInt(c.Validador().ModoOperacao()); },
+           [](TMemberContext& c, const V& v) {
+             c.Validador().SetModoOperacao(static_cast<marquell::TModoOperacao>(v.Int));
+           }),
+      TextProp<&M::DiretorioEsquemas, &M::SetDiretorioEsquemas>(335, "PruvorDiretorioEsquemas", kPath),
+      TextProp<&M::DiretorioTemplates, &M::SetDiretorioTemplates>(336, "PruvorDiretorioTemplates", kPath),
+      TextProp<&M::DiretorioRegras, &M::SetDiretorioRegras>(337, "PruvorDiretorioRegras", kPath),
+      TextProp<&M::DiretorioLogErro, &M::SetDiretorioLogErro>(338, "PruvorDiretorioLogErro", kPath),
+      Texto<M>(339, "PruvorValidarXml", [](M& m, A& a) { return m.ValidarXml(ArgText(a, 0), ArgText(a, 1)); }),
+      Vazio<M>(340, "PruvorShowHtml", [](M& m, A& a) { m.ShowHtml(ArgText(a, 0)); }),
+      Vazio<M>(341, "PruvorDownloadRegras", [](M& m, A&) { m.DownloadRegras(); }),
+      Vazio<M>(342, "PruvorLoadConfig", [](M& m, A& a) { m.LoadConfig(ArgText(a, 0)); }),
+      Vazio<M>(343, "PruvorSaveConfig", [](M& m, A& a) { m.SaveConfig(ArgText(a, 0)); }),
+      TextProp<&M::ServidorProxy, &M::SetServidorProxy>(349, "PruvorServidorProxy"),
+      IntProp<&M::PortaProxy, &M::SetPortaProxy>(350, "PruvorPortaProxy"),
+      TextProp<&M::UsuarioProxy, &M::SetUsuarioProxy>(351, "PruvorUsuarioProxy"),
+      TextProp<&M::SenhaProxy, &M::SetSenhaProxy>(352, "PruvorSenhaProxy"),
+      IntProp<&M::Timeout, &M::SetTimeout>(364, "PruvorTimeOut"),
 
       // ---- Settings ----
       TextProp<&N::DiretorioXmlDestinatario, &N::SetDiretorioXmlDestinatario>(611, "DiretorioXmlDestinatario", kPath),

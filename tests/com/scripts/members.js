@@ -40,6 +40,9 @@ try {
     ["EntregaXML keeps any value", function () { o.EntregaXML = 7; return o.EntregaXML; }, 7],
     ["ConverterLoteParaXML with a layout out of range converts nothing",
      function () { return o.ConverterLoteParaXML("INCLUIR", 9, "nao-e-pacote"); }, ""],
+    ["PruvorEstagio of a new object is production", function () { return o.PruvorEstagio; }, 1],
+    ["PruvorEstagio = 2", function () { o.PruvorEstagio = 2; return o.PruvorEstagio; }, 2],
+    ["PruvorTimeOut", function () { o.PruvorTimeOut = 30; return o.PruvorTimeOut; }, 30],
     ["DescompactarXMLZip", function () {
        return o.DescompactarXMLZip("H4sIAAAAAAACA7MpSi32c0u1y8+20YcyASjDmosTAAAA");
      }, "<resNFe>ok</resNFe>"]
@@ -54,6 +57,8 @@ try {
         "\u00c9 necess\u00e1rio informar pelo menos um arquivo para Anexar no Email");
   fails("EnviarEmailDanfe is retired", function () { o.EnviarEmailDanfe("1", "<NFe/>", ""); },
         "O m\u00e9todo EmailDanfe est\u00e1 obsoleto. Utilize: EnviarNotaDestinatario ou EnviarNotaDestinatarioAnexos");
+  fails("PruvorValidarXml reaches the validator on this machine", function () { o.PruvorValidarXml("<NFe/>", "|"); },
+        "Pasta de esquemas n\u00e3o informada para a valida\u00e7\u00e3o (DiretorioEsquemas).");
   fails("CancelarNF is retired", function () { o.CancelarNF("1", "2", "3"); },
         "O m\u00e9todo CancelarNF est\u00e1 obsoleto. Utilize: CancelarNFeEvento");
   fails("ExportarDanfe looks for its template", function () { o.ExportarDanfe("1", "<NFe/>", "", 1, "C:\\x.pdf"); },
