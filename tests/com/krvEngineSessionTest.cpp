@@ -17,28 +17,11 @@
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
 
+#include "com/DriveC.h"
 namespace krv::ocx {
 namespace {
 
-// Wine's conversion in miniature: drive C: is a folder of the test.
-class TDriveC final : public THostPaths {
-public:
-  explicit TDriveC(std::string aRoot) : FRoot(std::move(aRoot)) {}
-  std::string ToEngine(const std::string& aHost) const noexcept override {
-    if (aHost.rfind("C:\\", 0) != 0) return aHost;
-    return FRoot + rtl::FixSeparators(aHost.substr(3));
-  }
-  std::string ToHost(const std::string& aEngine) const noexcept override {
-    if (aEngine.rfind(FRoot, 0) != 0) return aEngine;
-    std::string host = "C:\\" + aEngine.substr(FRoot.size());
-    for (char& c : host)
-      if (c == '/') c = '\\';
-    return host;
-  }
-
-private:
-  std::string FRoot;
-};
+using test::TDriveC;
 
 // The real engine, recording the virtual operations the members must reach.
 class TRecordingNFe : public TkrvNFe {
