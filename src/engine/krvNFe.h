@@ -444,6 +444,8 @@ protected:
   // The template argument of a print operation, or the simplified DANFE's, in the portrait and landscape
   // keys (the simplified DANFE only for the emission types 1 and 3 of aXml).
   void AplicarModeloDanfe(const std::string& aArquivoModelo, const std::string& aXml);
+  // A document given as the name of an existing file rather than as its text.
+  static bool NomeDeArquivo(const std::string& aTexto);
   std::string PrepararXmlImpressao(const std::string& aXml);
   void DefinirSalvarComo(const std::string& aArquivo);
   void PrepararPrevisao(const std::string& aLoteNotas, const std::string& aArquivoModelo);

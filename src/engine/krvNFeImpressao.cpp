@@ -128,8 +128,15 @@ void TkrvCustomNFe::AplicarModeloDanfe(const std::string& aArquivoModelo, const 
   }
 }
 
+bool TkrvCustomNFe::NomeDeArquivo(const std::string& aTexto) {
+  // A text that starts as markup, or holds a line break, is a document, never a name.
+  const std::size_t inicio = aTexto.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  return inicio != std::string::npos && aTexto[inicio] != '<' && aTexto.find('\n') == std::string::npos &&
+         ArquivoExiste(aTexto);
+}
+
 std::string TkrvCustomNFe::PrepararXmlImpressao(const std::string& aXml) {
-  if (!aXml.empty() && ArquivoExiste(aXml)) return aXml;
+  if (NomeDeArquivo(aXml)) return aXml;
   return ObterUtils().Escape(ObterUtils().RemoveBOM(aXml));
 }
 
@@ -141,14 +148,14 @@ void TkrvCustomNFe::EntregarParametros() { ObterDanfe().SetParams(FPrintSettings
 
 void TkrvCustomNFe::PreparaImpressao(const std::string& aLoteNotas, const std::string& aArquivoModelo,
                                      bool aCnpjDeTerceiro) {
-  MontarParametrosDanfe(aCnpjDeTerceiro);
-  AplicarModeloDanfe(aArquivoModelo, aLoteNotas);
-  TkrvNFeDanfe& danfe = ObterDanfe();
-  const std::string xml = PrepararXmlImpressao(aLoteNotas);
-  danfe.SetXML(xml);
-  // A file name hands the component the file; the document's kind is read from its text here too.
-  const std::string texto = xml == aLoteNotas && ArquivoExiste(xml) ? ObterUtils().LoadFromFile(xml) : xml;
   TkrvTarnUtils& u = ObterUtils();
+  // A file name hands the component the file; the checks below read the document's own text either way.
+  const bool arquivo = NomeDeArquivo(aLoteNotas);
+  const std::string texto = arquivo ? u.LoadFromFile(aLoteNotas) : u.RemoveBOM(aLoteNotas);
+  MontarParametrosDanfe(aCnpjDeTerceiro);
+  AplicarModeloDanfe(aArquivoModelo, texto);
+  TkrvNFeDanfe& danfe = ObterDanfe();
+  danfe.SetXML(arquivo ? aLoteNotas : u.Escape(texto));
   const std::string cStat = ObterValorTag("cStat", texto);
   const std::string pastaDanfe = DiretorioTemplates() + "DANFE\\";
   const std::string emRoot = DentroDeRoot(texto);

@@ -138,6 +138,11 @@ TEST_F(ImpressaoTest, SimplifiedDanfeOnlyForNormalOrScanEmission) {
   nfe.VisualizarDanfe("1", NFeProc(kChave), "");
   EXPECT_EQ(Ultima().Param("ModeloRetrato"), "simples.rtm");
   EXPECT_EQ(Ultima().Param("ModeloPaisagem"), "simples.rtm");
+  // A file name is judged by the NF-e it holds.
+  Escrever(Arquivo("simples.xml"), NFeProc(kChave));
+  nfe.VisualizarDanfe("1", Arquivo("simples.xml"), "");
+  EXPECT_EQ(Ultima().Param("ModeloRetrato"), "simples.rtm");
+  EXPECT_EQ(Ultima().XML, Arquivo("simples.xml"));
 
   std::string epec = NFeProc(kChave);
   epec.replace(epec.find("<tpEmis>1"), 9, "<tpEmis>4");
