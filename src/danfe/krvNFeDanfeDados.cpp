@@ -1,6 +1,6 @@
+#include "rtl/Paths.h"
 #include "danfe/krvNFeDanfeDados.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "common/krvNFeUtils.h"
@@ -36,13 +36,11 @@ std::string PrepararXml(std::string aXml) {
 std::string ConteudoDocumentoDanfe(const std::string& aXml) {
   const std::string texto = rtl::Trim(TkrvTarnUtils::RemoveBOM(aXml));
   if (texto.empty() || texto.front() == '<') return aXml;
-  std::string caminho = texto;
-  for (char& c : caminho)
-    if (c == '\\') c = '/';
-  std::error_code erro;
-  if (!std::filesystem::is_regular_file(caminho, erro)) return aXml;
-  const auto tamanho = std::filesystem::file_size(caminho, erro);
-  if (erro || tamanho > TkrvTarnUtils::MaxXmlSize) return aXml;
+  // The name as every file of this system is read: relative to the program folder, a host's Windows path
+  // through its mapping, the case of the name aside.
+  const std::string caminho = rtl::ResolveCaseInsensitive(rtl::ResolvePath(texto));
+  const rtl::TFileStamp arquivo = rtl::FileStamp(caminho);
+  if (!arquivo.exists || !arquivo.regular || arquivo.size > TkrvTarnUtils::MaxXmlSize) return aXml;
   return TkrvTarnUtils::LoadFromFile(caminho);
 }
 

@@ -100,6 +100,7 @@ std::string TkrvEventos::AssinarEvento(const std::string& aXml) {
   if (!FUtils->IsValidXml(aXml))
     throw EkrvEventoCheckParams("Não foi possível Assinar o evento, o arquivo ou seu conteúdo está inválido.", "");
   std::string assinados;
+  std::string modelo;  // the signing envelope, read once for the batch
   const int quantos = ObterNumEventos(aXml);
   for (int i = 0; i < quantos; ++i) {
     std::string evento = ObterEvento(i, aXml);
@@ -107,7 +108,8 @@ std::string TkrvEventos::AssinarEvento(const std::string& aXml) {
     // Line breaks go before the digest is taken: removed after it, they would break the signature.
     evento = rtl::StringReplace(TkrvTarnUtils::Escape(evento), "\r\n", "");
     evento = rtl::StringReplace(evento, "º", "o");
-    const std::string envelope = rtl::Format(CarregarTemplate("assinarEvento.xml"), {evento, ""});
+    if (modelo.empty()) modelo = CarregarTemplate("assinarEvento.xml");
+    const std::string envelope = rtl::Format(modelo, {evento, ""});
     std::string assinado;
     try {
       FTarn->SignerSettings().ElementToSign = "infEvento";

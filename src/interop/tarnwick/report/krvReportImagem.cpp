@@ -1,3 +1,4 @@
+#include "rtl/Paths.h"
 #include "interop/tarnwick/report/krvReportImagem.h"
 
 #include <jpeglib.h>
@@ -110,10 +111,12 @@ TSuperficie Jpeg(const std::string& aArquivo, const std::string& aDados) {
 
 TSuperficie CarregarLogo(const std::string& aArquivo) {
   if (aArquivo.empty()) return nullptr;
+  // A host's Windows path reaches the file system as every file of this system does.
+  const std::string caminho = rtl::NativePath(aArquivo);
   struct stat info {};
-  if (stat(aArquivo.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) Recusar(aArquivo, "não é um arquivo");
+  if (stat(caminho.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) Recusar(aArquivo, "não é um arquivo");
   if (static_cast<std::size_t>(info.st_size) > kLogoBytesMax) Recusar(aArquivo, "arquivo acima de 2 MB");
-  std::ifstream arquivo(aArquivo, std::ios::binary);
+  std::ifstream arquivo(caminho, std::ios::binary);
   const std::string dados((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
   if (dados.size() > kLogoBytesMax) Recusar(aArquivo, "arquivo acima de 2 MB");
   if (dados.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return Png(aArquivo, dados);

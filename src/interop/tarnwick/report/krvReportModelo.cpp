@@ -1,3 +1,4 @@
+#include "rtl/Paths.h"
 #include "interop/tarnwick/report/krvReportModelo.h"
 
 #include <sys/stat.h>
@@ -43,11 +44,12 @@ double Numero(const std::string& aTexto, double aPadrao, double aMin, double aMa
 
 // The descriptor's fields, or nothing when the file is not one of ours.
 std::optional<TModelo> Descritor(const std::string& aArquivo) {
+  const std::string caminho = rtl::NativePath(aArquivo);
   struct stat info {};
-  if (aArquivo.empty() || stat(aArquivo.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+  if (caminho.empty() || stat(caminho.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::size_t>(info.st_size) > kDescritorMax)
     return std::nullopt;
-  std::ifstream arquivo(aArquivo, std::ios::binary);
+  std::ifstream arquivo(caminho, std::ios::binary);
   bool nosso = false;
   TModelo lido;
   std::string linha;

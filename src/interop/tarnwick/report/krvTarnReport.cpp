@@ -35,9 +35,7 @@ const char* Titulo(TDocumentKind aKind) {
 
 std::string Pdf(const TReportData& aDados, const TkrvPrintSettings& aSettings) {
   const TModelo modelo = LerModelo(aSettings.Template, aDados.Kind);
-  std::string logo = aSettings.Logo;
-  if (logo.empty() && !aDados.Dados().empty()) logo = aDados.Dados().front().Get("LogotipoEmitente");
-  const TSuperficie imagem = CarregarLogo(logo);
+  const TSuperficie imagem = CarregarLogo(aSettings.Logo);
   const TPagina pagina = PaginaDoLayout(modelo.Layout);
   std::string pdf;
   TCanvas canvas(pdf, pagina.Largura, pagina.Altura);
@@ -117,8 +115,7 @@ void TkrvTarnReport::Preview(const TkrvPrintSettings& aSettings) {
 }
 
 void TkrvTarnReport::Edit(const TkrvPrintSettings& aSettings) {
-  struct stat info {};
-  if (aSettings.Template.empty() || stat(aSettings.Template.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (aSettings.Template.empty() || !rtl::FileExists(aSettings.Template))
     throw ETarnwickException("Modelo não encontrado: " + aSettings.Template);
   throw ETarnwickException("Edição de modelo não disponível nesta plataforma: " + aSettings.Template);
 }
