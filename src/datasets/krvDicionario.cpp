@@ -4,8 +4,9 @@
 // of the document element is a part (its name is the part name), the part's first child holds one node
 // per field (attributes only), its second child carries the master-detail link. Comments and processing
 // instructions count as nodes.
-#include <filesystem>
+#include <optional>
 
+#include "rtl/Paths.h"
 #include "common/krvNFeException.h"
 #include "datasets/krvXmlDataSetNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -73,8 +74,7 @@ bool IdentificadorValido(std::string_view aNome) {
 }  // namespace
 
 std::vector<TkrvXMLDataSetNFe::TDeclaracaoParte> TkrvXMLDataSetNFe::AbrirDicionario() {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fXMLDicionario, ec))
+  if (!rtl::FileStamp(fXMLDicionario).regular)
     throw EkrvDataSetFileNotFoundException::CreateFmt("Arquivo: %s não encontrado.", {fXMLDicionario},
                                                       fDiretorioLogErro);
   std::string xml;
@@ -83,11 +83,16 @@ std::vector<TkrvXMLDataSetNFe::TDeclaracaoParte> TkrvXMLDataSetNFe::AbrirDiciona
   } catch (const std::exception&) {
     xml.clear();
   }
-  TkrvTarnUtils utils;
-  if (xml.empty() || !utils.IsValidXml(xml))
+  // One parse serves the check and every reading below.
+  std::optional<TLeitor> lido;
+  try {
+    if (!xml.empty()) lido.emplace(xml);
+  } catch (const std::exception&) {
+    lido.reset();
+  }
+  if (!lido)
     throw EkrvDataSetLoadTemplateException::CreateFmt("Erro no arquivo %s .", {fXMLDicionario}, fDiretorioLogErro);
-
-  TLeitor leitor(xml);
+  TLeitor& leitor = *lido;
   std::vector<TDeclaracaoParte> partes;
   const std::string raiz = "/*";
   const int nPartes = leitor.Contar(raiz + "/" + std::string(kFilhos));

@@ -63,8 +63,8 @@ std::string TkrvNFe::GerarXMLEnvioDestinatario(const std::string& aIdNFe, const 
     destinatario.SetTemplate(LoadTemplate("envioxml_dest.xml"));
     destinatario.SetChaveNFe(aIdNFe);
     destinatario.SetDiretorioXmlDestinatario(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()));
-    destinatario.SetDiretorioLog(ExpandirDiretorio(DiretorioLog()));
     const std::string pastaLog = ExpandirDiretorio(DiretorioLog());
+    destinatario.SetDiretorioLog(pastaLog);
     destinatario.SetLogEnvio(TkrvNFeXMLLogs::LoadLog(aLogEnvLote, pastaLog, DiretorioLogErro()));
     const std::string resposta =
         rtl::UpperCase(TkrvNFeXMLLogs::LoadLog(aLogConsReciboOuChave, pastaLog, DiretorioLogErro()));

@@ -80,6 +80,8 @@ std::string AcharEsquema(const std::string& aRaizEsquemas, const std::string& aV
   const std::string raiz = rtl::IncludeTrailingPathDelimiter(rtl::ResolvePath(aRaizEsquemas));
   if (raiz.empty())
     throw EMarquellException("Pasta de esquemas não informada para a validação (DiretorioEsquemas).");
+  // The name carries the document's own version: it names a schema of the folder, nothing outside it.
+  if (!rtl::IsSafeFileName(aArquivo)) throw EMarquellException(rtl::Format("Nome de esquema inválido: %s", {aArquivo}));
   std::vector<std::string> candidatos;
   for (const TPastaLeiaute& p : kPastas)
     if (aVersao == p.Versao) candidatos.push_back(raiz + std::string(p.Pasta) + aArquivo);

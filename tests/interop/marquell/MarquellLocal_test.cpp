@@ -86,6 +86,16 @@ TEST_F(MarquellLocalTest, WhatIsNotAnNFeIsAFindingAndAMissingSchemaAFailure) {
             "Rejeição: o documento retConsStatServ não é uma NF-e (NFe, nfeProc ou enviNFe).");
   FControle.SetPropriedade(marquell::kDiretorioEsquemas, SchemasDir() + "PL_008i2/");
   EXPECT_THROW(FControle.ValidarXml(Amostra(), ""), EMarquellException);
+  // The document's version names no schema outside the folder.
+  FControle.SetPropriedade(marquell::kDiretorioEsquemas, SchemasDir() + "PL_009_V4/");
+  std::string fora = Amostra();
+  for (std::size_t i = fora.find("versao=\"4.00\""); i != std::string::npos; i = fora.find("versao=\"4.00\"", i))
+    fora.replace(i, 13, "versao=\"/../../x\"");
+  try {
+    ADD_FAILURE() << "a version naming another folder was taken: " << FControle.ValidarXml(fora, "");
+  } catch (const EMarquellException& e) {
+    EXPECT_NE(std::string(e.what()).find("Nome de esquema inválido"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(MarquellLocalTest, NoDocumentLeavesTheMachine) {
