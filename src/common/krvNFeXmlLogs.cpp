@@ -33,8 +33,9 @@ bool ContemSemCaixa(std::string_view aTexto, std::string_view aParte) {
 bool ChaveComPrefixo(std::string_view aIdNFe) { return !aIdNFe.empty() && aIdNFe.front() == 'N'; }
 constexpr const char* kChaveSoNumeros = "A Chave deve ser composta apenas por Números";
 
-// The NFe elements of a send log that carry an infNFe (the others have no key to be found by).
-const std::string kXPathNFeComId = "//*[local-name()=\"NFe\"][.//kvo:infNFe]";
+// The NFe elements of a send log that carry an infNFe (the others have no key to be found by), reached
+// from the infNFe upwards: the name test is cheap, and local-name() is asked only of their ancestors.
+const std::string kXPathNFeComId = "//kvo:infNFe/ancestor::*[local-name()=\"NFe\"]";
 
 // A tag or attribute name goes into an XPath: only a plain XML name (a letter or "_" first) may.
 bool NomeXml(std::string_view aNome) {

@@ -4,6 +4,7 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -160,7 +161,39 @@ XmlDocPtr ParseXmlOrThrow(std::string_view text, std::size_t maxSize) {
   return doc;
 }
 
+namespace {
+
+// Whether every namespace the element and its descendants use is declared inside it. A node's namespace
+// points at the declaration in scope, so it suffices that the pointer is one of the subtree's own.
+bool DeclaresItsNamespaces(const xmlNode* element) {
+  std::vector<const xmlNs*> declared;
+  std::vector<const xmlNs*> used;
+  for (const xmlNode* n = element; n;) {
+    if (n->type == XML_ELEMENT_NODE) {
+      for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) declared.push_back(ns);
+      if (n->ns) used.push_back(n->ns);
+      for (const xmlAttr* a = n->properties; a; a = a->next)
+        if (a->ns) used.push_back(a->ns);
+      if (n->children) {
+        n = n->children;
+        continue;
+      }
+    }
+    // Next in document order without leaving the element.
+    while (n != element && !n->next) n = n->parent;
+    n = n == element ? nullptr : n->next;
+  }
+  std::sort(declared.begin(), declared.end());
+  return std::all_of(used.begin(), used.end(),
+                     [&](const xmlNs* ns) { return std::binary_search(declared.begin(), declared.end(), ns); });
+}
+
+}  // namespace
+
 std::string OuterXml(const xmlNode* node) {
+  // An element that declares what it uses (an NF-e with its own xmlns) is written as it stands; the
+  // copy below would write the same text.
+  if (node->type == XML_ELEMENT_NODE && DeclaresItsNamespaces(node)) return SaveNode(node);
   XmlDocPtr tmp(xmlNewDoc(BAD_CAST "1.0"));
   if (!tmp) throw std::bad_alloc();
   // xmlDocCopyNode declares on the copy every namespace it uses that was declared out of its scope.
