@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeLeituraEnvio.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
 #include "rtl/Format.h"
@@ -81,13 +83,16 @@ struct TkrvNFeXmlDestinatario::TChamada {
     return Protocolos;
   }
 
-  void LerEnvio(const std::string& aLog, const std::string& aLogDir, std::string_view aPathLog) {
+  void LerEnvio(const std::string& aLog, const std::string& aLogDir, std::string_view aPathLog,
+                TkrvLeituraEnvio* aLeitura) {
     if (EnvioLido) return;
     EnvioLido = true;
     try {
+      std::optional<std::vector<TkrvNFeAssinada>> notas;
+      if (aLeitura) notas = aLeitura->Tomar(TkrvNFeXMLLogs::ArquivoDoLog(aLog, aLogDir));
+      if (!notas) notas = TkrvNFeXMLLogs::NFeAssinadasLogEnvio(aLog, aLogDir, aPathLog);
       // The first NF-e of a key wins, as in a search of the log.
-      for (TkrvNFeAssinada& nota : TkrvNFeXMLLogs::NFeAssinadasLogEnvio(aLog, aLogDir, aPathLog))
-        Notas.emplace(std::move(nota.Chave), std::move(nota.Xml));
+      for (TkrvNFeAssinada& nota : *notas) Notas.emplace(std::move(nota.Chave), std::move(nota.Xml));
     } catch (...) {
       FalhaEnvio = std::current_exception();
     }
@@ -291,7 +296,7 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
 
 // The signed NF-e of ChaveNFe in LogEnvio; empty when the log has none.
 std::string TkrvNFeXmlDestinatario::NFeAssinada() {
-  fLogs->LerEnvio(fLogEnvio, fDiretorioLog, fPathLog);
+  fLogs->LerEnvio(fLogEnvio, fDiretorioLog, fPathLog, fLeituraEnvio);
   if (fLogs->FalhaEnvio) std::rethrow_exception(fLogs->FalhaEnvio);
   const auto nota = fLogs->Notas.find(fChaveNFe);
   return nota == fLogs->Notas.end() ? std::string() : nota->second;

@@ -36,6 +36,7 @@
 namespace krv {
 
 class TkrvNFeXMLLogs;
+class TkrvLeituraEnvio;
 
 class TkrvNFeXmlDestinatario {
 public:
@@ -55,6 +56,9 @@ public:
   void SetChaveNFe(std::string aValue) { fChaveNFe = std::move(aValue); }
   // Fired with the file name after each distribution file is saved.
   void SetOnXmlDestinatario(TOnXmlDestinatarioEvent aValue) { fOnXmlDestinatario = std::move(aValue); }
+  // Send logs read ahead (not owned; may be null): a log read ahead is taken from there instead of being
+  // read again.
+  void SetLeituraEnvio(TkrvLeituraEnvio* aValue) { fLeituraEnvio = aValue; }
   // The nfeProc skeleton ("envioxml_dest.xml"): "%s" for the NFe, then "%s" for the infProt.
   const std::string& Template() const { return fTemplate; }
   void SetTemplate(std::string aValue) { fTemplate = std::move(aValue); }
@@ -98,6 +102,7 @@ private:
   std::string fTemplate;
   TOnXmlDestinatarioEvent fOnXmlDestinatario;
   bool FSalvarLogsEmDisco = true;
+  TkrvLeituraEnvio* fLeituraEnvio = nullptr;
   std::string fPathLog;  // error-log folder of the call under way
   // The call under way: its send and receipt logs, each read and parsed once for all its keys, and the
   // files it wrote.

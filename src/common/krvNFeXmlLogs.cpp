@@ -126,22 +126,30 @@ std::string TkrvNFeXMLLogs::LoadLog(const std::string& aLog, const std::string& 
 }
 
 std::string TkrvNFeXMLLogs::LoadLog(const std::string& aLog, const std::string& aLogDir, std::string_view aPathLog) {
-  TkrvTarnUtils utils;
+  const std::string arquivo = ArquivoDoLog(aLog, aLogDir);
+  if (!arquivo.empty()) return LerArquivoDeLog(arquivo);
+  if (rtl::ClassifyPath(aLog) != rtl::TPathKind::pkRelative)
+    throw EkrvNFeLogNotFoundException::CreateFmt("Arquivo de Log %s não existe.", {aLog}, aPathLog);
+  return TkrvTarnUtils().RemoveBOM(aLog);
+}
+
+std::string TkrvNFeXMLLogs::ArquivoDoLog(const std::string& aLog, const std::string& aLogDir) {
   if (rtl::ClassifyPath(aLog) != rtl::TPathKind::pkRelative) {
     const std::string arquivo = rtl::ResolveCaseInsensitive(rtl::FixSeparators(aLog));
-    if (!rtl::FileExists(arquivo))
-      throw EkrvNFeLogNotFoundException::CreateFmt("Arquivo de Log %s não existe.", {aLog}, aPathLog);
-    return utils.RemoveBOM(utils.LoadFromFile(arquivo));
+    return rtl::FileExists(arquivo) ? arquivo : std::string();
   }
   // A plain name is only ever looked up in the log folder, by its file-name part.
   const std::string nome = rtl::ExtractFileName(rtl::FixSeparators(aLog));
-  if (!nome.empty() && rtl::IsSafeFileName(nome)) {
-    std::string pasta = utils.ExpandPath(aLogDir);
-    if (pasta.empty()) pasta = rtl::ModuleDir();
-    const std::string arquivo = rtl::ResolveCaseInsensitive(rtl::JoinPath(pasta, nome));
-    if (rtl::FileExists(arquivo)) return utils.RemoveBOM(utils.LoadFromFile(arquivo));
-  }
-  return utils.RemoveBOM(aLog);
+  if (nome.empty() || !rtl::IsSafeFileName(nome)) return {};
+  std::string pasta = TkrvTarnUtils().ExpandPath(aLogDir);
+  if (pasta.empty()) pasta = rtl::ModuleDir();
+  const std::string arquivo = rtl::ResolveCaseInsensitive(rtl::JoinPath(pasta, nome));
+  return rtl::FileExists(arquivo) ? arquivo : std::string();
+}
+
+std::string TkrvNFeXMLLogs::LerArquivoDeLog(const std::string& aArquivo) {
+  TkrvTarnUtils utils;
+  return utils.RemoveBOM(utils.LoadFromFile(aArquivo));
 }
 
 std::vector<TkrvNFeAssinada> TkrvNFeXMLLogs::NFeAssinadasLogEnvio(const std::string& aLogEnvLote,
@@ -149,29 +157,33 @@ std::vector<TkrvNFeAssinada> TkrvNFeXMLLogs::NFeAssinadasLogEnvio(const std::str
                                                                   std::string_view aPathLog) {
   const std::string log = LoadLog(aLogEnvLote, aLogDir, aPathLog);
   if (rtl::Trim(log).empty()) throw EkrvNFeCheckParams("Arquivo de Log Vazio", aPathLog);
+  try {
+    return NFeAssinadasDoTexto(log);
+  } catch (const std::exception&) {
+    throw EkrvNFeCheckParams("Arquivo Log não contém Chave de NFe ou é inválido.", aPathLog);
+  }
+}
+
+std::vector<TkrvNFeAssinada> TkrvNFeXMLLogs::NFeAssinadasDoTexto(const std::string& aLog) {
   // The log is parsed once; each NF-e's Id is read from that tree, not from a re-parse of the NF-e.
   TkrvTarnUtils utils;
   std::vector<TkrvNFeAssinada> notas;
-  try {
-    utils.PreAddXPathCache(log);
-    rtl::TStringList elementos;
-    utils.XPathSelectNodes(log, kXPathNFeComId, elementos, kKvo, false);
-    // One query gives the Id of every NF-e that has an infNFe (an NF-e without one has no key). Only
-    // when NF-e are nested can two share an infNFe; then each is asked for its own, one by one.
-    rtl::TStringList ids;
-    utils.XPathSelectNodes(log, kXPathNFeComId + "/descendant::kvo:infNFe[1]/@Id", ids, kKvo, true);
-    if (ids.Count() == elementos.Count()) {
-      for (int i = 0; i < elementos.Count(); ++i) notas.push_back({rtl::Utf8Copy(ids[i], 4, 48), elementos[i]});
-    } else {
-      for (int i = 0; i < elementos.Count(); ++i) {
-        std::string id;
-        utils.XPathSelectSingleNode(log, rtl::Format("(%s)[%d]/descendant::kvo:infNFe[1]/@Id", {kXPathNFeComId, i + 1}),
-                                    id, kKvo, true);
-        notas.push_back({rtl::Utf8Copy(id, 4, 48), elementos[i]});
-      }
+  utils.PreAddXPathCache(aLog);
+  rtl::TStringList elementos;
+  utils.XPathSelectNodes(aLog, kXPathNFeComId, elementos, kKvo, false);
+  // One query gives the Id of every NF-e that has an infNFe (an NF-e without one has no key). Only
+  // when NF-e are nested can two share an infNFe; then each is asked for its own, one by one.
+  rtl::TStringList ids;
+  utils.XPathSelectNodes(aLog, kXPathNFeComId + "/descendant::kvo:infNFe[1]/@Id", ids, kKvo, true);
+  if (ids.Count() == elementos.Count()) {
+    for (int i = 0; i < elementos.Count(); ++i) notas.push_back({rtl::Utf8Copy(ids[i], 4, 48), elementos[i]});
+  } else {
+    for (int i = 0; i < elementos.Count(); ++i) {
+      std::string id;
+      utils.XPathSelectSingleNode(aLog, rtl::Format("(%s)[%d]/descendant::kvo:infNFe[1]/@Id", {kXPathNFeComId, i + 1}),
+                                  id, kKvo, true);
+      notas.push_back({rtl::Utf8Copy(id, 4, 48), elementos[i]});
     }
-  } catch (const std::exception&) {
-    throw EkrvNFeCheckParams("Arquivo Log não contém Chave de NFe ou é inválido.", aPathLog);
   }
   return notas;
 }

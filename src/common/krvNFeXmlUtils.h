@@ -64,10 +64,17 @@ public:
   // whose error-log line goes to aPathLog (to the program folder when it is empty or not given).
   static std::string LoadLog(const std::string& aLog, const std::string& aLogDir);
   static std::string LoadLog(const std::string& aLog, const std::string& aLogDir, std::string_view aPathLog);
+  // The file LoadLog reads for aLog (resolved as it finds it); empty when there is none, that is when aLog
+  // is the text itself or names a file that does not exist.
+  static std::string ArquivoDoLog(const std::string& aLog, const std::string& aLogDir);
+  // The text of a log file as LoadLog gives it. Failures of the file layer pass unchanged.
+  static std::string LerArquivoDeLog(const std::string& aArquivo);
   // Every signed NFe element of a batch send log with its key, in document order, from one parse of the
   // log. The failures of AchaNFeAssinadaLogEnvio for an empty log and a log that cannot be queried.
   static std::vector<TkrvNFeAssinada> NFeAssinadasLogEnvio(const std::string& aLogEnvLote, const std::string& aLogDir,
                                                           std::string_view aPathLog);
+  // The same of a log's text; failures of the XML layer pass unchanged, and it raises none of its own.
+  static std::vector<TkrvNFeAssinada> NFeAssinadasDoTexto(const std::string& aLog);
   // Every infProt of a protNFe of a receipt log, in document order, from one parse of the log. Failures
   // of the XML layer pass unchanged.
   static std::vector<TkrvProtocoloRecibo> ProtocolosLogRecibo(const std::string& aLogConsRecibo,

@@ -3,6 +3,7 @@
 #include "engine/krvNFe.h"
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeLeituraEnvio.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/IniFile.h"
@@ -63,7 +64,7 @@ TkrvCustomNFe::~TkrvCustomNFe() {
   FUtils.reset();
 }
 
-TkrvNFe::TkrvNFe() {
+TkrvNFe::TkrvNFe() : FLeituraEnvio(std::make_unique<TkrvLeituraEnvio>()) {
   fMaxSizeLoteEnvio = 500;
   fAnexarDanfe = true;
   FAtualizarArquivoServidores = true;
@@ -71,6 +72,7 @@ TkrvNFe::TkrvNFe() {
 }
 
 TkrvNFe::~TkrvNFe() {
+  FLeituraEnvio.reset();
   FXmlUtil.reset();
   FConversor.reset();
 }

@@ -41,6 +41,7 @@ class TkrvMarquellX;    // validator adapter, handed in by the automation object
 class TkrvNFeEventos;   // events component
 class TkrvNFeXmlUtils;  // NF-e XML utilities
 class TkrvNFeXmlDestinatario;
+class TkrvLeituraEnvio;
 struct TOperacaoServico;  // an operation on a service of the authority, and its call (krvNFeOperacao.h)
 struct TChamadaServico;
 struct TTrocaServico;
@@ -948,6 +949,8 @@ protected:
 
   std::unique_ptr<TkrvNFeConverter> FConversor;
   TObjetoProprio<TkrvNFeXmlUtils> FXmlUtil{nullptr, nullptr};
+  // The batches' send logs read while they are in flight, for the distribution files of their receipts.
+  std::unique_ptr<TkrvLeituraEnvio> FLeituraEnvio;
   TOnXmlDestinatarioEvent fOnXmlDestinatario;
   TOnXmlCanDestinatarioEvent fOnXmlCanDestinatario;
   TOnDownloadNFeEvent FOnDownloadNFe;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeLeituraEnvio.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatario.h"
 #include "rtl/Format.h"
@@ -146,6 +147,7 @@ void TkrvNFe::PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario) {
   aDestinatario.SetTemplate(LoadTemplate("envioxml_dest.xml"));
   aDestinatario.SetDiretorioXmlDestinatario(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()));
   aDestinatario.SetDiretorioLog(DiretorioLog());
+  aDestinatario.SetLeituraEnvio(FLeituraEnvio.get());
 }
 
 void TkrvNFe::NotificarXmlDestinatario(const std::string& aFileName) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeLeituraEnvio.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatario.h"
 #include "common/krvNFeXmlUtils.h"
@@ -103,6 +104,8 @@ std::string TkrvNFe::NomeLogEnvio(const std::string& aTipo, const std::string& a
 
 void TkrvNFe::GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio) {
   if (!SalvarLogsEmDisco()) return;
+  // Read again while the batch is in flight: its receipt's distribution files take the NF-e from there.
+  FLeituraEnvio->Iniciar(TkrvNFeXMLLogs::ArquivoDoLog(aLogEnvio, DiretorioLog()));
   // The keys of the message as it was logged; one that is not a key names no file (nor could it be
   // authorised).
   const std::string_view mensagem = aMensagem;

@@ -2,9 +2,13 @@
 // NF-e of a batch by text and by XPath, and the send, receipt and query logs of a small log folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeLeituraEnvio.h"
 #include "common/krvNFeXmlUtils.h"
 #include "rtl/Paths.h"
 #include "rtl/StringList.h"
@@ -352,6 +356,53 @@ TEST_F(NFeXMLLogs, KeysOfReceiptAndSendLogs) {
       EXPECT_STREQ(e.what(), "Lista não foi instanciada.");
     }
   }
+}
+
+// A send log read ahead serves the file it was read from while that file stands unchanged, whatever name
+// reaches it, once; anything else is read again. A log that cannot be read ahead leaves no trace.
+TEST_F(NFeXMLLogs, SendLogReadAheadServesOnlyTheUnchangedFile) {
+  using Notas = std::vector<TkrvNFeAssinada>;
+  auto iguais = [](const Notas& a, const Notas& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+             return x.Chave == y.Chave && x.Xml == y.Xml;
+           });
+  };
+  const std::string arquivo = TkrvNFeXMLLogs::ArquivoDoLog("1-ENV-LOT.XML", logDir);
+  ASSERT_EQ(arquivo, logDir + "1-env-lot.xml");
+  const Notas doLog = TkrvNFeXMLLogs::NFeAssinadasLogEnvio("1-env-lot.xml", logDir, dir.Path());
+
+  TkrvLeituraEnvio leitura;
+  leitura.Iniciar(arquivo);
+  const std::optional<Notas> lidas = leitura.Tomar(dir / "Log/../Log/1-env-lot.xml");
+  ASSERT_TRUE(lidas);
+  EXPECT_TRUE(iguais(*lidas, doLog));
+  EXPECT_FALSE(leitura.Tomar(arquivo)) << "taken once";
+
+  // Replaced after it was read: the new text is read from the file.
+  leitura.Iniciar(arquivo);
+  rtl::WriteTextFile(arquivo, EnviNFe({NFe(kK3)}));
+  EXPECT_FALSE(leitura.Tomar(arquivo));
+  EXPECT_EQ(TkrvNFeXMLLogs::NFeAssinadasLogEnvio("1-env-lot.xml", logDir, dir.Path())[0].Chave, kK3);
+
+  // Another file, a missing one and one that is not XML.
+  leitura.Iniciar(arquivo);
+  EXPECT_FALSE(leitura.Tomar(logDir + "351000000000001-pro-rec.xml"));
+  leitura.Iniciar(logDir + "faltando-env-lot.xml");
+  EXPECT_FALSE(leitura.Tomar(logDir + "faltando-env-lot.xml"));
+  rtl::WriteTextFile(logDir + "2-env-lot.xml", "<enviNFe><NFe>");
+  leitura.Iniciar(logDir + "2-env-lot.xml");
+  EXPECT_FALSE(leitura.Tomar(logDir + "2-env-lot.xml"));
+  EXPECT_FALSE(rtl::FileExists(dir / "nfe_exception.log")) << "a read-ahead raises nothing";
+
+  // Batches in flight beyond the limit: the oldest read-ahead goes.
+  std::vector<std::string> lotes;
+  for (std::size_t i = 0; i <= TkrvLeituraEnvio::kMaximo; ++i) {
+    lotes.push_back(logDir + "lote" + std::to_string(i) + "-env-lot.xml");
+    rtl::WriteTextFile(lotes.back(), EnviNFe({NFe(kK1)}));
+    leitura.Iniciar(lotes.back());
+  }
+  EXPECT_FALSE(leitura.Tomar(lotes.front()));
+  EXPECT_TRUE(leitura.Tomar(lotes.back()));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// The signed NF-e of a send log read ahead on a worker thread.
+#include "common/krvNFeLeituraEnvio.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "rtl/Strings.h"
+
+namespace krv {
+
+void TkrvLeituraEnvio::Iniciar(const std::string& aArquivo) {
+  const rtl::TFileStamp selo = rtl::FileStamp(aArquivo);
+  if (!selo.regular) return;
+  std::erase_if(FLeituras, [&](const TLeitura& l) { return l.Selo == selo; });
+  if (FLeituras.size() >= kMaximo) FLeituras.erase(FLeituras.begin());
+  try {
+    FLeituras.push_back({selo, std::async(std::launch::async, [aArquivo, selo]() -> std::optional<TNotas> {
+                           try {
+                             const std::string log = TkrvNFeXMLLogs::LerArquivoDeLog(aArquivo);
+                             // Read while it was being replaced: the later read takes the file as it is.
+                             if (rtl::FileStamp(aArquivo) != selo || rtl::Trim(log).empty()) return std::nullopt;
+                             return TkrvNFeXMLLogs::NFeAssinadasDoTexto(log);
+                           } catch (...) {
+                             return std::nullopt;
+                           }
+                         })});
+  } catch (const std::exception&) {
+    // No thread to be had: the log is read when its files are built.
+  }
+}
+
+std::optional<TkrvLeituraEnvio::TNotas> TkrvLeituraEnvio::Tomar(const std::string& aArquivo) {
+  if (aArquivo.empty()) return std::nullopt;
+  // Found by the file itself, whatever name reaches it.
+  const rtl::TFileStamp selo = rtl::FileStamp(aArquivo);
+  const auto it =
+      std::find_if(FLeituras.begin(), FLeituras.end(), [&](const TLeitura& l) { return selo.regular && l.Selo == selo; });
+  if (it == FLeituras.end()) return std::nullopt;
+  std::future<std::optional<TNotas>> notas = std::move(it->Notas);
+  FLeituras.erase(it);
+  return notas.get();
+}
+
+}  // namespace krv
