@@ -90,15 +90,33 @@ bool TkrvNFeXmlUtils::NFeIsCancelado(std::string_view aChaveNFe, std::string_vie
   return false;
 }
 
+namespace {
+
+// The NF-e whose infNFe start tag is at aInicio: up to the end of the next aFimTag; empty without one.
+std::string NotaEm(std::string_view aLote, std::size_t aInicio, std::string_view aFimTag) {
+  const std::size_t fim = aLote.find(aFimTag, aInicio);
+  if (fim == std::string_view::npos) return {};
+  return std::string(aLote.substr(aInicio, fim + aFimTag.size() - aInicio));
+}
+
+std::string_view FimNota(bool bolAprovada) { return bolAprovada ? "</protNFe>" : "</infNFe>"; }
+
+}  // namespace
+
 std::string TkrvNFeXmlUtils::GetNota(int Index, std::string_view aLote, bool bolAprovada) {
   if (Index < 0) return {};
   std::size_t pos = AcharInicioTag(aLote, "infNFe", 0);
   for (int i = 0; i < Index && pos != std::string_view::npos; ++i) pos = AcharInicioTag(aLote, "infNFe", pos + 1);
   if (pos == std::string_view::npos) return {};
-  const std::string_view fimTag = bolAprovada ? "</protNFe>" : "</infNFe>";
-  const std::size_t fim = aLote.find(fimTag, pos);
-  if (fim == std::string_view::npos) return {};
-  return std::string(aLote.substr(pos, fim + fimTag.size() - pos));
+  return NotaEm(aLote, pos, FimNota(bolAprovada));
+}
+
+std::vector<std::string> TkrvNFeXmlUtils::GetNotas(std::string_view aLote, bool bolAprovada) {
+  std::vector<std::string> notas;
+  for (std::size_t pos = AcharInicioTag(aLote, "infNFe", 0); pos != std::string_view::npos;
+       pos = AcharInicioTag(aLote, "infNFe", pos + 1))
+    notas.push_back(NotaEm(aLote, pos, FimNota(bolAprovada)));
+  return notas;
 }
 
 std::string TkrvNFeXmlUtils::getNotaXPath(int Index, const std::string& aLote, bool bolAprovada) {

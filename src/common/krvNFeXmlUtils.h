@@ -31,6 +31,9 @@ public:
   // The Index-th (from 0) NF-e of a batch by text search: from its "<infNFe" start tag to the end of the
   // next "</protNFe>" (bolAprovada) or "</infNFe>". Empty when there are fewer or the end is missing.
   static std::string GetNota(int Index, std::string_view aLote, bool bolAprovada);
+  // Every NF-e of a batch as GetNota gives them, in order, from one pass over the text (an entry is
+  // empty where GetNota's would be).
+  static std::vector<std::string> GetNotas(std::string_view aLote, bool bolAprovada);
   // The XML of the Index-th (from 0) nfeProc (bolAprovada) or infNFe element, in any namespace; empty
   // when there are fewer.
   static std::string getNotaXPath(int Index, const std::string& aLote, bool bolAprovada);

@@ -105,8 +105,7 @@ std::string TkrvNFe::AssinarNota(const std::string& aXML) {
     TkrvTarnUtils& utils = ObterUtils();
     const std::string texto = EscaparTexto(utils.DynamicRemoveAccents(aXML, CaracteresRemoverAcentos()));
     std::vector<std::pair<std::string, std::string>> notas;  // NF-e and its infNFe Id
-    for (int i = 0; i < total; ++i) {
-      std::string nota = TkrvNFeXmlUtils::GetNota(i, texto, false);
+    for (std::string& nota : TkrvNFeXmlUtils::GetNotas(texto, false)) {
       // An NF-e without its end tag is not silently left out of the result.
       if (nota.empty()) throw EkrvSignatureException(kVazio, DiretorioLogErro());
       // Read from the start tag: the signer's parse is the only one the NF-e goes through.

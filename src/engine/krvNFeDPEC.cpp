@@ -141,9 +141,7 @@ void TkrvNFeDPEC::GravarConfiguracao() {
 std::string TkrvNFeDPEC::MontarDPEC(const std::string& aLoteNormal) {
   std::string resumos;
   std::string ie;
-  const int total = TkrvNFeXmlUtils::GetNumNotas(aLoteNormal);
-  for (int i = 0; i < total; ++i) {
-    const std::string nota = TkrvNFeXmlUtils::GetNota(i, aLoteNormal, false);
+  for (const std::string& nota : TkrvNFeXmlUtils::GetNotas(aLoteNormal, false)) {
     const std::string dest = ObterValorTag("dest", nota);
     const std::string cnpj = Valor("CNPJ", dest);
     const std::string documento =

@@ -143,6 +143,12 @@ TEST(NFeXmlUtils, NotesOfABatchByTextSkipTheSupplementaryGroup) {
   EXPECT_TRUE(segunda.ends_with("</infNFe>"));
   EXPECT_EQ(TkrvNFeXmlUtils::GetNota(2, lote, false), "");
   EXPECT_EQ(TkrvNFeXmlUtils::GetNota(0, lote, true), "") << "no protNFe in the batch";
+  // All of them in one pass, as one by one; an NF-e without its end tag is an empty entry.
+  EXPECT_EQ(TkrvNFeXmlUtils::GetNotas(lote, false),
+            (std::vector<std::string>{TkrvNFeXmlUtils::GetNota(0, lote, false), segunda}));
+  const std::string cortado = lote.substr(0, lote.rfind("</infNFe>"));
+  EXPECT_EQ(TkrvNFeXmlUtils::GetNotas(cortado, false),
+            (std::vector<std::string>{TkrvNFeXmlUtils::GetNota(0, lote, false), ""}));
 
   const std::string proc = Amostra("nfe_layout4_com_prot.xml");
   const std::string aprovada = TkrvNFeXmlUtils::GetNota(0, proc, true);
