@@ -159,7 +159,7 @@ std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario() {
 // The files written made durable at once, then the link files that served removed.
 void TkrvNFeXmlDestinatario::Concluir() {
   if (!fLogs->Pastas.empty()) rtl::MakeDurable(fLogs->Pastas);
-  for (const std::string& vinculo : fLogs->Vinculos) rtl::DeleteFile(vinculo);
+  rtl::DeleteFiles(fLogs->Vinculos);
 }
 
 // The files that were built still count; the failure of the call is what the caller gets.

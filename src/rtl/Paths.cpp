@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <system_error>
+#include <thread>
 
 #include "rtl/Exception.h"
 #include "rtl/FileDescriptor.h"
@@ -202,6 +205,23 @@ bool ForceDirectories(const std::string& path, unsigned mode) {
 }
 
 bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
+
+void DeleteFiles(const std::vector<std::string>& paths) {
+  constexpr std::size_t kPorLinha = 8;  // files per thread at least
+  constexpr std::size_t kLinhas = 4;
+  std::atomic<std::size_t> proximo{0};
+  auto apagar = [&] {
+    for (std::size_t i = proximo++; i < paths.size(); i = proximo++) DeleteFile(paths[i]);
+  };
+  std::vector<std::thread> outras;
+  try {
+    for (std::size_t k = 1; k < std::min(kLinhas, paths.size() / kPorLinha); ++k) outras.emplace_back(apagar);
+  } catch (const std::system_error&) {
+    // fewer threads: the ones there take the rest
+  }
+  apagar();
+  for (std::thread& t : outras) t.join();
+}
 
 bool RenameFile(const std::string& aFrom, const std::string& aTo) {
   const std::string from = NativePath(aFrom), to = NativePath(aTo);

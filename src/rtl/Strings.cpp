@@ -1,6 +1,9 @@
 #include "rtl/Strings.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "rtl/Exception.h"
@@ -13,6 +16,14 @@ char FoldUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - '
 char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Eight bytes of s from i, for the scans that go a word at a time.
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+std::uint64_t Word(std::string_view s, std::size_t i) {
+  std::uint64_t w;
+  std::memcpy(&w, s.data() + i, sizeof w);
+  return w;
+}
 
 // Windows-1252 0x80..0x9F; the five undefined bytes map to the C1 control of the same value, as Windows does.
 constexpr char32_t kCp1252High[32] = {
@@ -106,6 +117,9 @@ std::string TrimRight(std::string_view s) {
 
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    // Runs of ASCII, the bulk of any XML, eight bytes at a time.
+    while (i + 8 <= s.size() && (Word(s, i) & kHighBits) == 0) i += 8;
+    if (i == s.size()) break;
     const std::size_t len = Utf8SeqLen(s, i);
     if (len == 0) return false;
     i += len;
@@ -114,9 +128,14 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::size_t Utf8Length(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if (!IsContinuation(c)) ++n;
+  std::size_t n = 0, i = 0;
+  // A continuation byte is 10xxxxxx: eight bytes at a time, counting those with bit 7 set and bit 6 clear.
+  for (; i + 8 <= s.size(); i += 8) {
+    const std::uint64_t w = Word(s, i);
+    n += 8 - static_cast<std::size_t>(std::popcount(w & ~(w << 1) & kHighBits));
+  }
+  for (; i < s.size(); ++i)
+    if (!IsContinuation(static_cast<unsigned char>(s[i]))) ++n;
   return n;
 }
 

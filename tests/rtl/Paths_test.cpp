@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "rtl/Exception.h"
 #include "rtl/TextFile.h"
@@ -51,6 +53,23 @@ TEST_F(PathsTest, ResolvesSettingsAsTheSystemReadsThem) {
   }
   EXPECT_EQ(ResolvePath("/") , "/");
   EXPECT_EQ(ResolvePath(M + "Templates"), M + "Templates/");  // an existing absolute folder gets its "/"
+}
+
+// However many, every file named goes, on one thread or several; a name already gone is no error.
+TEST_F(PathsTest, DeleteFilesRemovesEveryOne) {
+  for (const std::size_t n : {0u, 3u, 41u}) {
+    const std::string pasta = dir / ("lote" + std::to_string(n) + "/");
+    ForceDirectories(pasta);
+    std::vector<std::string> nomes;
+    for (std::size_t i = 0; i < n; ++i) {
+      nomes.push_back(pasta + std::to_string(i));
+      WriteTextFile(nomes.back(), "env-lot=1-env-lot.xml\r\n");
+    }
+    nomes.push_back(pasta + "ja-apagado");
+    WriteTextFile(pasta + "fica", "x");
+    DeleteFiles(nomes);
+    EXPECT_EQ(ListFiles(pasta), std::vector<std::string>{"fica"}) << n;
+  }
 }
 
 TEST_F(PathsTest, ModuleDirOverrides) {

@@ -34,6 +34,21 @@ TEST(Strings, Utf8Validity) {
   EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80")); // past U+10FFFF
 }
 
+// Long texts are scanned a word at a time: a character or a fault at every offset of a word is still seen.
+TEST(Strings, Utf8ScansOfLongTextsSeeEveryOffset) {
+  for (std::size_t antes = 0; antes < 20; ++antes) {
+    const std::string ascii(antes, 'x');
+    for (const std::string& c : {std::string("ç"), std::string("€"), std::string("😀")}) {
+      const std::string texto = ascii + c + std::string(17, 'y');
+      EXPECT_EQ(Utf8Length(texto), antes + 1 + 17) << antes << c;
+      EXPECT_TRUE(IsValidUtf8(texto)) << antes << c;
+    }
+    for (const std::string& falha : {std::string("\xE7"), std::string("\xC3"), std::string("\x80")})
+      EXPECT_FALSE(IsValidUtf8(ascii + falha + std::string(17, 'y'))) << antes;
+    EXPECT_FALSE(IsValidUtf8(ascii + "\xE2\x82")) << "cut at the end after " << antes;
+  }
+}
+
 TEST(Strings, Utf8CharactersOneByOne) {
   struct TCase {
     const char* Text;
