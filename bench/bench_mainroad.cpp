@@ -1,15 +1,16 @@
 // The main road end to end on loopback: a batch of 50 NF-e of realistic size (seven items, about 7 KB
-// each; the batch stays under the default 500 KB limit) signed, checked against the official enviNFe
-// schema, sent to the authority simulator, its receipt queried until processed and the 50 distribution
-// files built. Reports NF-e per second end to end and the share of that time spent signing and
+// each; the batch stays under the default 500 KB limit) signed, sent with the send checking its message
+// against the official enviNFe schema (ValidarEsquemaAntesEnvio), its receipt queried until processed and
+// the 50 distribution files built. Reports NF-e per second end to end and the share of that time spent signing and
 // validating the schema; the rest is mostly the simulator's own checks (one xmlsec1 run per NF-e, xmllint
 // on each message and reply) and the transport.
 //
 // The client side of a batch is what this process spends outside its posts to the authority: its wall time
 // (client_wall_ms: the batch's wall time less the time inside PostSOAP, so logs, links, syncs and the
 // distribution files count) and its CPU time (client_cpu_ms), per batch, beside the signing and schema
-// validation of the same batch (sign_validate_ms) and their ratio (client_x); send_client_ms and
-// receipt_client_ms split the client wall after the validation between the send and the receipt queries.
+// validation of the same batch (sign_validate_ms: AssinarNota and the schema check inside EnviarNF) and
+// their ratio (client_x); send_client_ms and receipt_client_ms split the rest of the client wall between the
+// send and the receipt queries.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -62,6 +63,13 @@ private:
 class TNFeCronometrada : public TkrvNFe {
 public:
   double SegundosPostando = 0;
+  double SegundosValidandoLote = 0;  // the batch message against the enviNFe schema, inside EnviarNF
+
+  void ValidarEsquemaXml(const std::string& aXml, const std::string& aComando) override {
+    const Relogio::time_point inicio = Relogio::now();
+    TkrvNFe::ValidarEsquemaXml(aXml, aComando);
+    if (aComando == "ENVIO") SegundosValidandoLote += Segundos(inicio, Relogio::now());
+  }
 
 protected:
   std::unique_ptr<TkrvTarnX> CriarTarn() override { return std::make_unique<TTarnCronometrado>(SegundosPostando); }
@@ -82,6 +90,7 @@ void BM_MainRoad(benchmark::State& state) {
   nfe.SetCaminhoCertificado(pki.ClientP12);
   nfe.SetSenhaCertificado(pki.Password);
   nfe.SetArquivoCadeiaCertificados(pki.CaCert);
+  nfe.SetValidarEsquemaAntesEnvio(true);  // the send checks its own message, as a careful host has it do
   nfe.StatusDoServico();  // connection, certificate and schemas ready, as in a running host
 
   int numero = 0, lote = 0;
@@ -94,20 +103,16 @@ void BM_MainRoad(benchmark::State& state) {
     const std::string numLote = std::to_string(++lote);
     state.ResumeTiming();
 
-    Relogio::time_point inicio, assinado, antesEsquema, validado, enviado, fim;
+    Relogio::time_point inicio, assinado, enviado, fim;
     double postandoEnvio = 0;
     std::string resposta;
-    const double postandoAntes = nfe.SegundosPostando;
+    const double postandoAntes = nfe.SegundosPostando, validandoAntes = nfe.SegundosValidandoLote;
     double cpuInicio = 0;
     try {
       cpuInicio = SegundosCpu();
       inicio = Relogio::now();
       const std::string assinadas = nfe.AssinarNota(notas);
       assinado = Relogio::now();
-      const std::string mensagem = nfe.ValidarLoteParaEnvio(numLote, assinadas);
-      antesEsquema = Relogio::now();
-      nfe.ValidarEsquemaXml(mensagem, "ENVIO");
-      validado = Relogio::now();
       const std::string recibo = ObterNumeroRecibo(nfe.EnviarNF(numLote, assinadas, false));
       enviado = Relogio::now();
       postandoEnvio = nfe.SegundosPostando;
@@ -125,11 +130,16 @@ void BM_MainRoad(benchmark::State& state) {
       state.SkipWithError("the batch was not authorised whole");
       break;
     }
+    const double validacao = nfe.SegundosValidandoLote - validandoAntes;
+    if (validacao <= 0) {
+      state.SkipWithError("the send did not check its message");
+      break;
+    }
     assinatura += Segundos(inicio, assinado);
-    esquema += Segundos(antesEsquema, validado);
+    esquema += validacao;
     total += Segundos(inicio, fim);
     postando += nfe.SegundosPostando - postandoAntes;
-    envio += Segundos(validado, enviado) - (postandoEnvio - postandoAntes);
+    envio += Segundos(assinado, enviado) - validacao - (postandoEnvio - postandoAntes);
     recibo += Segundos(enviado, fim) - (nfe.SegundosPostando - postandoEnvio);
   }
   state.counters["NFe/s"] =
@@ -144,8 +154,8 @@ void BM_MainRoad(benchmark::State& state) {
     state.counters["client_wall_ms"] = 1000 * cliente;
     state.counters["client_cpu_ms"] = 1000 * cpu / lotes;
     state.counters["sign_validate_ms"] = 1000 * assinarValidar;
-    // Of the client wall: EnviarNF (message, its check, logs, links and their sync) and the receipt
-    // queries (logs, distribution files and their sync), each without its posts.
+    // Of the client wall: EnviarNF (message, logs, links and their sync, without its schema check) and the
+    // receipt queries (logs, distribution files and their sync), each without its posts.
     state.counters["send_client_ms"] = 1000 * envio / lotes;
     state.counters["receipt_client_ms"] = 1000 * recibo / lotes;
     if (assinarValidar > 0) state.counters["client_x"] = cliente / assinarValidar;
