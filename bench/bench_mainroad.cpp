@@ -77,7 +77,11 @@ protected:
 
 void BM_MainRoad(benchmark::State& state) {
   TempDir pasta;  // the engine's program folder
-  TSefazSim sefaz;
+  // The authority is remote: its request log and the scratch files of its checks stay off this machine's
+  // disk when a memory-backed folder is there, or the syncs of the client would write them out too.
+  TSefazSimOptions remoto;
+  if (rtl::DirectoryExists("/dev/shm")) remoto.StateBase = "/dev/shm";
+  TSefazSim sefaz(remoto);
   rtl::WriteTextFile(pasta / "nfeServidoresHom.ini", sefaz.ServersIni("SP"));
   LinkSchemaFolder(pasta / "Esquemas/vm60");
   const TTestPki& pki = TestPki();
@@ -94,12 +98,27 @@ void BM_MainRoad(benchmark::State& state) {
   nfe.StatusDoServico();  // connection, certificate and schemas ready, as in a running host
 
   int numero = 0, lote = 0;
-  double assinatura = 0, esquema = 0, total = 0, postando = 0, cpu = 0, envio = 0, recibo = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  auto notasDoLote = [&] {
     std::string notas;
     for (int i = 0; i < kNotasPorLote; ++i)
       notas += NFeExemplo(TNFeExemploOpcoes().ComNumero(++numero).ComItens(kItensPorNota));
+    return notas;
+  };
+  // One batch first, untimed: a running host has compiled the schemas of the send and of the receipt query
+  // once, not per batch.
+  try {
+    const std::string recibo =
+        ObterNumeroRecibo(nfe.EnviarNF(std::to_string(++lote), nfe.AssinarNota(notasDoLote()), false));
+    while (ObterValorTag("cStat", nfe.ConsultarRecibo(recibo)) == "105") {
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+
+  double assinatura = 0, esquema = 0, total = 0, postando = 0, cpu = 0, envio = 0, recibo = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string notas = notasDoLote();
     const std::string numLote = std::to_string(++lote);
     state.ResumeTiming();
 

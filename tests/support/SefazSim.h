@@ -25,6 +25,9 @@ struct TSefazSimOptions {
   bool VerifySignatures = true;       // xmlsec1 on each NF-e, event and voiding (297)
   bool CheckReplies = true;           // the simulator refuses to send a reply outside its schema
   std::string UF = "35";              // state code when a message carries none
+  // Folder the simulator's own files (request log, scratch files of its checks) go under; empty: the
+  // system's temporary folder.
+  std::string StateBase;
 };
 
 class TSefazSim {

@@ -333,6 +333,7 @@ def main():
     server.check_replies = args.check_replies
     server.log_lock = threading.Lock()
     os.makedirs(args.state_dir, exist_ok=True)
+    sim_checks.SCRATCH_DIR = args.state_dir  # the checks' files live beside the request log
 
     print("PORT %d" % server.server_address[1], flush=True)
     sys.stdout = open(os.devnull, "w")

@@ -8,6 +8,9 @@ import tempfile
 
 NFE_NS = "http://www.portalfiscal.inf.br/nfe"
 
+# Folder of the files a check writes for its tool (None: the system's temporary folder).
+SCRATCH_DIR = None
+
 
 def element_texts(text, local_name):
     """Every element <local_name ...>...</local_name> of the text, as it stands (not nested in itself)."""
@@ -62,7 +65,7 @@ def verify_signature(element_text, signed_local_name):
     """True when the first Signature of the standalone element verifies (the certificate's chain is
     the TLS layer's business, so it is not checked here)."""
     doc = with_nfe_namespace(element_text)
-    fd, path = tempfile.mkstemp(suffix=".xml", prefix="sim-sig-")
+    fd, path = tempfile.mkstemp(suffix=".xml", prefix="sim-sig-", dir=SCRATCH_DIR)
     try:
         with os.fdopen(fd, "wb") as f:
             f.write(doc.encode("utf-8"))

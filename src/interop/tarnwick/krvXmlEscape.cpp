@@ -1,5 +1,6 @@
 #include "interop/tarnwick/krvXmlEscape.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "rtl/Strings.h"
@@ -109,15 +110,21 @@ std::string EscapeDocument(std::string_view input) {
     i = end;
     return true;
   };
+  // The next "<" and "&" at or after i, each found once and looked for again only once passed.
+  std::size_t menor = text.find('<'), eComercial = text.find('&');
   while (i < text.size()) {
-    if (text[i] == '<' && (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")))
+    const char c = text[i];
+    const char seguinte = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '<' && (seguinte == '!' || seguinte == '?') &&
+        (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")))
       continue;
-    if (text[i] == '&') {
+    if (c == '&') {
       i = AppendAmpersand(out, text, i);
       continue;
     }
-    std::size_t next = i + 1;
-    while (next < text.size() && text[next] != '<' && text[next] != '&') ++next;
+    if (menor <= i) menor = text.find('<', i + 1);
+    if (eComercial <= i) eComercial = text.find('&', i + 1);
+    const std::size_t next = std::min({menor, eComercial, text.size()});
     out.append(text, i, next - i);
     i = next;
   }

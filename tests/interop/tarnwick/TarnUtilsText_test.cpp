@@ -31,6 +31,9 @@ TEST(TarnUtilsText, EscapeKeepsMarkupAndEscapesOnlyWhatIsNotEscaped) {
       // disallowed characters at either end and beside multi-byte ones (U+FFFE, U+001F)
       {std::string("\x01<a>é\xEF\xBF\xBE" "ç\x1F</a>\x02"), "<a>éç</a>"},
       {"<a>1 < 2 && 3</a>&", "<a>1 < 2 &amp;&amp; 3</a>&amp;"},
+      // markup that only starts like a section, and references right after the sections
+      {"<!DOCTYPE a><a>&<![CDATA[&]]>&<!-- & -->&<?p &?>&</a>",
+       "<!DOCTYPE a><a>&amp;<![CDATA[&]]>&amp;<!-- & -->&amp;<?p &?>&amp;</a>"},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(u.Escape(c.In), c.Out) << c.In;
