@@ -99,8 +99,8 @@ void BM_Xmlsec1SignTool(benchmark::State& state) {
 BENCHMARK(BM_Xmlsec1SignTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using Clock = std::chrono::steady_clock;
-constexpr double kSecondsPerRound = 1.5;
-constexpr int kRounds = 3;  // ours and the loop take turns, so that the machine's load falls on both alike
+constexpr double kSecondsPerRound = 0.75;
+constexpr int kRounds = 10;  // ours and the loop take turns, so that the machine's load falls on both alike
 
 // NF-e per second of aThreads threads of ours, each with its own object (certificate read before the clock).
 double OurRate(int aThreads) {
