@@ -152,6 +152,8 @@ bool ChaveNFeValida(std::string_view aChave, TVersaoManual aVersaoManual, std::s
   return rtl::Utf8Copy(chave, 44, 1) == partes.cDV;
 }
 
+bool ChaveAcesso(std::string_view aTexto) { return aTexto.size() == 44 && rtl::IsDigits(aTexto); }
+
 std::string ExtrairChaveNFe(std::string_view aTexto) {
   const std::string id = AtributoInicioTag(aTexto, "infNFe", "Id");
   if (!id.starts_with("NFe")) return {};

@@ -53,6 +53,8 @@ TkrvDecodeChaveNFe DecodificarChaveNFe(std::string_view aChave, TVersaoManual aV
 // True when the key's check digit is right. A key that is not 44 digits, or whose parts MontarChaveNFe
 // refuses, raises instead of answering false.
 bool ChaveNFeValida(std::string_view aChave, TVersaoManual aVersaoManual, std::string_view aPathLog);
+// An access key as it names files and goes into requests: exactly 44 digits.
+bool ChaveAcesso(std::string_view aTexto);
 // The 44 characters after "NFe" in the Id of the first infNFe start tag, whatever the order of its
 // attributes; empty when there is none or its Id does not start with "NFe".
 std::string ExtrairChaveNFe(std::string_view aTexto);

@@ -331,7 +331,7 @@ std::string TkrvNFeXmlDestinatario::ProtocoloConsulta() {
 // ---- Helpers ----
 
 void TkrvNFeXmlDestinatario::ConferirChave(const std::string& aChave) const {
-  if (aChave.size() != 44 || !rtl::IsDigits(aChave)) throw EkrvNFeXmlDestinatario(kChaveInvalida, fPathLog);
+  if (!ChaveAcesso(aChave)) throw EkrvNFeXmlDestinatario(kChaveInvalida, fPathLog);
 }
 
 std::string TkrvNFeXmlDestinatario::PastaDestinatario() const {

@@ -112,7 +112,7 @@ std::string TkrvNFe::AssinarNota(const std::string& aXML) {
       std::string id = AtributoInicioTag(nota, "infNFe", "Id");
       if (id.empty()) throw EkrvSignatureException(kSemId, DiretorioLogErro());
       const std::string chave = rtl::Utf8Copy(id, 4, 44);
-      if (rtl::Utf8Length(chave) != 44 || !rtl::IsDigits(chave))
+      if (!ChaveAcesso(chave))
         throw EkrvSignatureException(kChaveInvalida, DiretorioLogErro());
       const std::string respTec = ObterValorTag("infRespTec", nota);
       if (!IdCSRT().empty() && !CSRT().empty() && !respTec.empty()) {

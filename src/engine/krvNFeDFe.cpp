@@ -37,7 +37,7 @@ bool Contem(const std::string& aTextoMinusculo, std::string_view aTrecho) {
 std::string NomeArquivoDFe(const std::string& aDocumento, const std::string& aPathLog) {
   const std::string chave = rtl::Trim(ObterValorTag("chNFe", aDocumento));
   if (chave.empty()) return {};
-  if (chave.size() != 44 || !rtl::IsDigits(chave))
+  if (!ChaveAcesso(chave))
     throw EkrvNFeDFeException::CreateFmt("Documento DF-e com chave de acesso inválida: %s", {chave}, aPathLog);
   const std::string texto = rtl::LowerCase(aDocumento);
   if (Contem(texto, "<resnfe ")) return kPastaResumo + chave + ".xml";

@@ -25,8 +25,6 @@ namespace {
 
 constexpr const char* kLoteNotasVazio = "Favor preencher o parâmetro aLoteNotas";
 
-bool ChaveAcesso(std::string_view aTexto) { return aTexto.size() == 44 && rtl::IsDigits(aTexto); }
-
 }  // namespace
 
 // ---- Checks of a batch ----------------------------------------------------------------------------------

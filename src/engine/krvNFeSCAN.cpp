@@ -153,7 +153,7 @@ void TkrvNFeSCAN::PrepararNotaParaAssinatura(std::string& aNota) {
   // The old key as the signer reads it: a text without one is refused, never rewritten at a guess.
   const std::string id = AtributoInicioTag(nota, "infNFe", "Id");
   const std::string chaveAntiga = id.starts_with("NFe") ? id.substr(3) : std::string();
-  if (chaveAntiga.size() != 44 || !rtl::IsDigits(chaveAntiga))
+  if (!ChaveAcesso(chaveAntiga))
     throw EkrvNFeCheckParams("Chave de acesso não encontrada no Id do infNFe (NFe seguido de 44 dígitos)",
                              DiretorioLogErro());
   const std::string chaveNova =

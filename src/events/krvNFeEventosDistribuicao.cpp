@@ -30,8 +30,6 @@ constexpr const char* kFalhaDownload = "Um problema foi encontrado durante o Dow
 constexpr const char* kFalhaDescompactacao = "Um problema foi encontrado durante da descompactação das NFe: \"%s\"";
 constexpr std::size_t kMaxNotasDownload = 10;
 
-bool ChaveDeAcesso(const std::string& aChave) { return aChave.size() == 44 && rtl::IsDigits(aChave); }
-
 bool ContemTexto(const std::string& aTexto, const std::string& aParte) {
   return rtl::UpperCase(aTexto).find(rtl::UpperCase(aParte)) != std::string::npos;
 }
@@ -100,7 +98,7 @@ std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoU
   if (aCNPJCPF.size() == 14 && !TkrvTarnUtils::ValidateCNPJ(aCNPJCPF))
     throw EkrvNFeDFeCNPJInvalidoException("CNPJ é inválido.", log);
   // The key names the saved file: digits only, so that it cannot leave the folder.
-  if (!aChaveConsultada.empty() && !ChaveDeAcesso(aChaveConsultada))
+  if (!aChaveConsultada.empty() && !ChaveAcesso(aChaveConsultada))
     throw EkrvNFeDFeChaveInvalidaException("Chave da consulta precisa ter 44 digitos", log);
 
   try {
@@ -116,7 +114,7 @@ std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoU
     const std::string pedido = rtl::Format(CarregarTemplate("consulta_distribuicaodfe.xml"),
                                            {AmbienteParaTexto(Ambiente()), aCodigoUF, parte, consulta});
     const std::string resposta = EnviarConsultaDFe(rtl::Trim(pedido), "", "");
-    if (aTipoNSU == nkConsChNFe && ChaveDeAcesso(aChaveConsultada) && ContemTexto(resposta, "docZip")) {
+    if (aTipoNSU == nkConsChNFe && ChaveAcesso(aChaveConsultada) && ContemTexto(resposta, "docZip")) {
       std::string docZip;
       if (FUtils->XPathSelectSingleNode(resposta, "//kvo:loteDistDFeInt/kvo:docZip", docZip, "", true)) {
         const std::string pasta = PastaDownloads(DiretorioDownloads(), true);
@@ -209,7 +207,7 @@ std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
           continue;
         }
         // The file is named by the caller's key that the reply's one matches, never by the reply's text.
-        const int pedida = ChaveDeAcesso(chave) ? chaves.IndexOf(chave) : -1;
+        const int pedida = ChaveAcesso(chave) ? chaves.IndexOf(chave) : -1;
         if (pedida < 0)
           throw EkrvNFeEventoDownloadNFeException::CreateFmt(
               "A resposta traz a chave \"%s\", que não foi solicitada; nada foi gravado.", {chave}, log);

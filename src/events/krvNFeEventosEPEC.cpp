@@ -54,7 +54,7 @@ std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
   // The file is built from the two logs, so only when they were written; the answer's key names it, so
   // only a key does.
   const std::string chave = ObterValorTag("chNFe", resposta);
-  if (cStat == "136" && SalvarLogsEmDisco() && FUtils->SalvarLogs() && chave.size() == 44 && rtl::IsDigits(chave)) {
+  if (cStat == "136" && SalvarLogsEmDisco() && FUtils->SalvarLogs() && ChaveAcesso(chave)) {
     std::string pasta = ExpandirDiretorio(DiretorioXmlDestinatario());
     if (pasta.empty()) pasta = rtl::ModuleDir();
     const std::string arquivo = rtl::ConfineToFolder(pasta, chave + "-epec.xml");

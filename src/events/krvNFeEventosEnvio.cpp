@@ -227,7 +227,7 @@ std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, con
   const std::string tipoRetorno = OuPadrao(aTipoLogRetorno, "caneve-ret");
   try {
     // The key names the log files.
-    if (aChaveNFe.size() != 44 || !rtl::IsDigits(aChaveNFe))
+    if (!ChaveAcesso(aChaveNFe))
       throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
     const std::string lote = MontarLote(aNumLote, "evento_enviocancelar.xml", aEventosAssinados);
     ValidarLoteAssinado(lote, "ENVIOCANCEVENTO");
@@ -245,7 +245,7 @@ std::string TkrvEventos::ConsultarNF(const std::string& aChaveNFe) {
   if (aChaveNFe != TkrvTarnUtils::RemoveAccents(aChaveNFe))
     throw EkrvEventoCheckParams::CreateFmt("ID da Nota não pode conter acentos: %s", {aChaveNFe}, DiretorioLogErro());
   if (rtl::Trim(aChaveNFe).empty()) throw EkrvEventoCheckParams("Favor Informar Chave da NFe.", DiretorioLogErro());
-  if (aChaveNFe.size() != 44 || !rtl::IsDigits(aChaveNFe))
+  if (!ChaveAcesso(aChaveNFe))
     throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
   const std::string pedido = TkrvEventosXMLUtils::RemoveHeaderXml(
       rtl::Format(CarregarTemplate("pedido_consultanf.xml"), {AmbienteParaTexto(Ambiente()), aChaveNFe}));

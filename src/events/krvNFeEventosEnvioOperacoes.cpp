@@ -161,7 +161,7 @@ void TkrvNFeEventos::GerarArquivoDestinatario(const TOperacaoEnvio& aOperacao, c
   PassoDestinatario([&] {
     // The answer names the file: only the key of the event that was sent may do so.
     const std::string chave = FUtils->GetValueTag("chNFe", aRetorno, "infEvento", 0);
-    if (chave.size() != 44 || !rtl::IsDigits(chave) || chave != ObterValorTag("chNFe", aXml))
+    if (!ChaveAcesso(chave) || chave != ObterValorTag("chNFe", aXml))
       throw EkrvEventoXmlDestinatario::CreateFmt("A chave da resposta não é a do evento enviado: %s", {chave},
                                                  DiretorioLogErro());
     const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());

@@ -124,6 +124,15 @@ TEST(Chave, DecodesPerManualVersion) {
   EXPECT_EQ(nova.cDV, "3");
 }
 
+// The key that may name a file or go into a request: 44 digits and nothing else.
+TEST(Chave, AnAccessKeyIsExactly44Digits) {
+  const std::string chave = "35180906929383000163550010000000011000010301";
+  EXPECT_TRUE(ChaveAcesso(chave));
+  for (const std::string& outro : {chave.substr(1), chave + "1", "NFe" + chave.substr(3), "../" + chave.substr(3),
+                                   chave.substr(0, 43) + "x", std::string()})
+    EXPECT_FALSE(ChaveAcesso(outro)) << outro;
+}
+
 TEST(Chave, KeysThatAreNot44CharactersAreRefused) {
   const std::string chave = kChaveFixa;
   for (const std::string& ruim : std::vector<std::string>{chave.substr(0, 43), chave + "1", std::string(),
