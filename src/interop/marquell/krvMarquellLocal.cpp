@@ -194,8 +194,16 @@ void TkrvMarquellLocal::ShowHtml(const std::string& aJSON) {
   FPaginaHtml = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>Validação da NF-e</title>" +
                 (base.empty() ? std::string() : "<base href=\"" + TkrvTarnUtils::EscapeValue(base) + "\">") +
                 "</head><body>" + corpo + "</body></html>\r\n";
-  const std::string pasta = rtl::MakePrivateTempDir("validacao");
-  rtl::WriteTextFile(rtl::JoinPath(pasta, "validacao.html"), FPaginaHtml);
+  if (FPastaHtml.empty()) FPastaHtml = rtl::MakePrivateTempDir("validacao");
+  rtl::WriteTextFile(ArquivoHtml(), FPaginaHtml);
+}
+
+std::string TkrvMarquellLocal::ArquivoHtml() const {
+  return FPastaHtml.empty() ? std::string() : rtl::JoinPath(FPastaHtml, "validacao.html");
+}
+
+TkrvMarquellLocal::~TkrvMarquellLocal() {
+  if (!FPastaHtml.empty()) rtl::RemoveTree(FPastaHtml);
 }
 
 void TkrvMarquellLocal::DownloadRegras() {

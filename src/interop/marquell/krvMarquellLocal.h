@@ -10,7 +10,8 @@
 //
 // Nothing leaves the machine: the remote mode (ModoOperacao 1) is refused, and so is the rule download.
 // ShowHtml writes the page it would show (LinguagemResposta 0: the answer as text, 1: the answer as a
-// script's data) into a private temporary folder and opens no window. LoadConfig and SaveConfig read and
+// script's data) into a private temporary folder and opens no window; each call replaces the page, and the
+// folder goes with the object. LoadConfig and SaveConfig read and
 // write the settings in section "MARQUELL", never the password.
 #pragma once
 
@@ -32,6 +33,11 @@ using TRegrasNegocio = std::function<TResultadoRegras(const std::string& aXml)>;
 
 class TkrvMarquellLocal : public IkrvMarquellX {
 public:
+  TkrvMarquellLocal() = default;
+  ~TkrvMarquellLocal() override;
+  TkrvMarquellLocal(const TkrvMarquellLocal&) = delete;
+  TkrvMarquellLocal& operator=(const TkrvMarquellLocal&) = delete;
+
   void SetRegrasNegocio(TRegrasNegocio aRegras) { FRegras = std::move(aRegras); }
 
   void SetPropriedade(int aDispId, const TValorMarquell& aValor) override;
@@ -42,8 +48,9 @@ public:
   void LoadConfig(const std::string& aConfiINI) override;
   void SaveConfig(const std::string& aConfiINI) override;
 
-  // The page the last ShowHtml wrote.
+  // The page the last ShowHtml wrote, and its file (empty before the first).
   const std::string& PaginaHtml() const { return FPaginaHtml; }
+  std::string ArquivoHtml() const;
 
 private:
   std::string Texto(int aDispId) const;
@@ -52,6 +59,7 @@ private:
   std::map<int, TValorMarquell> FPropriedades;
   TRegrasNegocio FRegras;
   std::string FPaginaHtml;
+  std::string FPastaHtml;  // private, made by the first ShowHtml
 };
 
 }  // namespace krv

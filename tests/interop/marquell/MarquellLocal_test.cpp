@@ -120,9 +120,22 @@ TEST_F(MarquellLocalTest, ThePageShownIsWrittenWithTheAnswerKeptInert) {
   FControle.ShowHtml(resposta);
   EXPECT_THAT(FControle.PaginaHtml(), HasSubstr("var resultado = {\"rejeicoes\":[\"Rejeição: <\\/script>"));
   EXPECT_THAT(FControle.PaginaHtml(), Not(HasSubstr("</script><script>")));
+  const std::string arquivo = FControle.ArquivoHtml();
   FControle.SetPropriedade(marquell::kLinguagemResposta, 0);
   FControle.ShowHtml(resposta);
   EXPECT_THAT(FControle.PaginaHtml(), HasSubstr("<pre>{&quot;rejeicoes&quot;:[&quot;Rejeição: &lt;/script&gt;"));
+  // One page file, replaced by each call, gone with the control.
+  EXPECT_EQ(FControle.ArquivoHtml(), arquivo);
+  EXPECT_EQ(rtl::ReadTextFile(arquivo), FControle.PaginaHtml());
+  std::string outro;
+  {
+    TkrvMarquellLocal controle;
+    controle.ShowHtml(resposta);
+    outro = controle.ArquivoHtml();
+    EXPECT_NE(outro, arquivo);
+    EXPECT_TRUE(rtl::FileExists(outro));
+  }
+  EXPECT_FALSE(rtl::DirectoryExists(rtl::ExtractFilePath(outro)));
 }
 
 TEST_F(MarquellLocalTest, TheSettingsFileKeepsEverythingButThePassword) {
