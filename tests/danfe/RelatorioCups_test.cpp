@@ -96,6 +96,7 @@ struct TTrabalho {
   int Copias = 0;
   std::string Lados;
   std::string Formato;
+  std::string Nome;
 };
 
 // The attributes of the newest job on the queue, as the scheduler holds them.
@@ -105,7 +106,11 @@ TTrabalho UltimoTrabalho(const std::string& aFila) {
   TTrabalho t;
   if (n <= 0) return t;
   int id = 0;
-  for (int i = 0; i < n; ++i) id = std::max(id, trabalhos[i].id);
+  for (int i = 0; i < n; ++i) {
+    if (trabalhos[i].id <= id) continue;
+    id = trabalhos[i].id;
+    t.Nome = trabalhos[i].title ? trabalhos[i].title : "";
+  }
   t.Formato = trabalhos[0].format ? trabalhos[0].format : "";
   cupsFreeJobs(n, trabalhos);
   ipp_t* pedido = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -175,6 +180,7 @@ TEST_F(RelatorioCups, JobArrivesWithItsCopiesAndSides) {
     EXPECT_EQ(t.Copias, caso.Copias);
     EXPECT_EQ(t.Lados, caso.Lados);
     EXPECT_EQ(t.Formato, "application/pdf");
+    EXPECT_EQ(t.Nome, "DANFE");
   }
 }
 

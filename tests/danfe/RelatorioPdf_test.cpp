@@ -231,6 +231,7 @@ TEST_F(RelatorioPdf, HtmlExportEscapesEveryValue) {
   for (const char* recurso : {"src=", "href=", "url(", "://", "<img", "<link", "<iframe", "<object"})
     EXPECT_FALSE(Contem(rtl::LowerCase(html), recurso)) << recurso;
   EXPECT_TRUE(Contem(html, kChaveAEmGrupos));
+  EXPECT_TRUE(Contem(html, "<h1>Carta de Correção Eletrônica</h1>")) << html;
 }
 
 TEST_F(RelatorioPdf, LogoWithinItsCaps) {

@@ -100,4 +100,18 @@ TReportData LerDados(const std::string& aJson) {
   return dados;
 }
 
+const TDocumentNames& NamesOf(TDocumentKind aKind) {
+  static constexpr TDocumentNames kDanfe{"DANFE", "DANFE - Documento Auxiliar da Nota Fiscal Eletrônica"};
+  static constexpr TDocumentNames kCCe{"CC-e", "Carta de Correção Eletrônica"};
+  static constexpr TDocumentNames kCancelamento{"Cancelamento de NF-e", "Cancelamento de NF-e"};
+  static constexpr TDocumentNames kResumo{"Resumo de NF-e", "Resumo de NF-e"};
+  switch (aKind) {
+    case TDocumentKind::CCe: return kCCe;
+    case TDocumentKind::Cancelamento: return kCancelamento;
+    case TDocumentKind::Resumo: return kResumo;
+    case TDocumentKind::Danfe: break;
+  }
+  return kDanfe;
+}
+
 }  // namespace krv::report

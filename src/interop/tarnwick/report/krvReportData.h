@@ -29,6 +29,13 @@ struct TRecord {
 
 enum class TDocumentKind { Danfe, CCe, Cancelamento, Resumo };
 
+// The names of a kind of document: short (the print job) and as the heading of its page.
+struct TDocumentNames {
+  const char* Short;
+  const char* Heading;
+};
+const TDocumentNames& NamesOf(TDocumentKind aKind);
+
 struct TReportData {
   std::vector<TDataSet> DataSets;
   TDocumentKind Kind = TDocumentKind::Danfe;

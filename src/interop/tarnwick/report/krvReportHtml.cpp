@@ -6,16 +6,6 @@ namespace krv::report {
 
 namespace {
 
-const char* TituloDoTipo(TDocumentKind aKind) {
-  switch (aKind) {
-    case TDocumentKind::CCe: return "Carta de Correção Eletrônica";
-    case TDocumentKind::Cancelamento: return "Cancelamento de NF-e";
-    case TDocumentKind::Resumo: return "Resumo de NF-e";
-    case TDocumentKind::Danfe: break;
-  }
-  return "DANFE - Documento Auxiliar da Nota Fiscal Eletrônica";
-}
-
 // The text with its line breaks shown as such.
 std::string Valor(const std::string& aTexto) {
   std::string saida;
@@ -83,7 +73,7 @@ std::string EscaparHtml(std::string_view aTexto) {
 }
 
 std::string GerarHtml(const TReportData& aDados) {
-  const std::string titulo = TituloDoTipo(aDados.Kind);
+  const std::string titulo = NamesOf(aDados.Kind).Heading;
   std::string h =
       "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"

@@ -9,6 +9,7 @@
 
 #include "interop/tarnwick/krvTarnError.h"
 #include "interop/tarnwick/report/krvReportCups.h"
+#include "interop/tarnwick/report/krvReportData.h"
 #include "interop/tarnwick/report/krvReportHtml.h"
 #include "interop/tarnwick/report/krvReportImagem.h"
 #include "interop/tarnwick/report/krvReportLayouts.h"
@@ -22,16 +23,6 @@ namespace krv {
 namespace {
 
 using namespace report;
-
-const char* Titulo(TDocumentKind aKind) {
-  switch (aKind) {
-    case TDocumentKind::CCe: return "CC-e";
-    case TDocumentKind::Cancelamento: return "Cancelamento de NF-e";
-    case TDocumentKind::Resumo: return "Resumo de NF-e";
-    case TDocumentKind::Danfe: break;
-  }
-  return "DANFE";
-}
 
 std::string Pdf(const TReportData& aDados, const TkrvPrintSettings& aSettings) {
   const TModelo modelo = LerModelo(aSettings.Template, aDados.Kind);
@@ -94,7 +85,7 @@ void TkrvTarnReport::Print(const TkrvPrintSettings& aSettings) {
   TPastaPrivada pasta;
   const std::string arquivo = pasta.Caminho() + "/documento.pdf";
   rtl::WriteFileAtomic(arquivo, pdf, 0600);
-  ImprimirPdf(arquivo, aSettings.Printer, Titulo(dados.Kind), aSettings.Copies, aSettings.Duplex);
+  ImprimirPdf(arquivo, aSettings.Printer, NamesOf(dados.Kind).Short, aSettings.Copies, aSettings.Duplex);
 }
 
 void TkrvTarnReport::Preview(const TkrvPrintSettings& aSettings) {
