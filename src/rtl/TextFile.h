@@ -19,7 +19,8 @@ void WriteBinaryFile(const std::string& fileName, std::string_view bytes);
 // When a replaced file reaches the disk.
 enum class TWriteSync : bool {
   Now,    // flushed before the rename: the file stands alone (settings, downloads)
-  Later,  // left to the kernel, or to the MakeDurable of the step that wrote it (logs, link files, batches)
+  Later,  // on its way to the disk at once, durable at the MakeDurable of the step that wrote it (logs, link
+          // files, batches) or when the kernel has written it
 };
 
 // Writes a temporary file beside the target and renames it over the target: all or nothing, for readers and
