@@ -10,16 +10,18 @@
 namespace krv {
 
 void TkrvLeituraEnvio::Iniciar(const std::string& aArquivo) {
-  const rtl::TFileStamp selo = rtl::FileStamp(aArquivo);
+  // The worker gets the file's own name: a host's mapping of its paths may only run on the host's threads.
+  const std::string arquivo = rtl::NativePath(aArquivo);
+  const rtl::TFileStamp selo = rtl::FileStamp(arquivo);
   if (!selo.regular) return;
   std::erase_if(FLeituras, [&](const TLeitura& l) { return l.Selo == selo; });
   if (FLeituras.size() >= kMaximo) FLeituras.erase(FLeituras.begin());
   try {
-    FLeituras.push_back({selo, std::async(std::launch::async, [aArquivo, selo]() -> std::optional<TNotas> {
+    FLeituras.push_back({selo, std::async(std::launch::async, [arquivo, selo]() -> std::optional<TNotas> {
                            try {
-                             const std::string log = TkrvNFeXMLLogs::LerArquivoDeLog(aArquivo);
+                             const std::string log = TkrvNFeXMLLogs::LerArquivoDeLog(arquivo);
                              // Read while it was being replaced: the later read takes the file as it is.
-                             if (rtl::FileStamp(aArquivo) != selo || rtl::Trim(log).empty()) return std::nullopt;
+                             if (rtl::FileStamp(arquivo) != selo || rtl::Trim(log).empty()) return std::nullopt;
                              return TkrvNFeXMLLogs::NFeAssinadasDoTexto(log);
                            } catch (...) {
                              return std::nullopt;

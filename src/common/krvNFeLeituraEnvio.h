@@ -33,7 +33,7 @@ public:
   TkrvLeituraEnvio& operator=(const TkrvLeituraEnvio&) = delete;
 
   // Starts reading the send log file aArquivo. Several batches may be in flight; beyond kMaximo the oldest
-  // read-ahead is dropped.
+  // read-ahead is dropped. The worker touches no host mapping of paths: the name is mapped here.
   void Iniciar(const std::string& aArquivo);
   // The NF-e read ahead from the file aArquivo, when it is still the file read; once per read-ahead.
   std::optional<TNotas> Tomar(const std::string& aArquivo);

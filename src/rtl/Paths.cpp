@@ -206,12 +206,16 @@ bool ForceDirectories(const std::string& path, unsigned mode) {
 
 bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
-void DeleteFiles(const std::vector<std::string>& paths) {
+void DeleteFiles(const std::vector<std::string>& aPaths) {
+  // Mapped here: a host's mapping of its paths may only run on the host's own threads.
+  std::vector<std::string> paths;
+  paths.reserve(aPaths.size());
+  for (const std::string& p : aPaths) paths.push_back(NativePath(p));
   constexpr std::size_t kPorLinha = 8;  // files per thread at least
   constexpr std::size_t kLinhas = 4;
   std::atomic<std::size_t> proximo{0};
   auto apagar = [&] {
-    for (std::size_t i = proximo++; i < paths.size(); i = proximo++) DeleteFile(paths[i]);
+    for (std::size_t i = proximo++; i < paths.size(); i = proximo++) ::unlink(paths[i].c_str());
   };
   std::vector<std::thread> outras;
   try {

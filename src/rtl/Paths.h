@@ -52,7 +52,8 @@ bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path, unsigned mode = 0755);
 bool DeleteFile(const std::string& path);
 // Deletes each file (a missing one is no error); a long list on a few threads at once, since a file system
-// that discards freed blocks makes each deletion wait for the disk.
+// that discards freed blocks makes each deletion wait for the disk. The names are mapped (NativePath) on
+// the calling thread; the other threads only delete.
 void DeleteFiles(const std::vector<std::string>& paths);
 bool RenameFile(const std::string& from, const std::string& to);  // false when `to` exists, as on Windows
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/krvNFeException.h"
@@ -399,6 +401,18 @@ TEST_F(NFeXMLLogs, SendLogReadAheadServesOnlyTheUnchangedFile) {
   leitura.Iniciar(logDir + "2-env-lot.xml");
   EXPECT_FALSE(leitura.Tomar(logDir + "2-env-lot.xml"));
   EXPECT_FALSE(rtl::FileExists(dir / "nfe_exception.log")) << "a read-ahead raises nothing";
+
+  // A host's name of the log is mapped on the calling thread only; the worker reads the mapped file.
+  const std::thread::id eu = std::this_thread::get_id();
+  std::atomic<int> deOutraLinha{0};
+  rtl::SetForeignPathMapper([&](std::string_view aPath) -> std::string {
+    if (std::this_thread::get_id() != eu) ++deOutraLinha;
+    return logDir + std::string(aPath.substr(7));
+  });
+  leitura.Iniciar("C:\\Log\\1-env-lot.xml");
+  EXPECT_TRUE(leitura.Tomar("C:\\Log\\1-env-lot.xml"));
+  rtl::SetForeignPathMapper(nullptr);
+  EXPECT_EQ(deOutraLinha, 0);
 
   // Batches in flight beyond the limit: the oldest read-ahead goes.
   std::vector<std::string> lotes;

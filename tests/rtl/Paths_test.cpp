@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,24 @@ TEST_F(PathsTest, DeleteFilesRemovesEveryOne) {
     DeleteFiles(nomes);
     EXPECT_EQ(ListFiles(pasta), std::vector<std::string>{"fica"}) << n;
   }
+  // A host's names are mapped on the calling thread only: the host's mapping may not run on others.
+  const std::string drive = dir / "c/";
+  ForceDirectories(drive + "NFe/");
+  std::vector<std::string> nomes;
+  for (int i = 0; i < 41; ++i) {
+    nomes.push_back("C:\\NFe\\" + std::to_string(i));
+    WriteTextFile(drive + "NFe/" + std::to_string(i), "x");
+  }
+  const std::thread::id eu = std::this_thread::get_id();
+  std::atomic<int> deOutraLinha{0};
+  SetForeignPathMapper([&](std::string_view aPath) -> std::string {
+    if (std::this_thread::get_id() != eu) ++deOutraLinha;
+    return drive + FixSeparators(aPath.substr(3));
+  });
+  DeleteFiles(nomes);
+  SetForeignPathMapper(nullptr);
+  EXPECT_EQ(deOutraLinha, 0);
+  EXPECT_TRUE(ListFiles(drive + "NFe/").empty());
 }
 
 TEST_F(PathsTest, ModuleDirOverrides) {
