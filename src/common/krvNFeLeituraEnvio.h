@@ -2,8 +2,8 @@
 // authority, so that the distribution files of its receipt do not wait for the log to be read and parsed
 // again. What was read ahead serves only the file it was read from, and only while that file is unchanged
 // (the same file, of the same size and time, whatever name reaches it); otherwise the log is read as
-// always. A read-ahead that fails is no failure:
-// the log is read when its files are built, and its failure is reported then.
+// always. A read-ahead that fails is no failure: the log is read when its files are built, and its failure
+// is reported then.
 //
 // An engine owns one and uses it from its own thread; the worker touches nothing but the file.
 //

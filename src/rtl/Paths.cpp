@@ -211,20 +211,20 @@ void DeleteFiles(const std::vector<std::string>& aPaths) {
   std::vector<std::string> paths;
   paths.reserve(aPaths.size());
   for (const std::string& p : aPaths) paths.push_back(NativePath(p));
-  constexpr std::size_t kPorLinha = 8;  // files per thread at least
-  constexpr std::size_t kLinhas = 4;
-  std::atomic<std::size_t> proximo{0};
-  auto apagar = [&] {
-    for (std::size_t i = proximo++; i < paths.size(); i = proximo++) ::unlink(paths[i].c_str());
+  constexpr std::size_t kFilesPerThread = 8;  // at least
+  constexpr std::size_t kThreads = 4;
+  std::atomic<std::size_t> next{0};
+  auto removeRest = [&] {
+    for (std::size_t i = next++; i < paths.size(); i = next++) ::unlink(paths[i].c_str());
   };
-  std::vector<std::thread> outras;
+  std::vector<std::thread> others;
   try {
-    for (std::size_t k = 1; k < std::min(kLinhas, paths.size() / kPorLinha); ++k) outras.emplace_back(apagar);
+    for (std::size_t k = 1; k < std::min(kThreads, paths.size() / kFilesPerThread); ++k) others.emplace_back(removeRest);
   } catch (const std::system_error&) {
     // fewer threads: the ones there take the rest
   }
-  apagar();
-  for (std::thread& t : outras) t.join();
+  removeRest();
+  for (std::thread& t : others) t.join();
 }
 
 bool RenameFile(const std::string& aFrom, const std::string& aTo) {

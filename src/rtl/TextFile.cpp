@@ -101,10 +101,10 @@ void WriteFileAtomic(const std::string& aFileName, std::string_view bytes, unsig
   if (fd.Get() < 0) Fail("Cannot create file", fileName, errno);
   const bool ok = WriteAll(fd.Get(), bytes) && ::fchmod(fd.Get(), static_cast<mode_t>(mode)) == 0 &&
                   (sync == TWriteSync::Later || ::fsync(fd.Get()) == 0);
+  const int err = errno;
   // A file left for later starts its way to the disk now, without waiting: the sync that closes its step
   // then finds the writing done, or under way, instead of starting it.
   if (ok && sync == TWriteSync::Later && !bytes.empty()) ::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  const int err = errno;
   const int closed = ::close(fd.Release());
   if (!ok || closed != 0) {
     ::unlink(temp.c_str());
