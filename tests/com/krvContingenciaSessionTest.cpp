@@ -12,6 +12,7 @@
 #include "engine/krvNFeDPEC.h"
 #include "engine/krvNFeSCAN.h"
 #include "ocx/native/krvEngineSession.h"
+#include "com/SessionCalls.h"
 #include "support/FakeServices.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
@@ -22,18 +23,13 @@ namespace {
 constexpr std::int32_t kSerie = 1610743808;
 constexpr std::int32_t kTpEmis = 1610743810;
 
-// The tests name the engine's own files: both spellings are one.
-class TSamePaths final : public THostPaths {
-public:
-  std::string ToEngine(const std::string& aPath) const noexcept override { return aPath; }
-  std::string ToHost(const std::string& aPath) const noexcept override { return aPath; }
-};
+using test::TSamePaths;
 
 TBridgeValue Text(const std::string& aText) { return TBridgeValue::OfText(aText); }
 TBridgeValue Int(std::int32_t aValue) { return TBridgeValue::OfInt(aValue); }
 
 // A session as the bridge opens it for the coclass, over the engine it creates.
-class Contingencia : public ::testing::Test {
+class Contingencia : public ::testing::Test, protected test::TSessionCalls {
 protected:
   void Open(TEngineKind aKind) {
     const TBridgeStatus status = CreateEngineSession(aKind, std::make_shared<TSamePaths>(), FSession);
@@ -41,25 +37,7 @@ protected:
   }
   TkrvCustomNFe& Engine() { return *static_cast<TkrvEngineSession&>(*FSession).Engine(); }
 
-  TBridgeValue Get(std::int32_t aId) {
-    TBridgeValue value;
-    const TBridgeStatus status = FSession->Get(aId, value);
-    EXPECT_TRUE(status.Ok()) << aId << ": " << status.Message;
-    return value;
-  }
-  void PutOk(std::int32_t aId, const TBridgeValue& aValue) {
-    const TBridgeStatus status = FSession->Put(aId, aValue);
-    ASSERT_TRUE(status.Ok()) << aId << ": " << status.Message;
-  }
-  TBridgeStatus Call(std::int32_t aId, std::vector<TBridgeValue> aArgs, TBridgeValue& aResult) {
-    return FSession->Call(aId, aArgs, aResult);
-  }
-  TBridgeValue CallOk(std::int32_t aId, std::vector<TBridgeValue> aArgs) {
-    TBridgeValue result;
-    const TBridgeStatus status = Call(aId, std::move(aArgs), result);
-    EXPECT_TRUE(status.Ok()) << aId << ": " << status.Message;
-    return result;
-  }
+  TEngineSession& Session() override { return *FSession; }
   // The message a failing call leaves; "<no failure>" when it succeeds.
   std::string Failure(std::int32_t aId, std::vector<TBridgeValue> aArgs) {
     TBridgeValue result;

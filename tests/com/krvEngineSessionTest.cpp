@@ -18,6 +18,7 @@
 #include "support/TestPki.h"
 
 #include "com/DriveC.h"
+#include "com/SessionCalls.h"
 namespace krv::ocx {
 namespace {
 
@@ -45,7 +46,7 @@ public:
   void LoadConfig(const std::string& aConfigFile) override { Calls.push_back("LoadConfig " + aConfigFile); }
 };
 
-class EngineSession : public ::testing::Test {
+class EngineSession : public ::testing::Test, protected test::TSessionCalls {
 protected:
   EngineSession() : FDrive(FTemp / "drive_c/") {
     rtl::ForceDirectories(FDrive);
@@ -57,17 +58,7 @@ protected:
     FEngine->Calls.clear();
   }
 
-  TBridgeStatus Put(std::int32_t aId, const TBridgeValue& aValue) { return FSession->Put(aId, aValue); }
-  TBridgeValue Get(std::int32_t aId) {
-    TBridgeValue value;
-    const TBridgeStatus status = FSession->Get(aId, value);
-    EXPECT_TRUE(status.Ok()) << aId << ": " << status.Message;
-    return value;
-  }
-  void PutOk(std::int32_t aId, const TBridgeValue& aValue) {
-    const TBridgeStatus status = Put(aId, aValue);
-    ASSERT_TRUE(status.Ok()) << aId << ": " << status.Message;
-  }
+  TEngineSession& Session() override { return *FSession; }
 
   test::TempDir FTemp;
   std::string FDrive;
@@ -258,12 +249,7 @@ TEST_F(EngineSession, CertificateMembersReachTheLibrary) {
   PutOk(924, TBridgeValue::OfText("C:\\empresa.pfx"));
   PutOk(925, TBridgeValue::OfText(pki.Password));
 
-  const auto call = [&](std::int32_t aId, std::vector<TBridgeValue> aArgs) {
-    TBridgeValue result;
-    const TBridgeStatus status = FSession->Call(aId, aArgs, result);
-    EXPECT_TRUE(status.Ok()) << aId << ": " << status.Message;
-    return result;
-  };
+  const auto call = [&](std::int32_t aId, std::vector<TBridgeValue> aArgs) { return CallOk(aId, std::move(aArgs)); };
   EXPECT_EQ(call(950, {TBridgeValue::OfText("C:\\empresa.pfx"), TBridgeValue::OfText(pki.Password)}).Text,
             pki.ClientName);
   const auto shortDate = [](const std::string& aText) {

@@ -8,15 +8,11 @@
 
 #include "engine/krvNFe.h"
 #include "ocx/native/krvEngineSession.h"
+#include "com/SessionCalls.h"
 
 namespace krv::ocx {
 namespace {
 
-class TSemMapeamento final : public THostPaths {
-public:
-  std::string ToEngine(const std::string& aHost) const noexcept override { return aHost; }
-  std::string ToHost(const std::string& aEngine) const noexcept override { return aEngine; }
-};
 
 // The engine's event operations, answering with what they were handed.
 class TEventosGravados : public TkrvNFe {
@@ -49,17 +45,15 @@ public:
   }
 };
 
-class EventMembers : public ::testing::Test {
+class EventMembers : public ::testing::Test, protected test::TSessionCalls {
 protected:
   EventMembers()
-      : FSession(TEngineKind::ekNFe, std::make_shared<TSemMapeamento>(), std::make_unique<TEventosGravados>()) {
+      : FSession(TEngineKind::ekNFe, std::make_shared<test::TSamePaths>(), std::make_unique<TEventosGravados>()) {
     FSession.Initialize();
   }
+  TEngineSession& Session() override { return FSession; }
   std::string Chamar(std::int32_t aDispId, std::vector<TBridgeValue> aArgs) {
-    TBridgeValue resultado;
-    const TBridgeStatus status = FSession.Call(aDispId, aArgs, resultado);
-    EXPECT_TRUE(status.Ok()) << aDispId << ": " << status.Message;
-    return resultado.Text;
+    return CallOk(aDispId, std::move(aArgs)).Text;
   }
   static TBridgeValue T(const std::string& aTexto) { return TBridgeValue::OfText(aTexto); }
   static TBridgeValue I(std::int32_t aValor) { return TBridgeValue::OfInt(aValor); }
