@@ -375,8 +375,9 @@ std::string SystemTempDir() {
   return IncludeTrailingPathDelimiter(tmp.empty() || tmp[0] != '/' || !DirectoryExists(tmp) ? std::string("/tmp") : tmp);
 }
 
-std::string MakePrivateTempDir(std::string_view prefix) {
-  std::string templ = SystemTempDir() + std::string(prefix) + "-XXXXXX";
+std::string MakePrivateTempDir(std::string_view prefix, const std::string& aBase) {
+  const std::string base = aBase.empty() ? SystemTempDir() : IncludeTrailingPathDelimiter(aBase);
+  std::string templ = base + std::string(prefix) + "-XXXXXX";
   if (!::mkdtemp(templ.data()))  // mkdtemp creates the folder exclusively with mode 0700
     throw EInOutError("Cannot create temporary folder \"" + templ + "\"");
   return templ;

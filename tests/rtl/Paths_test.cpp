@@ -281,6 +281,13 @@ TEST_F(PathsTest, PrivateTempDirAndRemoveTree) {
   struct stat st {};
   ASSERT_EQ(::stat(a.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Under a folder of the caller's, with or without its separator.
+  for (const std::string& base : {M, ExcludeTrailingPathDelimiter(M)}) {
+    const std::string c = MakePrivateTempDir("krv-rtl", base);
+    EXPECT_EQ(ExtractFilePath(c), M) << c;
+    ASSERT_EQ(::stat(c.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
 
   // Removing a tree deletes a link inside it, never what the link points to.
   WriteTextFile(M + "keep.txt", "fica");

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
 #include <utility>
 #include <stdexcept>
 
@@ -47,14 +45,6 @@ const TServiceRow& Row(const std::string& service) {
 }
 
 // The requests a server recorded in its folder, one JSON object a line.
-// A private folder under base, or under the system's temporary folder when base is empty.
-std::string PrivateFolder(const std::string& base, std::string_view prefix) {
-  if (base.empty()) return rtl::MakePrivateTempDir(prefix);
-  std::string templ = rtl::IncludeTrailingPathDelimiter(base) + std::string(prefix) + "-XXXXXX";
-  if (!::mkdtemp(templ.data())) throw std::runtime_error("cannot create a folder under " + base);
-  return templ;
-}
-
 std::vector<std::string> RequestLog(const std::string& folder) {
   std::vector<std::string> lines;
   const std::string file = rtl::JoinPath(folder, "requests.jsonl");
@@ -68,7 +58,7 @@ std::vector<std::string> RequestLog(const std::string& folder) {
 
 TSefazSim::TSefazSim() : TSefazSim(TSefazSimOptions{}) {}
 
-TSefazSim::TSefazSim(const TSefazSimOptions& o) : FFolder(PrivateFolder(o.StateBase, "sefazsim")) {
+TSefazSim::TSefazSim(const TSefazSimOptions& o) : FFolder(rtl::MakePrivateTempDir("sefazsim", o.StateBase)) {
   const TTestPki& pki = TestPki();
   std::vector<std::string> args{
       "--cert", o.ServerCert.empty() ? pki.ServerCert : o.ServerCert,
