@@ -172,6 +172,15 @@ void TkrvNFeXmlDestinatario::ConcluirApesarDaFalha() {
 }
 
 std::string TkrvNFeXmlDestinatario::Gerar() {
+  const std::string xml = Montado();
+  if (!xml.empty() && FSalvarLogsEmDisco && !fSalvarComo.empty()) {
+    Salvar(fSalvarComo, xml);
+    Salvo(fSalvarComo);
+  }
+  return xml;
+}
+
+std::string TkrvNFeXmlDestinatario::Montado() {
   ConferirChave(fChaveNFe);
   std::string motivo;
   const std::string xml = rtl::Trim(Montar(motivo));
@@ -187,14 +196,14 @@ std::string TkrvNFeXmlDestinatario::Gerar() {
     }
     throw EkrvNFeXmlDestinatario(motivo, fPathLog);
   }
-  if (!xml.empty() && FSalvarLogsEmDisco && !fSalvarComo.empty()) {
-    Salvar(fSalvarComo, xml);
-    if (fOnXmlDestinatario) fOnXmlDestinatario(fSalvarComo);
-    fLogs->Vinculos.push_back(rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe));
-    // The reason of an earlier failed build no longer holds.
-    rtl::DeleteFile(rtl::ConfineToFolder(PastaDestinatario(), "Erro-" + fChaveNFe));
-  }
   return xml;
+}
+
+void TkrvNFeXmlDestinatario::Salvo(const std::string& aArquivo) {
+  if (fOnXmlDestinatario) fOnXmlDestinatario(aArquivo);
+  fLogs->Vinculos.push_back(rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe));
+  // The reason of an earlier failed build no longer holds.
+  rtl::DeleteFile(rtl::ConfineToFolder(PastaDestinatario(), "Erro-" + fChaveNFe));
 }
 
 // ---- By receipt and by key ----
@@ -205,24 +214,38 @@ void TkrvNFeXmlDestinatario::PorRecibo(const std::string& aRecibo) {
   if (!rtl::FileExists(vinculo)) return;
   fLogEnvio = LogDoVinculo(vinculo);
 
-  struct TFalha {
+  // Every key in its order, with the failure of its file or the file to write; the files are written
+  // together, then each is announced.
+  struct TNota {
     std::string Chave;
-    std::string Mensagem;
-    std::exception_ptr Excecao;
+    std::string Arquivo;
+    std::size_t Texto = std::string::npos;  // in textos, when there is a file to write
+    std::exception_ptr Falha;
+    std::string Mensagem;  // of the failure
+    void Falhou(const std::exception& e) {
+      Falha = std::current_exception();
+      Mensagem = e.what();
+    }
   };
-  std::vector<TFalha> falhas;
+  std::vector<TNota> notas;
+  std::vector<rtl::TFileText> textos;
   bool algumaChave = false;
   rtl::TStringList chaves;
-  auto gerar = [&](const char* aSufixo) {
+  auto montar = [&](const char* aSufixo) {
     algumaChave = algumaChave || chaves.Count() > 0;
     for (const std::string& chave : chaves.Items()) {
+      TNota& nota = notas.emplace_back();
+      nota.Chave = chave;
       try {
         ConferirChave(chave);
         fChaveNFe = chave;
-        fSalvarComo = rtl::ConfineToFolder(pasta, chave + aSufixo);
-        Gerar();
+        fSalvarComo = nota.Arquivo = rtl::ConfineToFolder(pasta, chave + aSufixo);
+        std::string xml = Montado();
+        if (xml.empty() || !FSalvarLogsEmDisco) continue;
+        nota.Texto = textos.size();
+        textos.push_back({nota.Arquivo, std::move(xml)});
       } catch (const std::exception& e) {
-        falhas.push_back({chave, e.what(), std::current_exception()});
+        nota.Falhou(e);
       }
     }
   };
@@ -234,14 +257,29 @@ void TkrvNFeXmlDestinatario::PorRecibo(const std::string& aRecibo) {
     for (int cStat : aCStats) TkrvNFeXMLLogs::ListaChavesLogRecibo(protocolos, cStat, &chaves, fPathLog);
   };
   listar({100, 150});
-  gerar("-nfe.xml");
+  montar("-nfe.xml");
   listar({110, 301, 302});
-  gerar("-den.xml");
+  montar("-den.xml");
 
-  if (falhas.size() == 1) std::rethrow_exception(falhas.front().Excecao);
+  const std::vector<std::exception_ptr> gravacao = Salvar(textos);
+  std::vector<const TNota*> falhas;
+  for (TNota& nota : notas) {
+    if (!nota.Falha && nota.Texto != std::string::npos) {
+      try {
+        if (gravacao[nota.Texto]) std::rethrow_exception(gravacao[nota.Texto]);
+        fChaveNFe = nota.Chave;
+        Salvo(nota.Arquivo);
+      } catch (const std::exception& e) {
+        nota.Falhou(e);
+      }
+    }
+    if (nota.Falha) falhas.push_back(&nota);
+  }
+
+  if (falhas.size() == 1) std::rethrow_exception(falhas.front()->Falha);
   if (!falhas.empty()) {
     std::string detalhes;
-    for (const TFalha& f : falhas) detalhes += (detalhes.empty() ? "" : " | ") + ("NFe " + f.Chave + ": " + f.Mensagem);
+    for (const TNota* f : falhas) detalhes += (detalhes.empty() ? "" : " | ") + ("NFe " + f->Chave + ": " + f->Mensagem);
     throw EkrvNFeXmlDestinatario::CreateFmt("Falha ao gerar os XML de destinatário do recibo %s: %s",
                                             {aRecibo, detalhes}, fPathLog);
   }
@@ -345,15 +383,27 @@ std::string TkrvNFeXmlDestinatario::LogDoVinculo(const std::string& aArquivoVinc
   return fDiretorioLog.empty() ? nome : rtl::JoinPath(fDiretorioLog, nome);
 }
 
-// CR LF lines in UTF-8 without BOM, replacing the file all at once; a failed write raises the runtime
+// CR LF lines in UTF-8 without BOM, replacing each file all at once; a failed write raises the runtime
 // layer's EInOutError (the utility object's own write is the same write, so there is no second try).
+std::vector<std::exception_ptr> TkrvNFeXmlDestinatario::Salvar(std::vector<rtl::TFileText> aArquivos) {
+  for (rtl::TFileText& arquivo : aArquivos) {
+    arquivo.FileName = rtl::ResolvePath(arquivo.FileName);  // a host's name may use "\" or be relative
+    rtl::TStringList linhas;
+    linhas.SetText(arquivo.Text);
+    arquivo.Text = linhas.Text();
+  }
+  std::vector<std::exception_ptr> falhas = rtl::WriteTextFiles(aArquivos);
+  for (std::size_t i = 0; i < aArquivos.size(); ++i) {
+    const std::string pasta = rtl::ExtractFilePath(aArquivos[i].FileName);
+    if (!falhas[i] && std::find(fLogs->Pastas.begin(), fLogs->Pastas.end(), pasta) == fLogs->Pastas.end())
+      fLogs->Pastas.push_back(pasta);
+  }
+  return falhas;
+}
+
 void TkrvNFeXmlDestinatario::Salvar(const std::string& aNome, const std::string& aTexto) {
-  rtl::TStringList linhas;
-  linhas.SetText(aTexto);
-  const std::string arquivo = rtl::ResolvePath(aNome);  // a host's name may use "\" or be relative
-  linhas.SaveToFile(arquivo);
-  const std::string pasta = rtl::ExtractFilePath(arquivo);
-  if (std::find(fLogs->Pastas.begin(), fLogs->Pastas.end(), pasta) == fLogs->Pastas.end()) fLogs->Pastas.push_back(pasta);
+  const std::vector<std::exception_ptr> falha = Salvar(std::vector<rtl::TFileText>{{aNome, aTexto}});
+  if (falha.front()) std::rethrow_exception(falha.front());
 }
 
 }  // namespace krv

@@ -27,11 +27,14 @@
 //   dest.GerarXmlDestinatario(nRec, diretorioLogErro);
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/krvNFeType.h"
+#include "rtl/TextFile.h"
 
 namespace krv {
 
@@ -78,6 +81,11 @@ private:
   struct TChamada;
 
   std::string Gerar();
+  // The file of ChaveNFe, built; when it cannot be, an "Erro-" file says why and the reason is raised.
+  std::string Montado();
+  // After the file of ChaveNFe was saved as aArquivo: OnXmlDestinatario, its link file to be removed with
+  // the call, and the reason of an earlier failure gone.
+  void Salvo(const std::string& aArquivo);
   std::string Montar(std::string& aMotivoFalha);
   std::string NFeAssinada();
   std::string ProtocoloRecibo();
@@ -87,6 +95,8 @@ private:
   void ConferirChave(const std::string& aChave) const;
   std::string PastaDestinatario() const;
   std::string LogDoVinculo(const std::string& aArquivoVinculo) const;
+  // Writes the files together; returns the failure of each, in their order, or null where it was written.
+  std::vector<std::exception_ptr> Salvar(std::vector<rtl::TFileText> aArquivos);
   void Salvar(const std::string& aNome, const std::string& aTexto);
   void Concluir();
   void ConcluirApesarDaFalha();

@@ -923,10 +923,10 @@ protected:
   std::string NomeLogEnvio(const std::string& aTipo, const std::string& aId);
   // The checks of CheckConfig without its frame: what the distribution files need.
   void ConferirConfiguracao();
-  // Link files "env-lot=<send log>" for every key of the batch message logged as aLogEnvio, and for one
-  // receipt or key.
+  // Link files "env-lot=<send log>" for every key of the batch message logged as aLogEnvio, and for the
+  // names given (a receipt, keys); the first failure is raised once all were tried.
   void GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio);
-  void GravarLinkLote(const std::string& aNome, const std::string& aLogEnvio);
+  void GravarLinkLote(const std::vector<std::string>& aNomes, const std::string& aLogEnvio);
   // A distribution-file builder with the engine's template, folders and OnXmlDestinatario.
   void PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario);
   // One message to aEndereco with the files of aAnexos; the tokens the library renewed are kept.

@@ -2,6 +2,7 @@
 // is sent, and the link files that tie each receipt and each key to its send log, from which the
 // distribution files are built once the authority has decided.
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -77,12 +78,17 @@ bool TkrvNFe::ValidarArquivoXmlDestinatario(const std::string& aXml, rtl::TStrin
 
 // ---- Link files ---------------------------------------------------------------------------------------------
 
-void TkrvNFe::GravarLinkLote(const std::string& aNome, const std::string& aLogEnvio) {
+void TkrvNFe::GravarLinkLote(const std::vector<std::string>& aNomes, const std::string& aLogEnvio) {
+  if (aNomes.empty()) return;
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
-  const std::string arquivo = rtl::ResolvePath(rtl::ConfineToFolder(pasta, aNome));
-  // Created on the first link only: a batch writes one link per key into the same folder.
-  if (!rtl::DirectoryExists(rtl::ExtractFilePath(arquivo))) rtl::ForceDirectories(rtl::ResolvePath(pasta));
-  rtl::WriteTextFile(arquivo, "env-lot=" + aLogEnvio + "\r\n");
+  std::vector<std::string> arquivos;
+  arquivos.reserve(aNomes.size());
+  for (const std::string& nome : aNomes) arquivos.push_back(rtl::ResolvePath(rtl::ConfineToFolder(pasta, nome)));
+  if (!rtl::DirectoryExists(rtl::ExtractFilePath(arquivos.front()))) rtl::ForceDirectories(rtl::ResolvePath(pasta));
+  // The links of a batch hold one line: one file under all their names, so that removing the served ones
+  // costs the disk nothing until the last.
+  for (const std::exception_ptr& falha : rtl::WriteTextFileNames(arquivos, "env-lot=" + aLogEnvio + "\r\n"))
+    if (falha) std::rethrow_exception(falha);
 }
 
 std::string TkrvNFe::NomeLogEnvio(const std::string& aTipo, const std::string& aId) {
@@ -107,17 +113,16 @@ void TkrvNFe::GravarLinksLote(const std::string& aMensagem, const std::string& a
   // The keys of the message as it was logged; one that is not a key names no file (nor could it be
   // authorised).
   const std::string_view mensagem = aMensagem;
-  bool vinculou = false;
+  std::vector<std::string> chaves;
   for (std::size_t pos = AcharInicioTag(mensagem, "infNFe"); pos != std::string_view::npos;
        pos = AcharInicioTag(mensagem, "infNFe", pos + 1)) {
-    const std::string chave = ExtrairChaveNFe(mensagem.substr(pos));
-    if (!ChaveAcesso(chave)) continue;
-    GravarLinkLote(chave, aLogEnvio);
-    vinculou = true;
+    std::string chave = ExtrairChaveNFe(mensagem.substr(pos));
+    if (ChaveAcesso(chave)) chaves.push_back(std::move(chave));
   }
+  GravarLinkLote(chaves, aLogEnvio);
   // One sync for the batch, before it leaves: what the authority authorises can be built from the send log
   // and its links after a power cut.
-  if (vinculou)
+  if (!chaves.empty())
     rtl::MakeDurable({rtl::ResolvePath(ExpandirDiretorio(DiretorioLog())), rtl::ResolvePath(DiretorioXmlDestinatario())});
 }
 

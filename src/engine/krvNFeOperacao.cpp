@@ -102,7 +102,7 @@ void TkrvNFe::RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaSe
       case TTratamentoResposta::VinculoDoRecibo: {
         // The receipt comes from the peer: only a receipt number names a file.
         const std::string recibo = ObterNumeroRecibo(resposta);
-        if (Recibo(recibo)) GravarLinkLote(recibo, aTroca.ArquivoPedido);
+        if (Recibo(recibo)) GravarLinkLote({recibo}, aTroca.ArquivoPedido);
         break;
       }
       case TTratamentoResposta::DaChamada:

@@ -9,17 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <system_error>
-#include <thread>
 
 #include "rtl/Exception.h"
 #include "rtl/FileDescriptor.h"
+#include "rtl/Parallel.h"
 #include "rtl/Strings.h"
 #include "rtl/System.h"
 
@@ -211,20 +209,7 @@ void DeleteFiles(const std::vector<std::string>& aPaths) {
   std::vector<std::string> paths;
   paths.reserve(aPaths.size());
   for (const std::string& p : aPaths) paths.push_back(NativePath(p));
-  constexpr std::size_t kFilesPerThread = 8;  // at least
-  constexpr std::size_t kThreads = 4;
-  std::atomic<std::size_t> next{0};
-  auto removeRest = [&] {
-    for (std::size_t i = next++; i < paths.size(); i = next++) ::unlink(paths[i].c_str());
-  };
-  std::vector<std::thread> others;
-  try {
-    for (std::size_t k = 1; k < std::min(kThreads, paths.size() / kFilesPerThread); ++k) others.emplace_back(removeRest);
-  } catch (const std::system_error&) {
-    // fewer threads: the ones there take the rest
-  }
-  removeRest();
-  for (std::thread& t : others) t.join();
+  ForEachOnThreads(paths.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) { ::unlink(paths[i].c_str()); });
 }
 
 bool RenameFile(const std::string& aFrom, const std::string& aTo) {

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <exception>
+#include <system_error>
 
 #include "rtl/Exception.h"
 #include "rtl/FileDescriptor.h"
+#include "rtl/Parallel.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 
@@ -20,7 +23,8 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 [[noreturn]] void Fail(const char* what, const std::string& fileName, int err) {
-  throw EInOutError(std::string(what) + " \"" + fileName + "\". " + std::strerror(err));
+  // Also raised on the threads of WriteTextFiles: the message of the error code is read thread-safely.
+  throw EInOutError(std::string(what) + " \"" + fileName + "\". " + std::generic_category().message(err));
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -92,8 +96,10 @@ std::string ReadTextFile(const std::string& fileName) {
   return EnsureUtf8(v);
 }
 
-void WriteFileAtomic(const std::string& aFileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
-  const std::string fileName = NativePath(aFileName);
+namespace {
+
+// WriteFileAtomic on a name already mapped (NativePath), so that any thread may run it.
+void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
   const std::string folder = ExtractFilePath(fileName);
   std::string temp = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
   // mkstemp creates the file exclusively with mode 0600; the final mode is set before it becomes visible.
@@ -115,6 +121,65 @@ void WriteFileAtomic(const std::string& aFileName, std::string_view bytes, unsig
     ::unlink(temp.c_str());
     Fail("Cannot write file", fileName, e);
   }
+}
+
+// Gives the file aFrom the further name aTo, replacing at once what stands there (a link there is replaced,
+// not followed), as a write would. False where it cannot: the caller writes the file instead.
+bool LinkNativeFile(const std::string& aFrom, const std::string& aTo) {
+  if (::link(aFrom.c_str(), aTo.c_str()) == 0) return true;
+  if (errno != EEXIST) return false;
+  static std::atomic<unsigned> counter{0};
+  const std::string prefix = ExtractFilePath(aTo) + "." + ExtractFileName(aTo) + "." + std::to_string(::getpid()) + ".";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string temp = prefix + std::to_string(counter++);
+    if (::link(aFrom.c_str(), temp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    const bool renamed = ::rename(temp.c_str(), aTo.c_str()) == 0;
+    // Where aTo already was this file, rename leaves both names: the temporary one goes.
+    ::unlink(temp.c_str());
+    return renamed;
+  }
+  return false;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::string& aFileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
+  WriteNativeFileAtomic(NativePath(aFileName), bytes, mode, sync);
+}
+
+std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& aFiles) {
+  // Mapped here: a host's mapping of its paths may only run on the host's own threads.
+  std::vector<std::string> names;
+  names.reserve(aFiles.size());
+  for (const TFileText& f : aFiles) names.push_back(NativePath(f.FileName));
+  std::vector<std::exception_ptr> failures(aFiles.size());
+  ForEachOnThreads(aFiles.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
+    try {
+      WriteNativeFileAtomic(names[i], aFiles[i].Text, 0644, TWriteSync::Later);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  });
+  return failures;
+}
+
+std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string>& aFileNames, std::string_view text) {
+  std::vector<std::exception_ptr> failures(aFileNames.size());
+  std::string file;  // the file written last, whose further names the next ones become
+  for (std::size_t i = 0; i < aFileNames.size(); ++i) {
+    try {
+      const std::string name = NativePath(aFileNames[i]);
+      if (!file.empty() && LinkNativeFile(file, name)) continue;
+      WriteNativeFileAtomic(name, text, 0644, TWriteSync::Later);
+      file = name;
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  }
+  return failures;
 }
 
 void MakeDurable(const std::vector<std::string>& folders) {

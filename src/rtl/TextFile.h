@@ -2,6 +2,7 @@
 // read as Windows-1252. Write: UTF-8, no BOM unless asked; callers pass CR LF text (see ToCrLf).
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,20 @@ enum class TWriteSync : bool {
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode = 0644,
                      TWriteSync sync = TWriteSync::Now);
 // WriteTextFile and WriteBinaryFile write with WriteFileAtomic, 0644, TWriteSync::Later.
+
+struct TFileText {
+  std::string FileName;
+  std::string Text;  // written as it is: no BOM
+};
+// Writes each file as WriteTextFile does, a long list on a few threads at once (the many files of one step);
+// the names are mapped (NativePath) on the calling thread. Returns, in the order of the files, the failure
+// of each (EInOutError), or null where the file was written.
+std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& files);
+// Writes one text under many names, each as WriteTextFile would write it: one file with all those names
+// (hard links) where the file system has them, so that removing all but the last of them frees nothing
+// on the disk; else one file per name. Returns, in the order of the names, the failure of each
+// (EInOutError), or null where the name holds the text.
+std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string>& fileNames, std::string_view text);
 
 // Puts on disk, with one sync per file system, everything written so far on the file systems of these
 // folders: file contents and the names in the folders (written, renamed or removed). A step that writes

@@ -1,6 +1,11 @@
 #include "rtl/TextFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,14 @@ std::string Utf16(std::u16string_view text, bool bigEndian) {
     out += bigEndian ? lo : hi;
   }
   return out;
+}
+
+// Every entry of a folder, hidden ones (a write's temporary names) included.
+std::vector<std::string> Entradas(const std::string& aPasta) {
+  std::vector<std::string> nomes;
+  ForEachEntry(aPasta, [&](const std::string& aNome) { nomes.push_back(aNome); });
+  std::sort(nomes.begin(), nomes.end());
+  return nomes;
 }
 
 TEST(TextFile, ReadHonoursBomAndFallsBackToWindows1252) {
@@ -98,6 +111,83 @@ TEST(TextFile, ReplacedFilesAreWholeEitherWayAndMakeDurableNamesWhatItCannotSync
     EXPECT_NE(std::string(e.what()).find("falta"), std::string::npos) << e.what();
   }
   EXPECT_THROW(MakeDurable({dir / "b.xml"}), EInOutError);  // a file is not a folder
+}
+
+// A step's many files: each written whole, a failure reported in its own place while the others are
+// written, and the host's names mapped on the calling thread only.
+TEST(TextFile, WriteTextFilesWritesEachAndReportsEachFailure) {
+  test::TempDir dir;
+  ForceDirectories(dir / "c/NFe/");
+  std::vector<TFileText> arquivos;
+  for (int i = 0; i < 41; ++i) arquivos.push_back({"C:\\NFe\\" + std::to_string(i) + "-nfe.xml", "<n>" + std::to_string(i) + "</n>"});
+  arquivos[7].FileName = "C:\\falta\\7-nfe.xml";  // a folder that is not there
+  ForceDirectories(dir / "c/NFe/9-nfe.xml/");        // a folder where the file would go
+  const std::thread::id eu = std::this_thread::get_id();
+  std::atomic<int> deOutraLinha{0};
+  SetForeignPathMapper([&](std::string_view aPath) -> std::string {
+    if (std::this_thread::get_id() != eu) ++deOutraLinha;
+    return dir / ("c/" + FixSeparators(aPath.substr(3)));
+  });
+  const std::vector<std::exception_ptr> falhas = WriteTextFiles(arquivos);
+  SetForeignPathMapper(nullptr);
+  EXPECT_EQ(deOutraLinha, 0);
+  ASSERT_EQ(falhas.size(), arquivos.size());
+  for (std::size_t i = 0; i < arquivos.size(); ++i) {
+    if (i == 7 || i == 9) {
+      EXPECT_THROW(std::rethrow_exception(falhas[i]), EInOutError) << i;
+      continue;
+    }
+    EXPECT_FALSE(falhas[i]) << i;
+    EXPECT_EQ(ReadBinaryFile(dir / ("c/NFe/" + std::to_string(i) + "-nfe.xml")), arquivos[i].Text) << i;
+  }
+  EXPECT_EQ(Entradas(dir / "c/NFe/").size(), arquivos.size() - 1);  // and the folder 9-nfe.xml: no temporary file
+  EXPECT_TRUE(WriteTextFiles({}).empty());
+}
+
+// One text under many names: each name reads it, what stood at a name is replaced (a link there is not
+// followed), a name given twice is one name, removing names leaves it under the others, and names on
+// another file system still get it.
+TEST(TextFile, WriteTextFileNamesGivesEveryNameTheText) {
+  test::TempDir dir, fora;
+  const std::string texto = "env-lot=1-env-lot.xml\r\n";
+  WriteTextFile(dir / "antigo", "env-lot=0-env-lot.xml\r\n");
+  WriteTextFile(fora / "alvo", "alvo");
+  ASSERT_EQ(::symlink((fora / "alvo").c_str(), (dir / "ligado").c_str()), 0);
+  ForceDirectories(dir / "pasta/");
+  std::vector<std::string> nomes{dir / "a", dir / "antigo", dir / "ligado", dir / "pasta", dir / "b", dir / "a"};
+  // A folder of a memory-backed file system, when there is one: no file there can be a name of one here.
+  nomes.push_back(dir / "e");
+  const std::string emMemoria = DirectoryExists("/dev/shm") ? MakePrivateTempDir("nomes", "/dev/shm") + "/" : "";
+  if (!emMemoria.empty()) {
+    nomes.push_back(emMemoria + "c");
+    nomes.push_back(emMemoria + "d");
+  }
+  const std::vector<std::exception_ptr> falhas = WriteTextFileNames(nomes, texto);
+  ASSERT_EQ(falhas.size(), nomes.size());
+  for (std::size_t i = 0; i < nomes.size(); ++i) {
+    if (nomes[i] == dir / "pasta") {
+      EXPECT_THROW(std::rethrow_exception(falhas[i]), EInOutError);
+      continue;
+    }
+    EXPECT_FALSE(falhas[i]) << nomes[i];
+    EXPECT_EQ(ReadBinaryFile(nomes[i]), texto) << nomes[i];
+  }
+  EXPECT_EQ(ReadBinaryFile(fora / "alvo"), "alvo");
+  struct stat ligado {};
+  ASSERT_EQ(::lstat((dir / "ligado").c_str(), &ligado), 0);
+  EXPECT_TRUE(S_ISREG(ligado.st_mode));
+  // The names of one file system are one file: removing all but one of them leaves the text in the last.
+  struct stat a {}, e {};
+  ASSERT_EQ(::stat((dir / "a").c_str(), &a), 0);
+  ASSERT_EQ(::stat((dir / "e").c_str(), &e), 0);
+  EXPECT_EQ(a.st_ino, e.st_ino);
+  DeleteFiles({dir / "a", dir / "antigo", dir / "ligado", dir / "b"});
+  EXPECT_EQ(ReadBinaryFile(dir / "e"), texto);
+  EXPECT_EQ(Entradas(dir.Path()), (std::vector<std::string>{"e", "pasta"}));  // and no temporary name stays
+  if (!emMemoria.empty()) {
+    EXPECT_EQ(Entradas(emMemoria), (std::vector<std::string>{"c", "d"}));
+    RemoveTree(emMemoria);
+  }
 }
 
 }  // namespace
