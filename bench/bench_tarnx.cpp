@@ -1,11 +1,13 @@
 // TkrvTarnX costs: signing throughput against the plain xmlsec1 loop (bench/xmlsec_loop.cpp, run as
 // child processes of this one over the same NF-e and key) on one core and on eight (eight threads of ours,
-// one object each, against eight loop processes started together), against the xmlsec1 command-line tool,
+// one object each, against eight loop processes started together; both sides held to the same cores),
+// against the xmlsec1 command-line tool,
 // and one status round trip to the local authority simulator over a kept connection, over a new
 // connection resuming the TLS session, and with a new object each time (full handshake, certificate read
 // again).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,8 +178,38 @@ double LoopRate(int aProcesses, const std::string& aTemplate) {
   return ok ? rate : -1;
 }
 
-// Ours against the loop at one width: aWidth threads of ours, aWidth loop processes.
+// The calling thread held to the last aWidth processors it may run on, for as long as the object lives;
+// the threads it starts and the processes it spawns inherit that: both sides run on the same cores, which
+// takes the differences between cores of a shared machine out of the comparison.
+class TMesmosNucleos {
+public:
+  explicit TMesmosNucleos(int aWidth) {
+    if (sched_getaffinity(0, sizeof(FAntes), &FAntes) != 0) return;
+    cpu_set_t escolhidos;
+    CPU_ZERO(&escolhidos);
+    int faltam = aWidth;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && faltam > 0; --cpu)
+      if (CPU_ISSET(cpu, &FAntes)) {
+        CPU_SET(cpu, &escolhidos);
+        --faltam;
+      }
+    FFixado = faltam == 0 && sched_setaffinity(0, sizeof(escolhidos), &escolhidos) == 0;
+  }
+  ~TMesmosNucleos() {
+    if (FFixado) sched_setaffinity(0, sizeof(FAntes), &FAntes);
+  }
+  TMesmosNucleos(const TMesmosNucleos&) = delete;
+  TMesmosNucleos& operator=(const TMesmosNucleos&) = delete;
+
+private:
+  cpu_set_t FAntes{};
+  bool FFixado = false;
+};
+
+// Ours against the loop at one width: aWidth threads of ours, aWidth loop processes, on the same aWidth
+// cores.
 void CompareWithLoop(benchmark::State& state, int aWidth) {
+  const TMesmosNucleos nucleos(aWidth);
   TkrvTarnX tarn;
   UseClient(tarn);
   const std::string dir = rtl::MakePrivateTempDir("benchloop");

@@ -5,6 +5,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/openssl/crypto.h>
@@ -143,13 +145,18 @@ std::shared_ptr<void> MakeSignKey(const tarn::TCredential& cred) {
   if (!k || xmlSecKeySetValue(k, value.get()) < 0)
     throw ETarnwickException("Não foi possível preparar a chave de assinatura");
   value.release();
-  // Only the leaf goes into KeyInfo, as the standard asks.
-  xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(k, xmlSecOpenSSLKeyDataX509Id);
-  tarn::X509Ptr leaf(X509_dup(cred.Cert.get()));
-  if (!x509 || !leaf || xmlSecOpenSSLKeyDataX509AdoptCert(x509, leaf.get()) < 0)
-    throw ETarnwickException("Não foi possível preparar o certificado da assinatura");
-  leaf.release();
   return key;
+}
+
+// The certificate in DER, in base64 on one line: only the leaf goes into KeyInfo, as the standard asks.
+std::string CertificateBase64(const tarn::TCredential& cred) {
+  unsigned char* der = nullptr;
+  const int size = i2d_X509(cred.Cert.get(), &der);
+  if (size <= 0) throw ETarnwickException("Não foi possível preparar o certificado da assinatura");
+  std::string text(static_cast<std::size_t>(4 * ((size + 2) / 3)), '\0');
+  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), der, size);
+  OPENSSL_free(der);
+  return text;
 }
 
 std::string Serialize(xmlDoc* doc) {
@@ -178,6 +185,7 @@ std::string TkrvTarnX::SignXmlById(const std::string& aXml, const std::string& a
   tarn::CheckValidity(*cred);
   if (State().SignCredential != cred) {
     State().SignKey = MakeSignKey(*cred);
+    State().SignCertificate = CertificateBase64(*cred);
     State().SignCredential = cred;
   }
 
@@ -210,11 +218,8 @@ std::string TkrvTarnX::SignXmlById(const std::string& aXml, const std::string& a
   xmlNode* sig = created.release();  // the document holds it now
   const std::string uri = "#" + aId;
   xmlNode* ref = xmlSecTmplSignatureAddReference(sig, xmlSecOpenSSLTransformSha1Id, nullptr, BAD_CAST uri.c_str(), nullptr);
-  xmlNode* keyInfo = ref ? xmlSecTmplSignatureEnsureKeyInfo(sig, nullptr) : nullptr;
-  xmlNode* x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
   if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId) ||
-      !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId) || !x509 ||
-      !xmlSecTmplX509DataAddCertificate(x509))
+      !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId))
     throw ETarnwickException("Não foi possível montar a assinatura");
 
   std::unique_ptr<xmlSecDSigCtx, DSigCtxFree> ctx(xmlSecDSigCtxCreate(nullptr));
@@ -226,6 +231,11 @@ std::string TkrvTarnX::SignXmlById(const std::string& aXml, const std::string& a
     std::string why = tLastXmlSecError.empty() ? std::string("erro desconhecido") : tLastXmlSecError;
     throw ETarnwickException("Falha ao assinar o XML: " + why);
   }
+  // KeyInfo is not signed: it carries the certificate as it was encoded once for this key.
+  xmlNode* keyInfo = xmlNewChild(sig, sig->ns, BAD_CAST "KeyInfo", nullptr);
+  xmlNode* x509 = keyInfo ? xmlNewChild(keyInfo, sig->ns, BAD_CAST "X509Data", nullptr) : nullptr;
+  if (!x509 || !xmlNewTextChild(x509, sig->ns, BAD_CAST "X509Certificate", BAD_CAST State().SignCertificate.c_str()))
+    throw ETarnwickException("Não foi possível montar a assinatura");
   return Serialize(doc.get());
 }
 
