@@ -1,8 +1,10 @@
-// The XML utilities on any text: the safe parser, XPath queries, tag and namespace reading, the escapers
-// and their inverse, dates and regular expressions. Failures are the utility object's exceptions;
-// anything else is a finding.
+// The XML utilities on any text: the safe parser, XPath queries, tag and namespace reading, the check
+// against a schema as the text is read (the schema file in KRV_FUZZ_XSD, when set), the escapers and
+// their inverse, dates and regular expressions. Failures are the utility object's exceptions; anything
+// else is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "rtl/StringList.h"
@@ -26,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     utils.XPathSelectNodes(text, "//@*", nodes);
     utils.GetXMLAttributeByIndex(text, "", 0, value);
   } catch (const ETarnwickException&) {
+  }
+  static const char* const xsd = std::getenv("KRV_FUZZ_XSD");
+  if (xsd) {
+    try {
+      TkrvTarnUtils fresh;  // nothing parsed: the text is checked as it is read
+      fresh.ValidateSchema(text, "", xsd);
+    } catch (const ETarnwickException&) {
+    }
   }
   // The text as a query and as namespace declarations, over a fixed document.
   const std::string doc = "<a xmlns=\"urn:x\"><b c=\"1\">t</b></a>";

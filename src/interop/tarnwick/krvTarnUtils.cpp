@@ -132,6 +132,12 @@ struct TkrvTarnUtils::TCaches {
     if (!LastDoc && error) *error = LastError;
     return LastDoc.get();
   }
+  // The tree of a text already parsed (added, or the last one parsed); null when there is none.
+  xmlDoc* Parsed(const std::string& xml) {
+    auto it = Docs.find(xml);
+    if (it != Docs.end()) return it->second.Doc.get();
+    return HasLast && LastText == xml ? LastDoc.get() : nullptr;
+  }
   xmlDoc* DocumentOrThrow(const std::string& xml) {
     std::string error;
     xmlDoc* doc = Document(xml, &error);
@@ -297,9 +303,8 @@ void TkrvTarnUtils::RemovePreAddedXPathCache(const std::string& aXml) {
 
 namespace {
 
-// Validates against a compiled schema; the error lines go to errors.
-void ValidateWith(xmlDoc* doc, const std::string& xsdPath, const xmlSchema* schema, std::string& errors) {
-  const std::vector<std::string> lines = tarnxml::ValidateDoc(doc, schema);
+// The failure of a validation that found errors: all their lines go to errors, the first ones to the message.
+void FailValidation(const std::vector<std::string>& lines, const std::string& xsdPath, std::string& errors) {
   if (lines.empty()) return;
   errors = JoinLines(lines, lines.size());
   throw ETarnwickException("Falha na validação do esquema " + rtl::ExtractFileName(xsdPath) + ":\r\n" +
@@ -330,8 +335,16 @@ std::string TkrvTarnUtils::ValidateSchema(const std::string& aXml, const std::st
     if (!aURI.empty() && aURI != target)
       throw ETarnwickException(rtl::Format("O namespace %s não é o namespace do esquema %s (%s).",
                                            {aURI, rtl::ExtractFileName(path), target}));
-    xmlDoc* doc = FCaches->DocumentOrThrow(aXml);
-    ValidateWith(doc, path, schema.get(), FSchemaErrors);
+    // A text already parsed is checked on its tree; any other as it is read, without building one.
+    std::vector<std::string> lines;
+    if (xmlDoc* doc = FCaches->Parsed(aXml)) {
+      lines = tarnxml::ValidateDoc(doc, schema.get());
+    } else {
+      std::string error;
+      lines = tarnxml::ValidateText(aXml, MaxXmlSize, schema.get(), &error);
+      if (!error.empty()) throw ETarnwickException("XML inválido: " + error);
+    }
+    FailValidation(lines, path, FSchemaErrors);
     return path;
   } catch (const ETarnwickException& e) {
     if (FSchemaErrors.empty()) FSchemaErrors = e.Message();
@@ -373,7 +386,7 @@ std::string TkrvTarnUtils::ValidateSchemaByDirectory(const std::string& aXml, co
     const std::string path = FindSchemaFile(folder, name);
     if (path.empty()) throw ETarnwickException(rtl::Format("Esquema %s não encontrado em %s", {name, folder}));
     const std::shared_ptr<const xmlSchema> schema = tarnxml::CompiledSchema(path);
-    ValidateWith(doc, path, schema.get(), FSchemaErrors);
+    FailValidation(tarnxml::ValidateDoc(doc, schema.get()), path, FSchemaErrors);
     return path;
   } catch (const ETarnwickException& e) {
     if (FSchemaErrors.empty()) FSchemaErrors = e.Message();

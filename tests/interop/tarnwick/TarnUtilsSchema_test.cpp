@@ -12,6 +12,8 @@
 #include "rtl/Strings.h"
 #include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/glue/krvXmlDoc.h"
+#include "interop/tarnwick/glue/krvXmlSchema.h"
 #include "support/TestEnv.h"
 
 namespace krv {
@@ -95,6 +97,53 @@ TEST_P(OfficialPackage, ByDirectoryTakesTheSchemaTheDocumentNames) {
   EXPECT_EQ(u.ValidateSchemaByDirectory(status, Package(GetParam())), Package(GetParam()) + "consStatServ_v4.00.xsd");
   EXPECT_THROW(u.ValidateSchemaByDirectory(Replace(status, "<xServ>STATUS</xServ>", ""), Package(GetParam())),
                ETarnwickException);
+}
+
+// A text is checked as it is read unless its tree is at hand: either way a document gets the same error
+// lines, each on the line of the element it is about, and a text the parser refuses the same reason.
+TEST_P(OfficialPackage, CheckedAsItIsReadOrOnItsTreeADocumentGetsTheSameLines) {
+  const std::shared_ptr<const xmlSchema> schema = tarnxml::CompiledSchema(Package(GetParam()) + "procNFe_v4.00.xsd");
+  struct Case {
+    const char* what;
+    std::string doc;
+  };
+  const Case broken[] = {
+      {"an element missing, the next one unexpected", Replace(Nfe(), "<natOp>Venda de producao do estabelecimento</natOp>", "")},
+      {"a value too long", Replace(Nfe(), "<verProc>fernando</verProc>", "<verProc>" + std::string(21, 'v') + "</verProc>")},
+      {"a value out of its set", Replace(Nfe(), "<modFrete>9</modFrete>", "<modFrete>7</modFrete>")},
+      {"a group left without its children", Replace(Nfe(), "<modFrete>9</modFrete>", "")},
+      {"an element of no schema", Replace(Nfe(), "<tPag>01</tPag>", "<tPag>01</tPag>\n<extra/>")},
+      {"an attribute out of its pattern", Replace(Nfe(), "<infNFe Id=\"NFe", "<infNFe Id=\"NFE")},
+      {"text where only elements go", Replace(Nfe(), "<transp>", "<transp>\ntexto solto")},
+      {"several errors", Replace(Replace(Nfe(), "<mod>55</mod>", "<mod>56</mod>"), "<tPag>01</tPag>", "<tPag>1</tPag>")},
+  };
+  for (const Case& c : broken) {
+    const tarnxml::XmlDocPtr tree = tarnxml::ParseXmlOrThrow(c.doc, TkrvTarnUtils::MaxXmlSize);
+    const std::vector<std::string> onTree = tarnxml::ValidateDoc(tree.get(), schema.get());
+    std::string readError = "not cleared";
+    EXPECT_FALSE(onTree.empty()) << c.what;
+    EXPECT_EQ(tarnxml::ValidateText(c.doc, TkrvTarnUtils::MaxXmlSize, schema.get(), &readError), onTree) << c.what;
+    EXPECT_EQ(readError, "") << c.what;
+  }
+  std::string readError;
+  EXPECT_TRUE(tarnxml::ValidateText(Nfe(), TkrvTarnUtils::MaxXmlSize, schema.get(), &readError).empty());
+  EXPECT_EQ(readError, "");
+
+  const Case refused[] = {
+      {"not well-formed", Replace(Nfe(), "</transp>", "")},
+      {"an entity declared", "<!DOCTYPE nfeProc [<!ENTITY e \"x\">]>" + Nfe().substr(Nfe().find("<nfeProc"))},
+      {"too many attributes", "<nfeProc " + [] { std::string a; for (int i = 0; i < 300; ++i) a += "a" + std::to_string(i) + "=\"1\" "; return a; }() + "/>"},
+      {"empty", ""},
+      {"larger than the limit", Nfe()},
+  };
+  for (const Case& c : refused) {
+    const std::size_t limite = std::string(c.what) == "larger than the limit" ? 100 : TkrvTarnUtils::MaxXmlSize;
+    std::string parseError, readError;
+    EXPECT_FALSE(tarnxml::ParseXml(c.doc, limite, &parseError)) << c.what;
+    EXPECT_TRUE(tarnxml::ValidateText(c.doc, limite, schema.get(), &readError).empty()) << c.what;
+    EXPECT_EQ(readError, parseError) << c.what;
+    EXPECT_FALSE(readError.empty()) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(TarnUtilsSchema, OfficialPackage, ::testing::Values("PL_009_V4", "PL_010_V1.30"));

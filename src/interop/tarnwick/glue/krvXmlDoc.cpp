@@ -38,7 +38,6 @@ std::string TrimMessage(const char* msg) {
   return rtl::TrimRight(msg ? msg : "");
 }
 
-struct FreeParserCtxt { void operator()(xmlParserCtxt* p) const noexcept { xmlFreeParserCtxt(p); } };
 struct FreeSaveBuffer { void operator()(xmlBuffer* p) const noexcept { xmlBufferFree(p); } };
 
 std::string SaveNode(const xmlNode* node) {
@@ -111,12 +110,25 @@ void InitLibXml() {
 
 std::size_t ParseCount() { return tParseCount; }
 
-XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* error) {
-  InitLibXml();
+TXmlReader::TXmlReader(TXmlTree aTree) : FCtxt((InitLibXml(), xmlNewParserCtxt())) {
+  if (!FCtxt || !FCtxt->sax) throw std::bad_alloc();
+  if (aTree == TXmlTree::None) {
+    *FCtxt->sax = xmlSAXHandler{};
+    FCtxt->sax->initialized = XML_SAX2_MAGIC;
+  }
+  FCtxt->sax->entityDecl = RefuseEntityDecl;
+  FCtxt->sax->unparsedEntityDecl = RefuseUnparsedEntityDecl;
+}
+
+TXmlReader::~TXmlReader() = default;
+
+void TXmlReader::FreeParser::operator()(xmlParserCtxt* p) const noexcept { xmlFreeParserCtxt(p); }
+
+bool TXmlReader::Read(std::string_view text, std::size_t maxSize, std::string* error, XmlDocPtr* document) {
   ++tParseCount;
   auto fail = [&](std::string msg) {
     if (error) *error = std::move(msg);
-    return XmlDocPtr();
+    return false;
   };
   if (text.empty()) return fail("Documento vazio.");
   if (text.size() > maxSize)
@@ -126,11 +138,6 @@ XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* erro
     return fail(rtl::Format("Linha %d: elemento com mais de %d atributos não é aceito.",
                             {line, static_cast<long long>(kMaxAttributes)}));
 
-  std::unique_ptr<xmlParserCtxt, FreeParserCtxt> ctxt(xmlNewParserCtxt());
-  if (!ctxt || !ctxt->sax) throw std::bad_alloc();
-  ctxt->sax->entityDecl = RefuseEntityDecl;
-  ctxt->sax->unparsedEntityDecl = RefuseUnparsedEntityDecl;
-
   // Never NOENT, DTDLOAD, DTDATTR, XINCLUDE or HUGE: entities stay unexpanded, nothing outside is read
   // and the parser's own size and depth limits stay in force.
   int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
@@ -138,19 +145,28 @@ XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* erro
   options |= XML_PARSE_NO_XXE;
 #endif
   tEntityDeclared = false;
-  xmlDoc* raw = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr, options);
-  XmlDocPtr doc(raw);
+  XmlDocPtr doc(xmlCtxtReadMemory(FCtxt.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr, options));
   const bool entityDeclared = tEntityDeclared;
   tEntityDeclared = false;
-  if (entityDeclared)
-    return fail("Documento com declaração de entidades (DOCTYPE) não é aceito.");
-  if (!doc || !ctxt->wellFormed) {
-    const xmlError* err = xmlCtxtGetLastError(ctxt.get());
-    if (err && err->message)
-      return fail(rtl::Format("Linha %d: %s", {err->line, TrimMessage(err->message)}));
+  if (entityDeclared) return fail("Documento com declaração de entidades (DOCTYPE) não é aceito.");
+  // A tree asked for and not built is a failure as well (the parser stopped, or had no memory).
+  if (!FCtxt->wellFormed || (document && !doc)) {
+    const xmlError* err = xmlCtxtGetLastError(FCtxt.get());
+    if (err && err->message) return fail(rtl::Format("Linha %d: %s", {err->line, TrimMessage(err->message)}));
     return fail("Documento XML mal formado.");
   }
-  if (!xmlDocGetRootElement(doc.get())) return fail("Documento sem elemento raiz.");
+  if (document) *document = std::move(doc);
+  return true;
+}
+
+XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* error) {
+  TXmlReader reader;
+  XmlDocPtr doc;
+  if (!reader.Read(text, maxSize, error, &doc)) return {};
+  if (!xmlDocGetRootElement(doc.get())) {
+    if (error) *error = "Documento sem elemento raiz.";
+    return {};
+  }
   return doc;
 }
 

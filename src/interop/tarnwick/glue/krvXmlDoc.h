@@ -33,8 +33,32 @@ void InitLibXml();
 // maxSize bytes, at most 256 attributes on an element (checked in one pass before parsing). A DOCTYPE that declares any entity stops the parser at the declaration. On failure
 // returns null and, when error is given, a message "Linha N: ..." in Portuguese.
 XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* error = nullptr);
-// Texts this thread has handed to ParseXml: the work a caller's sequence of queries costs.
+// Texts this thread has read (ParseXml, TXmlReader): the work a caller's sequence of queries costs.
 std::size_t ParseCount();
+
+// What the handlers of a reading build.
+enum class TXmlTree { Build, None };
+
+// One reading of a text from outside under the rules of ParseXml, with the parser's handlers (SAX) open to
+// the caller before it reads: a validation that checks the text as it goes needs no tree. The handlers of
+// entity declarations are the reader's own refusal; a caller adds or replaces others, never these.
+class TXmlReader {
+public:
+  // With TXmlTree::None no handler but the refusal is set. std::bad_alloc when there is no memory.
+  explicit TXmlReader(TXmlTree aTree = TXmlTree::Build);
+  ~TXmlReader();
+  TXmlReader(const TXmlReader&) = delete;
+  TXmlReader& operator=(const TXmlReader&) = delete;
+
+  xmlParserCtxt& Parser() { return *FCtxt; }
+  // True when the text is accepted and well-formed (and, when a document is asked for, the handlers built
+  // one: the default ones build the tree); otherwise false with the reason, in ParseXml's words, in *error.
+  bool Read(std::string_view text, std::size_t maxSize, std::string* error, XmlDocPtr* document = nullptr);
+
+private:
+  struct FreeParser { void operator()(xmlParserCtxt* p) const noexcept; };
+  std::unique_ptr<xmlParserCtxt, FreeParser> FCtxt;
+};
 // The same, failing with ETarnwickException "XML inválido: ...".
 XmlDocPtr ParseXmlOrThrow(std::string_view text, std::size_t maxSize);
 

@@ -1,5 +1,6 @@
 #include "interop/tarnwick/glue/krvXmlSchema.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/schemasInternals.h>
 
 #include <climits>
@@ -32,9 +33,42 @@ std::map<std::string, TCacheEntry>& Cache() {
   return cache;
 }
 
+// The start lines of the elements open while a text is checked as it is read: the errors of that check
+// carry no line, and take the line of the element they are about, as the check of a tree gives it. An
+// element's line stays on top while its start, content and end are checked; it goes at the next event.
+struct TOpenElements {
+  struct TElement {
+    const xmlChar* LocalName;  // the parser's own strings, alive while the parser is
+    const xmlChar* Prefix;
+    const xmlChar* Uri;
+    int Line;
+  };
+  std::vector<TElement> Open;
+  bool Closed = false;
+  void Settle() {
+    if (Closed) Open.pop_back();
+    Closed = false;
+  }
+};
+
+void StartOfElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int,
+                    const xmlChar**, int, int, const xmlChar**) {
+  auto* parser = static_cast<xmlParserCtxt*>(ctx);
+  auto* open = static_cast<TOpenElements*>(parser->_private);
+  open->Settle();
+  open->Open.push_back({localName, prefix, uri, xmlSAX2GetLineNumber(parser)});
+}
+
+void EndOfElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* open = static_cast<TOpenElements*>(static_cast<xmlParserCtxt*>(ctx)->_private);
+  open->Settle();
+  open->Closed = true;
+}
+
 struct TErrorSink {
   std::vector<std::string> Lines;
   std::size_t Max = 100;
+  const TOpenElements* Open = nullptr;  // when the text is checked as it is read
 };
 
 // libxml2 writes element names as "{namespace}name"; the namespace only makes the message longer.
@@ -55,10 +89,12 @@ void CollectError(void* userData, xmlErrorPtr error) {
   if (!error || sink->Lines.size() >= sink->Max) return;
   if (error->level == XML_ERR_WARNING) return;
   std::string msg = WithoutNamespaceBraces(rtl::TrimRight(error->message ? error->message : ""));
+  int line = error->line;
+  if (line == 0 && sink->Open && !sink->Open->Open.empty()) line = sink->Open->Open.back().Line;
   if (error->file && *error->file && msg.find(error->file) == std::string::npos)
-    sink->Lines.push_back(rtl::Format("%s, linha %d: %s", {error->file, error->line, msg}));
+    sink->Lines.push_back(rtl::Format("%s, linha %d: %s", {error->file, line, msg}));
   else
-    sink->Lines.push_back(rtl::Format("Linha %d: %s", {error->line, msg}));
+    sink->Lines.push_back(rtl::Format("Linha %d: %s", {line, msg}));
 }
 
 }  // namespace
@@ -104,6 +140,47 @@ std::vector<std::string> ValidateDoc(xmlDoc* doc, const xmlSchema* schema, std::
   xmlSchemaSetValidStructuredErrors(valid.get(), CollectError, &sink);
   const int rc = xmlSchemaValidateDoc(valid.get(), doc);
   if (rc != 0 && sink.Lines.empty())
+    sink.Lines.push_back(rc < 0 ? "Erro interno na validação do esquema." : "Documento não confere com o esquema.");
+  return std::move(sink.Lines);
+}
+
+std::vector<std::string> ValidateText(std::string_view text, std::size_t maxSize, const xmlSchema* schema,
+                                      std::string* readError, std::size_t maxErrors) {
+  if (readError) readError->clear();
+  TOpenElements open;
+  TErrorSink sink;
+  sink.Max = maxErrors;
+  sink.Open = &open;
+  std::unique_ptr<xmlSchemaValidCtxt, FreeSchemaValid> valid(xmlSchemaNewValidCtxt(const_cast<xmlSchema*>(schema)));
+  if (!valid) throw std::bad_alloc();
+  xmlSchemaSetValidStructuredErrors(valid.get(), CollectError, &sink);
+
+  // No tree: the check sees the elements and their text as they are read; these handlers keep their lines.
+  TXmlReader reader(TXmlTree::None);
+  xmlParserCtxt& parser = reader.Parser();
+  parser.sax->startElementNs = StartOfElement;
+  parser.sax->endElementNs = EndOfElement;
+  parser._private = &open;
+  struct Unplug {
+    void operator()(xmlSchemaSAXPlugStruct* p) const noexcept { xmlSchemaSAXUnplug(p); }
+  };
+  // Taken out before the reader frees its parser, whose handlers it holds.
+  const std::unique_ptr<xmlSchemaSAXPlugStruct, Unplug> plug(xmlSchemaSAXPlug(valid.get(), &parser.sax, &parser.userData));
+  if (!plug) throw std::bad_alloc();
+  std::string error;
+  if (!reader.Read(text, maxSize, &error)) {
+    // The elements left open are closed for the check, which keeps their state until it sees their end.
+    open.Settle();
+    while (!open.Open.empty()) {
+      const TOpenElements::TElement e = open.Open.back();
+      parser.sax->endElementNs(parser.userData, e.LocalName, e.Prefix, e.Uri);
+      open.Settle();
+    }
+    if (readError) *readError = error.empty() ? std::string("Documento XML mal formado.") : error;
+    return {};
+  }
+  const int rc = xmlSchemaIsValid(valid.get());
+  if (rc != 1 && sink.Lines.empty())
     sink.Lines.push_back(rc < 0 ? "Erro interno na validação do esquema." : "Documento não confere com o esquema.");
   return std::move(sink.Lines);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace krv::tarnxml {
@@ -21,6 +22,12 @@ std::string SchemaTargetNamespace(const xmlSchema* schema);
 // Validates a document; returns one line per error, "Linha N: message" (at most maxErrors lines; the
 // namespace in braces before element names is left out). Empty when the document is valid.
 std::vector<std::string> ValidateDoc(xmlDoc* doc, const xmlSchema* schema, std::size_t maxErrors = 100);
+
+// Validates a text as it is read, building no tree, under the rules of ParseXml (at most maxSize bytes):
+// the lines of ValidateDoc for the document the text holds. A text that is refused or not well-formed
+// gives no lines and its reason, in ParseXml's words, in *readError.
+std::vector<std::string> ValidateText(std::string_view text, std::size_t maxSize, const xmlSchema* schema,
+                                      std::string* readError, std::size_t maxErrors = 100);
 
 // Drops every compiled schema (the next validation compiles again).
 void ClearSchemaCache();
