@@ -44,7 +44,7 @@ class Reject(Exception):
 
 class State:
     def __init__(self, uf):
-        self.lock = threading.Lock()
+        self.lock = threading.RLock()  # a step under the lock may take a number, which takes it again
         self.uf = uf
         self.seq = 0
         self.receipts = {}    # nRec -> {"prot": [protNFe texts], "pending": n, "cUF": ..}
@@ -290,11 +290,12 @@ def emitted_at(state, chave):
     return first_next
 
 
-def event_verdict(state, ev_text, inf, ctx):
-    """The authority's decision on one event: (cStat, xMotivo, registered)."""
+def event_verdict(state, inf, ctx, signed):
+    """The authority's decision on one event (signed: whether its signature verifies), taken under the
+    state's lock: (cStat, xMotivo, registered)."""
     chave, tp = text_of(inf, "nfe:chNFe"), text_of(inf, "nfe:tpEvento")
     seq = text_of(inf, "nfe:nSeqEvento", "1").lstrip("0") or "0"
-    if ctx["verify"] and not sim_checks.verify_signature(ev_text, "infEvento"):
+    if not signed:
         return "297", "Rejeição: Assinatura difere do calculado", False
     if not key_well_formed(chave):
         return "494", "Rejeição: Chave de Acesso inexistente", False
@@ -323,23 +324,26 @@ def handle_evento(state, msg, raw, ctx):
         inf = ET.fromstring(sim_checks.with_nfe_namespace(ev_text)).find(NFE + "infEvento")
         chave, tp = text_of(inf, "nfe:chNFe"), text_of(inf, "nfe:tpEvento")
         body = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("cOrgao", text_of(inf, "nfe:cOrgao"))]
+        signed = not ctx["verify"] or sim_checks.verify_signature(ev_text, "infEvento")
+        # The decision and the registration are one step: two copies of an event that arrive together are
+        # one event and a duplicate.
         with state.lock:
-            cstat, motivo, registered = event_verdict(state, ev_text, inf, ctx)
-        body += [tag("cStat", cstat), tag("xMotivo", motivo)]
-        body += [tag("chNFe", chave), tag("tpEvento", tp), tag("xEvento", EVENT_NAMES.get(tp, "Evento")),
-                 tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1"))]
-        if tp == "110140":  # the national environment's EPEC answer names the issuer's state
-            body.append(tag("cOrgaoAutor", text_of(inf, "nfe:detEvento/nfe:cOrgaoAutor")))
-        body.append(tag("dhRegEvento", now_text()))
-        if registered:
-            body.append(tag("nProt", state.protocol(chave[:2] if len(chave) == 44 else corgao)))
-        ret = '<retEvento versao="1.00"><infEvento>%s</infEvento></retEvento>' % "".join(body)
-        rets.append(ret)
-        if registered:
+            cstat, motivo, registered = event_verdict(state, inf, ctx, signed)
+            body += [tag("cStat", cstat), tag("xMotivo", motivo)]
+            body += [tag("chNFe", chave), tag("tpEvento", tp), tag("xEvento", EVENT_NAMES.get(tp, "Evento")),
+                     tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1"))]
+            if tp == "110140":  # the national environment's EPEC answer names the issuer's state
+                body.append(tag("cOrgaoAutor", text_of(inf, "nfe:detEvento/nfe:cOrgaoAutor")))
+            body.append(tag("dhRegEvento", now_text()))
+            if registered:
+                body.append(tag("nProt", state.protocol(chave[:2] if len(chave) == 44 else corgao)))
+            ret = '<retEvento versao="1.00"><infEvento>%s</infEvento></retEvento>' % "".join(body)
             proc = '<procEventoNFe xmlns="%s" versao="1.00">%s%s</procEventoNFe>' % (
                 sim_checks.NFE_NS, ev_text, ret)
-            with state.lock:
+            if registered:
                 state.events.setdefault(chave, []).append(proc)
+        rets.append(ret)
+        if registered:
             state.add_doc("resEvento_v1.01.xsd", res_evento(inf, ret))
             state.add_doc("procEventoNFe_v1.00.xsd", proc)
     return '<retEnvEvento xmlns="%s" versao="1.00">%s%s</retEnvEvento>' % (sim_checks.NFE_NS, "".join([

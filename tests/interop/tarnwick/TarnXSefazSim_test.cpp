@@ -3,6 +3,11 @@
 // outside its schema and 297 for a signature that does not verify.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
+
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "support/SefazSim.h"
@@ -212,6 +217,32 @@ TEST_F(TarnXSefazSim, SignedEventsAndVoidingsAreRegistered) {
   std::string bad = event;
   bad.replace(bad.find("Apenas um teste"), 15, "Apenas outro te");
   EXPECT_EQ(Value(Call("NFeRecepcaoEvento4", bad), "//kvo:retEvento/kvo:infEvento/kvo:cStat"), "297");
+}
+
+// Two copies of one event that arrive together are one event: one is registered, the other is its
+// duplicate.
+TEST_F(TarnXSefazSim, TwoCopiesOfAnEventAtOnceAreOneEventAndADuplicate) {
+  std::string pedido = SampleEnvEvento();
+  const std::string id = std::string(kSampleEventoId).substr(0, std::strlen(kSampleEventoId) - 2) + "07";
+  pedido.replace(pedido.find(kSampleEventoId), std::strlen(kSampleEventoId), id);
+  pedido.replace(pedido.find("<nSeqEvento>1</nSeqEvento>"), 26, "<nSeqEvento>7</nSeqEvento>");
+  tarn.SignerSettings().ElementToSign = "infEvento";
+  const std::string event = tarn.SignXmlById(pedido, id);
+  std::string respostas[2];
+  std::vector<std::thread> envios;
+  for (std::string& resposta : respostas)
+    envios.emplace_back([&] {
+      TkrvTarnX outro;
+      UseClientCertificate(outro);
+      resposta = outro.PostSOAP(Sim->Url("NFeRecepcaoEvento4"), SoapEnvelope("NFeRecepcaoEvento4", event),
+                                SoapAction("NFeRecepcaoEvento4"));
+    });
+  for (std::thread& t : envios) t.join();
+  std::string cStats[2];
+  for (int i = 0; i < 2; ++i) cStats[i] = Value(respostas[i], "//kvo:retEvento/kvo:infEvento/kvo:cStat");
+  std::sort(std::begin(cStats), std::end(cStats));
+  EXPECT_EQ(cStats[0], "135");
+  EXPECT_EQ(cStats[1], "573");
 }
 
 }  // namespace
