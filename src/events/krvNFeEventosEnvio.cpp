@@ -101,9 +101,9 @@ std::string TkrvEventos::AssinarEvento(const std::string& aXml) {
     throw EkrvEventoCheckParams("Não foi possível Assinar o evento, o arquivo ou seu conteúdo está inválido.", "");
   std::string assinados;
   std::string modelo;  // the signing envelope, read once for the batch
-  const int quantos = ObterNumEventos(aXml);
-  for (int i = 0; i < quantos; ++i) {
-    std::string evento = ObterEvento(i, aXml);
+  // The batch is read once for all its events.
+  const rtl::TStringList eventos = TkrvEventosXMLUtils::ObterEventos(aXml);
+  for (std::string evento : eventos.Items()) {
     if (evento.empty()) continue;
     // Line breaks go before the digest is taken: removed after it, they would break the signature.
     evento = rtl::StringReplace(TkrvTarnUtils::Escape(evento), "\r\n", "");

@@ -35,10 +35,12 @@ std::string No(int aIndex, const rtl::TStringList& aNos) {
 
 // ---- TkrvEventosXMLUtils ----
 
-int TkrvEventosXMLUtils::ObterNumEventos(const std::string& aXml) { return Nos(aXml, kXPathInfEvento).Count(); }
+rtl::TStringList TkrvEventosXMLUtils::ObterEventos(const std::string& aXml) { return Nos(aXml, kXPathInfEvento); }
+
+int TkrvEventosXMLUtils::ObterNumEventos(const std::string& aXml) { return ObterEventos(aXml).Count(); }
 
 std::string TkrvEventosXMLUtils::ObterEvento(int aIndex, const std::string& aXml) {
-  return No(aIndex, Nos(aXml, kXPathInfEvento));
+  return No(aIndex, ObterEventos(aXml));
 }
 
 std::string TkrvEventosXMLUtils::getNotaXPath(int aIndex, const std::string& aElemento, const std::string& aXml) {

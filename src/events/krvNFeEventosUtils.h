@@ -16,9 +16,10 @@ namespace krv {
 
 class TkrvEventosXMLUtils {
 public:
-  // Elements whose local name is infEvento, at any depth and in any namespace.
+  // Elements whose local name is infEvento, at any depth and in any namespace: their XML in document order
+  // (none when the text is not XML), how many, and the aIndex-th (from 0), empty when there are fewer.
+  static rtl::TStringList ObterEventos(const std::string& aXml);
   static int ObterNumEventos(const std::string& aXml);
-  // The XML of the aIndex-th (from 0) of them; empty when there are fewer.
   static std::string ObterEvento(int aIndex, const std::string& aXml);
   // The XML of the aIndex-th (from 0) node of ".//kvo:" + aElemento.
   static std::string getNotaXPath(int aIndex, const std::string& aElemento, const std::string& aXml);
