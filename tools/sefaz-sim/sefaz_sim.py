@@ -285,7 +285,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 except sim_services.Reject as r:
                     reply = service.rejection(state, msg, r.cstat, r.motivo)
         if self.server.check_replies and service.reply_schema:
-            schema = service.reply_schema(msg) if callable(service.reply_schema) else service.reply_schema
+            schema = service.reply_schema(msg)
             ok, why = sim_checks.validate(reply, os.path.join(schemas, schema))
             if not ok:
                 return 500, soap_fault("soap:Receiver", "Resposta do simulador fora do schema: " + why)

@@ -539,7 +539,9 @@ class Service:
         self.actions = {(a if "://" in a else sim_checks.NFE_NS + a).lower() for a in actions}
         self.message = message                # local name of the message's root element
         self.request_schema = request_schema  # msg -> XSD file name; None: no official schema
-        self.reply_schema = reply_schema      # XSD file name, or msg -> XSD file name; None: no official schema
+        # msg -> XSD file name of the reply (given as a name when it is always the same); None: no official schema
+        self.reply_schema = reply_schema if reply_schema is None or callable(reply_schema) else (
+            lambda msg, name=reply_schema: name)
         self.handler = handler
         self.result = result                  # element of the reply body around the answer
         self.wrapper = wrapper                # element around the result (DF-e, GTIN), or None
