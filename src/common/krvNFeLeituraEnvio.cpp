@@ -36,8 +36,8 @@ std::optional<TkrvLeituraEnvio::TNotas> TkrvLeituraEnvio::Tomar(const std::strin
   if (aArquivo.empty()) return std::nullopt;
   // Found by the file itself, whatever name reaches it.
   const rtl::TFileStamp selo = rtl::FileStamp(aArquivo);
-  const auto it =
-      std::find_if(FLeituras.begin(), FLeituras.end(), [&](const TLeitura& l) { return selo.regular && l.Selo == selo; });
+  if (!selo.regular) return std::nullopt;
+  const auto it = std::find_if(FLeituras.begin(), FLeituras.end(), [&](const TLeitura& l) { return l.Selo == selo; });
   if (it == FLeituras.end()) return std::nullopt;
   std::future<std::optional<TNotas>> notas = std::move(it->Notas);
   FLeituras.erase(it);

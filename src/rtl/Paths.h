@@ -91,8 +91,7 @@ std::string ConfineToFolder(std::string_view folder, std::string_view name);
 
 // The system's temporary folder: $TMPDIR when it names an existing absolute folder, else "/tmp"; ending in "/".
 std::string SystemTempDir();
-// A private working folder (mode 0700), created exclusively under SystemTempDir().
-// A new folder only this user can enter, under aBase (the system's temporary folder when empty); no
+// A private working folder (mode 0700), created exclusively under aBase (SystemTempDir() when empty); no
 // trailing "/".
 std::string MakePrivateTempDir(std::string_view prefix, const std::string& aBase = "");
 void RemoveTree(const std::string& path);

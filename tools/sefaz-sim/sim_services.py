@@ -338,9 +338,9 @@ def handle_evento(state, msg, raw, ctx):
             if registered:
                 body.append(tag("nProt", state.protocol(chave[:2] if len(chave) == 44 else corgao)))
             ret = '<retEvento versao="1.00"><infEvento>%s</infEvento></retEvento>' % "".join(body)
-            proc = '<procEventoNFe xmlns="%s" versao="1.00">%s%s</procEventoNFe>' % (
-                sim_checks.NFE_NS, ev_text, ret)
             if registered:
+                proc = '<procEventoNFe xmlns="%s" versao="1.00">%s%s</procEventoNFe>' % (
+                    sim_checks.NFE_NS, ev_text, ret)
                 state.events.setdefault(chave, []).append(proc)
         rets.append(ret)
         if registered:

@@ -115,8 +115,7 @@ struct TkrvTarnUtils::TCaches {
   // same text, else a fresh parse. Valid until the next call. Null (with the reason in error) when the
   // text is not well-formed or is refused.
   xmlDoc* Document(const std::string& xml, std::string* error) {
-    auto it = Docs.find(xml);
-    if (it != Docs.end()) return it->second.Doc.get();
+    if (xmlDoc* parsed = Parsed(xml)) return parsed;
     if (!HasLast || LastText != xml) {
       HasLast = false;
       LastDoc.reset();

@@ -33,6 +33,8 @@ void InitLibXml();
 // maxSize bytes, at most 256 attributes on an element (checked in one pass before parsing). A DOCTYPE that declares any entity stops the parser at the declaration. On failure
 // returns null and, when error is given, a message "Linha N: ..." in Portuguese.
 XmlDocPtr ParseXml(std::string_view text, std::size_t maxSize, std::string* error = nullptr);
+// The same, failing with ETarnwickException "XML inválido: ...".
+XmlDocPtr ParseXmlOrThrow(std::string_view text, std::size_t maxSize);
 // Texts this thread has read (ParseXml, TXmlReader): the work a caller's sequence of queries costs.
 std::size_t ParseCount();
 
@@ -59,8 +61,6 @@ private:
   struct FreeParser { void operator()(xmlParserCtxt* p) const noexcept; };
   std::unique_ptr<xmlParserCtxt, FreeParser> FCtxt;
 };
-// The same, failing with ETarnwickException "XML inválido: ...".
-XmlDocPtr ParseXmlOrThrow(std::string_view text, std::size_t maxSize);
 
 // An element as XML that re-parses on its own: copied into a fresh document, so that the namespaces it
 // and its descendants use (declared on ancestors) are declared on it. UTF-8, no declaration.

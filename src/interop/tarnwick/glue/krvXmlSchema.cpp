@@ -131,17 +131,32 @@ std::string SchemaTargetNamespace(const xmlSchema* schema) {
                                               : std::string();
 }
 
-std::vector<std::string> ValidateDoc(xmlDoc* doc, const xmlSchema* schema, std::size_t maxErrors) {
-  TErrorSink sink;
-  sink.Max = maxErrors;
-  // A compiled schema is only read during validation; every validation has its own context.
+namespace {
+
+// One validation: its own context over the compiled schema (which is only read), its errors into sink.
+std::unique_ptr<xmlSchemaValidCtxt, FreeSchemaValid> NewValidation(const xmlSchema* schema, TErrorSink& sink) {
   std::unique_ptr<xmlSchemaValidCtxt, FreeSchemaValid> valid(xmlSchemaNewValidCtxt(const_cast<xmlSchema*>(schema)));
   if (!valid) throw std::bad_alloc();
   xmlSchemaSetValidStructuredErrors(valid.get(), CollectError, &sink);
-  const int rc = xmlSchemaValidateDoc(valid.get(), doc);
-  if (rc != 0 && sink.Lines.empty())
-    sink.Lines.push_back(rc < 0 ? "Erro interno na validação do esquema." : "Documento não confere com o esquema.");
+  return valid;
+}
+
+// The lines of a validation that ended valid, invalid or failed (internalError); an invalid one that
+// reported nothing says so.
+std::vector<std::string> Verdict(TErrorSink& sink, bool isValid, bool internalError) {
+  if (!isValid && sink.Lines.empty())
+    sink.Lines.push_back(internalError ? "Erro interno na validação do esquema." : "Documento não confere com o esquema.");
   return std::move(sink.Lines);
+}
+
+}  // namespace
+
+std::vector<std::string> ValidateDoc(xmlDoc* doc, const xmlSchema* schema, std::size_t maxErrors) {
+  TErrorSink sink;
+  sink.Max = maxErrors;
+  const auto valid = NewValidation(schema, sink);
+  const int rc = xmlSchemaValidateDoc(valid.get(), doc);
+  return Verdict(sink, rc == 0, rc < 0);
 }
 
 std::vector<std::string> ValidateText(std::string_view text, std::size_t maxSize, const xmlSchema* schema,
@@ -151,9 +166,7 @@ std::vector<std::string> ValidateText(std::string_view text, std::size_t maxSize
   TErrorSink sink;
   sink.Max = maxErrors;
   sink.Open = &open;
-  std::unique_ptr<xmlSchemaValidCtxt, FreeSchemaValid> valid(xmlSchemaNewValidCtxt(const_cast<xmlSchema*>(schema)));
-  if (!valid) throw std::bad_alloc();
-  xmlSchemaSetValidStructuredErrors(valid.get(), CollectError, &sink);
+  const auto valid = NewValidation(schema, sink);
 
   // No tree: the check sees the elements and their text as they are read; these handlers keep their lines.
   TXmlReader reader(TXmlTree::None);
@@ -180,9 +193,7 @@ std::vector<std::string> ValidateText(std::string_view text, std::size_t maxSize
     return {};
   }
   const int rc = xmlSchemaIsValid(valid.get());
-  if (rc != 1 && sink.Lines.empty())
-    sink.Lines.push_back(rc < 0 ? "Erro interno na validação do esquema." : "Documento não confere com o esquema.");
-  return std::move(sink.Lines);
+  return Verdict(sink, rc == 1, rc < 0);
 }
 
 void ClearSchemaCache() {
