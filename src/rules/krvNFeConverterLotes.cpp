@@ -6,6 +6,7 @@
 #include "rules/krvConteudoLote.h"
 #include "rules/krvControllerRulesNFe.h"
 #include "rules/krvJsonParaTx2.h"
+#include "rules/krvNFeConvDic.h"
 #include "rules/krvNFeConvTXTDataSet.h"
 #include "rules/krvNFeConvXmlToDataset.h"
 #include "rules/krvRecToDs.h"
@@ -27,7 +28,7 @@ std::string TkrvNFeConverterLotes::LocalizarDicionario(bool aExportacao) const {
   return caminho;
 }
 
-std::string TkrvNFeConverterLotes::ConvertToXml(const std::string& aArqTxt, const std::string&,
+std::string TkrvNFeConverterLotes::ConvertToXml(const std::string& aArqTxt, const std::string& Versao,
                                                 TLayoutConvKind aLayotConv, TVersaoEsquema aVersaoEsquema,
                                                 bool aExportacao) {
   std::string xml;
@@ -36,7 +37,14 @@ std::string TkrvNFeConverterLotes::ConvertToXml(const std::string& aArqTxt, cons
     case lkTXTJson:
       xml = ConverterTX2(GerarJsonParaTx2(ConteudoDoLote(aArqTxt), fDiretorioLogErro), aVersaoEsquema, aExportacao);
       break;
-    case lkTXTDic: Indisponivel("de lotes no formato TXT do dicionário");
+    case lkTXTDic: {
+      TkrvNFeConvDic dic;
+      dic.SetDiretorioTemplates(fDiretorioTemplates);
+      dic.SetDiretorioLogErro(fDiretorioLogErro);
+      dic.SetArquivo(aArqTxt);
+      dic.Converter(Versao, xml);
+      break;
+    }
     case lkTXTRec: {
       TkrvNFeRecToDs rec;
       rec.SetVersaoEsquema(aVersaoEsquema);
@@ -75,11 +83,6 @@ std::unique_ptr<TkrvNFeDataSets> TkrvNFeConverterLotes::ConvertXmlToDataSet(cons
   conversor.SetXmlDicionario(LocalizarDicionario(aExportacao));
   conversor.SetXml(aXML);
   return conversor.ConvertDataset();
-}
-
-void TkrvNFeConverterLotes::Indisponivel(const char* aConversao) const {
-  throw EkrvNFeException::CreateFmt("A conversão %s não está disponível nesta instalação.", {aConversao},
-                                    fDiretorioLogErro);
 }
 
 void InstalarConversorNFe() {

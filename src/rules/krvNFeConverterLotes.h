@@ -1,7 +1,7 @@
-// The batch converter the engine uses: TX2 and JSON batches to the infNFe XML of their NF-e, through
-// the dataset facade of the schema package and the dictionary in the template folder ("Conversor/"),
-// and NF-e XML back to that facade. The REC and dictionary TXT layouts are not part of this
-// installation and fail saying so.
+// The batch converter the engine uses: TX2, REC and JSON batches to the infNFe XML of their NF-e,
+// through the dataset facade of the schema package and the dictionary in the template folder
+// ("Conversor/"), and NF-e XML back to that facade; dictionary TXT batches to NF-e XML through the
+// dictionary TXT files of the same folder.
 #pragma once
 
 #include <memory>
@@ -29,7 +29,6 @@ public:
 
 private:
   std::string ConverterTX2(const std::string& aTX2, TVersaoEsquema aVersaoEsquema, bool aExportacao);
-  [[noreturn]] void Indisponivel(const char* aConversao) const;
 
   std::string fDiretorioTemplates;
   std::string fDiretorioLogErro;

@@ -332,14 +332,12 @@ TEST(ConversorLotes, TheDictionaryIsFoundBelowTheTemplateFolderByTheExportFlag) 
             "Arquivo de template do conversor não encontrado: " + dir.Path() + "Conversor/NFeDataSets_Exportacao.xml");
 }
 
-TEST(ConversorLotes, TheLayoutsItDoesNotConvertFailSayingSo) {
+TEST(ConversorLotes, ALayoutOutsideTheEnumerationIsRefused) {
   krv::test::TempDir dir;
   auto c = Conversor(dir / "log");
   EXPECT_EQ(MessageOf<EkrvNFEConvertDateException>(
                 [&] { c->ConvertToXml("x", "4.00", static_cast<TLayoutConvKind>(7), pl_010b, false); }),
             "Layout de Conversão Inválido.");
-  EXPECT_EQ(MessageOf<EkrvNFeException>([&] { c->ConvertToXml("C|", "4.00", lkTXTDic, pl_010b, false); }),
-            "A conversão de lotes no formato TXT do dicionário não está disponível nesta instalação.");
 }
 
 // Installed, the converter's facades run the rules their flags ask for around Salvar.
