@@ -79,6 +79,11 @@ run members.js "$wine64" cscript //nologo "$(winpath "$here/scripts/members.js")
 run contingencia.js "$wine64" cscript //nologo "$(winpath "$here/scripts/contingencia.js")" 'C:\NFe\' "$password"
 run checks.vbs "$wine64" cscript //nologo "$(winpath "$here/scripts/checks.vbs")" 'C:\NFe\' "$password" \
   "$validFrom" "$validTo"
+# The converter's files in the program folder's template folder of layout 4.00.
+mkdir -p "$work/prefix/drive_c/NFe/Templates/vm60"
+cp -r "$here/../../resources/Templates/Conversor" "$work/prefix/drive_c/NFe/Templates/vm60/"
+cp "$here/scripts/venda.rec" "$work/prefix/drive_c/NFe/venda.rec"
+run conversores.js "$wine64" cscript //nologo "$(winpath "$here/scripts/conversores.js")" 'C:\NFe\' 'C:\NFe\venda.rec'
 unset QUELBIX_MODULE_DIR
 run hostfolder $client hostfolder
 
