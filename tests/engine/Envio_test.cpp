@@ -423,7 +423,7 @@ TEST_F(EnvioTest, EightEnginesSendingOnLotOneAtOnceLoseNoNFe) {
   constexpr int kRodadas = 3;
   std::vector<std::unique_ptr<TkrvNFe>> motores;
   for (int i = 0; i < kMotores; ++i) Configurar(*motores.emplace_back(std::make_unique<TkrvNFe>()));
-  std::vector<std::string> autorizadas;
+  std::vector<std::string> autorizadas, falhas;
   std::mutex trava;
   for (int rodada = 0; rodada < kRodadas; ++rodada) {
     std::vector<std::string> lotes;
@@ -434,9 +434,14 @@ TEST_F(EnvioTest, EightEnginesSendingOnLotOneAtOnceLoseNoNFe) {
       threads.emplace_back([&, i] {
         ++prontos;
         while (prontos < kMotores) std::this_thread::yield();
-        const std::string recibo = ObterNumeroRecibo(motores[i]->EnviarNF("1", lotes[i], false));
-        const std::string resposta = motores[i]->ConsultarRecibo(recibo);
+        std::string resposta;
+        try {
+          resposta = motores[i]->ConsultarRecibo(ObterNumeroRecibo(motores[i]->EnviarNF("1", lotes[i], false)));
+        } catch (const std::exception& e) {
+          resposta = e.what();
+        }
         std::lock_guard<std::mutex> guarda(trava);
+        if (AcharInicioTag(resposta, "infProt") == std::string::npos) falhas.push_back(resposta);
         for (std::size_t p = AcharInicioTag(resposta, "infProt"); p != std::string::npos;
              p = AcharInicioTag(resposta, "infProt", p + 1))
           if (ObterValorTag("cStat", resposta.substr(p)) == "100")
@@ -444,6 +449,7 @@ TEST_F(EnvioTest, EightEnginesSendingOnLotOneAtOnceLoseNoNFe) {
       });
     for (std::thread& t : threads) t.join();
   }
+  EXPECT_EQ(falhas, std::vector<std::string>{});
   ASSERT_EQ(autorizadas.size(), static_cast<std::size_t>(2 * kMotores * kRodadas));
   int arquivos = 0;
   for (const std::string& chave : autorizadas) {
