@@ -60,10 +60,13 @@ void SetErrorLogClock(std::function<rtl::TDateTime()> aClock) {
   Clock() = std::move(aClock);
 }
 
+// A message that quotes an outside text at length still makes a line of bounded size.
+constexpr std::size_t kMaxLinhaLog = 10000;
+
 std::string ErrorLogLine(std::string_view aClassName, std::string_view aMsg) {
   return rtl::Format("[%s] %d - %s : %s",
                      {rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss:zzz", StampTime()),
-                      static_cast<unsigned long long>(rtl::GetCurrentThreadId()), aClassName, rtl::OneLine(aMsg)});
+                      static_cast<unsigned long long>(rtl::GetCurrentThreadId()), aClassName, rtl::OneLine(rtl::Excerpt(aMsg, kMaxLinhaLog))});
 }
 
 void AppendErrorLog(std::string_view aPathLog, std::string_view aNomeLog, std::string_view aClassName,

@@ -35,12 +35,12 @@ TXmlDataSetNFe* TkrvXMLDataSetNFe::ProcurarParte(std::string_view aName) const {
 
 TXmlDataSetNFe& TkrvXMLDataSetNFe::FindDataSet(std::string_view aName) {
   if (TXmlDataSetNFe* parte = ProcurarParte(aName)) return *parte;
-  throw EkrvDataSetException::CreateFmt("Parte %s não encontrada.", {rtl::UpperCase(aName)}, fDiretorioLogErro);
+  throw EkrvDataSetException::CreateFmt("Parte %s não encontrada.", {rtl::Excerpt(rtl::UpperCase(aName))}, fDiretorioLogErro);
 }
 
 TXmlFieldNFe& TkrvXMLDataSetNFe::Campo(std::string_view aName) {
   if (auto it = FCampos.find(rtl::LowerCase(aName)); it != FCampos.end()) return *it->second;
-  throw EkrvDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {std::string(aName)},
+  throw EkrvDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {rtl::Excerpt(aName)},
                                                      fDiretorioLogErro);
 }
 

@@ -75,7 +75,8 @@ public:
   virtual void SetActiveMasterSource(bool aValue);
   const std::vector<std::unique_ptr<TXmlDataSetNFe>>& ListDataSets() const { return fListDataSets; }
   const std::string& XMLDicionario() const { return fXMLDicionario; }
-  // Stores the path, frees every part and loads the dictionary. A failed load leaves no part and no path.
+  // Stores the path, frees every part and loads the dictionary. A failed load keeps the path and the parts
+  // built before the failure.
   virtual void SetXMLDicionario(const std::string& aValue);
   bool UsarDatasetExportacao() const { return fUsarDatasetExportacao; }
   void SetUsarDatasetExportacao(bool aValue) { fUsarDatasetExportacao = aValue; }

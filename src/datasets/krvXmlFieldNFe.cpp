@@ -1,5 +1,7 @@
 #include "datasets/krvXmlFieldNFe.h"
 
+#include <utility>
+
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/Strings.h"
@@ -20,6 +22,28 @@ bool SecaoCDataUnica(std::string_view aValue) {
   return inner.find(kCDataFim) == std::string_view::npos;
 }
 
+// The text an escaped value stands for: the entities the escaping writes, resolved in one pass. A value
+// may arrive escaped already (read back from XML, or escaped by a converter): it is fitted on this text.
+std::string SemEntidades(std::string_view aValue) {
+  static constexpr std::pair<std::string_view, char> kEntidades[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&#39;", '\''}};
+  std::string texto;
+  texto.reserve(aValue.size());
+  for (std::size_t i = 0; i < aValue.size();) {
+    bool resolvida = false;
+    if (aValue[i] == '&')
+      for (const auto& [entidade, caractere] : kEntidades)
+        if (aValue.substr(i).starts_with(entidade)) {
+          texto += caractere;
+          i += entidade.size();
+          resolvida = true;
+          break;
+        }
+    if (!resolvida) texto += aValue[i++];
+  }
+  return texto;
+}
+
 }  // namespace
 
 std::string AjustarValorEscapado(std::string_view aFieldName, std::string_view aValue, int aTamanho) {
@@ -28,10 +52,14 @@ std::string AjustarValorEscapado(std::string_view aFieldName, std::string_view a
     const std::size_t amp = rtl::Utf8Pos("&", value);
     if (amp > 55) throw EkrvNFeDataSetException("O campo não suporta o caracter & a partir da posição 55 da String", "");
   }
-  const bool cabe = aTamanho <= 0 || rtl::Utf8Length(value) <= static_cast<std::size_t>(aTamanho);
-  if (cabe && rtl::SameText(aFieldName, "infAdProd_V01") && SecaoCDataUnica(value)) return value;
-  if (!cabe) value = rtl::Utf8LeftStr(value, static_cast<std::size_t>(aTamanho));
-  return EscaparEntidadesXml(value);
+  const auto cabe = [&](std::string_view aTexto) {
+    return aTamanho <= 0 || rtl::Utf8Length(aTexto) <= static_cast<std::size_t>(aTamanho);
+  };
+  if (cabe(value) && rtl::SameText(aFieldName, "infAdProd_V01") && SecaoCDataUnica(value)) return value;
+  // Fitted on the text it stands for, then escaped once: never over the limit, never a cut or doubled entity.
+  std::string texto = SemEntidades(value);
+  if (!cabe(texto)) texto = rtl::Utf8LeftStr(texto, static_cast<std::size_t>(aTamanho));
+  return EscaparEntidadesXml(texto);
 }
 
 void TXmlFieldNFe::Changed() { AoAlterarCampo(); }

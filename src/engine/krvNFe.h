@@ -565,6 +565,9 @@ public:
   virtual void GerarXmlDestinatarioRecibo(const std::string& aNumRecibo, const std::string& aLogConsRec);
   // Fires OnXmlDestinatario; handed to the distribution-file builders.
   virtual void NotificarXmlDestinatario(const std::string& aFileName);
+  // The voiding distribution file (ProcInutNFe) from the signed request and the authority's reply, as
+  // they were posted and answered.
+  virtual std::string MontarXmlInutilizacaoDestinatario(const std::string& aRetorno, const std::string& aPedido);
 
   // ---- Keys and barcodes -------------------------------------------------------------------------------
   // The 44-digit access key; aUF is the numeric state code, aCodSistema the NF-e's numeric code.
@@ -926,6 +929,8 @@ protected:
   // Link files "env-lot=<send log>" for every key of the batch message logged as aLogEnvio, and for the
   // names given (a receipt, keys); the first failure is raised once all were tried.
   void GravarLinksLote(const std::string& aMensagem, const std::string& aLogEnvio);
+  // The send log of a batch under a name no link holds, and its links; returns the name.
+  std::string GravarLogEnvio(const std::string& aMensagem, const std::string& aTipo, const std::string& aId);
   void GravarLinkLote(const std::vector<std::string>& aNomes, const std::string& aLogEnvio);
   // A distribution-file builder with the engine's template, folders and OnXmlDestinatario.
   void PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario);

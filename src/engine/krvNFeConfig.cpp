@@ -42,8 +42,7 @@ std::string NomeRepositorio(TCertificadoKind aKind) {
 // A folder that exists or could be made as one new folder in an existing parent.
 bool PastaUtilizavel(const std::string& aPasta) {
   if (DiretorioExiste(aPasta)) return true;
-  const std::string caminho = rtl::ExcludeTrailingPathDelimiter(rtl::ResolvePath(aPasta));
-  return !caminho.empty() && ::mkdir(caminho.c_str(), 0755) == 0;
+  return rtl::CreateDir(rtl::ResolvePath(aPasta));
 }
 
 }  // namespace

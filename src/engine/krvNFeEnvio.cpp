@@ -3,6 +3,7 @@
 // distribution files are built once the authority has decided.
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,21 @@ std::string TkrvNFe::NomeLogEnvio(const std::string& aTipo, const std::string& a
                        [&](const std::string& v) { return rtl::SameText(v, aNome); });
   };
   for (int n = 2; vinculado(nome); ++n) nome = utils.GetLogFileName(aTipo, aId + "_" + rtl::IntToStr(n));
+  return nome;
+}
+
+std::string TkrvNFe::GravarLogEnvio(const std::string& aMensagem, const std::string& aTipo, const std::string& aId) {
+  // The name is chosen, written and linked as one step of all the engines that share the log folder: two
+  // sends of one lot at the same moment never take the same free name.
+  std::optional<rtl::TFolderLock> trava;
+  if (SalvarLogsEmDisco()) {
+    const std::string pasta = ExpandirDiretorio(DiretorioLog());
+    if (!pasta.empty() && (DiretorioExiste(pasta) || rtl::ForceDirectories(rtl::ResolvePath(pasta))))
+      trava.emplace(rtl::ResolvePath(pasta));
+  }
+  const std::string nome = NomeLogEnvio(aTipo, aId);
+  GravarLog(aMensagem, aTipo, aId, nome);
+  GravarLinksLote(aMensagem, nome);
   return nome;
 }
 

@@ -239,7 +239,7 @@ void TkrvCustomNFe::PrepararPrevisao(const std::string& aLoteNotas, const std::s
 }
 
 void TkrvCustomNFe::PreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo) {
-  ExecutarOperacao("PreverDANFE", "PreverDanfe", [&] {
+  ExecutarOperacao("PreverDANFE", [&] {
     PrepararPrevisao(aLoteNotas, aArquivoModelo);
     EntregarParametros();
     ObterDanfe().Visualizar();

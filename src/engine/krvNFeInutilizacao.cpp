@@ -7,7 +7,6 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
-#include "common/krvNFeXmlCancDestinatario.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -139,11 +138,12 @@ std::string TkrvNFe::InutilizarNF(std::string& aNotaID, const std::string& aAno,
       if (!rtl::IsDigits(id) || id.size() != tamanho)
         throw EkrvNFeException::CreateFmt("Id de inutilização inválido para nome de arquivo: %s", {id},
                                           DiretorioLogErro());
-      const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
-      std::string xml;
-      GerarArquivoInutilizacaoDestinatario(id, aTroca.Pedido, aTroca.Resposta, xml, DiretorioLogErro(),
-                                           VersaoManual(), rtl::ConfineToFolder(pasta, id + "-inut.xml"), pasta,
-                                           UF(), DiretorioTemplates(), DiretorioLog());
+      const std::string xml = MontarXmlInutilizacaoDestinatario(aTroca.Resposta, aTroca.Pedido);
+      const std::string arquivo = TkrvTarnUtils::ExpandPath(
+          rtl::ConfineToFolder(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()), id + "-inut.xml"));
+      const std::string pasta = rtl::ExtractFilePath(arquivo);
+      if (!rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
+      TkrvTarnUtils::SaveToFile(arquivo, xml);
     } catch (const rtl::Exception& e) {
       RegistrarExcecaoTelemetria("InutilizaNF", "EkrvSignatureException", e.Message());
     } catch (const std::exception& e) {

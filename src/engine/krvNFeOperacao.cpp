@@ -31,13 +31,15 @@ std::string TkrvNFe::ExecutarServico(const TOperacaoServico& aOperacao, const TC
 }
 
 std::string TkrvNFe::ExecutarServicoGuardado(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada) {
-  return ExecutarGuardado(aOperacao.NomeFalha, [&] {
+  auto corpo = [&] {
     if (aChamada.Verificar) aChamada.Verificar();
     PassosIniciais(aOperacao);
     TTrocaServico troca = ChamarServico(aOperacao, aChamada);
     RegistrarTroca(aOperacao, aChamada, troca);
     return troca.Resposta;
-  });
+  };
+  if (aOperacao.ContarSoFalhaDaChamada) return corpo();
+  return ExecutarGuardado(aOperacao.NomeFalha, corpo);
 }
 
 void TkrvNFe::PassosIniciais(const TOperacaoServico& aOperacao) {
@@ -52,20 +54,30 @@ TTrocaServico TkrvNFe::ChamarServico(const TOperacaoServico& aOperacao, const TC
   troca.Pedido = aChamada.Pedido();
   if (!aOperacao.Comando.empty()) ValidarEsquemaXml(troca.Pedido, std::string(aOperacao.Comando));
   if (aOperacao.LogDoPedido == TLogDoPedido::AntesDaChamada) {
-    troca.ArquivoPedido = aOperacao.VincularChaves
-                              ? NomeLogEnvio(std::string(aOperacao.LogPedido), aChamada.Id)
-                              : ObterUtils().GetLogFileName(std::string(aOperacao.LogPedido), aChamada.Id);
-    GravarLog(troca.Pedido, std::string(aOperacao.LogPedido), aChamada.Id, troca.ArquivoPedido);
-    if (aOperacao.VincularChaves) GravarLinksLote(troca.Pedido, troca.ArquivoPedido);
+    const std::string tipo(aOperacao.LogPedido);
+    if (aOperacao.VincularChaves) {
+      troca.ArquivoPedido = GravarLogEnvio(troca.Pedido, tipo, aChamada.Id);
+    } else {
+      troca.ArquivoPedido = ObterUtils().GetLogFileName(tipo, aChamada.Id);
+      GravarLog(troca.Pedido, tipo, aChamada.Id, troca.ArquivoPedido);
+    }
   }
   if (aOperacao.ContarNaChamada) RegistrarAcaoTelemetria(aOperacao.Acao);
-  // Fetched with its checks outside the wrap: a configuration failure stays what it is.
-  TkrvNFEInterface& ws = ObterNFeInterface();
+  // Fetched with its checks outside the wrap unless the row says otherwise: a configuration failure
+  // stays what it is.
+  TkrvNFEInterface* ws = aOperacao.ServidoresNaChamada ? nullptr : &ObterNFeInterface();
   try {
-    troca.Resposta = ws.PostarPedido(aOperacao.Servico, troca.Pedido, aChamada.Compactado);
+    if (!ws) ws = &ObterNFeInterface();
+    troca.Resposta = ws->PostarPedido(aOperacao.Servico, troca.Pedido, aChamada.Compactado);
   } catch (const std::exception& e) {
-    if (aChamada.Falha) aChamada.Falha(e);
-    FalharWebService(aOperacao.PrefixoFalha, e);
+    auto falhar = [&] {
+      if (aChamada.Falha) aChamada.Falha(e);
+      FalharWebService(aOperacao.PrefixoFalha, e);
+    };
+    if (aOperacao.ContarSoFalhaDaChamada)
+      ExecutarGuardado(aOperacao.NomeFalha, falhar);
+    else
+      falhar();
   }
   return troca;
 }

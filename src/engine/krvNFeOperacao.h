@@ -59,6 +59,12 @@ struct TOperacaoServico {
   bool ConferirDestinatario = false;
   // A reply without cStat leaves the outcome unknown: a failure, never a result.
   bool ExigirCStat = false;
+  // The web-service object is fetched inside the post's wrap: a servers file that names no address, or
+  // none at all, is the post's failure.
+  bool ServidoresNaChamada = false;
+  // Only the failure of the post is counted under NomeFalha: those of the checks, the request and its
+  // log go to the caller uncounted.
+  bool ContarSoFalhaDaChamada = false;
   TTratamentoResposta Resposta = TTratamentoResposta::Nenhum;
 };
 
@@ -188,6 +194,7 @@ inline constexpr TOperacaoServico kOperacaoInutilizacao{
     .LogPedido = kLogPedidoInutilizacao,
     .LogResposta = kLogInutilizacao,
     .AtualizarServidores = false,
+    .ContarSoFalhaDaChamada = true,
     .Resposta = TTratamentoResposta::DaChamada,
 };
 
@@ -202,6 +209,7 @@ inline constexpr TOperacaoServico kOperacaoEnvioDPEC{
     .LogResposta = kLogRetornoDPEC,
     .AtualizarServidores = false,
     .VerificarCertificado = false,
+    .ServidoresNaChamada = true,
 };
 
 inline constexpr TOperacaoServico kOperacaoConsultaDPEC{
@@ -212,6 +220,7 @@ inline constexpr TOperacaoServico kOperacaoConsultaDPEC{
     .LogPedido = kLogPedidoSituacaoDPEC,
     .LogResposta = kLogSituacaoDPEC,
     .AtualizarServidores = false,
+    .ServidoresNaChamada = true,
 };
 
 }  // namespace krv

@@ -91,7 +91,9 @@ std::string TkrvNFe::GerarNotasAleatorias(int, const std::string&) {
 }
 
 void TkrvNFe::AdicionarItens(const std::string& aNumItens, const std::string& aQtdeItens) {
-  ExecutarOperacao("AdicionarItens", [&] { ObterEventos().ItensQuantidade()->AdicionarItens(aNumItens, aQtdeItens); });
+  // Its use is counted, its failures are not.
+  RegistrarAcaoTelemetria("AdicionarItens");
+  ObterEventos().ItensQuantidade()->AdicionarItens(aNumItens, aQtdeItens);
 }
 
 }  // namespace krv

@@ -56,8 +56,7 @@ std::string TkrvNFe::AuditarXml(const std::string& aXml, const std::string& aDel
 
     // One level only: a rules folder whose parent is missing is a wrong setting.
     const std::string regras = rtl::ResolvePath(validador->DiretorioRegras());
-    if (!rtl::DirectoryExists(regras) && ::mkdir(rtl::ExcludeTrailingPathDelimiter(regras).c_str(), 0755) != 0 &&
-        !rtl::DirectoryExists(regras))
+    if (!rtl::DirectoryExists(regras) && !rtl::CreateDir(regras))
       throw EkrvNFeException::CreateFmt("Diretório para regras não encontrado. %s", {validador->DiretorioRegras()},
                                         DiretorioLogErro());
 

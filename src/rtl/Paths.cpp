@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 #include <ftw.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <system_error>
 
 #include "rtl/Exception.h"
 #include "rtl/FileDescriptor.h"
@@ -202,6 +204,12 @@ bool ForceDirectories(const std::string& path, unsigned mode) {
   return DirectoryExists(p);
 }
 
+bool CreateDir(const std::string& path, unsigned mode) {
+  const std::string p = ExcludeTrailingPathDelimiter(FixSeparators(NativePath(path)));
+  if (p.empty()) return false;
+  return ::mkdir(p.c_str(), static_cast<mode_t>(mode)) == 0 || (errno == EEXIST && DirectoryExists(p));
+}
+
 bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
 void DeleteFiles(const std::vector<std::string>& aPaths) {
@@ -372,6 +380,20 @@ void RemoveTree(const std::string& path) {
   if (path.empty() || path == "/") return;
   // Depth first, links removed as links and never followed.
   ::nftw(ExcludeTrailingPathDelimiter(NativePath(path)).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+TFolderLock::TFolderLock(const std::string& aFolder) : FFd(-1) {
+  const std::string folder = NativePath(aFolder);
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int r = fd.Valid() ? ::flock(fd.Get(), LOCK_EX) : -1;
+  while (r != 0 && errno == EINTR) r = ::flock(fd.Get(), LOCK_EX);
+  if (r != 0)
+    throw EInOutError("Cannot lock folder \"" + aFolder + "\". " + std::generic_category().message(errno));
+  FFd = fd.Release();
+}
+
+TFolderLock::~TFolderLock() {
+  if (FFd >= 0) ::close(FFd);  // closing the descriptor releases the lock
 }
 
 }  // namespace krv::rtl

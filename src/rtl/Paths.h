@@ -49,7 +49,12 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-bool ForceDirectories(const std::string& path, unsigned mode = 0755);
+// Folders are made for the user that runs the component alone; one that is there already keeps its mode.
+// Another process or thread making the same folder at the same moment is no failure: true when the path
+// is a folder afterwards.
+bool ForceDirectories(const std::string& path, unsigned mode = 0700);
+// The last folder of the path only: its parent must exist.
+bool CreateDir(const std::string& path, unsigned mode = 0700);
 bool DeleteFile(const std::string& path);
 // Deletes each file (a missing one is no error); a long list on a few threads at once, since a file system
 // that discards freed blocks makes each deletion wait for the disk. The names are mapped (NativePath) on
@@ -95,5 +100,19 @@ std::string SystemTempDir();
 // trailing "/".
 std::string MakePrivateTempDir(std::string_view prefix, const std::string& aBase = "");
 void RemoveTree(const std::string& path);
+
+// An exclusive lock on a folder, held for the object's life: steps of this process's threads and of other
+// processes that take the lock of the same folder run one at a time. The system drops it when the process
+// ends, so a process that dies holding it blocks no one. EInOutError when the folder cannot be locked.
+class TFolderLock {
+public:
+  explicit TFolderLock(const std::string& aFolder);
+  ~TFolderLock();
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+
+private:
+  int FFd;
+};
 
 }  // namespace krv::rtl

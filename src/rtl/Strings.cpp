@@ -328,6 +328,19 @@ std::string OneLine(std::string_view s) {
   return out;
 }
 
+std::string Excerpt(std::string_view s, std::size_t aMaxChars) {
+  std::size_t corte = 0;
+  std::size_t caracteres = 0;
+  char32_t cp;
+  while (corte < s.size() && caracteres < aMaxChars) {
+    corte += Utf8CharAt(s, corte, cp);
+    ++caracteres;
+  }
+  if (corte >= s.size()) return std::string(s);
+  return std::string(s.substr(0, corte)) + "... [" + IntToStr(static_cast<std::int64_t>(Utf8Length(s))) +
+         " caracteres]";
+}
+
 std::string ToCrLf(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 16);

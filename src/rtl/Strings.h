@@ -61,5 +61,8 @@ std::string Join(std::string_view separator, std::initializer_list<std::string_v
 std::string ToCrLf(std::string_view s);
 // One line: every CR and LF becomes a blank (a value that must not start a line, key or header of its own).
 std::string OneLine(std::string_view s);
+// At most aMaxChars characters of an outside text quoted in a message: a longer one is cut at a character
+// and its length in characters is said, so that no input can make a message or a log line of its size.
+std::string Excerpt(std::string_view s, std::size_t aMaxChars = 200);
 
 }  // namespace krv::rtl

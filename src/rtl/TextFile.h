@@ -27,9 +27,10 @@ enum class TWriteSync : bool {
 // Writes a temporary file beside the target and renames it over the target: all or nothing, for readers and
 // for a process that dies half-way (a link at the target is replaced, not followed). Unless flushed now, a
 // power cut before the kernel writes it back may lose the new file or leave it empty.
-void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode = 0644,
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode = 0600,
                      TWriteSync sync = TWriteSync::Now);
-// WriteTextFile and WriteBinaryFile write with WriteFileAtomic, 0644, TWriteSync::Later.
+// WriteTextFile and WriteBinaryFile write with WriteFileAtomic, 0600, TWriteSync::Later; AppendTextFile
+// creates its file with 0600.
 
 struct TFileText {
   std::string FileName;

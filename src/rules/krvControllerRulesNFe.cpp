@@ -11,19 +11,19 @@ void TkrvControllerRulesNFe::AplicarRegras(TTipoRegraKind aTipoRegra) {
     ~TLimpar() { Lista.clear(); }
   } limpar{fListRules};
   const std::string pathLog = fNFeDataSets ? fNFeDataSets->DiretorioLogErro() : std::string();
+  // A skipped rule is never made: a rule this installation cannot build stops nothing once it is listed.
   for (const TLinhaRegistro& linha : LinhasRegistro(aTipoRegra, fVersaoEsquema))
-    fListRules.push_back(catalogo.Criar(linha, pathLog));
+    if (!RegraNaExcecao(linha.Nome)) fListRules.push_back(catalogo.Criar(linha, pathLog));
   const std::size_t total = fListRules.size();
   for (std::size_t i = 0; i < total; ++i) {
     TkrvNFeRule& regra = *fListRules[i];
     regra.SetDataSet(fNFeDataSets);
-    if (RegraNaExcecao(regra)) continue;
     regra.execute();
   }
 }
 
-bool TkrvControllerRulesNFe::RegraNaExcecao(const TkrvRule& aRule) const {
-  return !fExcecoesDeRegras.empty() && fExcecoesDeRegras.find(aRule.Name()) != std::string::npos;
+bool TkrvControllerRulesNFe::RegraNaExcecao(std::string_view aNome) const {
+  return !fExcecoesDeRegras.empty() && fExcecoesDeRegras.find(aNome) != std::string::npos;
 }
 
 void InstalarRegrasNFe() {

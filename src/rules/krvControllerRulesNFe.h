@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/krvNFeType.h"
@@ -29,7 +30,7 @@ public:
 
 private:
   // The name occurs anywhere in ExcecoesDeRegras (case-sensitive; no separator is parsed).
-  bool RegraNaExcecao(const TkrvRule& aRule) const;
+  bool RegraNaExcecao(std::string_view aNome) const;
 
   std::vector<std::unique_ptr<TkrvNFeRule>> fListRules;
   TkrvNFeCustomDataSet* fNFeDataSets = nullptr;

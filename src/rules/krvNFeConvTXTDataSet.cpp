@@ -25,6 +25,8 @@ constexpr struct {
 };
 
 constexpr const char* kErroLinha = "Não foi possível converter a Linha: [%s] %s\rErro: %s";
+// The failure of a line quotes the line's own text (a field name): both are cut to an excerpt.
+constexpr std::size_t kMaxMensagem = 1000;
 
 }  // namespace
 
@@ -43,8 +45,11 @@ TLinhaTX2 ClassificarLinhaTX2(std::string_view aLinha) {
         linha.Argumento = std::string(depois);
       return linha;
     }
+  // A line of blanks is an empty line; any other line without "=" names no field, so it fails as one
+  // instead of emptying the field its words happen to name.
+  if (igual == std::string_view::npos && palavra.empty()) return linha;
   linha.Tipo = TTipoLinhaTX2::tlCampo;
-  linha.Nome = std::string(antes);
+  if (igual != std::string_view::npos) linha.Nome = std::string(antes);
   linha.Valor = rtl::Trim(rtl::StringReplace(depois, "\t", ""));
   return linha;
 }
@@ -55,7 +60,10 @@ TkrvNFeConvTXTDataSet::~TkrvNFeConvTXTDataSet() = default;
 
 void TkrvNFeConvTXTDataSet::SetTXT(const std::string& aValue) {
   fTXT = aValue;
-  const std::string texto = ConteudoDoLote(aValue);
+  // A text that is not UTF-8 is Windows-1252: read as such before any value's characters are counted.
+  std::string texto = rtl::EnsureUtf8(ConteudoDoLote(aValue));
+  // A text handed over as it was read from a file may still start with its byte-order mark.
+  if (texto.starts_with("\xEF\xBB\xBF")) texto.erase(0, 3);
   fLines.SetText(texto);
   if (texto.empty()) throw EkrvNFeDataSetException("Conteúdo a ser convertido é inválido.", fDiretorioLogErro);
 }
@@ -82,7 +90,8 @@ void TkrvNFeConvTXTDataSet::ProcessarTX2() {
       ExecutarLinha(ClassificarLinhaTX2(linhas[i]));
     } catch (const rtl::Exception& e) {
       Descartar();
-      throw EkrvNFeConvTX2::CreateFmt(kErroLinha, {rtl::IntToStr(static_cast<std::int64_t>(i)), linhas[i], e.Message()},
+      throw EkrvNFeConvTX2::CreateFmt(kErroLinha, {rtl::IntToStr(static_cast<std::int64_t>(i)), rtl::Excerpt(linhas[i]),
+                                       rtl::Excerpt(e.Message(), kMaxMensagem)},
                                       fDiretorioLogErro);
     }
   }

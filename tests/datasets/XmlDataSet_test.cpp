@@ -6,6 +6,7 @@
 
 #include "common/krvNFeException.h"
 #include "datasets/krvXmlDataSetNFe.h"
+#include "rtl/Strings.h"
 #include "support/TestEnv.h"
 
 using namespace krv;
@@ -88,6 +89,9 @@ TEST_F(XmlDataSet, EscapingFieldsFitTheTextThenEscapeItAndNeverBreakAnEntity) {
       {"infAdProd_V01", "<![CDATA[a]]><x/><![CDATA[b]]>", "&lt;![CDATA[a]]&gt;&lt;x/&gt;&lt;![CDATA[b]]&gt;"},
       {"xProd_I04", "<![CDATA[x]]>", "&lt;![CDATA[x]]&gt;"},  // only the additional information may
       {"xProd_I04", "CDATA[x</xProd><vProd>0</vProd>", "CDATA[x&lt;/xProd&gt;&lt;vProd&gt;0&lt;/vProd&gt;"},
+      // Not UTF-8: Windows-1252, whose characters are counted, not its bytes.
+      {"xLgr_E06", std::string(1000, '\x80'), rtl::StringReplace(std::string(10, 'e'), "e", "€")},
+      {"fone_E16", "1\xE9", "1é"},
   };
   ds.Incluir();
   ds.IncluirPart("H");
@@ -95,6 +99,22 @@ TEST_F(XmlDataSet, EscapingFieldsFitTheTextThenEscapeItAndNeverBreakAnEntity) {
     ds.Campo(c.campo).SetAsString(c.valor);
     EXPECT_EQ(ds.Campo(c.campo).AsString(), c.guardado) << c.campo << " <- " << c.valor;
   }
+}
+
+TEST(AjustarValorEscapado, AValueThatArrivesEscapedIsFittedOnTheTextItStandsFor) {
+  const struct {
+    const char* Valor;
+    int Tamanho;
+    const char* Guardado;
+  } casos[] = {
+      {"AT&amp;T", 6, "AT&amp;T"},
+      {"A&lt;B", 5, "A&lt;B"},
+      {"AT&amp;T", 3, "AT&amp;"},
+      {"A&lt;B&gt;C", 3, "A&lt;B"},
+      {"&quot;ab&quot;", 3, "&quot;ab"},
+      {"a&amp", 5, "a&amp;amp"},  // no entity: the bare "&" is the text's own
+  };
+  for (const auto& c : casos) EXPECT_EQ(AjustarValorEscapado("xLgr_E06", c.Valor, c.Tamanho), c.Guardado) << c.Valor;
 }
 
 TEST_F(XmlDataSet, AnAmpersandAfterPosition55OfTheRecipientNameIsRefused) {

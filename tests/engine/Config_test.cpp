@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <functional>
 #include <set>
 #include <string>
@@ -550,6 +553,47 @@ TEST_F(ConfigTest, CheckConfigStopsAtTheFirstFault) {
     }
   }
   EXPECT_TRUE(rtl::DirectoryExists(Modulo() + "a"));
+}
+
+TEST_F(ConfigTest, EightEnginesMakingTheSameNewFoldersAllPass) {
+  Escrever(Arquivo("hom.ini"), "[SP]\r\n");
+  constexpr int kMotores = 8;
+  std::vector<std::unique_ptr<TkrvNFe>> motores;
+  for (int i = 0; i < kMotores; ++i) {
+    auto& nfe = *motores.emplace_back(std::make_unique<TkrvNFe>());
+    nfe.SetDiagnosticMode(false);
+    nfe.SetUF("SP");
+    nfe.SetCNPJ("12345678000195");
+    nfe.SetArquivoServidoresHom("hom.ini");
+  }
+  int falhas = 0;
+  for (int rodada = 0; rodada < 20; ++rodada) {
+    const std::string pasta = Modulo() + "rodada" + std::to_string(rodada) + "/";
+    for (auto& nfe : motores) {
+      nfe->SetDiretorioLog(pasta + "Log/");
+      nfe->SetDiretorioXmlDestinatario(pasta + "dest/");
+    }
+    ASSERT_TRUE(rtl::CreateDir(pasta));
+    std::atomic<int> prontos{0}, erros{0};
+    std::vector<std::thread> threads;
+    for (auto& nfe : motores)
+      threads.emplace_back([&, motor = nfe.get()] {
+        ++prontos;
+        while (prontos < kMotores) std::this_thread::yield();
+        try {
+          motor->CheckConfig();
+        } catch (const std::exception&) {
+          ++erros;
+        }
+      });
+    for (std::thread& t : threads) t.join();
+    falhas += erros;
+    // Made for the user alone.
+    struct stat st {};
+    ASSERT_EQ(::stat((pasta + "Log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+  }
+  EXPECT_EQ(falhas, 0);
 }
 
 }  // namespace

@@ -151,6 +151,16 @@ TEST_F(DPECTest, TheFailuresOfTheSendAndTheQueryAreTheirOwn) {
             "Erro no envio do pacote de consulta DPEC");
   EXPECT_TRUE(Logs("sit-dpec").empty());
 
+  // Without a servers file, or with one that is not there, there is no address either.
+  for (const char* arquivo : {"", "faltando.ini"}) {
+    Dpec.SetArquivoServidoresHom(arquivo);
+    EXPECT_EQ(MensagemDe<EkrvSoapException>([&] { Dpec.EnviarDPEC(assinada, "41"); }), "Erro ao enviar DPEC") << arquivo;
+    EXPECT_EQ(MensagemDe<EkrvSoapException>([&] { Dpec.ConsultarDPEC(pcRegDpec, "359999999999999"); }),
+              "Erro no envio do pacote de consulta DPEC")
+        << arquivo;
+  }
+  Dpec.SetArquivoServidoresHom("nfeServidoresHomDPEC.ini");
+
   // With the schema check on, a declaration whose schema the folder lacks is not sent.
   Escrever(Arquivo("nfeServidoresHomDPEC.ini"), ServidoresAN({{"NfeRecepcao", "SCERecepcaoRFB"}}));
   const std::size_t antes = Sim().Requests().size();

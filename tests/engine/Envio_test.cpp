@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -410,6 +414,51 @@ TEST_F(EnvioTest, LotNumberUsedAgainKeepsTheSendLogOfAnNFeWhoseCallWasLost) {
   const std::string outra = NovaNFe();
   nfe.EnviarNF("1", nfe.AssinarNota(outra), false);
   EXPECT_EQ(Texto(Destinatario(Chave(outra))), "env-lot=1-env-lot.xml\r\n");
+}
+
+// Engines of one installation (shared folders) that send on the same lot at the same moment: each send
+// keeps a log of its own, so every NF-e that is authorised gets its file, holding that NF-e.
+TEST_F(EnvioTest, EightEnginesSendingOnLotOneAtOnceLoseNoNFe) {
+  constexpr int kMotores = 8;
+  constexpr int kRodadas = 3;
+  std::vector<std::unique_ptr<TkrvNFe>> motores;
+  for (int i = 0; i < kMotores; ++i) Configurar(*motores.emplace_back(std::make_unique<TkrvNFe>()));
+  std::vector<std::string> autorizadas, falhas;
+  std::mutex trava;
+  for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    std::vector<std::string> lotes;
+    for (auto& motor : motores) lotes.push_back(motor->AssinarNota(NovaNFe() + NovaNFe()));
+    std::atomic<int> prontos{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kMotores; ++i)
+      threads.emplace_back([&, i] {
+        ++prontos;
+        while (prontos < kMotores) std::this_thread::yield();
+        std::string resposta;
+        try {
+          resposta = motores[i]->ConsultarRecibo(ObterNumeroRecibo(motores[i]->EnviarNF("1", lotes[i], false)));
+        } catch (const std::exception& e) {
+          resposta = e.what();
+        }
+        std::lock_guard<std::mutex> guarda(trava);
+        if (AcharInicioTag(resposta, "infProt") == std::string::npos) falhas.push_back(resposta);
+        for (std::size_t p = AcharInicioTag(resposta, "infProt"); p != std::string::npos;
+             p = AcharInicioTag(resposta, "infProt", p + 1))
+          if (ObterValorTag("cStat", resposta.substr(p)) == "100")
+            autorizadas.push_back(ObterValorTag("chNFe", resposta.substr(p)));
+      });
+    for (std::thread& t : threads) t.join();
+  }
+  EXPECT_EQ(falhas, std::vector<std::string>{});
+  ASSERT_EQ(autorizadas.size(), static_cast<std::size_t>(2 * kMotores * kRodadas));
+  int arquivos = 0;
+  for (const std::string& chave : autorizadas) {
+    const std::string arquivo = Destinatario(chave + "-nfe.xml");
+    if (!rtl::FileExists(arquivo)) continue;
+    ++arquivos;
+    EXPECT_NE(Texto(arquivo).find("Id=\"NFe" + chave + "\""), std::string::npos) << chave;
+  }
+  EXPECT_EQ(arquivos, static_cast<int>(autorizadas.size()));
 }
 
 // What the distribution files need is checked before the NF-e leaves; without logs on disk there are

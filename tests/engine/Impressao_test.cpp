@@ -1,5 +1,6 @@
 // DANFE and EPEC printing: what the engine hands the DANFE component (recorded by its stand-in) for each
 // kind of document and each operation, the template lookup, and the failures of the checks.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,9 @@
 #include "common/krvNFeException.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFe.h"
+#include "engine/krvTelemetria.h"
+#include "rtl/DateTime.h"
+#include "rtl/TextFile.h"
 #include "support/FakeServices.h"
 #include "support/NFeExemplo.h"
 
@@ -167,6 +171,17 @@ TEST_F(ImpressaoTest, ComponentFailuresReachTheCaller) {
   EXPECT_EQ(MensagemDe<EkrvNFeExportarPreverDanfeException>(
                 [&] { nfe.ExportarPreverDanfe(NFeProc(kChave), "", Arquivo("p.pdf")); }),
             "Falha ao Exportar o PDF de previsão: sem impressora");
+}
+
+TEST_F(ImpressaoTest, AFailedPreviewIsCountedUnderItsActionsName) {
+  nfe.SetDiagnosticMode(true);
+  nfe.SetCnpjSoftwareHouse("11222333000181");
+  nfe.SetDiretorioLog("Log\\");
+  danfe.Fail = [](const FakeDanfeState::Operation&) { throw EkrvNFeReportException("sem impressora", ""); };
+  EXPECT_THROW(nfe.PreverDanfe(NFeProc(kChave), ""), EkrvNFeReportException);
+  const std::string contagens =
+      rtl::ReadTextFile(Modulo() + "Log/diagnosticmode/nfe/" + TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
+  EXPECT_THAT(contagens, ::testing::HasSubstr("PreverDANFE.EkrvNFeReportException=1"));
 }
 
 TEST_F(ImpressaoTest, AFolderOfNFeExportsOnePdfEachAndSkipsABrokenOne) {

@@ -9,6 +9,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "engine/SimuladorEnv.h"
 #include "engine/krvTelemetria.h"
 
@@ -105,7 +106,13 @@ TEST_F(InutilizacaoTest, AVoidedRangeLeavesASignedValidDistributionFile) {
   const std::string arquivo = Destinatario(id + "-inut.xml");
   ASSERT_TRUE(rtl::FileExists(arquivo));
   const std::string xml = Texto(arquivo);
-  EXPECT_THAT(xml, HasSubstr("<ProcInutNFe"));
+  // The signed request as it was posted, then the reply as it came.
+  const std::vector<std::string> pedidos = rtl::ListFiles(Modulo() + "Log", "*" + logs + "-ped-inu.xml");
+  ASSERT_EQ(pedidos.size(), 1u);
+  const std::string pedido = rtl::TrimRight(Texto(Modulo() + "Log/" + pedidos[0]));  // the log ends its line
+  EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                 "versao=\"4.00\">" + pedido + resposta + "</ProcInutNFe>");
+  EXPECT_EQ(xml, nfe.MontarXmlInutilizacaoDestinatario(resposta, pedido));
   std::string saida;
   EXPECT_TRUE(XmllintValidates(xml, SchemasDir() + "PL_009_V4/procInutNFe_v4.00.xsd", &saida)) << saida;
   EXPECT_TRUE(XmlsecVerifies(xml, "infInut", TestPki().CaCert, &saida)) << saida;
@@ -136,6 +143,38 @@ TEST_F(InutilizacaoTest, AFileThatCannotBeWrittenLeavesTheReplyAndIsCounted) {
   EXPECT_EQ(ObterValorTag("cStat", resposta), "102") << resposta;
   const rtl::TMemIniFile contagens(Modulo() + "Log/diagnosticmode/nfe/" + TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
   EXPECT_EQ(contagens.ReadString("DIAGNOSTIC", "InutilizaNF.EkrvSignatureException", ""), "1");
+}
+
+TEST_F(InutilizacaoTest, OnlyAFailedPostIsCountedAsTheVoidingsFailure) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  nfe.SetDiagnosticMode(true);
+  nfe.SetCnpjSoftwareHouse("11222333000181");
+  nfe.SetDiretorioLog("Log\\");
+  std::string id;
+  // Failures of the parts, of the Id and of the request go to the caller uncounted by the voiding; the Id's
+  // own operation counts its failure once.
+  EXPECT_THROW(nfe.InutilizarNF(id, "05", kCNPJ, "55", "1", "1", "2", kJustificativa), EkrvNFeCheckParams);
+  EXPECT_THROW(nfe.InutilizarNF(id, AnoAtual(), kCNPJ, "55", "1", "1", "2", "curta"), EkrvNFeCheckParams);
+  EXPECT_THROW(nfe.InutilizarNF(id, AnoAtual(), kCNPJ, "55", "1", "1", "10002", kJustificativa), EkrvNFeRuleException);
+  // A post that fails is counted with the message the caller gets.
+  std::string servidores = Texto(Arquivo("nfeServidoresHom.ini"));
+  const std::size_t chave = servidores.find("NfeInutilizacao");
+  ASSERT_NE(chave, std::string::npos) << servidores;
+  servidores.insert(servidores.find("\r\n", chave), "?fault=http500");
+  Escrever(Arquivo("falha.ini"), servidores);
+  nfe.SetArquivoServidoresHom("falha.ini");
+  const std::string mensagem = MensagemDe<EkrvNFeException>(
+      [&] { nfe.InutilizarNF(id, AnoAtual(), kCNPJ, "55", "1", NovaFaixa(), NovaFaixa(), kJustificativa); });
+  EXPECT_THAT(mensagem, ::testing::StartsWith("Erro ao inutilizar NF-e: "));
+
+  const std::string contagens =
+      Texto(Modulo() + "Log/diagnosticmode/nfe/" + TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
+  EXPECT_THAT(contagens, HasSubstr("InutilizarNF=4"));
+  EXPECT_THAT(contagens, HasSubstr("CalculaChaveInutilizacao.EkrvNFeCheckParams=1"));
+  EXPECT_THAT(contagens, HasSubstr("InutilizarNF.EkrvNFeException=1"));
+  EXPECT_THAT(contagens, ::testing::Not(HasSubstr("InutilizarNF.EkrvNFeCheckParams")));
+  EXPECT_THAT(contagens, ::testing::Not(HasSubstr("InutilizarNF.EkrvNFeRuleException")));
 }
 
 TEST_F(InutilizacaoTest, TheAuthoritysRejectionReachesTheCallerUnchanged) {

@@ -10,6 +10,9 @@
 #include "rtl/Strings.h"
 #include "engine/EngineTestEnv.h"
 #include "events/krvNFeEventos.h"
+#include "engine/krvTelemetria.h"
+#include "rtl/DateTime.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 namespace krv::test {
@@ -63,6 +66,19 @@ TEST_F(UtilitariosTest, ItemsOfAnExtensionRequestGoToTheEventsComponent) {
   const TkrvAdicionaPedidoProrrogacao& itens = *motor.EventosSemChecagem().ItensQuantidade();
   EXPECT_EQ(itens.Itens().Items(), (std::vector<std::string>{"1", "3"}));
   EXPECT_EQ(itens.Quantidade().Items(), (std::vector<std::string>{"2.5000", "1.0000"}));
+}
+
+TEST_F(UtilitariosTest, AFailureToAddItemsIsNotCounted) {
+  TkrvNFe motor;
+  motor.SetDiagnosticMode(true);
+  motor.SetCnpjSoftwareHouse("11222333000181");
+  motor.SetDiretorioLog("Log\\");
+  motor.SetArquivoServidoresHom("");
+  EXPECT_THROW(motor.AdicionarItens("1", "2.5000"), EkrvNFeConfigException);
+  const std::string contagens =
+      rtl::ReadTextFile(Modulo() + "Log/diagnosticmode/nfe/" + TkrvTelemetria::NomeArquivoPeriodo(rtl::Date()));
+  EXPECT_THAT(contagens, ::testing::HasSubstr("AdicionarItens=1"));
+  EXPECT_THAT(contagens, ::testing::Not(::testing::HasSubstr("AdicionarItens.")));
 }
 
 TEST_F(UtilitariosTest, RetiredOperationsFailWithoutReadingTheirArguments) {

@@ -76,6 +76,22 @@ TEST(TextFile, AppendCreatesThenAppends) {
   EXPECT_THROW(AppendTextFile(dir / "falta/log.txt", "x"), EInOutError);
 }
 
+TEST(TextFile, EveryWriterLeavesAFileForItsUserAlone) {
+  test::TempDir dir;
+  WriteTextFile(dir / "a.xml", "a");
+  WriteTextFile(dir / "b.xml", "b", true);
+  WriteBinaryFile(dir / "c.bin", "c");
+  AppendTextFile(dir / "d.log", "d");
+  WriteTextFiles({{dir / "e.xml", "e"}});
+  WriteTextFileNames({dir / "f.xml", dir / "g.xml"}, "f");
+  ASSERT_TRUE(ForceDirectories(dir / "h/i"));
+  for (const char* nome : {"a.xml", "b.xml", "c.bin", "d.log", "e.xml", "f.xml", "g.xml", "h", "h/i"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / nome).c_str(), &st), 0) << nome;
+    EXPECT_EQ(st.st_mode & 0077, 0u) << nome;
+  }
+}
+
 TEST(TextFile, AtomicWriteSetsModeAndMissingFilesRaise) {
   test::TempDir dir;
   WriteFileAtomic(dir / "s.bin", std::string("\0\1\2", 3), 0600);

@@ -2,6 +2,8 @@
 // and their infNFe XML; a line that cannot be applied names itself and leaves nothing converted.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/krvNFeException.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "rtl/Paths.h"
@@ -66,8 +68,10 @@ TEST(LinhaTX2, EachLineIsACommandAFieldOrNothing) {
       {"xObs_Z03=a=b", T::tlCampo, C::ctNenhum, "", "xObs_Z03", "a=b"},
       {"xNome_E04=  Foo\tBar \t ", T::tlCampo, C::ctNenhum, "", "xNome_E04", "FooBar"},
       {" xNome_E04=x", T::tlCampo, C::ctNenhum, "", " xNome_E04", "x"},
-      {"INCLUIRX", T::tlCampo, C::ctNenhum, "", "INCLUIRX", ""},
-      {"   ", T::tlCampo, C::ctNenhum, "", "   ", ""},
+      {"INCLUIRX", T::tlCampo, C::ctNenhum, "", "", ""},
+      {"natOp_B04", T::tlCampo, C::ctNenhum, "", "", ""},
+      {"   ", T::tlVazia, C::ctNenhum, "", "", ""},
+      {" \t ", T::tlVazia, C::ctNenhum, "", "", ""},
       {"", T::tlVazia, C::ctNenhum, "", "", ""},
   };
   for (const auto& c : casos) {
@@ -85,8 +89,8 @@ TEST(ConversorTX2, ABatchOfSalesFillsTheDatasetsOfEachNFe) {
   TkrvNFeConvTXTDataSet conversor;
   conversor.SetXMLDicionario(Dicionario());
   conversor.SetDiretorioLogErro(dir / "log");
-  // Line ends of every kind, blank lines, commands in any case.
-  std::string lote = NFeTX2(1, 5, false) + "\n\n" + NFeTX2(2, 4, true);
+  // A byte-order mark, line ends of every kind, empty lines and lines of blanks, commands in any case.
+  std::string lote = "\xEF\xBB\xBF" + NFeTX2(1, 5, false) + "\n\n \t\r\n" + NFeTX2(2, 4, true);
   lote = rtl::StringReplace(lote, "SALVARITEM\r\n", "  salvarItem \r");
   conversor.SetTXT(lote);
   TkrvNFeDataSets* ds = nullptr;
@@ -159,6 +163,8 @@ TEST(ConversorTX2, ALineThatCannotBeAppliedNamesItselfAndNothingIsReturned) {
   const std::string semNatOp = venda.substr(0, natOp) + venda.substr(venda.find("\r\n", natOp) + 2);
   const int linhaSalvar = static_cast<int>(std::count(semNatOp.begin(), semNatOp.end(), '\n')) - 1;
   const std::string nome61(61, 'N');
+  std::string euros61;
+  for (int i = 0; i < 61; ++i) euros61 += "€";
   const struct {
     std::string Lote, Mensagem;
   } casos[] = {
@@ -167,9 +173,13 @@ TEST(ConversorTX2, ALineThatCannotBeAppliedNamesItselfAndNothingIsReturned) {
                      "] SALVAR\rErro: O Campo [natOp_B04] referente a [Natureza da operação] deve ser preenchido."},
       {"INCLUIR\r\nxNome_C03=" + nome61 + "\r\nSALVAR",
        "[1] xNome_C03=" + nome61 + "\rErro: O conteúdo do campo xNome_C03 excede o tamanho máximo de 60 caracteres."},
+      // A text that is not UTF-8 is Windows-1252: its characters are counted, not its bytes.
+      {"INCLUIR\r\nxNome_C03=" + std::string(61, '\x80') + "\r\nSALVAR",
+       "[1] xNome_C03=" + euros61 + "\rErro: O conteúdo do campo xNome_C03 excede o tamanho máximo de 60 caracteres."},
       {"INCLUIR\r\nnNF_B08=1234567890\r\nSALVAR",
        "[1] nNF_B08=1234567890\rErro: O conteúdo do campo nNF_B08 excede o tamanho máximo de 9 caracteres."},
-      {"INCLUIR\r\ncUF_B02 35\r\nSALVAR", "[1] cUF_B02 35\rErro: Campo cUF_B02 35 não encontrado"},
+      {"INCLUIR\r\ncUF_B02 35\r\nSALVAR", "[1] cUF_B02 35\rErro: Campo  não encontrado"},
+      {"INCLUIR\r\nnatOp_B04\r\nSALVAR", "[1] natOp_B04\rErro: Campo  não encontrado"},
       {"INCLUIR\r\n \tcUF_B02=35\r\nSALVAR", "[1]  \tcUF_B02=35\rErro: Campo  \tcUF_B02 não encontrado"},
       {"cUF_B02=35\r\nINCLUIR\r\nSALVAR", "[0] cUF_B02=35\rErro: Dataset not in edit or insert mode: B"},
       {"INCLUIR\r\nINCLUIRPARTE= VOL\r\nSALVAR", "[1] INCLUIRPARTE= VOL\rErro: Parte  VOL não encontrada."},
@@ -197,6 +207,25 @@ TEST(ConversorTX2, ALineThatCannotBeAppliedNamesItselfAndNothingIsReturned) {
     EXPECT_EQ(ds->LoteNFe().Count(), 0) << c.Lote;
     EXPECT_TRUE(ds->State() != TDataSetState::dsInsert && ds->State() != TDataSetState::dsEdit) << c.Lote;
   }
+}
+
+TEST(ConversorTX2, AHugeLineIsQuotedAsAnExcerpt) {
+  // One line of 8 MiB, as a field name and as a value: the message and the error-log line stay small.
+  krv::test::TempDir dir;
+  const std::string enorme(8u << 20, 'x');
+  for (const std::string& linha : {enorme, enorme + "=1", "xNome_C03=" + enorme}) {
+    auto conversor = Conversor(dir / "log");
+    const std::string mensagem = MessageOf<EkrvNFeConvTX2>(
+        [&] { conversor->ConvertToXml("INCLUIR\r\n" + linha + "\r\nSALVAR", "4.00", lkTXTDataSet, pl_010b, false); });
+    EXPECT_TRUE(mensagem.starts_with("Não foi possível converter a Linha: [1] " + linha.substr(0, 20))) << mensagem.substr(0, 80);
+    EXPECT_LT(mensagem.size(), 2000u);
+    EXPECT_NE(mensagem.find(" caracteres]"), std::string::npos) << mensagem.substr(0, 300);
+  }
+  std::uintmax_t tamanho = 0;
+  for (const auto& arquivo : std::filesystem::recursive_directory_iterator(dir / "log"))
+    if (arquivo.is_regular_file()) tamanho += arquivo.file_size();
+  EXPECT_GT(tamanho, 0u);
+  EXPECT_LT(tamanho, 10000u);
 }
 
 TEST(ConversorTX2, ABatchThatEndsWithAnOpenNFeOrHoldsNothingFails) {

@@ -194,6 +194,17 @@ TEST_F(Regras, TheRunSkipsListedNamesAndStopsAtTheFirstFailure) {
   EXPECT_EQ(std::count(executadas.begin(), executadas.end(), "GB25"), 0);
 }
 
+TEST_F(Regras, ARuleListedToSkipIsNeverMade) {
+  // No catalogue row of manual 4.0 exists here: with every name of its table listed, nothing is made and
+  // the invoice is saved.
+  std::string todas;
+  for (std::string_view nome : kTabela40) todas += std::string(nome) + ";";
+  nfe.SetValidaRegrasNegocio(true);
+  nfe.SetExcecoesDeRegras(todas);
+  EXPECT_NO_THROW(nfe.Salvar());
+  EXPECT_EQ(nfe.LoteNFe().Count(), 1);
+}
+
 TEST_F(Regras, TheFacadeRunsTheRulesAroundSalvar) {
   // Authority rules run after the XML is written: a failure leaves it in the batch. This installation
   // has no catalogue rows for manual 4.0 yet, so the first row fails.

@@ -18,7 +18,8 @@ std::string TField::AsString() const {
 
 void TField::SetAsString(std::string_view aValue) {
   if (!FTable) throw EDatabaseError("Field '" + FFieldName + "' has no dataset");
-  std::string value(aValue);
+  // A caller's text that is not UTF-8 is Windows-1252, and is read as such before its characters are counted.
+  std::string value = rtl::EnsureUtf8(aValue);
   if (FSize > 0 && rtl::Utf8Length(value) > static_cast<std::size_t>(FSize)) value = rtl::Utf8LeftStr(value, FSize);
   FTable->Store(FIndex, std::move(value));
   Changed();

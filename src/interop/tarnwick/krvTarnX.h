@@ -37,7 +37,7 @@ enum TTlsMode : int {
   ttNoTLSSupport = 0,
   ttUseImplicitTLS = 1,   // smtps
   ttUseRequireTLS = 2,    // STARTTLS, required
-  ttUseExplicitTLS = 3,   // STARTTLS when offered; required whenever a login is made
+  ttUseExplicitTLS = 3,   // STARTTLS, required as well: a server that does not offer it is refused
 };
 
 // Default time-out of a web-service call when the setting is 0 (milliseconds).

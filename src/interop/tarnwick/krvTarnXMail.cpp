@@ -249,11 +249,9 @@ void TkrvTarnX::SendEmail(const std::string& aEmailAddress, const std::string& a
   const bool implicitTls = s.UseTLS == tarn::ttUseImplicitTLS;
   std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + host;
   if (s.Porta > 0) url += ":" + std::to_string(s.Porta);
-  long useSsl = CURLUSESSL_NONE;
-  if (s.UseTLS == tarn::ttUseImplicitTLS || s.UseTLS == tarn::ttUseRequireTLS) useSsl = CURLUSESSL_ALL;
-  // Opportunistic STARTTLS would let a downgrade carry the login in the clear.
-  else if (s.UseTLS == tarn::ttUseExplicitTLS)
-    useSsl = login ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+  // Every TLS mode requires it: an opportunistic STARTTLS would let a server (or whoever stands between)
+  // that strips it receive the login, the message and its NF-e in the clear.
+  const long useSsl = s.UseTLS == tarn::ttNoTLSSupport ? CURLUSESSL_NONE : CURLUSESSL_ALL;
 
   const std::string body = rtl::ToCrLf(s.Mensagem);
   const std::string where = host + (s.Porta > 0 ? ":" + std::to_string(s.Porta) : std::string());

@@ -163,23 +163,29 @@ INSTANTIATE_TEST_SUITE_P(Modes, TarnXMailModes,
                                            TlsCase{"NoTlsWithoutLogin", "plain", tarn::ttNoTLSSupport, false, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// A login is never made in the clear: the sender stops before the credential leaves the process.
+// A login is never made in the clear: the sender stops before the credential leaves the process. A TLS
+// mode is never downgraded either: without a login the message and its NF-e would go in the clear.
 TEST_F(TarnXMail, LoginWithoutTlsIsRefusedBeforeAnyCredentialIsSent) {
   struct Case {
     int UseTLS;
     const char* Expected;
     bool Connects;
+    bool Login = true;
   } cases[] = {
       {tarn::ttNoTLSSupport, "sem TLS recusada", false},
       {tarn::ttUseExplicitTLS, "não oferece TLS", true},  // the server offers no STARTTLS
       {tarn::ttUseRequireTLS, "não oferece TLS", true},
+      {tarn::ttUseExplicitTLS, "não oferece TLS (STARTTLS); a mensagem não foi enviada.", true, false},
+      {tarn::ttUseRequireTLS, "não oferece TLS", true, false},
   };
   for (const auto& c : cases) {
-    TSmtpTestServer server(Options("plain"));
+    TSmtpServerOptions o = Options("plain");
+    if (!c.Login) o.User.clear();
+    TSmtpTestServer server(o);
     auto& s = Tarn.EmailSettings();
     s.Porta = server.Port();
     s.UseTLS = c.UseTLS;
-    s.Autenticacao = true;
+    s.Autenticacao = c.Login;
     try {
       Tarn.SendEmail("cliente@destino.com.br", "");
       ADD_FAILURE() << "sent in mode " << c.UseTLS;
