@@ -67,6 +67,7 @@ extern const TEspecLeiaute kLeiaute_pl006e, kLeiaute_pl006r, kLeiaute_pl006s, kL
 template <class TPai, const TEspecLeiaute& Especificacao>
 class TComLeiaute : public TPai {
 public:
+  const TEspecLeiaute* Leiaute() const override { return &Especificacao; }
   void AddDataSetsListaNFE() override { this->AdicionarPartes(Especificacao.PartesNFe, this->fPartsNFe); }
   void AddDataSetsListaItemNFe() override { this->AdicionarPartes(Especificacao.PartesItem, this->fPartsNFeItem); }
   void ConverterAuto(std::string& aResult) override { aResult = this->EscreverInfNFe(Especificacao); }

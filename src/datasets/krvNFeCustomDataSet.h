@@ -111,6 +111,8 @@ public:
   void SetLoteNFe(std::shared_ptr<rtl::TStringList> aLote) { fLoteNFe = std::move(aLote); }
   std::shared_ptr<rtl::TStringList> LoteNFeCompartilhado() const { return fLoteNFe; }
   TDataSetState StateItem() const { return fStateItem; }
+  // The table of the infNFe groups the package writes (layout 2.00 on); nullptr for the base layout.
+  virtual const TEspecLeiaute* Leiaute() const { return nullptr; }
 
 protected:
   // The one-letter part (A to Z).

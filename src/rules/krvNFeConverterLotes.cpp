@@ -7,6 +7,8 @@
 #include "rules/krvControllerRulesNFe.h"
 #include "rules/krvJsonParaTx2.h"
 #include "rules/krvNFeConvTXTDataSet.h"
+#include "rules/krvNFeConvXmlToDataset.h"
+#include "rules/krvRecToDs.h"
 
 namespace krv {
 
@@ -35,7 +37,16 @@ std::string TkrvNFeConverterLotes::ConvertToXml(const std::string& aArqTxt, cons
       xml = ConverterTX2(GerarJsonParaTx2(ConteudoDoLote(aArqTxt), fDiretorioLogErro), aVersaoEsquema, aExportacao);
       break;
     case lkTXTDic: Indisponivel("de lotes no formato TXT do dicionário");
-    case lkTXTRec: Indisponivel("de lotes no formato REC");
+    case lkTXTRec: {
+      TkrvNFeRecToDs rec;
+      rec.SetVersaoEsquema(aVersaoEsquema);
+      rec.SetUsarDatasetExportacao(aExportacao);
+      rec.SetXMLDicionario(LocalizarDicionario(aExportacao));
+      rec.SetDiretorioLogErro(fDiretorioLogErro);
+      rec.SetTXT(aArqTxt);
+      rec.ConverterXML(xml);
+      break;
+    }
     default: throw EkrvNFEConvertDateException("Layout de Conversão Inválido.", fDiretorioLogErro);
   }
   // The host reads the result in its single-byte code page: what that page cannot hold comes back as "?".
@@ -54,9 +65,16 @@ std::string TkrvNFeConverterLotes::ConverterTX2(const std::string& aTX2, TVersao
   return xml;
 }
 
-std::unique_ptr<TkrvNFeDataSets> TkrvNFeConverterLotes::ConvertXmlToDataSet(const std::string&, const std::string&,
-                                                                            TVersaoEsquema, bool) {
-  Indisponivel("de NF-e XML para datasets");
+std::unique_ptr<TkrvNFeDataSets> TkrvNFeConverterLotes::ConvertXmlToDataSet(const std::string& aXML, const std::string&,
+                                                                            TVersaoEsquema aVersaoEsquema,
+                                                                            bool aExportacao) {
+  TkrvNFeConvXmlToDataset conversor;
+  conversor.SetDiretorioLogErro(fDiretorioLogErro);
+  conversor.SetVersaoEsquema(aVersaoEsquema);
+  conversor.SetUsarDatasetExportacao(aExportacao);
+  conversor.SetXmlDicionario(LocalizarDicionario(aExportacao));
+  conversor.SetXml(aXML);
+  return conversor.ConvertDataset();
 }
 
 void TkrvNFeConverterLotes::Indisponivel(const char* aConversao) const {

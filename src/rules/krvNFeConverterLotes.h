@@ -1,7 +1,7 @@
 // The batch converter the engine uses: TX2 and JSON batches to the infNFe XML of their NF-e, through
-// the dataset facade of the schema package and the dictionary in the template folder ("Conversor/").
-// The REC and dictionary TXT layouts and NF-e XML to datasets are not part of this installation and
-// fail saying so.
+// the dataset facade of the schema package and the dictionary in the template folder ("Conversor/"),
+// and NF-e XML back to that facade. The REC and dictionary TXT layouts are not part of this
+// installation and fail saying so.
 #pragma once
 
 #include <memory>

@@ -189,10 +189,10 @@ TEST(NFeDataSets, FacadeSettingsAndPositionalLookup) {
   EXPECT_EQ(MessageOf<EkrvDataSetFieldNotFoundException>([&] { nfe.Campo("CNPJ_C02"); }), "Campo CNPJ_C02 não encontrado");
   nfe.SetXMLDicionario(Dicionario());
   nfe.Campo("CNPJ_C02").SetRec("C=2,E=5");
-  nfe.Campo("CPF_C02a").SetRec("C=3, E=6");
+  nfe.Campo("CPF_C02a").SetRec("C=3, Q=99");  // items are not trimmed
   EXPECT_EQ(&nfe.Campo("e", 5), &nfe.Campo("CNPJ_C02"));
-  EXPECT_EQ(MessageOf<EkrvDataSetFieldNotFoundException>([&] { nfe.Campo("E", 6); }),
-            "Não foi encontrado campo configurado para o Grupo E na posição 6");
+  EXPECT_EQ(MessageOf<EkrvDataSetFieldNotFoundException>([&] { nfe.Campo("Q", 99); }),
+            "Não foi encontrado campo configurado para o Grupo Q na posição 99");
   EXPECT_EQ(MessageOf<EkrvNFeCheckParams>([&] { nfe.Campo("", 1); }),
             "O Grupo deve ser informado para encontrar o campo desejado.");
   nfe.SetDiretorioLogErro(dir / "a/b/c");

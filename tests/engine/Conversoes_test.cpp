@@ -131,15 +131,17 @@ TEST_F(ConversoesTest, APackageOfAnotherManualIsRefusedBeforeTheConverter) {
   EXPECT_EQ(Contagem("ConverterLoteParaXml_REC.EkrvNFeVersaoEsquemaException"), "1");
 }
 
-// No test factory: the engine's own converter, whose layouts outside this installation say so.
+// No test factory: the engine's own converter, which reads the dictionary of its template folder.
 TEST_F(ConversoesTest, TheEngineConvertsThroughTheConverterItInstalls) {
   TkrvNFe nfe;
   nfe.SetDiagnosticMode(false);
-  EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { nfe.ConverterLoteParaXml("x", lkTXTRec, pl_010b, false); }),
-            "A conversão de lotes no formato REC não está disponível nesta instalação.");
-  EXPECT_EQ(MensagemDe<EkrvNFeDataSetException>([&] { nfe.ConverteXmlParaDataSet("<NFe/>", pl_010b); }),
-            "Ocorreu um erro durante a conversão do XML com a seguinte mensagem: A conversão de NF-e XML para "
-            "datasets não está disponível nesta instalação.");
+  // REC batches and NF-e XML are read with the same dictionary.
+  EXPECT_THAT(MensagemDe<EkrvTemplateNotFoundException>([&] { nfe.ConverterLoteParaXml("x", lkTXTRec, pl_010b, false); }),
+              AllOf(StartsWith("Arquivo de template do conversor não encontrado: "), EndsWith("Conversor/NFeDataSets.xml")));
+  EXPECT_THAT(MensagemDe<EkrvNFeDataSetException>([&] { nfe.ConverteXmlParaDataSet("<NFe/>", pl_010b); }),
+              AllOf(StartsWith("Ocorreu um erro durante a conversão do XML com a seguinte mensagem: Arquivo de template do "
+                               "conversor não encontrado: "),
+                    EndsWith("Conversor/NFeDataSets.xml")));
   // A TX2 batch reaches the dictionary below the engine's template folder.
   EXPECT_THAT(MensagemDe<EkrvTemplateNotFoundException>(
                   [&] { nfe.ConverterLoteParaXml("INCLUIR\r\nSALVAR\r\n", lkTXTDataSet, pl_010b, false); }),

@@ -340,10 +340,6 @@ TEST(ConversorLotes, TheLayoutsItDoesNotConvertFailSayingSo) {
             "Layout de Conversão Inválido.");
   EXPECT_EQ(MessageOf<EkrvNFeException>([&] { c->ConvertToXml("C|", "4.00", lkTXTDic, pl_010b, false); }),
             "A conversão de lotes no formato TXT do dicionário não está disponível nesta instalação.");
-  EXPECT_EQ(MessageOf<EkrvNFeException>([&] { c->ConvertToXml("A|", "4.00", lkTXTRec, pl_010b, false); }),
-            "A conversão de lotes no formato REC não está disponível nesta instalação.");
-  EXPECT_EQ(MessageOf<EkrvNFeException>([&] { c->ConvertXmlToDataSet("<NFe/>", "", pl_010b, false); }),
-            "A conversão de NF-e XML para datasets não está disponível nesta instalação.");
 }
 
 // Installed, the converter's facades run the rules their flags ask for around Salvar.

@@ -1,0 +1,261 @@
+#include "rules/krvRecToDs.h"
+
+#include <array>
+#include <string_view>
+
+#include "common/krvNFeException.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
+#include "rules/krvConteudoLote.h"
+
+namespace krv {
+
+namespace {
+
+using V = std::string_view;
+
+enum class TAcaoRec {
+  Nenhuma,
+  NovaNFe,        // Salvar when the NF-e is open; Incluir
+  NovaReferencia, // SalvarPart NREF when open; IncluirPart NREF
+  FimReferencias, // SalvarPart NREF when open
+  NovoItem,       // SalvarPart AUTXML (3.10 dictionary) and SalvarItem when open; IncluirItem
+  NovaParte,      // IncluirPart of the row's part
+  TrocaParte,     // SalvarPart of the row's part when open; IncluirPart
+  FimExportacao,  // SalvarPart EXPORTIND, then DETEXPORT, when open
+  FimItem,        // SalvarItem
+};
+
+struct TGrupoRec {
+  V Codigo;
+  TAcaoRec Acao;
+  V Parte;
+};
+
+using A = TAcaoRec;
+// The group codes the converter knows, with what each does before its values are stored. YA01 is the
+// payment of layout 4.00 (detPag): each one opens its own payment record.
+constexpr TGrupoRec kGrupos[] = {
+    {"NOTAFISCAL", A::Nenhuma, ""},      {"A", A::NovaNFe, ""},
+    {"B13", A::NovaReferencia, "NREF"},  {"B14", A::NovaReferencia, "NREF"},
+    {"B20a", A::NovaReferencia, "NREF"}, {"B20b", A::NovaReferencia, "NREF"},
+    {"B20i", A::NovaReferencia, "NREF"}, {"B20j", A::NovaReferencia, "NREF"},
+    {"BA02", A::NovaReferencia, "NREF"}, {"BA03", A::NovaReferencia, "NREF"},
+    {"BA10", A::NovaReferencia, "NREF"}, {"BA20", A::NovaReferencia, "NREF"},
+    {"C", A::FimReferencias, "NREF"},    {"GA02", A::NovaParte, "AUTXML"},
+    {"GA03", A::NovaParte, "AUTXML"},    {"H", A::NovoItem, ""},
+    {"I", A::Nenhuma, ""},               {"I80", A::NovaParte, "I80"},
+    {"I18", A::NovaParte, "DI"},         {"I25", A::NovaParte, "ADI"},
+    {"I50", A::TrocaParte, "DETEXPORT"}, {"I52", A::TrocaParte, "EXPORTIND"},
+    {"J", A::Nenhuma, ""},               {"K", A::NovaParte, "K"},
+    {"L", A::NovaParte, "L"},            {"L01", A::NovaParte, "L1"},
+    {"M", A::FimExportacao, ""},         {"N", A::Nenhuma, ""},
+    {"O", A::Nenhuma, ""},               {"P", A::Nenhuma, ""},
+    {"Q", A::Nenhuma, ""},               {"R", A::Nenhuma, ""},
+    {"S", A::Nenhuma, ""},               {"T", A::Nenhuma, ""},
+    {"U", A::Nenhuma, ""},               {"V", A::Nenhuma, ""},
+    {"W", A::FimItem, ""},               {"X", A::Nenhuma, ""},
+    {"X22", A::NovaParte, "REBOQUE"},    {"X26", A::NovaParte, "VOL"},
+    {"X33", A::NovaParte, "LACRE"},      {"Y", A::Nenhuma, ""},
+    {"Y07", A::NovaParte, "DUP"},        {"YA", A::NovaParte, "YA"},
+    {"YA01", A::NovaParte, "YA"},        {"Z", A::Nenhuma, ""},
+    {"Z04", A::NovaParte, "OBSCONT"},    {"Z07", A::NovaParte, "OBSFISCO"},
+    {"Z10", A::NovaParte, "PROCREF"},    {"ZA", A::Nenhuma, ""},
+    {"ZB", A::Nenhuma, ""},              {"ZC01", A::NovaParte, "CANA"},
+    {"ZC04", A::NovaParte, "FORDIA"},    {"ZC10", A::NovaParte, "DEDUC"},
+    {"I05a", A::NovaParte, "NVE"},       {"LA18", A::NovaParte, "LA18"},
+    {"I05G", A::NovaParte, "I05G"},
+};
+static_assert(std::size(kGrupos) == 57, "the 56 group codes and the payment of layout 4.00");
+
+const TGrupoRec* GrupoRec(V aCodigo) {
+  for (const TGrupoRec& g : kGrupos)
+    if (rtl::SameText(g.Codigo, aCodigo)) return &g;
+  return nullptr;
+}
+
+bool Aberto(TDataSetState aEstado) { return aEstado == TDataSetState::dsInsert || aEstado == TDataSetState::dsEdit; }
+
+// Ends the reading once a group's action failed: what follows would only fail on its account.
+struct TConversaoInterrompida {};
+
+}  // namespace
+
+void TkrvRecParser::Execute() {
+  const V texto = FRec;
+  std::vector<TRecElements> elementos;
+  int linha = 0;
+  std::size_t inicio = 0;
+  while (inicio < texto.size()) {
+    std::size_t fim = texto.find_first_of("\r\n", inicio);
+    if (fim == V::npos) fim = texto.size();
+    ++linha;
+    const std::string registro = rtl::Trim(texto.substr(inicio, fim - inicio));
+    inicio = fim + (fim + 1 < texto.size() && texto[fim] == '\r' && texto[fim + 1] == '\n' ? 2 : 1);
+    if (registro.empty() || !FOnGroup) continue;
+    // Fields are cut at every "|"; a final one is optional and ends the last field.
+    elementos.clear();
+    const V campos = V(registro).ends_with('|') ? V(registro).substr(0, registro.size() - 1) : V(registro);
+    const std::size_t primeiro = campos.find('|');
+    const std::string grupo = rtl::UpperCase(campos.substr(0, primeiro));
+    if (primeiro != V::npos) {
+      int posicao = 2;
+      for (std::size_t p = primeiro + 1;; ++posicao) {
+        const std::size_t q = campos.find('|', p);
+        const V valor = campos.substr(p, q == V::npos ? V::npos : q - p);
+        elementos.push_back({grupo, posicao, TkrvTarnUtils::EscapeValue(rtl::Trim(valor))});
+        if (q == V::npos) break;
+        p = q + 1;
+      }
+    }
+    FOnGroup(grupo, elementos, linha);
+  }
+}
+
+TkrvNFeRecToDs::TkrvNFeRecToDs() {
+  FRecParser.SetOnGroupSelected([this](const std::string& aGroup, std::span<const TRecElements> aElements,
+                                       int aLinha) { AoSelecionarGrupo(aGroup, aElements, aLinha); });
+  FIgnoreTags.Add("NOTA FISCAL");
+  FIgnoreTags.Add("NOTAFISCAL");
+}
+
+void TkrvNFeRecToDs::IndexarCampos() {
+  FCampos.clear();
+  FGrupos.clear();
+  FPrefixo = fVersaoEsquema >= pl_008a && fVersaoEsquema <= pl_008i2 ? "3.10:" : "";
+  for (const auto& parte : FDataset->ListDataSets())
+    for (const auto& field : parte->Fields()) {
+      auto& campo = static_cast<TkrvNFeXMLField&>(*field);
+      if (campo.Rec().empty()) continue;
+      for (const std::string& bruto : rtl::Split(campo.Rec(), ',')) {
+        std::string item = rtl::UpperCase(rtl::Trim(bruto));
+        const std::size_t doisPontos = item.find(':');
+        if (doisPontos != std::string::npos && item.substr(0, doisPontos + 1) != FPrefixo) continue;
+        FCampos.try_emplace(item, &campo);
+        const std::string semPrefixo = doisPontos == std::string::npos ? item : item.substr(doisPontos + 1);
+        FGrupos.try_emplace(semPrefixo.substr(0, semPrefixo.find('=')), true);
+      }
+    }
+}
+
+void TkrvNFeRecToDs::Erro(int aLinha, const std::string& aClasse, const std::string& aMensagem) {
+  FErrorList.Add(rtl::Format("Linha %s: EXCEPTION, %s, %s", {rtl::IntToStr(aLinha), aClasse, aMensagem}));
+}
+
+void TkrvNFeRecToDs::AoSelecionarGrupo(const std::string& aGroup, std::span<const TRecElements> aElements,
+                                       int aLinha) {
+  if (!FDataset) throw rtl::Exception("Não foi definido um dataset para executar a conversão.");
+  if (FIgnoreTags.IndexOf(aGroup) >= 0) return;
+  if (!GrupoRec(aGroup) && !FGrupos.contains(aGroup)) {
+    Erro(aLinha, "EkrvNFeCheckTXT", rtl::Format("O grupo %s não faz parte do leiaute.", {aGroup}));
+    return;
+  }
+  try {
+    ExecutarAcao(aGroup);
+  } catch (const rtl::Exception& ex) {
+    Erro(aLinha, ex.ClassName(), ex.Message());
+    throw TConversaoInterrompida{};
+  }
+  for (const TRecElements& e : aElements) {
+    try {
+      Armazenar(e);
+    } catch (const rtl::Exception& ex) {
+      Erro(aLinha, ex.ClassName(), ex.Message());
+    }
+  }
+}
+
+void TkrvNFeRecToDs::Armazenar(const TRecElements& aElemento) {
+  const std::string posicao = aElemento.Group + "=" + rtl::IntToStr(aElemento.Index);
+  auto it = FPrefixo.empty() ? FCampos.end() : FCampos.find(FPrefixo + posicao);
+  if (it == FCampos.end()) it = FCampos.find(posicao);
+  if (it == FCampos.end()) {
+    if (aElemento.Value.empty()) return;  // nothing to lose
+    throw EkrvDataSetFieldNotFoundException::CreateFmt("Não foi encontrado campo configurado para o Grupo %s na posição %s",
+                                                       {aElemento.Group, rtl::IntToStr(aElemento.Index)},
+                                                       fDiretorioLogErro);
+  }
+  TkrvNFeXMLField& campo = *it->second;
+  // A value the field cannot hold is refused rather than cut: a cut name or number is a wrong NF-e.
+  const int tamanho = campo.TamanhoMapeadoDataSet();
+  if (tamanho > 0 && rtl::Utf8Length(TkrvTarnUtils::Unescape(aElemento.Value)) > static_cast<std::size_t>(tamanho))
+    throw rtl::Exception(rtl::Format("O conteúdo do campo %s excede o tamanho máximo de %s caracteres.",
+                                     {campo.FieldName(), rtl::IntToStr(tamanho)}));
+  campo.SetAsString(aElemento.Value);
+}
+
+void TkrvNFeRecToDs::ExecutarAcao(const std::string& aGroup) {
+  const TGrupoRec* g = GrupoRec(aGroup);
+  if (!g) return;
+  TkrvNFeDataSets& ds = *FDataset;
+  auto aberta = [&](V aParte) { return Aberto(ds.FindDataSet(aParte).State()); };
+  switch (g->Acao) {
+    case A::Nenhuma: return;
+    case A::NovaNFe:
+      if (Aberto(ds.State())) ds.Salvar();
+      ds.Incluir();
+      return;
+    case A::NovaReferencia:
+      if (aberta("NREF")) ds.SalvarPart("NREF");
+      ds.IncluirPart("NREF");
+      return;
+    case A::FimReferencias:
+      if (aberta("NREF")) ds.SalvarPart("NREF");
+      return;
+    case A::NovoItem: {
+      const std::string dicionario = rtl::StringReplace(ds.XMLDicionario(), "\\", "/");
+      if (dicionario.find("/vm50a/") != std::string::npos && aberta("AUTXML")) ds.SalvarPart("AUTXML");
+      if (Aberto(ds.StateItem())) ds.SalvarItem();
+      ds.IncluirItem();
+      return;
+    }
+    case A::NovaParte: ds.IncluirPart(g->Parte); return;
+    case A::TrocaParte:
+      if (aberta(g->Parte)) ds.SalvarPart(g->Parte);
+      ds.IncluirPart(g->Parte);
+      return;
+    case A::FimExportacao:
+      if (aberta("EXPORTIND")) ds.SalvarPart("EXPORTIND");
+      if (aberta("DETEXPORT")) ds.SalvarPart("DETEXPORT");
+      return;
+    case A::FimItem: ds.SalvarItem(); return;
+  }
+}
+
+void TkrvNFeRecToDs::Converter(TkrvNFeDataSets& aDataSets) {
+  FErrorList.Clear();
+  const std::string texto = rtl::EnsureUtf8(ConteudoDoLote(fTXT));
+  if (rtl::Trim(texto).empty())
+    throw EkrvNFeCheckTXT("Conteúdo a ser convertido é inválido.", fDiretorioLogErro);
+  FDataset = &aDataSets;
+  try {
+    IndexarCampos();
+    FRecParser.SetREC(texto);
+    FRecParser.Execute();
+    if (FErrorList.Count() == 0 && Aberto(aDataSets.State())) aDataSets.Salvar();
+  } catch (const TConversaoInterrompida&) {
+  } catch (...) {
+    FDataset = nullptr;
+    throw;
+  }
+  FDataset = nullptr;
+  if (FErrorList.Count() > 0)
+    throw EkrvNFeCheckTXT("O lote REC não pôde ser convertido:\r\n" + rtl::Join("\r\n", FErrorList.Items()),
+                          fDiretorioLogErro);
+  if (aDataSets.LoteNFe().Count() == 0)
+    throw EkrvNFeCheckTXT("O lote REC não contém nenhuma NF-e (registro A).", fDiretorioLogErro);
+}
+
+void TkrvNFeRecToDs::ConverterXML(std::string& aXML) {
+  aXML.clear();
+  auto ds = std::make_unique<TkrvNFeDataSets>();
+  ds->SetVersaoEsquema(fVersaoEsquema);
+  ds->SetDiretorioLogErro(fDiretorioLogErro);
+  ds->SetXMLDicionario(fXMLDicionario);
+  ds->SetUsarDatasetExportacao(fUsarDatasetExportacao);
+  Converter(*ds);
+  aXML = ds->LoteNFe().Text();
+}
+
+}  // namespace krv

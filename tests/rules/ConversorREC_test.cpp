@@ -1,0 +1,142 @@
+// REC batches in the authority's TXT layout through the converter the engine uses: every value of a batch
+// of two sales reaches the NF-e, which the schema of layout 4.00 accepts once signed; what cannot be
+// applied is named with its line and nothing is converted.
+#include <gtest/gtest.h>
+
+#include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
+#include "interop/tarnwick/TarnXFixtures.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "interop/tarnwick/krvTarnX.h"
+#include "rtl/Strings.h"
+#include "rtl/TextFile.h"
+#include "rules/krvNFeConverterLotes.h"
+#include "rules/krvRecToDs.h"
+#include "support/TestEnv.h"
+#include "LoteREC.h"
+
+using namespace krv;
+using krv::test::MessageOf;
+
+namespace {
+
+std::string Templates() { return krv::test::SourceDir() + "resources/Templates"; }
+
+std::unique_ptr<TkrvNFeConverter> Conversor(const std::string& aLog) {
+  InstalarConversorNFe();
+  auto c = TkrvNFeConverter::Create();
+  c->SetDiretorioTemplates(Templates());
+  c->SetDiretorioLogErro(aLog);
+  return c;
+}
+
+std::vector<std::string> InfNFe(const std::string& aLote) {
+  std::vector<std::string> notas;
+  for (std::size_t at = aLote.find("<infNFe "); at != std::string::npos; at = aLote.find("<infNFe ", at + 1))
+    notas.push_back(aLote.substr(at, aLote.find("</infNFe>", at) + 9 - at));
+  return notas;
+}
+
+constexpr const char* kEmissao = "2024-05-10T10:00:00-03:00";
+
+TEST(ConversorREC, ABatchOfTheAuthoritysLayoutBecomesValidNFeHoldingEveryValue) {
+  krv::test::TempDir dir;
+  const std::string lote = krv::test::LoteREC(41, 2, 3, kEmissao);
+  const std::string xml = Conversor(dir / "log")->ConvertToXml(lote, "4.00", lkTXTRec, pl_009, false);
+  const std::vector<std::string> notas = InfNFe(xml);
+  ASSERT_EQ(notas.size(), 2u) << xml;
+  EXPECT_EQ(xml, notas[0] + "\r\n" + notas[1] + "\r\n");
+  // Every value of each NF-e's lines is an element's text (or the layout version) of that NF-e.
+  const std::string nfes[] = {krv::test::NFeREC(41, 3, kEmissao), krv::test::NFeREC(42, 3, kEmissao)};
+  for (int i = 0; i < 2; ++i)
+    for (const std::string& linha : rtl::Split(rtl::StringReplace(nfes[i], "\r\n", "\n"), '\n')) {
+      const std::vector<std::string> campos = rtl::Split(linha, '|');
+      for (std::size_t c = 1; c < campos.size(); ++c) {
+        if (campos[c].empty()) continue;
+        const std::string v = TkrvTarnUtils::EscapeValue(campos[c]);
+        EXPECT_TRUE(notas[i].find(">" + v + "<") != std::string::npos || notas[i].find("\"" + v + "\"") != std::string::npos)
+            << linha << ": " << v << "\n" << notas[i];
+      }
+    }
+  // Each volume with its own seals, each item with its own ICMS group; the schema accepts both.
+  EXPECT_NE(notas[1].find("<vol><qVol>2</qVol><esp>CAIXA</esp><marca>MARCA A</marca><nVol>1-2</nVol><pesoL>10.000</pesoL>"
+                          "<pesoB>11.000</pesoB><lacres><nLacre>L-42-1</nLacre></lacres><lacres><nLacre>L-42-2</nLacre>"
+                          "</lacres></vol><vol><qVol>1</qVol>"),
+            std::string::npos)
+      << notas[1];
+  for (const char* grupo : {"<ICMS><ICMS00>", "<ICMS><ICMS10>", "<ICMS><ICMS40>"})
+    EXPECT_NE(notas[0].find(grupo), std::string::npos) << grupo;
+  for (const std::string& nota : notas) {
+    TkrvTarnX tarn;
+    krv::test::UseClientCertificate(tarn);
+    tarn.SignerSettings().ElementToSign = "infNFe";
+    const std::string assinada = tarn.SignXmlById(std::string("<NFe xmlns=\"") + krv::test::kNFeNs + "\">" + nota + "</NFe>",
+                                                  "NFe" + ExtrairChaveNFe(nota));
+    TkrvTarnUtils u;
+    EXPECT_NO_THROW(u.ValidateSchema(assinada, krv::test::kNFeNs, krv::test::SchemasDir() + "PL_009_V4/nfe_v4.00.xsd"))
+        << u.SchemaErrors() << "\n" << nota;
+  }
+  // The same batch from a Windows-1252 file, with accents.
+  const std::string acentos = rtl::StringReplace(lote, "VENDA DE MERCADORIA", "VENDA À VISTA DE AÇÚCAR");
+  rtl::WriteBinaryFile(dir / "lote.txt", rtl::Utf8ToCp1252(acentos));
+  const std::string doArquivo = Conversor(dir / "log")->ConvertToXml(dir / "lote.txt", "4.00", lkTXTRec, pl_009, false);
+  EXPECT_NE(doArquivo.find("<natOp>VENDA À VISTA DE AÇÚCAR</natOp>"), std::string::npos) << doArquivo;
+}
+
+// Each case: a change to a valid batch and the lines the failure names. Nothing is returned.
+TEST(ConversorREC, WhatCannotBeAppliedIsNamedWithItsLineAndNothingIsConverted) {
+  krv::test::TempDir dir;
+  const std::string nfe = "NOTAFISCAL|1|\r\n" + krv::test::NFeREC(7, 1, kEmissao);
+  const std::string nome61(61, 'N');
+  const struct {
+    std::string Lote, Mensagem;
+  } casos[] = {
+      {nfe + "QQ9|1|\r\n", "O lote REC não pôde ser convertido:\r\nLinha 35: EXCEPTION, EkrvNFeCheckTXT, O grupo QQ9 não faz parte do leiaute."},
+      {rtl::StringReplace(nfe, "C02|12345678000195|", "C02|12345678000195|EXTRA|"),
+       "O lote REC não pôde ser convertido:\r\nLinha 5: EXCEPTION, EkrvDataSetFieldNotFoundException, Não foi encontrado "
+       "campo configurado para o Grupo C02 na posição 3"},
+      {rtl::StringReplace(nfe, "C|EMPRESA TESTE LTDA|", "C|" + nome61 + "|"),
+       "O lote REC não pôde ser convertido:\r\nLinha 4: EXCEPTION, Exception, O conteúdo do campo xNome_C03 excede o "
+       "tamanho máximo de 60 caracteres."},
+      {"B|35|\r\nC02|1|\r\n", "O lote REC não pôde ser convertido:\r\nLinha 1: EXCEPTION, EDatabaseError, Dataset not in edit or "
+                              "insert mode: B\r\nLinha 2: EXCEPTION, EDatabaseError, Dataset not in edit or insert mode: C"},
+      {"NOTAFISCAL|1|\r\n", "O lote REC não contém nenhuma NF-e (registro A)."},
+      {" \r\n\r\n", "Conteúdo a ser convertido é inválido."},
+  };
+  for (const auto& c : casos) {
+    const std::string m = MessageOf<EkrvNFeCheckTXT>(
+        [&] { Conversor(dir / "log")->ConvertToXml(c.Lote, "4.00", lkTXTRec, pl_009, false); });
+    EXPECT_EQ(m, c.Mensagem);
+  }
+}
+
+// A value is escaped on its own, so nothing of it becomes markup; a trailing "|" is optional; empty values
+// keep their positions.
+TEST(ConversorREC, ValuesAreTextInTheirOwnFieldsWhateverTheyHold) {
+  krv::test::TempDir dir;
+  const std::string base = "NOTAFISCAL|1|\r\n" + krv::test::NFeREC(8, 1, kEmissao);
+  const std::string lote = rtl::StringReplace(
+      rtl::StringReplace(base, "C|EMPRESA TESTE LTDA|EMPRESA TESTE|", "C|AT&T <![CDATA[ X|</xFant><CRT>1</CRT>|"),
+      "C02|12345678000195|", "C02|12345678000195");
+  const std::string xml = Conversor(dir / "log")->ConvertToXml(lote, "4.00", lkTXTRec, pl_009, false);
+  EXPECT_NE(xml.find("<xNome>AT&amp;T &lt;![CDATA[ X</xNome><xFant>&lt;/xFant&gt;&lt;CRT&gt;1&lt;/CRT&gt;</xFant>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<CNPJ>12345678000195</CNPJ>"), std::string::npos);
+  EXPECT_EQ(xml.find("<![CDATA["), std::string::npos);
+}
+
+TEST(RecParser, LinesBecomeGroupsAndPositionedValues) {
+  TkrvRecParser p;
+  std::vector<std::string> vistos;
+  p.SetOnGroupSelected([&](const std::string& g, std::span<const TRecElements> e, int linha) {
+    std::string s = std::to_string(linha) + ":" + g;
+    for (const TRecElements& x : e) s += "|" + std::to_string(x.Index) + "=" + x.Value;
+    vistos.push_back(s);
+  });
+  p.SetREC(" b|1||3 \r\n\r\nw\rW|\nz|end_of_line|a & b| x |");
+  p.Execute();
+  EXPECT_EQ(vistos, (std::vector<std::string>{"1:B|2=1|3=|4=3", "3:W", "4:W", "5:Z|2=end_of_line|3=a &amp; b|4=x"}));
+}
+
+}  // namespace
