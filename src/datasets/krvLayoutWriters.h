@@ -55,17 +55,17 @@ namespace krv {
   X(TkrvDS_pl008i2, TkrvDS_pl008i1)                                                                            \
   X(TkrvDS_pl009,                                                                                              \
     KRV_LEIAUTE(KRV_IMPOSTOS(KRV_ICMS(TkrvDS_pl008i2, kICMS_pl009), kImpostos_pl009), kLeiaute_pl009))          \
-  X(TkrvDS_pl009g, KRV_IMPOSTOS(KRV_ICMS(TkrvDS_pl009, kICMS_pl009g), kImpostos_pl009g))                       \
-  X(TkrvDS_pl009i, KRV_ICMS(TkrvDS_pl009g, kICMS_pl009i))                                                      \
-  X(TkrvDS_pl009j, TkrvDS_pl009i)                                                                              \
-  X(TkrvDS_pl009k, KRV_ICMS(TkrvDS_pl009j, kICMS_pl009k))                                                      \
-  X(TkrvDS_pl009m, KRV_ICMS(TkrvDS_pl009k, kICMS_pl009m))                                                      \
-  X(TkrvDS_pl009n, TkrvDS_pl009m)                                                                              \
+  X(TkrvDS_pl009g, KRV_LEIAUTE(KRV_IMPOSTOS(KRV_ICMS(TkrvDS_pl009, kICMS_pl009g), kImpostos_pl009g), kLeiaute_pl009g)) \
+  X(TkrvDS_pl009i, KRV_LEIAUTE(KRV_ICMS(TkrvDS_pl009g, kICMS_pl009i), kLeiaute_pl009i))                       \
+  X(TkrvDS_pl009j, KRV_LEIAUTE(TkrvDS_pl009i, kLeiaute_pl009j))                                                \
+  X(TkrvDS_pl009k, KRV_LEIAUTE(KRV_ICMS(TkrvDS_pl009j, kICMS_pl009k), kLeiaute_pl009k))                       \
+  X(TkrvDS_pl009m, KRV_LEIAUTE(KRV_ICMS(TkrvDS_pl009k, kICMS_pl009m), kLeiaute_pl009m))                       \
+  X(TkrvDS_pl009n, KRV_LEIAUTE(TkrvDS_pl009m, kLeiaute_pl009n))                                                \
   X(TkrvDS_pl009o, TkrvDS_pl009n)                                                                              \
-  X(TkrvDS_pl009p, TkrvDS_pl009o)                                                                              \
+  X(TkrvDS_pl009p, KRV_LEIAUTE(TkrvDS_pl009o, kLeiaute_pl009p))                                                \
   X(TkrvDS_pl009q, TkrvDS_pl009p)                                                                              \
-  X(TkrvDS_pl010a, TkrvDS_pl009q)                                                                              \
-  X(TkrvDS_pl010b, TkrvDS_pl010a)
+  X(TkrvDS_pl010a, KRV_LEIAUTE(TkrvDS_pl009q, kLeiaute_pl010a))                                                \
+  X(TkrvDS_pl010b, KRV_LEIAUTE(TkrvDS_pl010a, kLeiaute_pl010b))
 
 #define KRV_DECLARE_LAYOUT_WRITER(Class, Parent) \
   class Class : public Parent {};

@@ -3,6 +3,8 @@
 // that has it.
 #include "datasets/krvLeiautes.h"
 
+#include <algorithm>
+
 #include "common/krvNFeException.h"
 #include "datasets/krvNFeCustomDataSet.h"
 
@@ -27,6 +29,19 @@ constexpr V kPartesNFe_009[] = {"A",  "B",  "C",  "D", "E",  "F",       "G",   "
                                 "YA", "YB", "Z", "ZD", "REBOQUE", "VOL", "LACRE",  "PROCREF", "OBSCONT", "MANAGER", "CANA"};
 constexpr V kPartesItem_009[] = {"H", "I", "I80", "NVE", "J",  "K", "L",  "M",   "N",         "NA",        "O",  "P", "Q",
                                  "R", "S", "T",   "U",   "UA", "V", "DI", "ADI", "DETEXPORT", "EXPORTIND", "L1", "L2"};
+constexpr V kPartesItem_009i[] = {"H", "I", "I80", "NVE", "J",  "K", "L", "M",   "N",  "NA",        "O",         "P",  "Q",
+                                  "R", "S", "T",   "U",   "UA", "V", "V01", "DI", "ADI", "DETEXPORT", "EXPORTIND", "L1", "L2"};
+constexpr V kPartesItem_009k[] = {"H", "I", "I80", "NVE", "J",  "K", "L",   "M",  "N",   "NA",        "O",         "P",  "Q",  "R",
+                                  "S", "T", "U",   "UA",  "V",  "V01", "DI", "ADI", "DETEXPORT", "EXPORTIND", "L1", "L2", "LA18"};
+constexpr V kPartesItem_009m[] = {"H", "I",  "I80", "NVE", "J",  "K",   "L",  "M",   "N",         "NA",        "O",  "P",  "Q",    "R",
+                                  "S", "T",  "U",   "UA",  "V",  "V01", "DI", "ADI", "DETEXPORT", "EXPORTIND", "L1", "L2", "LA18", "I05G"};
+constexpr V kPartesItem_010a[] = {"H",   "I",  "I80", "NVE", "J",  "K",         "L",         "M",  "N",  "NA",   "O",    "P",
+                                  "Q",   "R",  "S",   "T",   "U",  "UA",        "V",         "V01", "DI", "ADI", "DETEXPORT",
+                                  "EXPORTIND", "L1", "L2", "LA18", "I05G", "UB", "VB", "VC"};
+constexpr V kPartesNFe_009p[] = {"A",  "B",  "C",  "D",       "E",   "F",     "G",       "AUTXML",  "X",       "W",       "Y",    "YA01",
+                                 "YA", "YB", "Z",  "ZD", "REBOQUE", "VOL", "LACRE", "PROCREF", "OBSCONT", "MANAGER", "CANA", "ZF"};
+constexpr V kPartesNFe_010b[] = {"A",  "B",  "C",  "D",  "E",       "F",   "G",     "AUTXML",  "X",       "W",       "Y",    "YA01", "YA",
+                                 "YB", "Z", "ZD", "REBOQUE", "VOL", "LACRE", "PROCREF", "OBSCONT", "MANAGER", "CANA", "ZF", "BB"};
 
 // ---- infNFe and det ----
 constexpr TEscritorGrupo kInfNFe_006[] = {&W::ConvPartA, &W::ConvPartB, &W::ConvPartC,     &W::ConvPartD,
@@ -39,6 +54,11 @@ constexpr TEscritorGrupo kInfNFe_009[] = {&W::ConvPartA,     &W::ConvPartB, &W::
                                           &W::ConvPartE,     &W::ConvPartF, &W::ConvPartG,    &W::ConvPartAutXML,
                                           &W::ConvPartItens, &W::ConvPartW, &W::ConvPartX,    &W::ConvPartY,
                                           &W::ConvPartYA01,  &W::ConvPartYB, &W::ConvPartZ,   &W::ConvPartZD};
+constexpr TEscritorGrupo kInfNFe_009p[] = {&W::ConvPartA,     &W::ConvPartB,  &W::ConvPartC,    &W::ConvPartD,
+                                           &W::ConvPartE,     &W::ConvPartF,  &W::ConvPartG,    &W::ConvPartAutXML,
+                                           &W::ConvPartItens, &W::ConvPartW,  &W::ConvPartX,    &W::ConvPartY,
+                                           &W::ConvPartYA01,  &W::ConvPartYB, &W::ConvPartZ,    &W::ConvPartZD,
+                                           &W::ConvPartZF};
 constexpr TEscritorGrupo kImposto_006e[] = {&W::ConvPartN, &W::ConvPartO, &W::ConvPartP, &W::ConvPartU,
                                             &W::ConvPartQ, &W::ConvPartR, &W::ConvPartS, &W::ConvPartT};
 constexpr TEscritorGrupo kImposto_006r[] = {&W::ConvPartM, &W::ConvPartN, &W::ConvPartO, &W::ConvPartP, &W::ConvPartU,
@@ -46,8 +66,14 @@ constexpr TEscritorGrupo kImposto_006r[] = {&W::ConvPartM, &W::ConvPartN, &W::Co
 constexpr TEscritorGrupo kImposto_008g[] = {&W::ConvPartM, &W::ConvPartN, &W::ConvPartO, &W::ConvPartP,
                                             &W::ConvPartU, &W::ConvPartQ, &W::ConvPartR, &W::ConvPartS,
                                             &W::ConvPartT, &W::convPartNA};
+constexpr TEscritorGrupo kImposto_010a[] = {&W::ConvPartM, &W::ConvPartN, &W::ConvPartO, &W::ConvPartP,
+                                            &W::ConvPartU, &W::ConvPartQ, &W::ConvPartR, &W::ConvPartS,
+                                            &W::ConvPartT, &W::convPartNA, &W::ConvPartUB};
 constexpr TEscritorGrupo kPosImposto_006[] = {&W::ConvPartV};
 constexpr TEscritorGrupo kPosImposto_008[] = {&W::ConvPartUA, &W::ConvPartV};
+constexpr TEscritorGrupo kPosImposto_009i[] = {&W::ConvPartUA, &W::ConvPartV, &W::ConvPartObsItem};
+constexpr TEscritorGrupo kPosImposto_010a[] = {&W::ConvPartUA, &W::ConvPartV, &W::ConvPartObsItem, &W::ConvPartVB,
+                                               &W::ConvPartVC};
 
 // ---- ide ----
 constexpr V kIde1_006[] = {"cUF_B02", "cNF_B03",     "natOp_B04",   "indPag_B05",   "mod_B06",  "serie_B07",
@@ -62,10 +88,25 @@ constexpr V kIde1_009[] = {"cUF_B02",   "cNF_B03",      "natOp_B04", "mod_B06", 
                            "dhEmi_B09", "dhSaiEnt_B10", "tpNF_B11",  "idDest_B11a", "cMunFG_B12"};
 constexpr V kIde2_009[] = {"tpImp_B21",    "tpEmis_B22",       "cDV_B23",     "tpAmb_B24",   "finNFe_B25", "indFinal_B25a",
                            "indPres_B25b", "indIntermed_B25c", "procEmi_B26", "verProc_B27", "dhCont_B28", "xJust_B29"};
+constexpr V kIde1_010a[] = {"cUF_B02",   "cNF_B03",      "natOp_B04", "mod_B06",     "serie_B07",  "nNF_B08",
+                            "dhEmi_B09", "dhSaiEnt_B10", "tpNF_B11",  "idDest_B11a", "cMunFG_B12", "cMunFGIBS_B12a"};
+constexpr V kIde2_010a[] = {"tpImp_B21",     "tpEmis_B22",   "cDV_B23",          "tpAmb_B24",   "finNFe_B25",
+                            "tpNFDebito_B25_1", "tpNFCredito_B25_2", "indFinal_B25a", "indPres_B25b",
+                            "indIntermed_B25c", "procEmi_B26", "verProc_B27", "dhCont_B28", "xJust_B29"};
+constexpr V kIde1_010b[] = {"cUF_B02",      "cNF_B03",           "natOp_B04", "mod_B06",     "serie_B07",
+                            "nNF_B08",      "dhEmi_B09",         "dhSaiEnt_B10", "dPrevEntrega_B10a", "tpNF_B11",
+                            "idDest_B11a",  "cMunFG_B12",        "cMunFGIBS_B12a"};
+constexpr V kCompraGov_010a[] = {"tpEnteGov_B32", "pRedutor_B33"};
+constexpr V kCompraGov_010b[] = {"tpEnteGov_B32", "pRedutor_B33", "tpOperGov_B34"};
 constexpr TPeca kIde_006[] = {{.Campos = kIde1_006}, {.Escritor = &W::ConvPartRef}, {.Campos = kIde2_006}};
 // From layout 3.10 the references close ide: between the two lists the schema refuses them.
 constexpr TPeca kIde_008[] = {{.Campos = kIde1_008}, {.Campos = kIde2_008}, {.Escritor = &W::ConvPartRef}};
 constexpr TPeca kIde_009[] = {{.Campos = kIde1_009}, {.Campos = kIde2_009}, {.Escritor = &W::ConvPartRef}};
+constexpr TPeca kIde_010a[] = {{.Campos = kIde1_010a}, {.Campos = kIde2_010a}, {.Escritor = &W::ConvPartRef},
+                               {.Campos = kCompraGov_010a, .Tag = "gCompraGov", .Envolve = TEnvolve::SeNaoVazio}};
+constexpr TPeca kIde_010b[] = {{.Campos = kIde1_010b}, {.Campos = kIde2_010a}, {.Escritor = &W::ConvPartRef},
+                               {.Campos = kCompraGov_010b, .Tag = "gCompraGov", .Envolve = TEnvolve::SeNaoVazio},
+                               {.Escritor = &W::ConvPartBB}};
 
 // ---- emit, dest, retirada and entrega ----
 constexpr V kEmit1[] = {"CNPJ_C02", "CPF_C02a", "xNome_C03", "xFant_C04"};
@@ -119,6 +160,21 @@ constexpr V kProdValores_009[] = {"CEST_I05c",   "indEscala_I05d", "CNPJFab_I05e
                                   "cEANTrib_I12", "uTrib_I13",     "qTrib_I14",    "vUnTrib_I14a", "vFrete_I15",
                                   "vSeg_I16",    "vDesc_I17",      "vOutro_I17a",  "indTot_I17b"};
 constexpr V kPedido_008[] = {"xPed_I60", "nItemPed_I61", "nFCI_I70"};
+constexpr V kProdId_009g[] = {"cProd_I02", "cEAN_I03", "cBarra_I03a", "xProd_I04", "NCM_I05"};
+constexpr V kProdValores_009g[] = {"CEST_I05c",   "indEscala_I05d", "CNPJFab_I05e", "cBenef_I05f",  "EXTIPI_I06",
+                                   "CFOP_I08",    "uCom_I09",       "qCom_I10",     "vUnCom_I10a",  "vProd_I11",
+                                   "cEANTrib_I12", "cBarraTrib_I12a", "uTrib_I13",  "qTrib_I14",    "vUnTrib_I14a",
+                                   "vFrete_I15",  "vSeg_I16",       "vDesc_I17",    "vOutro_I17a",  "indTot_I17b"};
+constexpr V kProdBeneficio_009m[] = {"CEST_I05c", "indEscala_I05d", "CNPJFab_I05e", "cBenef_I05f"};
+constexpr V kProdValores_009m[] = {"EXTIPI_I06",   "CFOP_I08",  "uCom_I09",        "qCom_I10",  "vUnCom_I10a",
+                                   "vProd_I11",    "cEANTrib_I12", "cBarraTrib_I12a", "uTrib_I13", "qTrib_I14",
+                                   "vUnTrib_I14a", "vFrete_I15", "vSeg_I16",       "vDesc_I17", "vOutro_I17a",
+                                   "indTot_I17b"};
+constexpr V kProdValores_010b[] = {"tpCredPresIBSZFM_I05k", "EXTIPI_I06",   "CFOP_I08",        "uCom_I09",
+                                   "qCom_I10",              "vUnCom_I10a",  "vProd_I11",       "cEANTrib_I12",
+                                   "cBarraTrib_I12a",       "uTrib_I13",    "qTrib_I14",       "vUnTrib_I14a",
+                                   "vFrete_I15",            "vSeg_I16",     "vDesc_I17",       "vOutro_I17a",
+                                   "indTot_I17b",           "indBemMovelUsado_I17c"};
 constexpr TPeca kProd_006e[] = {{.Campos = kProd_006},          {.Escritor = &W::ConvPartDI},
                                 {.Campos = kPedido_006},        {.Escritor = &W::ConvPartVeicProd},
                                 {.Escritor = &W::ConvPartMed},  {.Escritor = &W::ConvPartArma},
@@ -145,6 +201,21 @@ constexpr TPeca kProd_009[] = {{.Campos = kProdId_008},        {.Escritor = &W::
                                {.Escritor = &W::ConvPartI80},  {.Escritor = &W::ConvPartVeicProd},
                                {.Escritor = &W::ConvPartK},    {.Escritor = &W::ConvPartArma},
                                {.Escritor = &W::ConvPartL1},   {.Escritor = &W::ConvPartL2}};
+constexpr TPeca kProd_009g[] = {{.Campos = kProdId_009g},       {.Escritor = &W::ConvPartNVE},
+                                {.Campos = kProdValores_009g},  {.Escritor = &W::ConvPartDI},
+                                {.Escritor = &W::ConvPartDetExport}, {.Campos = kPedido_008},
+                                {.Escritor = &W::ConvPartI80},  {.Escritor = &W::ConvPartVeicProd},
+                                {.Escritor = &W::ConvPartK},    {.Escritor = &W::ConvPartArma},
+                                {.Escritor = &W::ConvPartL1},   {.Escritor = &W::ConvPartL2}};
+#define KRV_PROD_009M(Valores)                                                                          \
+  {{.Campos = kProdId_009g},           {.Escritor = &W::ConvPartNVE}, {.Campos = kProdBeneficio_009m}, \
+   {.Escritor = &W::ConvPartI05G},     {.Campos = Valores},           {.Escritor = &W::ConvPartDI},    \
+   {.Escritor = &W::ConvPartDetExport}, {.Campos = kPedido_008},      {.Escritor = &W::ConvPartI80},   \
+   {.Escritor = &W::ConvPartVeicProd}, {.Escritor = &W::ConvPartK},   {.Escritor = &W::ConvPartArma},  \
+   {.Escritor = &W::ConvPartL1},       {.Escritor = &W::ConvPartL2}}
+constexpr TPeca kProd_009m[] = KRV_PROD_009M(kProdValores_009m);
+constexpr TPeca kProd_010b[] = KRV_PROD_009M(kProdValores_010b);
+#undef KRV_PROD_009M
 constexpr V kComb_006[] = {"cProdANP_L102", "CODIF_L103", "qTemp_L104", "UFCons_L120"};
 constexpr V kCIDE_006[] = {"qBCProd_L106", "vAliqProd_L107", "vCIDE_L108"};
 constexpr V kComb_008[] = {"cProdANP_LA02", "pMixGN_LA03", "CODIF_LA04", "qTemp_LA05", "UFCons_LA06"};
@@ -152,6 +223,12 @@ constexpr V kCIDE_008[] = {"qBCProd_LA08", "vAliqProd_LA09", "vCIDE_LA10"};
 constexpr V kEncerrante[] = {"nBico_LA12", "nBomba_LA13", "nTanque_LA14", "vEncIni_LA15", "vEncFin_LA16"};
 constexpr V kCombCampos_009[] = {"cProdANP_LA02", "descANP_LA03", "pGLP_LA03a", "pGNn_LA03b", "pGNi_LA03c",
                            "vPart_LA03d",   "CODIF_LA04",   "qTemp_LA05", "UFCons_LA06"};
+constexpr V kBiodiesel[] = {"pBio_LA17"};
+constexpr TPeca kComb_009k[] = {{.Campos = kCombCampos_009},
+                                {.Campos = kCIDE_008, .Tag = "CIDE", .Envolve = TEnvolve::SeNaoVazio},
+                                {.Campos = kEncerrante, .Tag = "encerrante", .Envolve = TEnvolve::SeNaoVazio},
+                                {.Campos = kBiodiesel},
+                                {.Escritor = &W::ConvPartLA18}};
 constexpr TPeca kComb_006e[] = {{.Campos = kComb_006}, {.Campos = kCIDE_006, .Tag = "CIDE", .Envolve = TEnvolve::SeNaoVazio}};
 constexpr TPeca kComb_008a[] = {{.Campos = kComb_008}, {.Campos = kCIDE_008, .Tag = "CIDE", .Envolve = TEnvolve::SeNaoVazio}};
 constexpr TPeca kComb_008g[] = {{.Campos = kComb_008},
@@ -180,6 +257,14 @@ constexpr V kICMSTot_009[] = {"vBC_W03",     "vICMS_W04",   "vICMSDeson_W04a", "
                               "vFCPSTRet_W06b", "vProd_W07", "vFrete_W08",     "vSeg_W09",        "vDesc_W10",
                               "vII_W11",     "vIPI_W12",    "vIPIDevol_W12a",  "vPIS_W13",        "vCOFINS_W14",
                               "vOutro_W15",  "vNF_W16",     "vTotTrib_W16a"};
+constexpr V kICMSTot_009k[] = {"vBC_W03",        "vICMS_W04",      "vICMSDeson_W04a",    "vFCPUFDest_W04c",
+                               "vICMSUFDest_W04e", "vICMSUFRemet_W04g", "vFCP_W04h",        "vBCST_W05",
+                               "vST_W06",        "vFCPST_W06a",    "vFCPSTRet_W06b",     "qBCMono_W06b1",
+                               "vICMSMono_W06c", "qBCMonoReten_W06c1", "vICMSMonoReten_W06d", "qBCMonoRet_W06d1",
+                               "vICMSMonoRet_W06e", "vProd_W07",   "vFrete_W08",         "vSeg_W09",
+                               "vDesc_W10",      "vII_W11",        "vIPI_W12",           "vIPIDevol_W12a",
+                               "vPIS_W13",       "vCOFINS_W14",    "vOutro_W15",         "vNF_W16",
+                               "vTotTrib_W16a"};
 constexpr V kISSQNtot_006[] = {"vServ_W18", "vBC_W19", "vISS_W20", "vPIS_W21", "vCOFINS_W22"};
 constexpr V kISSQNtot_008[] = {"vServ_W18",     "vBC_W19",        "vISS_W20",    "vPIS_W21",
                                "vCOFINS_W22",   "dCompet_W22a",   "vDeducao_W22b", "vOutro_W22c",
@@ -195,7 +280,150 @@ constexpr TPeca kTotal_006r[] = KRV_TOTAL(kICMSTot_006r, kISSQNtot_006);
 constexpr TPeca kTotal_008a[] = KRV_TOTAL(kICMSTot_008a, kISSQNtot_008);
 constexpr TPeca kTotal_008g[] = KRV_TOTAL(kICMSTot_008g, kISSQNtot_008);
 constexpr TPeca kTotal_009[] = KRV_TOTAL(kICMSTot_009, kISSQNtot_008);
+constexpr TPeca kTotal_009k[] = KRV_TOTAL(kICMSTot_009k, kISSQNtot_008);
 #undef KRV_TOTAL
+
+// ---- The totals of the tax reform ----
+constexpr V kISTot[] = {"vIS_W33"};
+constexpr V kBCIBSCBSTot[] = {"vBCIBSCBS_W35"};
+constexpr V kIBSUFTot[] = {"vDif_W38", "vDevTrib_W39", "vIBSUF_W41"};
+constexpr V kIBSMunTot[] = {"vDif_W43", "vDevTrib_W44", "vIBSMun_W46"};
+constexpr V kIBSTotValores[] = {"vIBS_W47", "vCredPres_W48", "vCredPresCondSus_W49"};
+constexpr V kCBSTot[] = {"vDif_W53", "vDevTrib_W54", "vCBS_W56", "vCredPres_W56a", "vCredPresCondSus_W56b"};
+constexpr V kMonoTot[] = {"vIBSMono_W58",       "vCBSMono_W59",      "vIBSMonoReten_W59a",
+                          "vCBSMonoReten_W59b", "vIBSMonoRet_W59c", "vCBSMonoRet_W59d"};
+constexpr V kEstornoCredTot[] = {"vIBSEstCred_W59f", "vCBSEstCred_W59g"};
+constexpr V kNFTot[] = {"vNFTot_W60"};
+constexpr TPeca kIBSTot[] = {{.Campos = kIBSUFTot, .Tag = "gIBSUF", .Envolve = TEnvolve::SeNaoVazio},
+                             {.Campos = kIBSMunTot, .Tag = "gIBSMun", .Envolve = TEnvolve::SeNaoVazio},
+                             {.Campos = kIBSTotValores}};
+#define KRV_IBSCBSTOT(...)                                                      \
+  {{.Campos = kBCIBSCBSTot},                                                    \
+   {.Pecas = kIBSTot, .Tag = "gIBS", .Envolve = TEnvolve::SeNaoVazio},          \
+   {.Campos = kCBSTot, .Tag = "gCBS", .Envolve = TEnvolve::SeNaoVazio},         \
+   {.Campos = kMonoTot, .Tag = "gMono", .Envolve = TEnvolve::SeNaoVazio} __VA_ARGS__}
+constexpr TPeca kIBSCBSTot_010a[] = KRV_IBSCBSTOT();
+constexpr TPeca kIBSCBSTot_010b[] =
+    KRV_IBSCBSTOT(, {.Campos = kEstornoCredTot, .Tag = "gEstornoCred", .Envolve = TEnvolve::SeNaoVazio});
+#undef KRV_IBSCBSTOT
+#define KRV_TOTAL_010(IBSCBSTot)                                                          \
+  {{.Campos = kICMSTot_009k, .Tag = "ICMSTot", .Envolve = TEnvolve::Sempre},              \
+   {.Campos = kISSQNtot_008, .Tag = "ISSQNtot", .Envolve = TEnvolve::SeNaoVazio},         \
+   {.Campos = kRetTrib, .Tag = "retTrib", .Envolve = TEnvolve::SeNaoVazio},               \
+   {.Campos = kISTot, .Tag = "ISTot", .Envolve = TEnvolve::SeNaoVazio},                   \
+   {.Pecas = IBSCBSTot, .Tag = "IBSCBSTot", .Envolve = TEnvolve::SeNaoVazio},             \
+   {.Campos = kNFTot}}
+constexpr TPeca kTotal_010a[] = KRV_TOTAL_010(kIBSCBSTot_010a);
+constexpr TPeca kTotal_010b[] = KRV_TOTAL_010(kIBSCBSTot_010b);
+#undef KRV_TOTAL_010
+
+// ---- The selective tax and IBS/CBS of an item (part UB) ----
+constexpr V kIS[] = {"CSTIS_UB02", "cClassTribIS_UB03", "vBCIS_UB05", "pIS_UB06",
+                     "pISEspec_UB07", "uTrib_UB09", "qTrib_UB10", "vIS_UB11"};
+constexpr V kTaxasIS[] = {"pIS_UB06", "pISEspec_UB07"};
+constexpr TPeca kIS_010a[] = {{.Campos = kIS, .Tag = "IS", .Envolve = TEnvolve::SeNaoVazio, .Taxas = kTaxasIS}};
+// gIBSUF, gIBSMun and gCBS: the rate, deferral, returned tax, reduction and the value.
+#define KRV_TRIBUTO(Nome, Aliquota, Dif, DevTrib, Red, Valor)                                     \
+  constexpr V kAliq##Nome[] = {Aliquota};                                                         \
+  constexpr V kDif##Nome[] = Dif;                                                                 \
+  constexpr V kDevTrib##Nome[] = {DevTrib};                                                       \
+  constexpr V kRed##Nome[] = Red;                                                                 \
+  constexpr V kValor##Nome[] = {Valor};                                                           \
+  constexpr V kTaxaDif##Nome[] = {kDif##Nome[0]};                                                 \
+  constexpr TPeca kPecas##Nome[] = {                                                              \
+      {.Campos = kAliq##Nome},                                                                    \
+      {.Campos = kDif##Nome, .Tag = "gDif", .Envolve = TEnvolve::SeNaoVazio, .Taxas = kTaxaDif##Nome}, \
+      {.Campos = kDevTrib##Nome, .Tag = "gDevTrib", .Envolve = TEnvolve::SeNaoVazio},             \
+      {.Campos = kRed##Nome, .Tag = "gRed", .Envolve = TEnvolve::SeNaoVazio},                     \
+      {.Campos = kValor##Nome}};
+#define KRV_LISTA(...) {__VA_ARGS__}
+KRV_TRIBUTO(IBSUF, "pIBSUF_UB18", KRV_LISTA("pDif_UB22", "vDif_UB23"), "vDevTrib_UB25",
+            KRV_LISTA("pRedAliq_UB27", "pAliqEfet_UB28"), "vIBSUF_UB35")
+KRV_TRIBUTO(IBSMun, "pIBSMun_UB37", KRV_LISTA("pDif_UB41", "vDif_UB42"), "vDevTrib_UB44",
+            KRV_LISTA("pRedAliq_UB46", "pAliqEfet_UB47"), "vIBSMun_UB54")
+KRV_TRIBUTO(CBS, "pCBS_UB56", KRV_LISTA("pDif_UB60", "vDif_UB61"), "vDevTrib_UB63",
+            KRV_LISTA("pRedAliq_UB65", "pAliqEfet_UB66"), "vCBS_UB67")
+#undef KRV_LISTA
+#undef KRV_TRIBUTO
+constexpr V kCSTIBSCBS_010a[] = {"CST_UB13", "cClassTrib_UB14"};
+constexpr V kCSTIBSCBS_010b[] = {"CST_UB13", "cClassTrib_UB14", "indDoacao_UB14a"};
+constexpr V kBCIBSCBS[] = {"vBC_UB16"};
+constexpr V kVIBS_010b[] = {"vIBS_UB54a"};
+constexpr V kTribRegular[] = {"CSTReg_UB69",           "cClassTribReg_UB70",  "pAliqEfetRegIBSUF_UB71",
+                              "vTribRegIBSUF_UB72",    "pAliqEfetRegIBSMun_UB72a", "vTribRegIBSMun_UB72b",
+                              "pAliqEfetRegCBS_UB72c", "vTribRegCBS_UB72d"};
+constexpr V kIBSCredPres_010a[] = {"cCredPres_UB74", "pCredPres_UB75", "vCredPres_UB76", "vCredPresCondSus_UB77"};
+constexpr V kCBSCredPres_010a[] = {"cCredPres_UB79", "pCredPres_UB80", "vCredPres_UB81", "vCredPresCondSus_UB82"};
+constexpr V kTribCompraGov[] = {"pAliqIBSUF_UB82b",  "vTribIBSUF_UB82c", "pAliqIBSMun_UB82d",
+                                "vTribIBSMun_UB82e", "pAliqCBS_UB82f",   "vTribCBS_UB82g"};
+constexpr V kMono_010a[] = {"qBCMono_UB85",       "adRemIBS_UB86",       "adRemCBS_UB87",       "vIBSMono_UB88",
+                            "vCBSMono_UB89",      "qBCMonoReten_UB91",   "adRemIBSReten_UB92",  "vIBSMonoReten_UB93",
+                            "adRemCBSReten_UB93a", "vCBSMonoReten_UB93b", "qBCMonoRet_UB95",    "adRemIBSRet_UB96",
+                            "vIBSMonoRet_UB97",   "adRemCBSRet_UB98",    "vCBSMonoRet_UB98a",   "pDifIBS_UB100",
+                            "vIBSMonoDif_UB101",  "pDifCBS_UB102",       "vCBSMonoDif_UB103",   "vTotIBSMonoItem_UB104",
+                            "vTotCBSMonoItem_UB105"};
+constexpr V kMonoPadrao[] = {"qBCMono_UB85", "adRemIBS_UB86", "adRemCBS_UB87", "vIBSMono_UB88", "vCBSMono_UB89"};
+constexpr V kMonoReten[] = {"qBCMonoReten_UB91", "adRemIBSReten_UB92", "vIBSMonoReten_UB93", "adRemCBSReten_UB93a",
+                            "vCBSMonoReten_UB93b"};
+constexpr V kMonoRet[] = {"qBCMonoRet_UB95", "adRemIBSRet_UB96", "vIBSMonoRet_UB97", "adRemCBSRet_UB98",
+                          "vCBSMonoRet_UB98a"};
+constexpr V kMonoDif[] = {"pDifIBS_UB100", "vIBSMonoDif_UB101", "pDifCBS_UB102", "vCBSMonoDif_UB103"};
+constexpr V kMonoTotItem[] = {"vTotIBSMonoItem_UB104", "vTotCBSMonoItem_UB105"};
+constexpr V kTransfCred[] = {"vIBS_UB107", "vCBS_UB108"};
+constexpr V kAjusteCompet[] = {"competApur_UB113", "vIBS_UB114", "vCBS_UB115"};
+constexpr V kEstornoCred[] = {"vIBSEstCred_UB117", "vCBSEstCred_UB118"};
+constexpr V kCredPresOperCampos[] = {"vBCCredPres_UB121", "cCredPres_UB122"};
+constexpr V kIBSCredPres_010b[] = {"pCredPres_UB124", "vCredPres_UB125", "vCredPresCondSus_UB126"};
+constexpr V kCBSCredPres_010b[] = {"pCredPres_UB128", "vCredPres_UB129", "vCredPresCondSus_UB130"};
+constexpr V kTaxaIBSCredPres[] = {"pCredPres_UB124"};
+constexpr V kTaxaCBSCredPres[] = {"pCredPres_UB128"};
+constexpr V kCredPresIBSZFM[] = {"competApur_UB132", "tpCredPresIBSZFM_UB133", "vCredPresIBSZFM_UB134"};
+constexpr V kTaxaIBSUF[] = {"pIBSUF_UB18"};
+constexpr V kTaxaIBSMun[] = {"pIBSMun_UB37"};
+constexpr V kTaxaCBS[] = {"pCBS_UB56"};
+#define KRV_GRUPO_TRIBUTO(Nome) \
+  {.Pecas = kPecas##Nome, .Tag = "g" #Nome, .Envolve = TEnvolve::SeNaoVazio, .Taxas = kTaxa##Nome}
+constexpr TPeca kGIBSCBS_010a[] = {
+    {.Campos = kBCIBSCBS}, KRV_GRUPO_TRIBUTO(IBSUF), KRV_GRUPO_TRIBUTO(IBSMun), KRV_GRUPO_TRIBUTO(CBS),
+    {.Campos = kTribRegular, .Tag = "gTribRegular", .Envolve = TEnvolve::SeNaoVazio},
+    {.Campos = kIBSCredPres_010a, .Tag = "gIBSCredPres", .Envolve = TEnvolve::SeNaoVazio},
+    {.Campos = kCBSCredPres_010a, .Tag = "gCBSCredPres", .Envolve = TEnvolve::SeNaoVazio}};
+constexpr TPeca kGIBSCBS_010b[] = {
+    {.Campos = kBCIBSCBS}, KRV_GRUPO_TRIBUTO(IBSUF), KRV_GRUPO_TRIBUTO(IBSMun), {.Campos = kVIBS_010b},
+    KRV_GRUPO_TRIBUTO(CBS),
+    {.Campos = kTribRegular, .Tag = "gTribRegular", .Envolve = TEnvolve::SeNaoVazio},
+    {.Campos = kTribCompraGov, .Tag = "gTribCompraGov", .Envolve = TEnvolve::SeNaoVazio}};
+#undef KRV_GRUPO_TRIBUTO
+constexpr TPeca kMono_010b[] = {{.Campos = kMonoPadrao, .Tag = "gMonoPadrao", .Envolve = TEnvolve::SeNaoVazio},
+                                {.Campos = kMonoReten, .Tag = "gMonoReten", .Envolve = TEnvolve::SeNaoVazio},
+                                {.Campos = kMonoRet, .Tag = "gMonoRet", .Envolve = TEnvolve::SeNaoVazio},
+                                {.Campos = kMonoDif, .Tag = "gMonoDif", .Envolve = TEnvolve::SeNaoVazio},
+                                {.Campos = kMonoTotItem}};
+constexpr TPeca kCredPresOper[] = {
+    {.Campos = kCredPresOperCampos},
+    {.Campos = kIBSCredPres_010b, .Tag = "gIBSCredPres", .Envolve = TEnvolve::SeNaoVazio, .Taxas = kTaxaIBSCredPres},
+    {.Campos = kCBSCredPres_010b, .Tag = "gCBSCredPres", .Envolve = TEnvolve::SeNaoVazio, .Taxas = kTaxaCBSCredPres}};
+constexpr TPeca kIBSCBS_010a[] = {{.Campos = kCSTIBSCBS_010a},
+                                  {.Pecas = kGIBSCBS_010a, .Tag = "gIBSCBS", .Envolve = TEnvolve::SeNaoVazio},
+                                  {.Campos = kMono_010a, .Tag = "gIBSCBSMono", .Envolve = TEnvolve::SeNaoVazio}};
+constexpr TPeca kIBSCBS_010b[] = {{.Campos = kCSTIBSCBS_010b},
+                                  {.Pecas = kGIBSCBS_010b, .Tag = "gIBSCBS", .Envolve = TEnvolve::SeNaoVazio},
+                                  {.Pecas = kMono_010b, .Tag = "gIBSCBSMono", .Envolve = TEnvolve::SeNaoVazio},
+                                  {.Campos = kTransfCred, .Tag = "gTransfCred", .Envolve = TEnvolve::SeNaoVazio},
+                                  {.Campos = kAjusteCompet, .Tag = "gAjusteCompet", .Envolve = TEnvolve::SeNaoVazio},
+                                  {.Campos = kEstornoCred, .Tag = "gEstornoCred", .Envolve = TEnvolve::SeNaoVazio},
+                                  {.Pecas = kCredPresOper, .Tag = "gCredPresOper", .Envolve = TEnvolve::SeNaoVazio},
+                                  {.Campos = kCredPresIBSZFM, .Tag = "gCredPresIBSZFM", .Envolve = TEnvolve::SeNaoVazio}};
+constexpr V kExclusivos_010a[] = {"gIBSCBS", "gIBSCBSMono"};
+constexpr V kExclusivos_010b[] = {"gIBSCBS", "gIBSCBSMono", "gTransfCred", "gAjusteCompet"};
+
+// ---- detPag ----
+constexpr V kPag_009[] = {"indPag_YA01b", "tPag_YA02", "xPag_YA02a", "vPag_YA03"};
+constexpr V kCartao_009[] = {"tpIntegra_YA04a", "CNPJ_YA05", "tBand_YA06", "cAut_YA07"};
+constexpr V kPag_009m[] = {"indPag_YA01b", "tPag_YA02", "xPag_YA02a", "vPag_YA03", "dPag_YA03a", "CNPJPag_YA03c",
+                           "UFPag_YA03d"};
+constexpr V kCartao_009m[] = {"tpIntegra_YA04a", "CNPJ_YA05",        "tBand_YA06",
+                              "cAut_YA07",       "CNPJReceb_YA07a", "idTermPag_YA07b"};
 
 constexpr V kExporta_006[] = {"UFEmbarq_ZA02", "xLocEmbarq_ZA03"};
 constexpr V kExporta_008[] = {"UFSaidaPais_ZA02", "xLocExporta_ZA03", "xLocDespacho_ZA04"};
@@ -255,27 +483,85 @@ constexpr TEspecLeiaute k009 = [] {
   e.PartesNFe = kPartesNFe_009, e.PartesItem = kPartesItem_009, e.InfNFe = kInfNFe_009;
   e.Documento = TDocumentoChave::AvulsaCPFOuCNPJ, e.Ide = kIde_009, e.Prod = kProd_009, e.Comb = kComb_009;
   e.Total = kTotal_009, e.Retirada = kRetirada_009, e.Entrega = kEntrega_009;
+  e.Pag = kPag_009, e.Cartao = kCartao_009;
+  return e;
+}();
+constexpr TEspecLeiaute k009g = [] {
+  TEspecLeiaute e = k009;
+  e.Prod = kProd_009g;
+  return e;
+}();
+constexpr TEspecLeiaute k009i = [] {
+  TEspecLeiaute e = k009g;
+  e.PartesItem = kPartesItem_009i, e.PosImposto = kPosImposto_009i;
+  return e;
+}();
+constexpr TEspecLeiaute k009j = [] {
+  TEspecLeiaute e = k009i;
+  e.RefNFeSig = "refNFeSig_BA02a";
+  return e;
+}();
+constexpr TEspecLeiaute k009k = [] {
+  TEspecLeiaute e = k009j;
+  e.PartesItem = kPartesItem_009k, e.Comb = kComb_009k, e.Total = kTotal_009k;
+  return e;
+}();
+constexpr TEspecLeiaute k009m = [] {
+  TEspecLeiaute e = k009k;
+  e.PartesItem = kPartesItem_009m, e.Prod = kProd_009m, e.Pag = kPag_009m, e.Cartao = kCartao_009m;
+  return e;
+}();
+constexpr TEspecLeiaute k009n = [] {
+  TEspecLeiaute e = k009m;
+  e.GCred = true;
+  return e;
+}();
+constexpr TEspecLeiaute k009p = [] {
+  TEspecLeiaute e = k009n;
+  e.PartesNFe = kPartesNFe_009p, e.InfNFe = kInfNFe_009p;
+  return e;
+}();
+constexpr TEspecLeiaute k010a = [] {
+  TEspecLeiaute e = k009p;
+  e.PartesItem = kPartesItem_010a, e.Ide = kIde_010a, e.Total = kTotal_010a;
+  e.Imposto = kImposto_010a, e.PosImposto = kPosImposto_010a;
+  e.IS = kIS_010a, e.IBSCBS = kIBSCBS_010a, e.Exclusivos = kExclusivos_010a;
+  return e;
+}();
+constexpr TEspecLeiaute k010b = [] {
+  TEspecLeiaute e = k010a;
+  e.PartesNFe = kPartesNFe_010b, e.Ide = kIde_010b, e.Prod = kProd_010b, e.Total = kTotal_010b;
+  e.IBSCBS = kIBSCBS_010b, e.Exclusivos = kExclusivos_010b;
   return e;
 }();
 
 }  // namespace
 
 const TEspecLeiaute kLeiaute_pl006e = k006e, kLeiaute_pl006r = k006r, kLeiaute_pl006s = k006s,
-                    kLeiaute_pl008a = k008a, kLeiaute_pl008g = k008g, kLeiaute_pl009 = k009;
+                    kLeiaute_pl008a = k008a, kLeiaute_pl008g = k008g, kLeiaute_pl009 = k009,
+                    kLeiaute_pl009g = k009g, kLeiaute_pl009i = k009i, kLeiaute_pl009j = k009j,
+                    kLeiaute_pl009k = k009k, kLeiaute_pl009m = k009m, kLeiaute_pl009n = k009n,
+                    kLeiaute_pl009p = k009p, kLeiaute_pl010a = k010a, kLeiaute_pl010b = k010b;
 
 // ---- The writer ------------------------------------------------------------------------------------------
 
+std::string TkrvNFeCustomDataSet::EscreverPeca(TXmlDataSetNFe& aParte, const TPeca& aPeca) {
+  std::string texto;
+  if (aPeca.Escritor)
+    (this->*aPeca.Escritor)(texto);
+  else if (!aPeca.Pecas.empty())
+    texto = EscreverPecas(aParte, aPeca.Pecas);
+  else
+    texto = Lista(aParte, aPeca.Campos);
+  if (!aPeca.Taxas.empty() && texto == Lista(aParte, aPeca.Taxas)) texto.clear();
+  return aPeca.Envolve == TEnvolve::Sempre       ? Envolver(aPeca.Tag, texto)
+         : aPeca.Envolve == TEnvolve::SeNaoVazio ? SeNaoVazio(aPeca.Tag, texto)
+                                                 : texto;
+}
+
 std::string TkrvNFeCustomDataSet::EscreverPecas(TXmlDataSetNFe& aParte, TPecas aPecas) {
-  std::string result, texto;
-  for (const TPeca& p : aPecas) {
-    if (p.Escritor)
-      (this->*p.Escritor)(texto);
-    else
-      texto = Lista(aParte, p.Campos);
-    result += p.Envolve == TEnvolve::Sempre       ? Envolver(p.Tag, texto)
-              : p.Envolve == TEnvolve::SeNaoVazio ? SeNaoVazio(p.Tag, texto)
-                                                  : texto;
-  }
+  std::string result;
+  for (const TPeca& p : aPecas) result += EscreverPeca(aParte, p);
   return result;
 }
 
@@ -395,6 +681,8 @@ std::string TkrvNFeCustomDataSet::EscreverNFref(const TEspecLeiaute& aEspec) {
   for (nref.First(); !nref.Eof(); nref.Next()) {
     // The first kind of reference the record holds.
     std::string r = CampoPorNome(nref, aEspec.RefNFe);
+    if (!aEspec.RefNFeSig.empty())
+      if (std::string assinada = CampoPorNome(nref, aEspec.RefNFeSig); !assinada.empty()) r = std::move(assinada);
     if (r.empty()) r = SeNaoVazio("refNF", Lista(nref, aEspec.RefNF));
     if (r.empty()) r = SeNaoVazio("refNFP", Lista(nref, aEspec.RefNFP));
     if (r.empty()) r = CampoPorNome(nref, aEspec.RefCTe);
@@ -484,15 +772,17 @@ void TkrvNFeCustomDataSet::ConvPartYA01(std::string& aResult) {
   aResult = Envolver("pag", detPag + CampoPorNome(ya01, "vTroco_YA09"));
 }
 
-void TkrvNFeCustomDataSet::ConvPartYA(std::string& aResult) {
-  aResult.clear();
+void TkrvNFeCustomDataSet::ConvPartYA(std::string& aResult) { aResult = EscreverDetPag(kPag_009, kCartao_009); }
+
+std::string TkrvNFeCustomDataSet::EscreverDetPag(TCampos aPag, TCampos aCartao) {
+  std::string result;
   TXmlDataSetNFe& ya = FindDataSet("YA");
   for (ya.First(); !ya.Eof(); ya.Next()) {
-    const std::string principal = Campos(ya, {"indPag_YA01b", "tPag_YA02", "xPag_YA02a", "vPag_YA03"});
+    const std::string principal = Lista(ya, aPag);
     if (principal.empty()) continue;  // card data alone make no payment
-    aResult += Envolver("detPag", principal + SeNaoVazio("card", Campos(ya, {"tpIntegra_YA04a", "CNPJ_YA05",
-                                                                                 "tBand_YA06", "cAut_YA07"})));
+    result += Envolver("detPag", principal + SeNaoVazio("card", Lista(ya, aCartao)));
   }
+  return result;
 }
 
 void TkrvNFeCustomDataSet::ConvPartYB(std::string& aResult) {
@@ -504,6 +794,87 @@ void TkrvNFeCustomDataSet::ConvPartZD(std::string& aResult) {
   zd.First();  // only the first responsible
   aResult = SeNaoVazio("infRespTec", Campos(zd, {"CNPJ_ZD02", "xContato_ZD04", "email_ZD05", "fone_ZD06",
                                                  "idCSRT_ZD08", "hashCSRT_ZD09"}));
+}
+
+// ---- Groups of the later packages of layout 4.00 and of the tax reform ----
+
+namespace {
+
+// "a, b e c".
+std::string Enumerar(std::span<const V> aNomes, V aUltimo) {
+  std::string texto;
+  for (std::size_t i = 0; i < aNomes.size(); ++i)
+    texto.append(i == 0 ? "" : i + 1 == aNomes.size() ? aUltimo : V(", ")).append(aNomes[i]);
+  return texto;
+}
+
+}  // namespace
+
+void TkrvNFeCustomDataSet::ConvPartLA18(std::string& aResult) {
+  aResult.clear();
+  TXmlDataSetNFe& la18 = FindDataSet("LA18");
+  // Every item has an origin record; only a fuel's origin with data makes an origComb (an empty one
+  // would put a comb group into every item).
+  for (la18.First(); !la18.Eof(); la18.Next())
+    aResult += SeNaoVazio("origComb", Campos(la18, {"indImport_LA19", "cUFOrig_LA20", "pOrig_LA21"}));
+}
+
+void TkrvNFeCustomDataSet::ConvPartI05G(std::string& aResult) { aResult = EscreverCredPresumido(true); }
+
+std::string TkrvNFeCustomDataSet::EscreverCredPresumido(bool aGCred) {
+  std::string result;
+  TXmlDataSetNFe& i05g = FindDataSet("I05G");
+  for (i05g.First(); !i05g.Eof(); i05g.Next()) {
+    const std::string credito = Campos(i05g, {"cCredPresumido_I05h", "pCredPresumido_I05i", "vCredPresumido_I05j"});
+    result += aGCred ? SeNaoVazio("gCred", credito) : credito;
+  }
+  return result;
+}
+
+void TkrvNFeCustomDataSet::ConvPartZF(std::string& aResult) {
+  std::string texto;
+  TXmlDataSetNFe& zf = FindDataSet("ZF");
+  for (zf.First(); !zf.Eof(); zf.Next())
+    texto += SeNaoVazio("defensivo", Campos(zf, {"nReceituario_ZF03", "CPFRespTec_ZF03a"})) +
+             SeNaoVazio("guiaTransito", Campos(zf, {"tpGuia_ZF05", "UFGuia_ZF06", "serieGuia_ZF07", "nGuia_ZF08"}));
+  aResult = SeNaoVazio("agropecuario", texto);
+}
+
+void TkrvNFeCustomDataSet::ConvPartUB(std::string& aResult) { aResult.clear(); }
+
+std::string TkrvNFeCustomDataSet::EscreverTributosItem(const TEspecLeiaute& aEspec) {
+  std::string result;
+  TXmlDataSetNFe& ub = FindDataSet("UB");
+  for (ub.First(); !ub.Eof(); ub.Next()) {
+    std::string ibscbs;
+    std::vector<V> preenchidos;
+    for (const TPeca& p : aEspec.IBSCBS) {
+      const std::string texto = EscreverPeca(ub, p);
+      if (!texto.empty() && std::ranges::find(aEspec.Exclusivos, p.Tag) != aEspec.Exclusivos.end())
+        preenchidos.push_back(p.Tag);
+      ibscbs += texto;
+    }
+    if (preenchidos.size() > 1)
+      throw EkrvNFeDataSetException("Item " + Campo("nItem_H02").AsString() +
+                                        ": o IBS/CBS do item admite só um dos grupos " + Enumerar(aEspec.Exclusivos, " ou ") +
+                                        "; estão preenchidos " + Enumerar(preenchidos, " e ") + ".",
+                                    DiretorioLogErro());
+    result += EscreverPecas(ub, aEspec.IS) + SeNaoVazio("IBSCBS", ibscbs);
+  }
+  return result;
+}
+
+void TkrvNFeCustomDataSet::ConvPartVB(std::string& aResult) { aResult = ParteInteira(FindDataSet("VB")); }
+
+void TkrvNFeCustomDataSet::ConvPartVC(std::string& aResult) {
+  aResult = SeNaoVazio("DFeReferenciado", Campos(FindDataSet("VC"), {"chaveAcesso_VC02", "nItem_VC03"}));
+}
+
+void TkrvNFeCustomDataSet::ConvPartBB(std::string& aResult) {
+  std::string chaves;
+  TXmlDataSetNFe& bb = FindDataSet("BB");
+  for (bb.First(); !bb.Eof(); bb.Next()) chaves += CampoPorNome(bb, "refNFe_BB02");
+  aResult = SeNaoVazio("gPagAntecipado", chaves);
 }
 
 }  // namespace krv

@@ -19,13 +19,16 @@ using TEscritores = std::span<const TEscritorGrupo>;
 
 enum class TEnvolve { Nao, SeNaoVazio, Sempre };
 
-// One piece of a group: a field list of the group's part, or another group writer; wrapped in Tag as
-// Envolve says.
+// One piece of a group: a field list of the group's part, another group writer or pieces of its own;
+// wrapped in Tag as Envolve says. A group that holds nothing but its rates (Taxas) is not written: the
+// schema wants the values beside them.
 struct TPeca {
   TCampos Campos{};
   TEscritorGrupo Escritor = nullptr;
+  std::span<const TPeca> Pecas{};
   std::string_view Tag{};
   TEnvolve Envolve = TEnvolve::Nao;
+  TCampos Taxas{};
 };
 using TPecas = std::span<const TPeca>;
 
@@ -45,15 +48,20 @@ struct TEspecLeiaute {
   TCampos DestId{}, DestEnder{}, DestFim{};
   bool DestEstrangeiro = false;       // an unidentified foreign recipient gets an empty idEstrangeiro
   TCampos Retirada{}, Entrega{};      // empty: every field of the part; else an empty CNPJ without CNPJ or CPF
-  std::string_view RefNFe{}, RefCTe{};
+  std::string_view RefNFe{}, RefNFeSig{}, RefCTe{};  // a signed-invoice reference takes the place of refNFe
   TCampos RefNF{}, RefNFP{}, RefECF{};
   std::string_view RECOPI{};
   TCampos Exporta{};
   TEscritores Imposto{}, PosImposto{};  // inside imposto, and after it in det
+  TCampos Pag{}, Cartao{};              // a payment of detPag and its card
+  bool GCred = false;                   // each presumed credit of the item in a gCred element
+  TPecas IS{}, IBSCBS{};                // the selective tax and the IBS/CBS of an item (part UB)
+  TCampos Exclusivos{};                 // the IBSCBS groups of which an item has one at most
 };
 
 extern const TEspecLeiaute kLeiaute_pl006e, kLeiaute_pl006r, kLeiaute_pl006s, kLeiaute_pl008a,
-    kLeiaute_pl008g, kLeiaute_pl009;
+    kLeiaute_pl008g, kLeiaute_pl009, kLeiaute_pl009g, kLeiaute_pl009i, kLeiaute_pl009j, kLeiaute_pl009k,
+    kLeiaute_pl009m, kLeiaute_pl009n, kLeiaute_pl009p, kLeiaute_pl010a, kLeiaute_pl010b;
 
 // A package writer whose groups follow the given table.
 template <class TPai, const TEspecLeiaute& Especificacao>
@@ -78,6 +86,9 @@ public:
   void ConvPartZ(std::string& aResult) override { aResult = this->EscreverInfAdic(true); }
   void ConvPartRef(std::string& aResult) override { aResult = this->EscreverNFref(Especificacao); }
   void ConvExporta(std::string& aResult) override { aResult = this->EscreverExporta(Especificacao); }
+  void ConvPartYA(std::string& aResult) override { aResult = this->EscreverDetPag(Especificacao.Pag, Especificacao.Cartao); }
+  void ConvPartI05G(std::string& aResult) override { aResult = this->EscreverCredPresumido(Especificacao.GCred); }
+  void ConvPartUB(std::string& aResult) override { aResult = this->EscreverTributosItem(Especificacao); }
 };
 
 }  // namespace krv

@@ -88,6 +88,13 @@ public:
   virtual void ConvPartYA(std::string& aResult);   // detPag (4.00)
   virtual void ConvPartYB(std::string& aResult);   // infIntermed (4.00)
   virtual void ConvPartZD(std::string& aResult);   // infRespTec (4.00)
+  virtual void ConvPartLA18(std::string& aResult); // origComb of the item's fuel (4.00)
+  virtual void ConvPartI05G(std::string& aResult); // presumed credits of the item (4.00)
+  virtual void ConvPartZF(std::string& aResult);   // agropecuario (4.00)
+  virtual void ConvPartUB(std::string& aResult);   // IS and IBSCBS of the item (tax reform)
+  virtual void ConvPartVB(std::string& aResult);   // total value of the item (tax reform)
+  virtual void ConvPartVC(std::string& aResult);   // DFeReferenciado of the item (tax reform)
+  virtual void ConvPartBB(std::string& aResult);   // gPagAntecipado of ide (tax reform)
   void ConvPartM(std::string& aResult);            // vTotTrib of the item (2.00)
   void ConvPartNVE(std::string& aResult);          // NVE codes of the product (3.10)
 
@@ -156,8 +163,14 @@ protected:
   std::string EscreverInfAdic(bool aLeiaute200);
   std::string EscreverNFref(const TEspecLeiaute& aEspec);
   std::string EscreverExporta(const TEspecLeiaute& aEspec);
+  std::string EscreverDetPag(TCampos aPag, TCampos aCartao);
+  // The item's presumed credits, bare or each in its gCred element.
+  std::string EscreverCredPresumido(bool aGCred);
+  // IS and IBSCBS of the item by the package's table; two of its exclusive groups filled raise.
+  std::string EscreverTributosItem(const TEspecLeiaute& aEspec);
   // The pieces in order over one part, each wrapped as it says.
   std::string EscreverPecas(TXmlDataSetNFe& aParte, std::span<const TPeca> aPecas);
+  std::string EscreverPeca(TXmlDataSetNFe& aParte, const TPeca& aPeca);
   std::string DocumentoChave(TDocumentoChave aRegra);
 
   std::array<TXmlDataSetNFe*, 26> fParte{};  // fA ... fZ

@@ -27,7 +27,10 @@ void TkrvXMLDataSetNFe::SetXMLDicionario(const std::string& aValue) {
 }
 
 TXmlDataSetNFe* TkrvXMLDataSetNFe::ProcurarParte(std::string_view aName) const {
-  const std::string nome = rtl::UpperCase(aName);
+  std::string nome = rtl::UpperCase(aName);
+  // The advance-payment part is named by its layout id like every other part; hosts and readers that
+  // name it by its group reach the same part.
+  if (nome == "GPAGANTECIPADO") nome = "BB";
   for (const auto& parte : fListDataSets)
     if (parte->Name() == nome) return parte.get();
   return nullptr;

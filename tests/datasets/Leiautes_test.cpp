@@ -3,24 +3,26 @@
 // the groups that differ from package to package.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "datasets/krvLayoutWriters.h"
 #include "datasets/krvNFeDataSets.h"
 #include "interop/tarnwick/TarnXFixtures.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "support/TestEnv.h"
+#include "VendaDataSets.h"
 
 using namespace krv;
 
 namespace {
 
-using TValores = std::initializer_list<std::pair<const char*, const char*>>;
+using krv::test::Preencher;
+using krv::test::PreencherVenda;
+using krv::test::TValores;
 
 std::string Dicionario() { return krv::test::SourceDir() + "resources/Templates/Conversor/NFeDataSets.xml"; }
-
-void Preencher(TkrvNFeDataSets& nfe, TValores aValores) {
-  for (const auto& [campo, valor] : aValores) nfe.Campo(campo).SetAsString(valor);
-}
 
 // A facade of the package with its dictionary and one invoice open, its required fields filled; IncluirItem
 // opens an item with its own.
@@ -46,123 +48,6 @@ struct TNFe {
 
 bool Contem(const std::string& aTexto, const std::string& aParte) { return aTexto.find(aParte) != std::string::npos; }
 
-// ---- A realistic sale --------------------------------------------------------------------------------
-
-// An interstate sale of seven items, one ICMS variant each (by CST and by CSOSN), with IPI, PIS and
-// COFINS variants, carrier, volumes with seals, invoice and duplicates and, from layout 4.00, payments and
-// the technical responsible. The dictionary holds the fields of every layout; each writer writes its own.
-void PreencherVenda(TkrvNFeDataSets& nfe, TVersaoEsquema aVersao, const char* aVersaoLeiaute) {
-  const bool v400 = aVersao >= pl_009, v310 = aVersao >= pl_008a;
-  nfe.Incluir();
-  nfe.Campo("versao_A02").SetAsString(aVersaoLeiaute);
-  Preencher(nfe, {{"cUF_B02", "35"}, {"cNF_B03", "4711"}, {"natOp_B04", "VENDA DE MERCADORIA ADQUIRIDA"},
-                  {"indPag_B05", "1"}, {"mod_B06", "55"}, {"serie_B07", "1"}, {"nNF_B08", "1234"},
-                  {"dEmi_B09", "2014-05-10"}, {"dhEmi_B09", "2014-05-10T10:00:00-03:00"}, {"tpNF_B11", "1"},
-                  {"idDest_B11a", "2"}, {"cMunFG_B12", "3550308"}, {"tpImp_B21", "1"}, {"tpEmis_B22", "1"},
-                  {"tpAmb_B24", "2"}, {"finNFe_B25", "1"}, {"indFinal_B25a", "0"}, {"indPres_B25b", "1"},
-                  {"indIntermed_B25c", "0"}, {"procEmi_B26", "0"}, {"verProc_B27", "ERP 5.1"}});
-  nfe.IncluirPart("NREF");
-  Preencher(nfe, {{"refNFe_B13", "35140412345678000195550010000011111000047110"},
-                  {"refNFe_BA02", "35140412345678000195550010000011111000047110"}});
-  Preencher(nfe, {{"CNPJ_C02", "12345678000195"}, {"xNome_C03", "EMPRESA TESTE LTDA"}, {"xFant_C04", "TESTE"},
-                  {"xLgr_C06", "RUA DAS FLORES"}, {"nro_C07", "100"}, {"xBairro_C09", "CENTRO"},
-                  {"cMun_C10", "3550308"}, {"xMun_C11", "SAO PAULO"}, {"UF_C12", "SP"}, {"CEP_C13", "01001000"},
-                  {"cPais_C14", "1058"}, {"xPais_C15", "BRASIL"}, {"fone_C16", "1133334444"},
-                  {"IE_C17", "111111111119"}, {"CRT_C21", "3"}});
-  Preencher(nfe, {{"CNPJ_E02", "11222333000181"}, {"xNome_E04", "CLIENTE & FILHOS LTDA"},
-                  {"xLgr_E06", "AVENIDA ATLANTICA"}, {"nro_E07", "2000"}, {"xCpl_E08", "SALA 5"},
-                  {"xBairro_E09", "COPACABANA"}, {"cMun_E10", "3304557"}, {"xMun_E11", "RIO DE JANEIRO"},
-                  {"UF_E12", "RJ"}, {"CEP_E13", "22021001"}, {"cPais_E14", "1058"}, {"xPais_E15", "BRASIL"},
-                  {"indIEDest_E16a", "1"}, {"IE_E17", "81234567"}, {"email_E19", "compras@cliente.com.br"}});
-  struct TItemVenda {
-    const char *Cst, *Csosn, *Ipi, *Pis;
-  };
-  const TItemVenda itens[] = {{"00", "", "50", "01"}, {"10", "", "53", "03"}, {"20", "", "50", "04"},
-                              {"40", "", "", "99"},   {"60", "", "", "01"},  {"", "101", "", "07"},
-                              {"", "500", "", "01"}};
-  int n = 0;
-  for (const TItemVenda& item : itens) {
-    nfe.IncluirItem();
-    const std::string numero = std::to_string(++n);
-    nfe.Campo("nItem_H02").SetAsString(numero);
-    nfe.Campo("cProd_I02").SetAsString("P" + numero);
-    nfe.Campo("xProd_I04").SetAsString("PRODUTO " + numero + " <LINHA A>");
-    Preencher(nfe, {{"cEAN_I03", "7891000315507"}, {"NCM_I05", "61091000"}, {"CFOP_I08", "6102"}, {"uCom_I09", "UN"},
-                    {"qCom_I10", "2.0000"}, {"vUnCom_I10a", "50.00"}, {"vProd_I11", "100.00"},
-                    {"cEANTrib_I12", "7891000315507"}, {"uTrib_I13", "UN"}, {"qTrib_I14", "2.0000"},
-                    {"vUnTrib_I14a", "50.00"}, {"indTot_I17b", "1"}, {"xPed_I30", "PED-77"}, {"xPed_I60", "PED-77"},
-                    {"vTotTrib_M02", "31.45"}, {"orig_N11", "0"}});
-    if (n == 1 && v400)  // one batch of the first product traced
-      Preencher(nfe, {{"nLote_I81", "L2014"}, {"qLote_I82", "2.000"}, {"dFab_I83", "2014-01-10"},
-                      {"dVal_I84", "2016-01-10"}});
-    if (n == 1 && v310) Preencher(nfe, {{"NVE_I05a", "AA0001"}, {"CEST_I05c", "2806300"}});
-    if (n == 1) nfe.Campo("nFCI_I70").SetAsString("B01F70AF-10BF-4B1F-848C-65FF57F616FE");
-    if (n == 1 && aVersao >= pl_008g)  // the share of the destination state
-      Preencher(nfe, {{"vBCUFDest_NA03", "100.00"}, {"vBCFCPUFDest_NA04", "100.00"}, {"pFCPUFDest_NA05", "2.00"},
-                      {"pICMSUFDest_NA07", "20.00"}, {"pICMSInter_NA09", "12.00"}, {"pICMSInterPart_NA11", "100.00"},
-                      {"vFCPUFDest_NA13", "2.00"}, {"vICMSUFDest_NA15", "8.00"}, {"vICMSUFRemet_NA17", "0.00"}});
-    nfe.Campo(*item.Cst ? "CST_N12" : "CSOSN_N12a").SetAsString(*item.Cst ? item.Cst : item.Csosn);
-    const std::string cst = item.Cst;
-    if (cst == "00" || cst == "10" || cst == "20")
-      Preencher(nfe, {{"modBC_N13", "3"}, {"vBC_N15", "100.00"}, {"pICMS_N16", "12.00"}, {"vICMS_N17", "12.00"}});
-    if (cst == "20") Preencher(nfe, {{"pRedBC_N14", "10.00"}, {"vBC_N15", "90.00"}, {"vICMS_N17", "10.80"}});
-    if (cst == "10")
-      Preencher(nfe, {{"modBCST_N18", "4"}, {"pMVAST_N19", "40.00"}, {"vBCST_N21", "140.00"}, {"pICMSST_N22", "18.00"},
-                      {"vICMSST_N23", "13.20"}});
-    if (cst == "60" || std::string(item.Csosn) == "500")
-      Preencher(nfe, {{"vBCSTRet_N26", "80.00"}, {"pST_N26a", "18.00"}, {"vICMSSTRet_N27", "14.40"}});
-    if (std::string(item.Csosn) == "101") Preencher(nfe, {{"pCredSN_N29", "2.56"}, {"vCredICMSSN_N30", "2.56"}});
-    if (*item.Ipi) Preencher(nfe, {{"cEnq_O06", "999"}, {"CST_O09", item.Ipi}});
-    if (std::string(item.Ipi) == "50") Preencher(nfe, {{"vBC_O10", "100.00"}, {"pIPI_O13", "5.00"}, {"vIPI_O14", "5.00"}});
-    const std::string pis = item.Pis;
-    Preencher(nfe, {{"CST_Q06", item.Pis}, {"CST_S06", item.Pis}});
-    if (pis == "01" || pis == "99")
-      Preencher(nfe, {{"vBC_Q07", "100.00"}, {"pPIS_Q08", "1.65"}, {"vPIS_Q09", "1.65"}, {"vBC_S07", "100.00"},
-                      {"pCOFINS_S08", "7.60"}, {"vCOFINS_S11", "7.60"}});
-    if (pis == "03")
-      Preencher(nfe, {{"qBCProd_Q10", "2.0000"}, {"vAliqProd_Q11", "0.8250"}, {"vPIS_Q09", "1.65"},
-                      {"qBCProd_S09", "2.0000"}, {"vAliqProd_S10", "3.8000"}, {"vCOFINS_S11", "7.60"}});
-    if (n == 2) nfe.Campo("infAdProd_V01").SetAsString("Mercadoria sujeita a ST");
-    nfe.SalvarItem();
-  }
-  Preencher(nfe, {{"vBC_W03", "290.00"}, {"vICMS_W04", "34.80"}, {"vICMSDeson_W04a", "0.00"}, {"vFCP_W04h", "0.00"},
-                  {"vBCST_W05", "140.00"}, {"vST_W06", "13.20"}, {"vFCPST_W06a", "0.00"}, {"vFCPSTRet_W06b", "0.00"},
-                  {"vProd_W07", "700.00"}, {"vFrete_W08", "0.00"}, {"vSeg_W09", "0.00"}, {"vDesc_W10", "0.00"},
-                  {"vII_W11", "0.00"}, {"vIPI_W12", "10.00"}, {"vIPIDevol_W12a", "0.00"}, {"vPIS_W13", "9.90"},
-                  {"vCOFINS_W14", "45.60"}, {"vOutro_W15", "0.00"}, {"vNF_W16", "723.20"}, {"vTotTrib_W16a", "220.15"}});
-  Preencher(nfe, {{"modFrete_X02", "0"}, {"CNPJ_X04", "33444555000172"}, {"xNome_X06", "TRANSPORTES RAPIDOS LTDA"},
-                  {"IE_X07", "222222222229"}, {"xEnder_X08", "RODOVIA BR 116 KM 10"}, {"xMun_X09", "GUARULHOS"},
-                  {"UF_X10", "SP"}, {"placa_X19", "ABC1234"}, {"UF_X20", "SP"}, {"RNTC_X21", "12345678"}});
-  Preencher(nfe, {{"qVol_X27", "2"}, {"esp_X28", "CAIXA"}, {"marca_X29", "TESTE"}, {"pesoL_X31", "10.500"},
-                  {"pesoB_X32", "11.000"}});
-  nfe.IncluirPart("LACRE");
-  nfe.Campo("nLacre_X34").SetAsString("L-001");
-  nfe.IncluirPart("LACRE");
-  nfe.Campo("nLacre_X34").SetAsString("L-002");
-  nfe.IncluirPart("VOL");
-  Preencher(nfe, {{"qVol_X27", "1"}, {"esp_X28", "PALETE"}});
-  Preencher(nfe, {{"nFat_Y03", "1234"}, {"vOrig_Y04", "723.20"}, {"vLiq_Y06", "723.20"}});
-  for (const char* dup : {"001", "002"}) {
-    nfe.IncluirCobranca();
-    Preencher(nfe, {{"nDup_Y08", dup}, {"dVenc_Y09", std::string(dup) == "001" ? "2014-06-10" : "2014-07-10"},
-                    {"vDup_Y10", "361.60"}});
-  }
-  nfe.SalvarCobranca();
-  if (v400) {
-    Preencher(nfe, {{"tPag_YA02", "15"}, {"vPag_YA03", "400.00"}});
-    nfe.IncluirPart("YA");
-    Preencher(nfe, {{"tPag_YA02", "03"}, {"vPag_YA03", "333.20"}, {"tpIntegra_YA04a", "2"},
-                    {"CNPJ_YA05", "01027058000191"}, {"tBand_YA06", "01"}, {"cAut_YA07", "AUT123"}});
-    nfe.FindDataSet("YA01").Edit();
-    nfe.FindDataSet("YA01").FieldByName("vTroco_YA09").SetAsString("10.00");
-    Preencher(nfe, {{"CNPJ_ZD02", "99888777000155"}, {"xContato_ZD04", "SUPORTE ERP"},
-                    {"email_ZD05", "suporte@erp.com.br"}, {"fone_ZD06", "1140041234"}});
-  }
-  Preencher(nfe, {{"infCpl_Z03", "Pedido 77; entrega em horario comercial"}});
-  nfe.IncluirPart("OBSCONT");
-  Preencher(nfe, {{"xCampo_Z05", "Vendedor"}, {"xTexto_Z06", "Maria"}});
-}
-
 struct TLeiaute {
   TVersaoEsquema Versao;
   const char* VersaoLeiaute;
@@ -183,7 +68,9 @@ TEST(Leiautes, ARealisticSaleOfEachLayoutIsValidAgainstItsPackagesSchemaOnceSign
   const TLeiaute leiautes[] = {{pl_006u, "2.00", "PL_006u/", "nfe_v2.00.xsd"},
                                {pl_008i2, "3.10", "PL_008i2/", "nfe_v3.10.xsd"},
                                {pl_009, "4.00", "PL_009_V4/", "nfe_v4.00.xsd"},
-                               {pl_010b, "4.00", "PL_009_V4/", "nfe_v4.00.xsd"}};
+                               {pl_009p, "4.00", "PL_009_V4/", "nfe_v4.00.xsd"},
+                               {pl_010a, "4.00", "PL_010_V1/", "nfe_v4.00.xsd"},
+                               {pl_010b, "4.00", "PL_010_V1.30/", "nfe_v4.00.xsd"}};
   for (const TLeiaute& l : leiautes) {
     SCOPED_TRACE(NomeClasseEscritorNFe(l.Versao));
     TkrvNFeDataSets nfe;
@@ -202,6 +89,14 @@ TEST(Leiautes, ARealisticSaleOfEachLayoutIsValidAgainstItsPackagesSchemaOnceSign
     }
     EXPECT_EQ(Contem(inf, "</COFINS><ICMSUFDest><vBCUFDest>100.00</vBCUFDest>"), l.Versao >= pl_008g);
     EXPECT_EQ(Contem(inf, "<pag><detPag>"), l.Versao >= pl_009);
+    // One fuel; the tax reform's groups in its packages.
+    EXPECT_EQ(Contem(inf, "<comb>"), l.Versao >= pl_009);
+    EXPECT_EQ(Contem(inf, "<origComb>"), l.Versao >= pl_009k);
+    EXPECT_EQ(Contem(inf, "<gCred>"), l.Versao >= pl_009n);
+    for (const char* grupo : {"<IBSCBS>", "<gRed>", "<gDif>", "<IS>", "<IBSCBSTot>", "<vNFTot>"})
+      EXPECT_EQ(Contem(inf, grupo), l.Versao >= pl_010a) << grupo;
+    for (const char* grupo : {"<gCredPresOper>", "<gIBSCBSMono>", "<gPagAntecipado>"})
+      EXPECT_EQ(Contem(inf, grupo), l.Versao >= pl_010b) << grupo;
     const std::string assinada = NFeAssinada(inf);
     TkrvTarnUtils u;
     EXPECT_NO_THROW(u.ValidateSchema(assinada, krv::test::kNFeNs, krv::test::SchemasDir() + l.Pacote + l.Esquema))
@@ -217,21 +112,65 @@ TEST(Leiautes, PackagesWithoutChangesWriteWhatTheirModelWrites) {
       {pl_006s, {pl_006t, pl_006u, pl_006v}},
       {pl_006g, {pl_006i, pl_006j, pl_006m, pl_006n, pl_006p, pl_006q}},
       {pl_008a, {pl_008b, pl_008c, pl_008d, pl_008e, pl_008f}},
-      {pl_008g, {pl_008h, pl_008i, pl_008i1, pl_008i2}}};
-  auto xml = [](TVersaoEsquema v) {
+      {pl_008g, {pl_008h, pl_008i, pl_008i1, pl_008i2}},
+      {pl_009n, {pl_009o}},
+      // Without data of the tax reform its packages write what pl_009p writes.
+      {pl_009p, {pl_009q, pl_010a, pl_010b}}};
+  // The sale of the model's package written by package v.
+  auto xml = [](TVersaoEsquema v, TVersaoEsquema aModelo) {
     TkrvNFeDataSets nfe;
     nfe.SetVersaoEsquema(v);
     nfe.SetXMLDicionario(Dicionario());
-    PreencherVenda(nfe, v, "3.10");
+    PreencherVenda(nfe, aModelo, "3.10");
     nfe.Salvar();
     return nfe.LoteNFe()[0];
   };
   for (const auto& [modelo, iguais] : grupos) {
-    const std::string esperado = xml(modelo);
-    for (TVersaoEsquema v : iguais) EXPECT_TRUE(xml(v) == esperado) << NomeClasseEscritorNFe(v);
+    const std::string esperado = xml(modelo, modelo);
+    for (TVersaoEsquema v : iguais) EXPECT_TRUE(xml(v, modelo) == esperado) << NomeClasseEscritorNFe(v);
   }
-  EXPECT_NE(xml(pl_006r), xml(pl_006s));  // the FCI number
-  EXPECT_NE(xml(pl_008f), xml(pl_008g));  // the interstate destination group
+  EXPECT_NE(xml(pl_006r, pl_006r), xml(pl_006s, pl_006s));  // the FCI number
+  EXPECT_NE(xml(pl_008f, pl_008f), xml(pl_008g, pl_008g));  // the interstate destination group
+}
+
+// The same reform sale written by pl_010a and pl_010b: alike while it holds only what both packages have;
+// what pl_010b adds changes pl_010b's invoice alone.
+TEST(Leiautes, TheTwoReformPackagesDifferOnlyInWhatPl010bAdds) {
+  auto xml = [](TVersaoEsquema aVersao, bool aDoPl010b) {
+    TkrvNFeDataSets nfe;
+    nfe.SetVersaoEsquema(aVersao);
+    nfe.SetXMLDicionario(Dicionario());
+    PreencherVenda(nfe, pl_010a, "4.00");  // the sale of pl_010a's fields
+    if (aDoPl010b) {
+      Preencher(nfe, {{"dPrevEntrega_B10a", "2014-05-12"}, {"tpEnteGov_B32", "1"}, {"pRedutor_B33", "10.0000"},
+                      {"tpOperGov_B34", "1"}, {"vIBSEstCred_W59f", "1.00"}, {"vCBSEstCred_W59g", "1.00"}});
+      nfe.IncluirPart("BB");  // pl_010a has no such part of its own
+      nfe.Campo("refNFe_BB02").SetAsString("35240512345678000195550010000000011000000013");
+      nfe.SalvarPart("BB");
+      nfe.IncluirItem();
+      Preencher(nfe, {{"nItem_H02", "8"}, {"cProd_I02", "P8"}, {"xProd_I04", "OITO"}, {"CFOP_I08", "6102"},
+                      {"tpCredPresIBSZFM_I05k", "1"}, {"indBemMovelUsado_I17c", "1"}, {"CST_UB13", "000"},
+                      {"cClassTrib_UB14", "000001"}, {"indDoacao_UB14a", "1"}, {"vIBS_UB54a", "0.10"},
+                      {"vIBSEstCred_UB117", "1.00"}, {"vCBSEstCred_UB118", "1.00"}});
+      nfe.IncluirItem();
+      Preencher(nfe, {{"nItem_H02", "9"}, {"cProd_I02", "P9"}, {"xProd_I04", "NOVE"}, {"CFOP_I08", "6102"},
+                      {"CST_UB13", "000"}, {"cClassTrib_UB14", "000001"}, {"competApur_UB113", "2026-01"},
+                      {"vIBS_UB114", "1.00"}, {"vCBS_UB115", "1.00"}});
+    }
+    nfe.Salvar();
+    return nfe.LoteNFe()[0];
+  };
+  const std::string comum = xml(pl_010a, false);
+  EXPECT_EQ(xml(pl_010b, false), comum);
+  const std::string a = xml(pl_010a, true), b = xml(pl_010b, true);
+  for (const char* elemento :
+       {"<dPrevEntrega>", "<tpOperGov>", "<gPagAntecipado>", "<tpCredPresIBSZFM>", "<indBemMovelUsado>", "<indDoacao>",
+        "<vIBS>0.10</vIBS>", "<gEstornoCred>", "<gAjusteCompet>"}) {
+    EXPECT_FALSE(Contem(a, elemento)) << elemento;
+    EXPECT_TRUE(Contem(b, elemento)) << elemento;
+  }
+  // pl_010a writes of the eighth item just what it has: its product and the tax code.
+  EXPECT_TRUE(Contem(a, "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib></IBSCBS></imposto>")) << a;
 }
 
 // ---- The item taxes ------------------------------------------------------------------------------------
@@ -497,4 +436,254 @@ TEST(Leiautes, Layout400KeyOfAnIndividualPaymentsTraceabilityAndResponsible) {
   EXPECT_TRUE(prod.ends_with("<med><cProdANVISA>1234567890123</cProdANVISA><vPMC>10.00</vPMC></med></prod>")) << prod;
 }
 
+// ---- The later packages of layout 4.00 and the tax reform ----------------------------------------------
+
+using TEscritor = void (TkrvNFeCustomDataSet::*)(std::string&);
+
+// Each group of these packages from a few fields: what the writer gives, whole, or a piece that must
+// (or must not) stand in what it gives.
+TEST(Leiautes, TheGroupsOfTheLaterPackagesAndOfTheTaxReform) {
+  struct TCaso {
+    const char* Nome;
+    TVersaoEsquema Versao;
+    std::function<void(TkrvNFeDataSets&)> Preencher;  // with one item open
+    TEscritor Escritor;
+    const char* Texto;           // the whole text, or with Parte a piece of it
+    bool Parte = false;
+    const char* Ausente = "";    // a piece the text must not hold
+  };
+  auto valores = [](TValores aValores) {
+    std::vector<std::pair<std::string, std::string>> v(aValores.begin(), aValores.end());
+    return [v](TkrvNFeDataSets& nfe) {
+      for (const auto& [campo, valor] : v) nfe.Campo(campo).SetAsString(valor);
+    };
+  };
+  const TValores ubSoCST = {{"CST_UB13", "000"}, {"cClassTrib_UB14", "000001"}};
+  const TValores combustivel = {{"cProdANP_LA02", "820101034"}, {"descANP_LA03", "OLEO DIESEL B S10"},
+                                {"UFCons_LA06", "SP"}, {"pBio_LA17", "14.0000"}};
+  const TCaso casos[] = {
+      {"barcodes other than GTIN", pl_009g, valores({{"cBarra_I03a", "ABC-1"}, {"cBarraTrib_I12a", "ABC-2"}}),
+       &TkrvNFeCustomDataSet::ConvPartI, "<cBarra>ABC-1</cBarra><xProd>PRODUTO</xProd>", true},
+      {"barcodes other than GTIN (tax unit)", pl_009g, valores({{"cBarraTrib_I12a", "ABC-2"}}),
+       &TkrvNFeCustomDataSet::ConvPartI, "<cEANTrib></cEANTrib><cBarraTrib>ABC-2</cBarraTrib>", true},
+      {"no barcodes before pl_009g", pl_009, valores({{"cBarra_I03a", "ABC-1"}}), &TkrvNFeCustomDataSet::ConvPartI,
+       "<cEAN></cEAN><xProd>", true, "cBarra"},
+      {"the item's observation after its additional information", pl_009i,
+       valores({{"infAdProd_V01", "LOTE"}, {"xCampo_VA03", "Lote"}, {"xTexto_VA04", "A1"}}),
+       &TkrvNFeCustomDataSet::ConvPartItens,
+       "<infAdProd>LOTE</infAdProd><obsItem><obsCont xCampo=\"Lote\"><xTexto>A1</xTexto></obsCont></obsItem></det>", true},
+      {"a signed-invoice reference takes the key's place", pl_009j,
+       [](TkrvNFeDataSets& nfe) {
+         nfe.IncluirPart("NREF");
+         nfe.Campo("refNFe_BA02").SetAsString("35240512345678000195550010000000011000000013");
+         nfe.Campo("refNFeSig_BA02a").SetAsString("35240512345678000195550010000000021000000029");
+         nfe.SalvarPart("NREF");
+       },
+       &TkrvNFeCustomDataSet::ConvPartRef, "<NFref><refNFeSig>35240512345678000195550010000000021000000029</refNFeSig></NFref>"},
+      {"a fuel with biodiesel and its origin", pl_009k,
+       [&](TkrvNFeDataSets& nfe) {
+         valores(combustivel)(nfe);
+         valores({{"indImport_LA19", "0"}, {"cUFOrig_LA20", "35"}, {"pOrig_LA21", "100.0000"}})(nfe);
+       },
+       &TkrvNFeCustomDataSet::ConvPartL1,
+       "<comb><cProdANP>820101034</cProdANP><descANP>OLEO DIESEL B S10</descANP><UFCons>SP</UFCons><pBio>14.0000</pBio>"
+       "<origComb><indImport>0</indImport><cUFOrig>35</cUFOrig><pOrig>100.0000</pOrig></origComb></comb>"},
+      {"a fuel without origin data has no empty origComb", pl_010b, valores(combustivel), &TkrvNFeCustomDataSet::ConvPartL1,
+       "<comb><cProdANP>820101034</cProdANP><descANP>OLEO DIESEL B S10</descANP><UFCons>SP</UFCons><pBio>14.0000</pBio></comb>"},
+      {"an item that is no fuel has no comb", pl_010b, valores({}), &TkrvNFeCustomDataSet::ConvPartItens, "</prod>", true,
+       "<comb>"},
+      {"the monophasic ICMS totals", pl_009k, valores({{"vFCPSTRet_W06b", "0.00"}, {"qBCMono_W06b1", "10.0000"},
+                                                       {"vICMSMonoRet_W06e", "1.00"}, {"vProd_W07", "5.00"}}),
+       &TkrvNFeCustomDataSet::ConvPartW,
+       "<vFCPSTRet>0.00</vFCPSTRet><qBCMono>10.0000</qBCMono><vICMSMonoRet>1.00</vICMSMonoRet><vProd>5.00</vProd>", true},
+      {"presumed credits bare after the benefit code", pl_009m,
+       valores({{"cBenef_I05f", "SP000001"}, {"cCredPresumido_I05h", "SP000002"}, {"pCredPresumido_I05i", "1.0000"},
+                {"vCredPresumido_I05j", "1.00"}}),
+       &TkrvNFeCustomDataSet::ConvPartI,
+       "<cBenef>SP000001</cBenef><cCredPresumido>SP000002</cCredPresumido><pCredPresumido>1.0000</pCredPresumido>"
+       "<vCredPresumido>1.00</vCredPresumido><CFOP>",
+       true},
+      {"presumed credits each in gCred", pl_009n,
+       valores({{"cBenef_I05f", "SP000001"}, {"cCredPresumido_I05h", "SP000002"}, {"pCredPresumido_I05i", "1.0000"},
+                {"vCredPresumido_I05j", "1.00"}}),
+       &TkrvNFeCustomDataSet::ConvPartI,
+       "<cBenef>SP000001</cBenef><gCred><cCredPresumido>SP000002</cCredPresumido><pCredPresumido>1.0000</pCredPresumido>"
+       "<vCredPresumido>1.00</vCredPresumido></gCred><CFOP>",
+       true},
+      {"payment date, payer and terminal", pl_009m,
+       [](TkrvNFeDataSets& nfe) {
+         nfe.IncluirPart("YA");
+         for (auto [campo, valor] : {std::pair{"tPag_YA02", "03"}, {"vPag_YA03", "5.00"}, {"dPag_YA03a", "2024-05-10"},
+                                     {"tpIntegra_YA04a", "1"}, {"CNPJReceb_YA07a", "01027058000191"},
+                                     {"idTermPag_YA07b", "T-1"}})
+           nfe.Campo(campo).SetAsString(valor);
+         nfe.SalvarPart("YA");
+       },
+       &TkrvNFeCustomDataSet::ConvPartYA01,
+       "<pag><detPag><tPag>03</tPag><vPag>5.00</vPag><dPag>2024-05-10</dPag><card><tpIntegra>1</tpIntegra>"
+       "<CNPJReceb>01027058000191</CNPJReceb><idTermPag>T-1</idTermPag></card></detPag></pag>"},
+      {"two pesticide prescriptions in one agricultural group", pl_009p,
+       [](TkrvNFeDataSets& nfe) {
+         nfe.Campo("nReceituario_ZF03").SetAsString("R-1");
+         nfe.IncluirPart("ZF");
+         nfe.Campo("nReceituario_ZF03").SetAsString("R-2");
+         nfe.Campo("CPFRespTec_ZF03a").SetAsString("12345678909");
+         nfe.SalvarPart("ZF");
+       },
+       &TkrvNFeCustomDataSet::ConvPartZF,
+       "<agropecuario><defensivo><nReceituario>R-1</nReceituario></defensivo><defensivo><nReceituario>R-2</nReceituario>"
+       "<CPFRespTec>12345678909</CPFRespTec></defensivo></agropecuario>"},
+      {"IBS/CBS of the code alone", pl_010a, valores(ubSoCST), &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib></IBSCBS>"},
+      {"a deferral alone", pl_010a, valores({{"vDif_UB23", "1.00"}}), &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IBSCBS><gIBSCBS><gIBSUF><gDif><vDif>1.00</vDif></gDif></gIBSUF></gIBSCBS></IBSCBS>"},
+      {"a rate alone writes no group", pl_010a, valores({{"pIBSUF_UB18", "0.1000"}, {"pDif_UB60", "10.0000"}}),
+       &TkrvNFeCustomDataSet::ConvPartUB, ""},
+      {"the selective tax before IBS/CBS", pl_010a,
+       valores({{"CSTIS_UB02", "000"}, {"cClassTribIS_UB03", "000001"}, {"vIS_UB11", "0.00"}, {"CST_UB13", "000"},
+                {"cClassTrib_UB14", "000001"}}),
+       &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vIS>0.00</vIS></IS><IBSCBS><CST>000</CST>"
+       "<cClassTrib>000001</cClassTrib></IBSCBS>"},
+      {"presumed credits of the first reform package inside gIBSCBS", pl_010a,
+       valores({{"vCBS_UB67", "0.90"}, {"cCredPres_UB79", "01"}, {"pCredPres_UB80", "1.0000"}, {"vCredPres_UB81", "0.10"}}),
+       &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IBSCBS><gIBSCBS><gCBS><vCBS>0.90</vCBS></gCBS><gCBSCredPres><cCredPres>01</cCredPres><pCredPres>1.0000</pCredPres>"
+       "<vCredPres>0.10</vCredPres></gCBSCredPres></gIBSCBS></IBSCBS>"},
+      {"the flat monophasic group of pl_010a", pl_010a, valores({{"qBCMonoReten_UB91", "1.0000"}, {"vTotCBSMonoItem_UB105", "0.50"}}),
+       &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IBSCBS><gIBSCBSMono><qBCMonoReten>1.0000</qBCMonoReten><vTotCBSMonoItem>0.50</vTotCBSMonoItem></gIBSCBSMono></IBSCBS>"},
+      {"the references after xJust and the government purchase last", pl_010a,
+       [](TkrvNFeDataSets& nfe) {
+         for (auto [campo, valor] : {std::pair{"xJust_B29", "SEM CONEXAO COM A SEFAZ"}, {"tpEnteGov_B32", "1"},
+                                     {"pRedutor_B33", "10.0000"}, {"tpOperGov_B34", "1"}})
+           nfe.Campo(campo).SetAsString(valor);
+         nfe.IncluirPart("NREF");
+         nfe.Campo("refNFe_BA02").SetAsString("35240512345678000195550010000000011000000013");
+         nfe.SalvarPart("NREF");
+         nfe.FindDataSet("B").Post();
+       },
+       &TkrvNFeCustomDataSet::ConvPartB,
+       "<xJust>SEM CONEXAO COM A SEFAZ</xJust><NFref><refNFe>35240512345678000195550010000000011000000013</refNFe></NFref>"
+       "<gCompraGov><tpEnteGov>1</tpEnteGov><pRedutor>10.0000</pRedutor></gCompraGov></ide>",
+       true},
+      {"the new totals between retTrib and the end", pl_010a,
+       valores({{"vRetPIS_W24", "1.00"}, {"vIS_W33", "2.00"}, {"vBCIBSCBS_W35", "100.00"}, {"vIBSUF_W41", "0.10"},
+                {"vCBS_W56", "0.90"}, {"vNFTot_W60", "110.00"}, {"vIBSEstCred_W59f", "9.99"}}),
+       &TkrvNFeCustomDataSet::ConvPartW,
+       "<retTrib><vRetPIS>1.00</vRetPIS></retTrib><ISTot><vIS>2.00</vIS></ISTot><IBSCBSTot><vBCIBSCBS>100.00</vBCIBSCBS>"
+       "<gIBS><gIBSUF><vIBSUF>0.10</vIBSUF></gIBSUF></gIBS><gCBS><vCBS>0.90</vCBS></gCBS></IBSCBSTot>"
+       "<vNFTot>110.00</vNFTot></total>",
+       true},
+      {"the credit reversal totals of pl_010b", pl_010b,
+       valores({{"vBCIBSCBS_W35", "100.00"}, {"vIBSEstCred_W59f", "1.00"}, {"vCBSEstCred_W59g", "2.00"}}),
+       &TkrvNFeCustomDataSet::ConvPartW,
+       "<IBSCBSTot><vBCIBSCBS>100.00</vBCIBSCBS><gEstornoCred><vIBSEstCred>1.00</vIBSEstCred><vCBSEstCred>2.00"
+       "</vCBSEstCred></gEstornoCred></IBSCBSTot></total>",
+       true},
+      {"two advance payments in one group closing ide", pl_010b,
+       [](TkrvNFeDataSets& nfe) {
+         nfe.Campo("refNFe_BB02").SetAsString("35240512345678000195550010000000011000000013");
+         nfe.IncluirPart("GPAGANTECIPADO");  // the part's other name
+         nfe.Campo("refNFe_BB02").SetAsString("35240512345678000195550010000000021000000029");
+         nfe.SalvarPart("BB");
+         nfe.FindDataSet("B").Post();
+       },
+       &TkrvNFeCustomDataSet::ConvPartB,
+       "<gPagAntecipado><refNFe>35240512345678000195550010000000011000000013</refNFe>"
+       "<refNFe>35240512345678000195550010000000021000000029</refNFe></gPagAntecipado></ide>",
+       true},
+      {"no advance payment, no group", pl_010b, valores({}), &TkrvNFeCustomDataSet::ConvPartBB, ""},
+      {"a credit reversal alone", pl_010b, [&](TkrvNFeDataSets& nfe) {
+         valores(ubSoCST)(nfe);
+         valores({{"vIBSEstCred_UB117", "1.00"}, {"vCBSEstCred_UB118", "2.00"}})(nfe);
+       },
+       &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gEstornoCred><vIBSEstCred>1.00</vIBSEstCred>"
+       "<vCBSEstCred>2.00</vCBSEstCred></gEstornoCred></IBSCBS>"},
+      {"the IBS value between gIBSMun and gCBS", pl_010b,
+       valores({{"vIBSMun_UB54", "1.00"}, {"vIBS_UB54a", "3.00"}, {"vCBS_UB67", "2.00"}}),
+       &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IBSCBS><gIBSCBS><gIBSMun><vIBSMun>1.00</vIBSMun></gIBSMun><vIBS>3.00</vIBS><gCBS><vCBS>2.00</vCBS></gCBS>"
+       "</gIBSCBS></IBSCBS>"},
+      {"retained monophasic data alone", pl_010b,
+       valores({{"qBCMonoReten_UB91", "1.0000"}, {"vCBSMonoReten_UB93b", "0.50"}, {"vTotCBSMonoItem_UB105", "0.50"}}),
+       &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IBSCBS><gIBSCBSMono><gMonoReten><qBCMonoReten>1.0000</qBCMonoReten><vCBSMonoReten>0.50</vCBSMonoReten>"
+       "</gMonoReten><vTotCBSMonoItem>0.50</vTotCBSMonoItem></gIBSCBSMono></IBSCBS>"},
+      {"presumed credit of the operation, its rate alone left out", pl_010b,
+       valores({{"vBCCredPres_UB121", "100.00"}, {"cCredPres_UB122", "01"}, {"pCredPres_UB124", "1.0000"},
+                {"pCredPres_UB128", "1.0000"}, {"vCredPres_UB129", "1.00"}}),
+       &TkrvNFeCustomDataSet::ConvPartUB,
+       "<IBSCBS><gCredPresOper><vBCCredPres>100.00</vBCCredPres><cCredPres>01</cCredPres><gCBSCredPres><pCredPres>1.0000"
+       "</pCredPres><vCredPres>1.00</vCredPres></gCBSCredPres></gCredPresOper></IBSCBS>"},
+      {"the Free Zone presumed-credit class before EXTIPI or CFOP", pl_010b,
+       valores({{"tpCredPresIBSZFM_I05k", "1"}, {"indBemMovelUsado_I17c", "1"}}), &TkrvNFeCustomDataSet::ConvPartI,
+       "<tpCredPresIBSZFM>1</tpCredPresIBSZFM><CFOP>5102</CFOP>", true},
+      {"a used movable good after indTot", pl_010b, valores({{"indTot_I17b", "1"}, {"indBemMovelUsado_I17c", "1"}}),
+       &TkrvNFeCustomDataSet::ConvPartI, "<indTot>1</indTot><indBemMovelUsado>1</indBemMovelUsado></prod>", true},
+      {"the item's total value and referenced document after obsItem", pl_010a,
+       valores({{"xTexto_VA04", "A1"}, {"vItem_VB01", "100.00"},
+                {"chaveAcesso_VC02", "35240512345678000195550010000000011000000013"}, {"nItem_VC03", "1"}}),
+       &TkrvNFeCustomDataSet::ConvPartItens,
+       "</obsItem><vItem>100.00</vItem><DFeReferenciado><chaveAcesso>35240512345678000195550010000000011000000013"
+       "</chaveAcesso><nItem>1</nItem></DFeReferenciado></det>",
+       true},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(std::string(c.Nome) + " (" + NomeClasseEscritorNFe(c.Versao) + ")");
+    TNFe nota(c.Versao);
+    nota.IncluirItem();
+    nota.nfe.Campo("nItem_H02").SetAsString("1");
+    c.Preencher(nota.nfe);
+    const std::string texto = nota.Grupo(c.Escritor);
+    if (c.Parte) {
+      EXPECT_TRUE(Contem(texto, c.Texto)) << texto;
+    } else {
+      EXPECT_EQ(texto, c.Texto);
+    }
+    EXPECT_FALSE(*c.Ausente && Contem(texto, c.Ausente)) << texto;
+  }
+}
+
+// The schema has one of gIBSCBS, gIBSCBSMono, gTransfCred and gAjusteCompet per item: a second one filled
+// fails naming the item, and the invoice is not written.
+TEST(Leiautes, AnItemWithTwoExclusiveIbsCbsGroupsFailsNamingTheItem) {
+  struct TCaso {
+    TVersaoEsquema Versao;
+    TValores Valores;
+    const char* Mensagem;
+  };
+  const TCaso casos[] = {
+      {pl_010b, {{"vBC_UB16", "100.00"}, {"vIBS_UB107", "1.00"}},
+       "Item 2: o IBS/CBS do item admite só um dos grupos gIBSCBS, gIBSCBSMono, gTransfCred ou gAjusteCompet; "
+       "estão preenchidos gIBSCBS e gTransfCred."},
+      {pl_010b, {{"qBCMono_UB85", "1.0000"}, {"competApur_UB113", "2026-01"}, {"vIBS_UB107", "1.00"}},
+       "Item 2: o IBS/CBS do item admite só um dos grupos gIBSCBS, gIBSCBSMono, gTransfCred ou gAjusteCompet; "
+       "estão preenchidos gIBSCBSMono, gTransfCred e gAjusteCompet."},
+      {pl_010a, {{"vCBS_UB67", "1.00"}, {"vIBSMono_UB88", "1.00"}},
+       "Item 2: o IBS/CBS do item admite só um dos grupos gIBSCBS ou gIBSCBSMono; estão preenchidos gIBSCBS e "
+       "gIBSCBSMono."},
+  };
+  for (const TCaso& c : casos) {
+    TNFe nota(c.Versao);
+    Preencher(nota.nfe, {{"cNF_B03", "1"}, {"dhEmi_B09", "2026-01-10T10:00:00-03:00"}, {"tpEmis_B22", "1"},
+                         {"CNPJ_C02", "12345678000195"}});
+    nota.IncluirItem();
+    nota.nfe.Campo("nItem_H02").SetAsString("1");
+    nota.nfe.Campo("vBC_UB16").SetAsString("100.00");  // the first item is sound
+    nota.IncluirItem();
+    nota.nfe.Campo("nItem_H02").SetAsString("2");
+    Preencher(nota.nfe, c.Valores);
+    try {
+      nota.nfe.Salvar();
+      ADD_FAILURE() << "no error";
+    } catch (const EkrvNFeDataSetException& e) {
+      EXPECT_EQ(e.Message(), c.Mensagem);
+    }
+    EXPECT_EQ(nota.nfe.LoteNFe().Count(), 0);
+  }
+}
+
 }  // namespace
+

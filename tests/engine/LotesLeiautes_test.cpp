@@ -8,6 +8,7 @@
 
 #include "common/krvNFeUtils.h"
 #include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "rtl/TextFile.h"
 #include "engine/SimuladorEnv.h"
 #include "rules/LoteTX2.h"
@@ -103,6 +104,99 @@ TEST_F(LotesLeiautesTest, ABatchOfLayout400IsAuthorisedByTheAuthority) {
     EXPECT_EQ(ObterValorTag("cStat", p), "100") << p;
     EXPECT_TRUE(rtl::FileExists(Destinatario(ObterValorTag("chNFe", p) + "-nfe.xml"))) << p;
   }
+}
+
+// A sale of pl_010b rich in the tax reform's groups, as a TX2 batch and as a JSON batch: the same NF-e.
+// The TX2 fills the records the invoice and its items open and names the advance-payment part by its
+// group; the JSON opens a record of its own for every group and names that part by its layout id.
+TEST_F(LotesLeiautesTest, ATx2AndAJsonBatchOfTheTaxReformBecomeTheSameNFe) {
+  const std::string cabecalho =
+      "versao_A02=4.00\r\ncUF_B02=35\r\ncNF_B03=77\r\nnatOp_B04=VENDA\r\nmod_B06=55\r\nserie_B07=1\r\nnNF_B08=77\r\n"
+      "dhEmi_B09=2026-01-10T10:00:00-03:00\r\ndPrevEntrega_B10a=2026-01-12\r\ntpNF_B11=1\r\nidDest_B11a=1\r\n"
+      "cMunFG_B12=3550308\r\ncMunFGIBS_B12a=3550308\r\ntpImp_B21=1\r\ntpEmis_B22=1\r\ntpAmb_B24=2\r\nfinNFe_B25=1\r\n"
+      "indFinal_B25a=0\r\nindPres_B25b=1\r\nprocEmi_B26=0\r\nverProc_B27=1.0\r\n"
+      "CNPJ_C02=12345678000195\r\nxNome_C03=EMPRESA TESTE LTDA\r\nxLgr_C06=RUA A\r\nnro_C07=10\r\nxBairro_C09=CENTRO\r\n"
+      "cMun_C10=3550308\r\nxMun_C11=SAO PAULO\r\nUF_C12=SP\r\nCEP_C13=01001000\r\nIE_C17=111111111111\r\nCRT_C21=3\r\n"
+      "CNPJ_E02=11222333000181\r\nxNome_E04=CLIENTE LTDA\r\nxLgr_E06=AV B\r\nnro_E07=20\r\nxBairro_E09=CENTRO\r\n"
+      "cMun_E10=3550308\r\nxMun_E11=SAO PAULO\r\nUF_E12=SP\r\nCEP_E13=01001000\r\nindIEDest_E16a=1\r\nIE_E17=222222222222\r\n";
+  const std::string produto =
+      "NCM_I05=61091000\r\nCFOP_I08=5102\r\nuCom_I09=UN\r\nqCom_I10=1.0000\r\nvUnCom_I10a=100.00\r\nvProd_I11=100.00\r\n"
+      "cEANTrib_I12=SEM GTIN\r\nuTrib_I13=UN\r\nqTrib_I14=1.0000\r\nvUnTrib_I14a=100.00\r\nindTot_I17b=1\r\norig_N11=0\r\n"
+      "CST_N12=40\r\nCST_Q06=07\r\nCST_S06=07\r\n";
+  const std::string totais =
+      "vBC_W03=0.00\r\nvICMS_W04=0.00\r\nvICMSDeson_W04a=0.00\r\nvFCP_W04h=0.00\r\nvBCST_W05=0.00\r\nvST_W06=0.00\r\n"
+      "vFCPST_W06a=0.00\r\nvFCPSTRet_W06b=0.00\r\nvProd_W07=200.00\r\nvFrete_W08=0.00\r\nvSeg_W09=0.00\r\nvDesc_W10=0.00\r\n"
+      "vII_W11=0.00\r\nvIPI_W12=0.00\r\nvIPIDevol_W12a=0.00\r\nvPIS_W13=0.00\r\nvCOFINS_W14=0.00\r\nvOutro_W15=0.00\r\n"
+      "vNF_W16=200.00\r\nvBCIBSCBS_W35=100.00\r\nvDif_W38=0.00\r\nvDevTrib_W39=0.00\r\nvIBSUF_W41=0.04\r\nvDif_W43=0.00\r\n"
+      "vDevTrib_W44=0.00\r\nvIBSMun_W46=0.00\r\nvIBS_W47=0.04\r\nvCredPres_W48=1.00\r\nvCredPresCondSus_W49=0.00\r\n"
+      "vDif_W53=0.00\r\nvDevTrib_W54=0.00\r\nvCBS_W56=0.36\r\nvCredPres_W56a=1.00\r\nvCredPresCondSus_W56b=0.00\r\n"
+      "vIBSMono_W58=0.60\r\nvCBSMono_W59=2.40\r\nvIBSMonoReten_W59a=0.00\r\nvCBSMonoReten_W59b=0.00\r\n"
+      "vIBSMonoRet_W59c=0.00\r\nvCBSMonoRet_W59d=0.00\r\nvNFTot_W60=203.40\r\nmodFrete_X02=9\r\n";
+  const std::string tx2 =
+      "INCLUIR\r\n" + cabecalho +
+      "refNFe_BB02=35240512345678000195550010000000011000000013\r\nINCLUIRPARTE=GPAGANTECIPADO\r\n"
+      "refNFe_BB02=35240512345678000195550010000000021000000029\r\nSALVARPARTE=GPAGANTECIPADO\r\n"
+      "INCLUIRITEM\r\nnItem_H02=1\r\ncProd_I02=P1\r\ncEAN_I03=SEM GTIN\r\nxProd_I04=CAMISETA\r\n" + produto +
+      "CST_UB13=200\r\ncClassTrib_UB14=200001\r\nvBC_UB16=100.00\r\npIBSUF_UB18=0.1000\r\npRedAliq_UB27=60.0000\r\n"
+      "pAliqEfet_UB28=0.0400\r\nvIBSUF_UB35=0.04\r\npIBSMun_UB37=0.0000\r\nvIBSMun_UB54=0.00\r\nvIBS_UB54a=0.04\r\n"
+      "pCBS_UB56=0.9000\r\npRedAliq_UB65=60.0000\r\npAliqEfet_UB66=0.3600\r\nvCBS_UB67=0.36\r\n"
+      "vBCCredPres_UB121=100.00\r\ncCredPres_UB122=01\r\npCredPres_UB124=1.0000\r\nvCredPres_UB125=1.00\r\n"
+      "pCredPres_UB128=1.0000\r\nvCredPres_UB129=1.00\r\nvItem_VB01=100.40\r\nSALVARITEM\r\n"
+      "INCLUIRITEM\r\nnItem_H02=2\r\ncProd_I02=P2\r\ncEAN_I03=SEM GTIN\r\nxProd_I04=OLEO DIESEL\r\n" + produto +
+      "cProdANP_LA02=820101034\r\ndescANP_LA03=OLEO DIESEL B S10\r\nUFCons_LA06=SP\r\npBio_LA17=14\r\n"
+      "indImport_LA19=1\r\ncUFOrig_LA20=35\r\npOrig_LA21=100.0000\r\n"
+      "CST_UB13=620\r\ncClassTrib_UB14=620001\r\nqBCMono_UB85=1.0000\r\nadRemIBS_UB86=0.6000\r\nadRemCBS_UB87=2.4000\r\n"
+      "vIBSMono_UB88=0.60\r\nvCBSMono_UB89=2.40\r\nvTotIBSMonoItem_UB104=0.60\r\nvTotCBSMonoItem_UB105=2.40\r\n"
+      "SALVARITEM\r\n" + totais +
+      "INCLUIRPARTE=YA\r\ntPag_YA02=01\r\nvPag_YA03=203.40\r\nSALVARPARTE=YA\r\nSALVAR\r\n";
+  // The JSON: the same lines as members, the groups as lists of records.
+  auto membros = [](const std::string& aLinhas) {
+    std::string json;
+    for (const std::string& linha : rtl::Split(aLinhas, '\n')) {
+      if (linha.size() < 2) continue;
+      const std::size_t igual = linha.find('=');
+      json += "\"" + linha.substr(0, igual) + "\": \"" + linha.substr(igual + 1, linha.size() - igual - 2) + "\", ";
+    }
+    return json;
+  };
+  const std::string json =
+      "{\"NFe\": [{" + membros(cabecalho) +
+      "\"BB\": [{\"refNFe_BB02\": \"35240512345678000195550010000000011000000013\"}, "
+      "{\"refNFe_BB02\": \"35240512345678000195550010000000021000000029\"}], \"itens\": ["
+      "{\"nItem_H02\": 1, \"cProd_I02\": \"P1\", \"cEAN_I03\": \"SEM GTIN\", \"xProd_I04\": \"CAMISETA\", " + membros(produto) +
+      "\"UB\": [{\"CST_UB13\": \"200\", \"cClassTrib_UB14\": \"200001\", \"vBC_UB16\": \"100.00\", "
+      "\"pIBSUF_UB18\": \"0.1000\", \"pRedAliq_UB27\": \"60.0000\", \"pAliqEfet_UB28\": \"0.0400\", \"vIBSUF_UB35\": \"0.04\", "
+      "\"pIBSMun_UB37\": \"0.0000\", \"vIBSMun_UB54\": \"0.00\", \"vIBS_UB54a\": \"0.04\", \"pCBS_UB56\": \"0.9000\", "
+      "\"pRedAliq_UB65\": \"60.0000\", \"pAliqEfet_UB66\": \"0.3600\", \"vCBS_UB67\": \"0.36\", "
+      "\"vBCCredPres_UB121\": \"100.00\", \"cCredPres_UB122\": \"01\", \"pCredPres_UB124\": \"1.0000\", "
+      "\"vCredPres_UB125\": \"1.00\", \"pCredPres_UB128\": \"1.0000\", \"vCredPres_UB129\": \"1.00\"}], "
+      "\"vItem_VB01\": \"100.40\"}, "
+      "{\"nItem_H02\": 2, \"cProd_I02\": \"P2\", \"cEAN_I03\": \"SEM GTIN\", \"xProd_I04\": \"OLEO DIESEL\", " + membros(produto) +
+      "\"cProdANP_LA02\": \"820101034\", \"descANP_LA03\": \"OLEO DIESEL B S10\", \"UFCons_LA06\": \"SP\", "
+      "\"pBio_LA17\": 14, \"LA18\": [{\"indImport_LA19\": 1, \"cUFOrig_LA20\": 35, \"pOrig_LA21\": \"100.0000\"}], "
+      "\"UB\": [{\"CST_UB13\": \"620\", \"cClassTrib_UB14\": \"620001\", \"qBCMono_UB85\": \"1.0000\", "
+      "\"adRemIBS_UB86\": \"0.6000\", \"adRemCBS_UB87\": \"2.4000\", \"vIBSMono_UB88\": \"0.60\", \"vCBSMono_UB89\": \"2.40\", "
+      "\"vTotIBSMonoItem_UB104\": \"0.60\", \"vTotCBSMonoItem_UB105\": \"2.40\"}]}], " +
+      membros(totais) + "\"YA\": [{\"tPag_YA02\": \"01\", \"vPag_YA03\": \"203.40\"}]}]}";
+
+  TkrvNFe nfe;
+  Preparar(nfe, vm60);
+  const std::string doTX2 = nfe.ConverterLoteParaXml(tx2, lkTXTDataSet, pl_010b, false);
+  EXPECT_EQ(nfe.ConverterLoteParaXml(json, lkTXTJson, pl_010b, false), doTX2);
+  std::size_t depois = 0;
+  for (const char* grupo : {"<dPrevEntrega>", "<gPagAntecipado><refNFe>35240512345678000195550010000000011000000013</refNFe>"
+                            "<refNFe>35240512345678000195550010000000021000000029</refNFe></gPagAntecipado></ide>",
+                            "<gRed>", "<vIBS>0.04</vIBS>", "<gCredPresOper>", "<vItem>100.40</vItem>",
+                            "<comb><cProdANP>820101034</cProdANP>", "<origComb>", "<gIBSCBSMono><gMonoPadrao>",
+                            "<IBSCBSTot>", "<gMono>", "<vNFTot>203.40</vNFTot>"}) {
+    const std::size_t em = doTX2.find(grupo, depois);
+    EXPECT_NE(em, std::string::npos) << grupo << "\n" << doTX2;
+    if (em != std::string::npos) depois = em;
+  }
+  EXPECT_EQ(Elementos("comb", doTX2).size(), 1u);  // the shirt is no fuel
+  const std::string assinada = nfe.AssinarNota(Elementos("infNFe", doTX2).at(0));
+  std::string saida;
+  EXPECT_TRUE(XmllintValidates(assinada, SchemasDir() + "PL_010_V1.30/nfe_v4.00.xsd", &saida)) << saida << "\n" << assinada;
 }
 
 }  // namespace

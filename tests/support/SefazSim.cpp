@@ -64,6 +64,7 @@ TSefazSim::TSefazSim(const TSefazSimOptions& o) : FFolder(rtl::MakePrivateTempDi
       "--cert", o.ServerCert.empty() ? pki.ServerCert : o.ServerCert,
       "--key", o.ServerKey.empty() ? pki.ServerKey : o.ServerKey,
       "--schemas", o.SchemasDir.empty() ? SchemasDir() + "PL_009_V4" : o.SchemasDir,
+      "--reform-schemas", o.ReformSchemasDir.empty() ? SchemasDir() + "PL_010_V1.30" : o.ReformSchemasDir,
       "--state-dir", FFolder,
       "--uf", o.UF};
   if (o.RequireClientCert) args.insert(args.end(), {"--client-ca", o.ClientCa.empty() ? pki.CaCert : o.ClientCa});

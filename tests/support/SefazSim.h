@@ -21,6 +21,7 @@ struct TSefazSimOptions {
   std::string ClientCa;               // CA of the client certificates; empty: the test CA
   bool RequireClientCert = true;
   std::string SchemasDir;             // empty: the shared PL_009_V4 package
+  std::string ReformSchemasDir;       // of NF-e with tax-reform groups; empty: the shared PL_010_V1.30 package
   bool Validate = true;               // xmllint on each message (215 when it fails)
   bool VerifySignatures = true;       // xmlsec1 on each NF-e, event and voiding (297)
   bool CheckReplies = true;           // the simulator refuses to send a reply outside its schema

@@ -9,12 +9,14 @@ against the official schemas of --schemas (cStat 215 when it fails) and its NF-e
 signatures verified with `xmlsec1 --verify` (cStat 297); otherwise answered as the authority does.
 
   sefaz_sim.py --cert server.pem --key server-key.pem --client-ca ca.pem --schemas <PL_009_V4 folder>
-               [--older-schemas <PL_006u folder>] [--state-dir DIR] [--uf 35] [--no-validate] [--no-verify]
-               [--check-replies]
+               [--older-schemas <PL_006u folder>] [--reform-schemas <PL_010_V1.30 folder>] [--state-dir DIR]
+               [--uf 35] [--no-validate] [--no-verify] [--check-replies]
 
 The services of the older manual (layout 2.00, the SCAN contingency and the DPEC declaration) validate
 against --older-schemas, by default the folder PL_006u beside --schemas; the DPEC messages have no
-official schema there and are checked by their handlers only.
+official schema there and are checked by their handlers only. A batch of NF-e that carry a group of the tax
+reform (IBS, CBS, the selective tax and the fields that came with them) is checked, with its replies,
+against --reform-schemas, by default the folder "PL_010_V1.30" beside --schemas.
 
 When it listens it prints "PORT <n>" on one line of standard output and writes nothing more there.
 
@@ -270,6 +272,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ctx = dict(opts, verify=self.server.verify, pending=int(opts.get("pending", "0") or 0),
                    verdict=opts.get("verdict", "100"), event=opts.get("event", "135"), layout=service.layout)
         schemas = self.server.older_schemas if service.older else self.server.schemas
+        if not service.older and service.message == "enviNFe" and msg_text and sim_checks.holds_reform_groups(msg_text):
+            schemas = self.server.reform_schemas
         if msg is None:
             reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
         else:
@@ -307,6 +311,8 @@ def main():
     ap.add_argument("--client-ca", help="CA the client certificate must come from; none: no client certificate")
     ap.add_argument("--schemas", required=True, help="folder of the official layout 4.00 schemas")
     ap.add_argument("--older-schemas", help="folder of the older manual's schemas (default: PL_006u beside --schemas)")
+    ap.add_argument("--reform-schemas",
+                    help="folder of the tax reform's schemas (default: PL_010_V1.30 beside --schemas)")
     ap.add_argument("--state-dir", default=".")
     ap.add_argument("--uf", default="35", help="state code used when a message carries none")
     ap.add_argument("--no-validate", action="store_true")
@@ -328,6 +334,8 @@ def main():
     server.schemas = args.schemas
     server.older_schemas = args.older_schemas or os.path.join(os.path.dirname(os.path.abspath(args.schemas)),
                                                               "PL_006u")
+    server.reform_schemas = args.reform_schemas or os.path.join(os.path.dirname(os.path.abspath(args.schemas)),
+                                                                "PL_010_V1.30")
     server.validate = not args.no_validate
     server.verify = not args.no_verify
     server.check_replies = args.check_replies

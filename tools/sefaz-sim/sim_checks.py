@@ -45,6 +45,16 @@ def with_nfe_namespace(element_text):
     return "<%s xmlns=\"%s\"%s" % (name, NFE_NS, element_text[len(name) + 1:])
 
 
+# Elements that only the NF-e of the tax reform have.
+REFORM_RE = re.compile(r"<(?:\w+:)?(?:IS|IBSCBS|ISTot|IBSCBSTot|vNFTot|gCompraGov|gPagAntecipado|DFeReferenciado|vItem|"
+                       r"cMunFGIBS|tpNFDebito|tpNFCredito|dPrevEntrega|tpCredPresIBSZFM|indBemMovelUsado)[\s>/]")
+
+
+def holds_reform_groups(text):
+    """True when an NF-e of the text carries a group or field of the tax reform."""
+    return REFORM_RE.search(text) is not None
+
+
 def _run(args, data=None, timeout=60):
     proc = subprocess.run(args, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     return proc.returncode, proc.stderr.decode("utf-8", "replace")
