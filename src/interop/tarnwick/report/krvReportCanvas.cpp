@@ -24,6 +24,40 @@ double AlturaLayout(PangoLayout* aLayout) {
   return static_cast<double>(altura) / PANGO_SCALE;
 }
 
+// One font map and layout context per thread: finding and loading the fonts is most of a small
+// document's cost, and a font map is not to be shared between threads.
+PangoContext* ContextoDaThread() {
+  struct TFontes {
+    std::unique_ptr<PangoFontMap, TLiberarObjeto> Mapa{pango_cairo_font_map_new()};
+    std::unique_ptr<PangoContext, TLiberarObjeto> Contexto{pango_font_map_create_context(Mapa.get())};
+    TFontes() {
+      // Millimetre units are small: rounded or hinted glyph positions would space the letters apart.
+      pango_context_set_round_glyph_positions(Contexto.get(), FALSE);
+      cairo_font_options_t* opcoes = cairo_font_options_create();
+      cairo_font_options_set_hint_metrics(opcoes, CAIRO_HINT_METRICS_OFF);
+      cairo_font_options_set_hint_style(opcoes, CAIRO_HINT_STYLE_NONE);
+      pango_cairo_context_set_font_options(Contexto.get(), opcoes);
+      cairo_font_options_destroy(opcoes);
+    }
+  };
+  static thread_local TFontes fontes;
+  return fontes.Contexto.get();
+}
+
+// The text cut at the cap, on a character boundary.
+std::string_view Limitado(const std::string& aTexto) {
+  std::size_t fim = std::min(aTexto.size(), TCanvas::kTextoMax);
+  while (fim < aTexto.size() && fim > 0 && (static_cast<unsigned char>(aTexto[fim]) & 0xC0) == 0x80) --fim;
+  return std::string_view(aTexto).substr(0, fim);
+}
+
+double LarguraNatural(PangoLayout* aLayout) {
+  pango_layout_set_width(aLayout, -1);
+  int largura = 0, altura = 0;
+  pango_layout_get_size(aLayout, &largura, &altura);
+  return static_cast<double>(largura) / PANGO_SCALE;
+}
+
 cairo_status_t Escrever(void* aDestino, const unsigned char* aDados, unsigned int aTamanho) {
   static_cast<std::string*>(aDestino)->append(reinterpret_cast<const char*>(aDados), aTamanho);
   return CAIRO_STATUS_SUCCESS;
@@ -43,20 +77,12 @@ TCanvas::TCanvas(std::string& aPdf, double aLargura, double aAltura)
   FCr = cairo_create(FSuperficie.get());
   cairo_scale(FCr, kPontosPorMm, kPontosPorMm);
   cairo_set_source_rgb(FCr, 0, 0, 0);
-  FFontes.reset(pango_cairo_font_map_new());
-  FContexto.reset(pango_font_map_create_context(FFontes.get()));
-  // Millimetre units are small: rounded or hinted glyph positions would space the letters apart.
-  pango_context_set_round_glyph_positions(FContexto.get(), FALSE);
-  cairo_font_options_t* opcoes = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(opcoes, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(opcoes, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(FContexto.get(), opcoes);
-  cairo_font_options_destroy(opcoes);
-  pango_cairo_update_context(FCr, FContexto.get());
+  FContexto = ContextoDaThread();
+  pango_cairo_update_context(FCr, FContexto);
 }
 
 PangoLayout* TCanvas::NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte) {
-  PangoLayout* layout = pango_layout_new(FContexto.get());
+  PangoLayout* layout = pango_layout_new(FContexto);
   std::unique_ptr<PangoFontDescription, TLiberarFonte> fonte(pango_font_description_from_string(kFamilia));
   // The page is drawn in millimetres, so the font's size is given in them too.
   pango_font_description_set_absolute_size(fonte.get(), aFonte.Tamanho / kPontosPorMm * PANGO_SCALE);
@@ -68,19 +94,20 @@ PangoLayout* TCanvas::NovoLayout(double w, const std::string& aTexto, const TFon
                                      : aFonte.Alinhamento == TAlinhamento::Direita ? PANGO_ALIGN_RIGHT
                                                                                    : PANGO_ALIGN_LEFT);
   // Invalid UTF-8 would be refused whole; such bytes show as replacement characters instead.
-  gchar* valido = g_utf8_make_valid(aTexto.data(), static_cast<gssize>(aTexto.size()));
+  const std::string_view texto = Limitado(aTexto);
+  gchar* valido = g_utf8_make_valid(texto.data(), static_cast<gssize>(texto.size()));
   pango_layout_set_text(layout, valido, -1);
   g_free(valido);
   return layout;
 }
 
 TCanvas::~TCanvas() {
-  FContexto.reset();
-  FFontes.reset();
   if (FCr) cairo_destroy(FCr);
 }
 
-void TCanvas::NovaPagina() { cairo_show_page(FCr); }
+void TCanvas::NovaPagina() {
+  if (FDesenhar) cairo_show_page(FCr);
+}
 
 void TCanvas::Concluir() {
   cairo_show_page(FCr);
@@ -91,12 +118,14 @@ void TCanvas::Concluir() {
 }
 
 void TCanvas::Caixa(double x, double y, double w, double h, double aEspessura) {
+  if (!FDesenhar) return;
   cairo_set_line_width(FCr, aEspessura);
   cairo_rectangle(FCr, x, y, w, h);
   cairo_stroke(FCr);
 }
 
 void TCanvas::Preencher(double x, double y, double w, double h, double aCinza) {
+  if (!FDesenhar) return;
   cairo_save(FCr);
   cairo_set_source_rgb(FCr, aCinza, aCinza, aCinza);
   cairo_rectangle(FCr, x, y, w, h);
@@ -110,6 +139,7 @@ double TCanvas::AlturaTexto(double w, const std::string& aTexto, const TFonte& a
 
 double TCanvas::Texto(double x, double y, double w, double h, const std::string& aTexto, const TFonte& aFonte) {
   TLayout layout(NovoLayout(w, aTexto, aFonte));
+  if (!FDesenhar) return AlturaLayout(layout.get());
   cairo_save(FCr);
   cairo_rectangle(FCr, x, y, w, h);
   cairo_clip(FCr);
@@ -119,14 +149,79 @@ double TCanvas::Texto(double x, double y, double w, double h, const std::string&
   return AlturaLayout(layout.get());
 }
 
+TFonte TCanvas::Ajustar(double w, const std::string& aTexto, TFonte aFonte, double aPiso, double& aAltura) {
+  TLayout layout(NovoLayout(w, aTexto, aFonte));
+  const double natural = LarguraNatural(layout.get());
+  aPiso = std::min(aPiso, aFonte.Tamanho);
+  if (natural > w && w > 0) {
+    // The width of a line follows its size; a little under that keeps the rounding off the edge.
+    aFonte.Tamanho = std::max(aPiso, aFonte.Tamanho * w / natural * 0.98);
+    layout.reset(NovoLayout(w, aTexto, aFonte));
+  }
+  pango_layout_set_width(layout.get(), static_cast<int>(std::max(w, 0.1) * PANGO_SCALE));
+  aAltura = AlturaLayout(layout.get());
+  return aFonte;
+}
+
+double TCanvas::TextoAjustado(double x, double y, double w, const std::string& aTexto, const TFonte& aFonte,
+                              double aPiso) {
+  double altura = 0;
+  const TFonte fonte = Ajustar(w, aTexto, aFonte, aPiso, altura);
+  if (FDesenhar) {
+    TLayout layout(NovoLayout(w, aTexto, fonte));
+    cairo_move_to(FCr, x, y);
+    pango_cairo_show_layout(FCr, layout.get());
+  }
+  return altura;
+}
+
+namespace {
+constexpr double kTopoValor = 2.6;  // the caption's height above a field's value
+constexpr double kFolgaValor = 0.5;
+}  // namespace
+
+double TCanvas::AlturaCampo(double w, const std::string& aValor, double aTamanho) {
+  if (aValor.empty()) return 0;
+  double altura = 0;
+  Ajustar(w - 1.2, aValor, {aTamanho}, kPisoValor, altura);
+  return kTopoValor + altura + kFolgaValor;
+}
+
 void TCanvas::Campo(double x, double y, double w, double h, const std::string& aLegenda, const std::string& aValor,
                     TAlinhamento aAlinhamento, double aTamanho) {
   Caixa(x, y, w, h);
   Texto(x + 0.6, y + 0.3, w - 1.2, 2.4, aLegenda, {4.5, false, TAlinhamento::Esquerda});
-  Texto(x + 0.6, y + 2.6, w - 1.2, h - 2.7, aValor, {aTamanho, false, aAlinhamento});
+  if (!aValor.empty()) TextoAjustado(x + 0.6, y + kTopoValor, w - 1.2, aValor, {aTamanho, false, aAlinhamento}, kPisoValor);
 }
 
+std::size_t TCanvas::CortarNaAltura(double w, const std::string& aTexto, const TFonte& aFonte, double aAltura) {
+  TLayout layout(NovoLayout(w, aTexto, aFonte));
+  PangoLayoutIter* linha = pango_layout_get_iter(layout.get());
+  std::size_t corte = aTexto.size();
+  bool primeira = true;
+  do {
+    PangoRectangle logico;
+    pango_layout_iter_get_line_extents(linha, nullptr, &logico);
+    if (!primeira && static_cast<double>(logico.y + logico.height) / PANGO_SCALE > aAltura) {
+      corte = static_cast<std::size_t>(pango_layout_iter_get_line_readonly(linha)->start_index);
+      break;
+    }
+    primeira = false;
+  } while (pango_layout_iter_next_line(linha));
+  pango_layout_iter_free(linha);
+  return std::min(corte, aTexto.size());
+}
+
+void TCanvas::Virar(double x, double y) {
+  cairo_save(FCr);
+  cairo_translate(FCr, x, y);
+  cairo_rotate(FCr, -G_PI / 2);
+}
+
+void TCanvas::Desvirar() { cairo_restore(FCr); }
+
 void TCanvas::Barras(double x, double y, double w, double h, const std::vector<int>& aModulos) {
+  if (!FDesenhar) return;
   int total = 0;
   for (int m : aModulos) total += m;
   if (total == 0) return;
@@ -140,6 +235,7 @@ void TCanvas::Barras(double x, double y, double w, double h, const std::vector<i
 }
 
 void TCanvas::Imagem(double x, double y, double w, double h, cairo_surface_t* aImagem) {
+  if (!FDesenhar) return;
   const int iw = cairo_image_surface_get_width(aImagem), ih = cairo_image_surface_get_height(aImagem);
   if (iw <= 0 || ih <= 0) return;
   const double escala = std::min(w / iw, h / ih);

@@ -46,9 +46,32 @@ public:
   // Wrapped text inside the rectangle, cut at its height; returns the height the text needs.
   double Texto(double x, double y, double w, double h, const std::string& aTexto, const TFonte& aFonte);
   double AlturaTexto(double w, const std::string& aTexto, const TFonte& aFonte);
-  // A framed field: its caption small at the top, its value below.
+  // The font a value takes to fit the width: its own size when it fits on its lines, else smaller down to
+  // aPiso, and below that aPiso wrapped at word boundaries (a word wider than the width at its characters),
+  // so that nothing is lost. Returns the font, the height it needs goes to aAltura.
+  TFonte Ajustar(double w, const std::string& aTexto, TFonte aFonte, double aPiso, double& aAltura);
+  // Text fitted as by Ajustar and drawn whole; returns the height it took.
+  double TextoAjustado(double x, double y, double w, const std::string& aTexto, const TFonte& aFonte, double aPiso);
+  // A framed field: its caption small at the top, its value below, fitted to the width.
   void Campo(double x, double y, double w, double h, const std::string& aLegenda, const std::string& aValor,
              TAlinhamento aAlinhamento = TAlinhamento::Esquerda, double aTamanho = 8);
+  // The height a field of that width needs for its value.
+  double AlturaCampo(double w, const std::string& aValor, double aTamanho = 8);
+  // Where the text is cut so that its lines up to there fit in aAltura (at least its first line): the byte
+  // offset of the first line that does not fit, or the text's size when all fit.
+  std::size_t CortarNaAltura(double w, const std::string& aTexto, const TFonte& aFonte, double aAltura);
+  // Drawing turned a quarter to the left about (x, y): the x axis runs up the page from there. Every
+  // drawing up to Desvirar is in those axes.
+  void Virar(double x, double y);
+  void Desvirar();
+  // While off, nothing is drawn and every measure still answers: a layout sizes its blocks this way.
+  void SetDesenhar(bool aDesenhar) { FDesenhar = aDesenhar; }
+  bool Desenhando() const { return FDesenhar; }
+
+  // The smallest size of a value on the page: the authority's floor for the contents of fields.
+  static constexpr double kPisoValor = 6;
+  // A value longer than this is cut there, so that no field can cost more than a bounded time to set.
+  static constexpr std::size_t kTextoMax = 32 * 1024;
   // Bars of the module widths, bar first, stretched to the width.
   void Barras(double x, double y, double w, double h, const std::vector<int>& aModulos);
   void Imagem(double x, double y, double w, double h, cairo_surface_t* aImagem);
@@ -60,11 +83,11 @@ private:
 
   TSuperficie FSuperficie;
   cairo_t* FCr = nullptr;
-  // A font map of the document's own, so that what it caches goes with the document.
-  std::unique_ptr<PangoFontMap, TLiberarObjeto> FFontes;
-  std::unique_ptr<PangoContext, TLiberarObjeto> FContexto;
+  // The fonts of the thread, found and loaded once and shared by every document it draws.
+  PangoContext* FContexto = nullptr;
   double FLargura;
   double FAltura;
+  bool FDesenhar = true;
 };
 
 }  // namespace krv::report

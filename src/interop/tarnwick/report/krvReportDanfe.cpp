@@ -1,20 +1,24 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "interop/tarnwick/report/krvCode128.h"
 #include "interop/tarnwick/report/krvReportFormato.h"
 #include "interop/tarnwick/report/krvReportLayouts.h"
+#include "rtl/Strings.h"
 
 namespace krv::report {
 
 namespace {
 
-constexpr double kLinha = 7;         // height of a row of fields
+constexpr double kLinha = 7;         // smallest height of a row of fields
 constexpr double kTitulo = 3.2;      // height of a block's title
-constexpr double kAdicionais = 32;   // height of the additional data block
+constexpr double kAdicionais = 32;   // height of the additional data block (the page's height is less across)
+constexpr double kAdicionaisPaisagem = 24;
 constexpr double kLinhaItemMin = 3;  // smallest item row
-constexpr double kCanhoto = 19;      // the receipt stub and the cut below it
-constexpr double kCabecalho = 47;    // issuer, DANFE, key, nature of the operation, registrations
+constexpr double kCanhoto = 19;      // the receipt stub and the cut beside it
+constexpr double kFonteInfCpl = 6.5;
+constexpr const char* kContinuacao = "CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES";
 
 struct TColuna {
   const char* Legenda;
@@ -31,96 +35,230 @@ constexpr TColuna kColunas[] = {
     {"VALOR ICMS", 12, TAlinhamento::Direita},    {"VALOR IPI", 11, TAlinhamento::Direita},
     {"ALÍQ. ICMS", 10, TAlinhamento::Direita},    {"ALÍQ. IPI", 11, TAlinhamento::Direita}};
 constexpr std::size_t kNumColunas = std::size(kColunas);
+constexpr std::size_t kColunaCst = 3;
+
+// Origin and tax situation: "000" for a CST, "0/202" for a CSOSN, whose four digits would read as one code.
+std::string OrigemSituacao(const TRecord& aItem) {
+  const std::string& cst = aItem.Get("ItemCST");
+  return aItem.Get("ItemORIG") + (cst.size() == 3 ? "/" : "") + cst;
+}
 
 std::string ValorColuna(const TRecord& aItem, std::size_t aColuna) {
-  static constexpr const char* kCampos[kNumColunas] = {
-      "ItemCodigo", "ItemDescricao", "ItemNCM",     "",          "ItemCFOP",     "ItemUnidade", "ItemQuantidade",
-      "ItemVUnit",  "ItemVTotal",    "ItemBCalcIcms", "ItemVIcms", "ItemVIPI", "ItemAliqIcms", "ItemAliqIPI"};
-  if (aColuna == 3) return aItem.Get("ItemORIG") + aItem.Get("ItemCST");
-  if (aColuna == 1 && !aItem.Get("ItemObs").empty()) return aItem.Get("ItemDescricao") + "\n" + aItem.Get("ItemObs");
-  return aItem.Get(kCampos[aColuna]);
+  switch (aColuna) {
+    case 0: return aItem.Get("ItemCodigo");
+    case 1:
+      return aItem.Get("ItemObs").empty() ? aItem.Get("ItemDescricao")
+                                          : aItem.Get("ItemDescricao") + "\n" + aItem.Get("ItemObs");
+    case 2: return aItem.Get("ItemNCM");
+    case kColunaCst: return OrigemSituacao(aItem);
+    case 4: return aItem.Get("ItemCFOP");
+    case 5: return aItem.Get("ItemUnidade");
+    case 6: return Quantidade(aItem.Get("ItemQuantidade"));
+    case 7: return Quantidade(aItem.Get("ItemVUnit"));
+    case 8: return Dinheiro(aItem.Get("ItemVTotal"));
+    case 9: return Dinheiro(aItem.Get("ItemBCalcIcms"));
+    case 10: return Dinheiro(aItem.Get("ItemVIcms"));
+    case 11: return Dinheiro(aItem.Get("ItemVIPI"));
+    case 12: return Dinheiro(aItem.Get("ItemAliqIcms"));
+    default: return Dinheiro(aItem.Get("ItemAliqIPI"));
+  }
+}
+
+// The lines of a text split at CR LF, CR or LF.
+std::vector<std::string> Linhas(const std::string& aTexto) {
+  std::vector<std::string> linhas(1);
+  for (std::size_t i = 0; i < aTexto.size(); ++i) {
+    const char c = aTexto[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < aTexto.size() && aTexto[i + 1] == '\n') ++i;
+      linhas.emplace_back();
+    } else {
+      linhas.back() += c;
+    }
+  }
+  if (linhas.back().empty()) linhas.pop_back();
+  return linhas;
+}
+
+// The complementary information as the note wrote it, in the two parts the print data chose for the first
+// page and the continuation: a line the print data cut (as long as the cut's width, or every line when it
+// wrapped at words) runs on into the next, a word cut between the parts goes whole to the continuation, the
+// continuation's heading goes, and so do the lines of the duplicates, which the billing block shows.
+struct TInfCpl {
+  std::string Primeira, Resto;
+};
+TInfCpl InfCplDaNota(const TRecord& N, const TModelo& M) {
+  std::vector<std::string> primeira = Linhas(N.Get("ObsContribuinte"));
+  std::vector<std::string> resto = Linhas(N.Get("ContinuaObsContribuinte"));
+  if (!resto.empty() && resto.front() == kContinuacao) resto.erase(resto.begin());
+  const auto cortada = [&](const std::string& aLinha) {
+    return M.InfCplQuebrar ||
+           (M.InfCplMaxCol > 0 && rtl::Utf8Length(aLinha) == static_cast<std::size_t>(M.InfCplMaxCol));
+  };
+  if (!M.InfCplQuebrar && !primeira.empty() && !resto.empty() && cortada(primeira.back())) {
+    const std::size_t espaco = primeira.back().rfind(' ');
+    const std::size_t inicio = espaco == std::string::npos ? 0 : espaco + 1;
+    resto.front().insert(0, primeira.back().substr(inicio));
+    primeira.back().erase(inicio);
+    if (primeira.back().empty()) primeira.pop_back();
+  }
+  std::vector<std::string> duplicatas;
+  if (N.Get("imprimirDuplicata") == "1")
+    for (const TRecord& d : N.Detail("DadosCobranca"))
+      duplicatas.push_back("Parcela Num.: " + d.Get("NumDuplicata") + ", Venc.: " + d.Get("DtVencimento") +
+                           ", Valor: " + d.Get("ValorDuplicata"));
+  const auto juntar = [&](const std::vector<std::string>& aLinhas) {
+    std::string texto, atual;
+    for (std::size_t i = 0; i < aLinhas.size(); ++i) {
+      atual += aLinhas[i];
+      if (i + 1 < aLinhas.size() && cortada(aLinhas[i])) continue;
+      if (std::find(duplicatas.begin(), duplicatas.end(), atual) == duplicatas.end()) texto += atual + "\n";
+      atual.clear();
+    }
+    while (!texto.empty() && (texto.back() == '\n' || texto.back() == ' ')) texto.pop_back();
+    return texto;
+  };
+  return {juntar(primeira), juntar(resto)};
 }
 
 class TDanfe {
 public:
   TDanfe(TCanvas& aCanvas, const TRecord& aNota, const TModelo& aModelo, cairo_surface_t* aLogo)
-      : C(aCanvas), N(aNota), M(aModelo), Logo(aLogo), X0(aModelo.Margem), W(aCanvas.Largura() - 2 * aModelo.Margem) {}
+      : C(aCanvas),
+        N(aNota),
+        M(aModelo),
+        Logo(aLogo),
+        Paisagem(aModelo.Layout == TLayout::DanfePaisagem),
+        X0(aModelo.Margem + (Paisagem ? kCanhoto : 0)),
+        W(aCanvas.Largura() - 2 * aModelo.Margem - (Paisagem ? kCanhoto : 0)) {}
 
   void Desenhar(bool aPrimeiroDocumento) {
     const std::vector<TRecord>& itens = N.Detail("DadosItens");
     Paginar(itens);
-    std::size_t item = 0;
     for (std::size_t pagina = 0; pagina < FPaginas.size(); ++pagina) {
+      const TPaginaItens& p = FPaginas[pagina];
       if (pagina || !aPrimeiroDocumento) C.NovaPagina();
-      double y = M.Margem;
-      if (pagina == 0) y = Canhoto(y);
-      y = Cabecalho(y, pagina + 1);
-      if (pagina == 0) {
-        y = Destinatario(y);
-        y = Faturas(y);
-        y = Imposto(y);
-        y = Transporte(y);
+      double y = pagina == 0 ? BlocosPrimeira() : Cabecalho(M.Margem, pagina + 1);
+      const double inicio = y;
+      if (!p.Continuacao.empty()) {
+        Adicionais(y, "DADOS ADICIONAIS (CONTINUAÇÃO)", p.Continuacao, p.AlturaContinuacao, false);
+        y += p.AlturaContinuacao;
       }
-      const double fimItens = FPaginas[pagina].FimItens;
-      const double inicioItens = y;
-      y = CabecalhoItens(y);
-      for (; item < FPaginas[pagina].UltimoItem; ++item) y = Item(y, itens[item]);
-      Faixas(inicioItens, fimItens - inicioItens);
-      if (pagina == 0) {
-        Issqn(fimItens);
-        Adicionais(fimItens + IssqnAltura(), "DADOS ADICIONAIS", N.Get("ObsContribuinte"), kAdicionais);
+      if (p.PrimeiroItem < p.UltimoItem || pagina == 0) {
+        const double inicioItens = y;
+        y = CabecalhoItens(y);
+        for (std::size_t i = p.PrimeiroItem; i < p.UltimoItem; ++i) y = Item(y, itens[i], FAlturas[i]);
+        Faixas(inicioItens, p.FimItens - inicioItens);
+      } else {
+        Faixas(inicio, y - inicio);
       }
-      else if (pagina == 1 && !N.Get("ContinuaObsContribuinte").empty())
-        Adicionais(fimItens, "DADOS ADICIONAIS (CONTINUAÇÃO)", N.Get("ContinuaObsContribuinte"), FContinuacao);
+      if (pagina == 0) {
+        Issqn(p.FimItens);
+        Adicionais(p.FimItens + IssqnAltura(), "DADOS ADICIONAIS", FInfCplPrimeira, Adicionais(), true);
+      }
       Rodape();
     }
   }
 
 private:
   struct TPaginaItens {
-    std::size_t UltimoItem;  // one past the last item on the page
-    double FimItens;         // where the item area ends
+    std::size_t PrimeiroItem, UltimoItem;  // the items on the page, one past the last
+    double FimItens;                       // where the item area ends
+    std::string Continuacao;               // the complementary information continued on it
+    double AlturaContinuacao = 0;
   };
 
-  double Fonte() const { return M.Fonte; }
   double LarguraColuna(std::size_t i) const { return kColunas[i].Largura * W / 200; }
+  TFonte FonteColuna(std::size_t i) const { return {M.Fonte, false, kColunas[i].Alinhamento}; }
+  double Piso() const { return std::min(TCanvas::kPisoValor, M.Fonte); }
+  // An item row is as tall as its tallest column.
   double AlturaItem(const TRecord& aItem) {
-    return std::max(kLinhaItemMin, C.AlturaTexto(LarguraColuna(1) - 1, ValorColuna(aItem, 1), {Fonte()}) + 0.8);
+    double altura = kLinhaItemMin;
+    for (std::size_t i = 0; i < kNumColunas; ++i) {
+      double h = 0;
+      C.Ajustar(LarguraColuna(i) - 1, ValorColuna(aItem, i), FonteColuna(i), Piso(), h);
+      altura = std::max(altura, h + 0.8);
+    }
+    return altura;
   }
-  bool Simplificado() const { return M.Layout == TLayout::DanfeSimplificado; }
+  double Adicionais() const { return Paisagem ? kAdicionaisPaisagem : kAdicionais; }
+  double LarguraInfCpl() const { return W * 0.7 - 2; }
+  double LarguraContinuacao() const { return W - 2; }
 
-  // Fixes which items go on each page: the first page has the party and tax blocks, the next ones the
-  // header only, and the second keeps room for the continued complementary information.
+  // The blocks of the first page above the items; returns where the items start.
+  double BlocosPrimeira() {
+    double y = M.Margem;
+    if (Paisagem) {
+      C.Virar(M.Margem, C.Altura() - M.Margem);
+      Canhoto(0, 0, C.Altura() - 2 * M.Margem);
+      C.Desvirar();
+    } else {
+      y = Canhoto(X0, y, W);
+    }
+    y = Cabecalho(y, 1);
+    y = Destinatario(y);
+    y = Faturas(y);
+    y = Imposto(y);
+    return Transporte(y);
+  }
+
+  // Fixes what goes on each page: the first page has the party and tax blocks and the first part of the
+  // complementary information; the next ones the header, then what continues of that information, then
+  // items. A page is made only for items or the continuation.
   void Paginar(const std::vector<TRecord>& aItens) {
-    const double alturaPrimeira = kCanhoto + kCabecalho + (kTitulo + 3 * kLinha) + FaturasAltura() +
-                                  (kTitulo + 2 * kLinha) + (kTitulo + 3 * kLinha);
-    const std::string& continua = N.Get("ContinuaObsContribuinte");
-    FContinuacao = continua.empty() ? 0
-                                    : std::min(C.Altura() / 2, C.AlturaTexto(W - 2, continua, {6.5}) + kTitulo + 4);
+    C.SetDesenhar(false);
+    const double inicioPrimeira = BlocosPrimeira();
+    const double inicioSeguintes = Cabecalho(M.Margem, 1);
+    C.SetDesenhar(true);
+    FAlturas.clear();
+    for (const TRecord& item : aItens) FAlturas.push_back(AlturaItem(item));
+
+    // The first part goes in the box as far as it fits; the rest continues, whole, on the next pages.
+    const TInfCpl infCpl = InfCplDaNota(N, M);
+    const double caixa = Adicionais() - kTitulo - 3.3;
+    const std::size_t corte = C.CortarNaAltura(LarguraInfCpl(), infCpl.Primeira, {kFonteInfCpl}, caixa);
+    FInfCplPrimeira = infCpl.Primeira.substr(0, corte);
+    std::string continua = infCpl.Primeira.substr(corte);
+    if (!continua.empty() && !infCpl.Resto.empty() && continua.back() != '\n') continua += '\n';
+    continua += infCpl.Resto;
+    if (!continua.empty()) continua = std::string(kContinuacao) + "\n" + continua;
+
     const double base = C.Altura() - M.Margem - 4;  // the footer's line
+    const double cabecalhoItens = kTitulo + 4;
     std::size_t i = 0;
     do {
-      const std::size_t pagina = FPaginas.size();
-      const double fim = pagina == 0 ? base - kAdicionais - IssqnAltura() : base - (pagina == 1 ? FContinuacao : 0);
-      double y = M.Margem + (pagina == 0 ? alturaPrimeira : kCabecalho) + kTitulo + 4;
-      const std::size_t inicio = i;
-      while (i < aItens.size() && (y + AlturaItem(aItens[i]) <= fim || i == inicio)) y += AlturaItem(aItens[i++]);
-      FPaginas.push_back({i, fim});
-    } while (i < aItens.size() || (FPaginas.size() == 1 && FContinuacao > 0));
+      const bool primeira = FPaginas.empty();
+      TPaginaItens p{i, i, primeira ? base - Adicionais() - IssqnAltura() : base, {}, 0};
+      double y = primeira ? inicioPrimeira : inicioSeguintes;
+      if (!primeira && !continua.empty()) {
+        const double livre = base - y - kTitulo - 3.3;
+        const std::size_t ate = C.CortarNaAltura(LarguraContinuacao(), continua, {kFonteInfCpl}, livre);
+        p.Continuacao = continua.substr(0, ate);
+        continua.erase(0, ate);
+        p.AlturaContinuacao = C.AlturaTexto(LarguraContinuacao(), p.Continuacao, {kFonteInfCpl}) + kTitulo + 3.3;
+        y += p.AlturaContinuacao;
+      }
+      y += cabecalhoItens;
+      while (i < aItens.size() && (y + FAlturas[i] <= p.FimItens || (i == p.PrimeiroItem && p.Continuacao.empty())))
+        y += FAlturas[i++];
+      p.UltimoItem = i;
+      FPaginas.push_back(std::move(p));
+    } while (i < aItens.size() || !continua.empty());
   }
 
-  double Canhoto(double y) {
+  // The receipt stub across the width from (x, y); returns where the page goes on below it.
+  double Canhoto(double x, double y, double w) {
     const double h = kCanhoto - 6, wNumero = 30;
-    C.Caixa(X0, y, W - wNumero, h);
-    C.Texto(X0 + 1, y + 0.5, W - wNumero - 2, 5,
+    C.Caixa(x, y, w - wNumero, h);
+    C.Texto(x + 1, y + 0.5, w - wNumero - 2, 5,
             "RECEBEMOS DE " + N.Get("EmitNome") + " OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA "
-            "INDICADA AO LADO. EMISSÃO: " + N.Get("DtEmissao") + "  VALOR TOTAL: R$ " + N.Get("ValorTotNota") +
-            "  DESTINATÁRIO: " + N.Get("DestNome"),
+            "INDICADA AO LADO. EMISSÃO: " + DataHora(N.Get("DtEmissao")) + "  VALOR TOTAL: R$ " +
+                Dinheiro(N.Get("ValorTotNota")) + "  DESTINATÁRIO: " + N.Get("DestNome"),
             {5.5});
-    C.Campo(X0, y + 6, 40, h - 6, "DATA DE RECEBIMENTO", "");
-    C.Campo(X0 + 40, y + 6, W - wNumero - 40, h - 6, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", "");
-    C.Caixa(X0 + W - wNumero, y, wNumero, h);
-    C.Texto(X0 + W - wNumero, y + 1, wNumero, h, "NF-e\nNº " + NumeroNota(N.Get("nNF")) + "\nSÉRIE " + N.Get("Serie"),
+    C.Campo(x, y + 6, 40, h - 6, "DATA DE RECEBIMENTO", "");
+    C.Campo(x + 40, y + 6, w - wNumero - 40, h - 6, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", "");
+    C.Caixa(x + w - wNumero, y, wNumero, h);
+    C.Texto(x + w - wNumero, y + 1, wNumero, h, "NF-e\nNº " + NumeroNota(N.Get("nNF")) + "\nSÉRIE " + N.Get("Serie"),
             {8, true, TAlinhamento::Centro});
     return y + kCanhoto;
   }
@@ -135,12 +273,13 @@ private:
       xTexto += 25;
       wTexto -= 25;
     }
-    C.Texto(xTexto, y + 1, wTexto, 10, N.Get("EmitNome"), {9, true, TAlinhamento::Centro});
-    C.Texto(xTexto, y + 11, wTexto, h - 12,
-            N.Get("EmitEnd") + (N.Get("EmitComplemento").empty() ? "" : " " + N.Get("EmitComplemento")) + "\n" +
-                N.Get("EmitBairro") + " - " + N.Get("EmitCep") + "\n" + N.Get("EmitMun") + " - " + N.Get("EmitUF") +
-                "  Fone: " + N.Get("EmitFone"),
-            {7, false, TAlinhamento::Centro});
+    const double nome = C.TextoAjustado(xTexto, y + 1, wTexto, N.Get("EmitNome"), {9, true, TAlinhamento::Centro},
+                                        TCanvas::kPisoValor);
+    C.TextoAjustado(xTexto, y + 2 + std::max(nome, 8.0), wTexto,
+                    N.Get("EmitEnd") + (N.Get("EmitComplemento").empty() ? "" : " " + N.Get("EmitComplemento")) +
+                        "\n" + N.Get("EmitBairro") + " - " + Cep(N.Get("EmitCep")) + "\n" + N.Get("EmitMun") + " - " +
+                        N.Get("EmitUF") + "  Fone: " + Fone(N.Get("EmitFone")),
+                    {7, false, TAlinhamento::Centro}, TCanvas::kPisoValor);
     // DANFE, operation, number and page.
     const double xDanfe = X0 + wEmit;
     C.Caixa(xDanfe, y, wDanfe, h);
@@ -149,9 +288,7 @@ private:
             {5.5, false, TAlinhamento::Centro});
     C.Texto(xDanfe + 2, y + 13, wDanfe - 10, 6, "0 - ENTRADA\n1 - SAÍDA", {6});
     C.Caixa(xDanfe + wDanfe - 8, y + 13, 6, 5.5);
-    const std::string& tpNF = N.Get("nTpNF");
-    C.Texto(xDanfe + wDanfe - 8, y + 13.3, 6, 5.5, tpNF == "2" ? "1" : tpNF == "1" ? "0" : tpNF,
-            {10, true, TAlinhamento::Centro});
+    C.Texto(xDanfe + wDanfe - 8, y + 13.3, 6, 5.5, EntradaSaida(N.Get("nTpNF")), {10, true, TAlinhamento::Centro});
     C.Texto(xDanfe, y + 20, wDanfe, 12,
             "Nº " + NumeroNota(N.Get("nNF")) + "\nSÉRIE " + N.Get("Serie") + "\nFOLHA " + std::to_string(aPagina) + "/" +
                 std::to_string(FPaginas.size()),
@@ -177,15 +314,14 @@ private:
     // Nature of the operation and protocol.
     const bool epec = !N.Get("nProtEpec").empty();
     const std::string protocolo = epec ? N.Get("nProtEpec") : N.Get("nProt");
-    C.Campo(X0, y, W * 0.57, kLinha, "NATUREZA DA OPERAÇÃO", N.Get("NatOper"));
-    C.Campo(X0 + W * 0.57, y, W * 0.43, kLinha, epec ? "PROTOCOLO DE AUTORIZAÇÃO DO EPEC" : "PROTOCOLO DE AUTORIZAÇÃO DE USO",
-            protocolo.empty() ? "" : protocolo + " - " + N.Get("dhRecbto"), TAlinhamento::Centro);
-    y += kLinha;
-    const double w3 = W / 3;
-    C.Campo(X0, y, w3, kLinha, "INSCRIÇÃO ESTADUAL", N.Get("EmitIE"));
-    C.Campo(X0 + w3, y, w3, kLinha, "INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", N.Get("EmitIEST"));
-    C.Campo(X0 + 2 * w3, y, w3, kLinha, "CNPJ / CPF", CnpjCpf(N.Get("EmitCNPJ")));
-    return y + kLinha + (kCabecalho - h - 2 * kLinha);
+    y = Linha(y, {{"NATUREZA DA OPERAÇÃO", N.Get("NatOper"), 57},
+                  {epec ? "PROTOCOLO DE AUTORIZAÇÃO DO EPEC" : "PROTOCOLO DE AUTORIZAÇÃO DE USO",
+                   protocolo.empty() ? "" : protocolo + " - " + DataHora(N.Get("dhRecbto")), 43,
+                   TAlinhamento::Centro}});
+    y = Linha(y, {{"INSCRIÇÃO ESTADUAL", N.Get("EmitIE"), 1},
+                  {"INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", N.Get("EmitIEST"), 1},
+                  {"CNPJ / CPF", CnpjCpf(N.Get("EmitCNPJ")), 1}});
+    return y + 1;
   }
 
   double Titulo(double y, const char* aTitulo) {
@@ -193,7 +329,7 @@ private:
     return y + kTitulo;
   }
 
-  // A row of fields whose widths are shares of the width.
+  // A row of fields whose widths are shares of the width, as tall as its tallest value needs.
   struct TCampo {
     const char* Legenda;
     std::string Valor;
@@ -201,14 +337,15 @@ private:
     TAlinhamento Alinhamento = TAlinhamento::Esquerda;
   };
   double Linha(double y, std::initializer_list<TCampo> aCampos) {
-    double total = 0, x = X0;
+    double total = 0, x = X0, h = kLinha;
     for (const TCampo& c : aCampos) total += c.Parte;
+    for (const TCampo& c : aCampos) h = std::max(h, C.AlturaCampo(W * c.Parte / total, c.Valor));
     for (const TCampo& c : aCampos) {
       const double w = W * c.Parte / total;
-      C.Campo(x, y, w, kLinha, c.Legenda, c.Valor, c.Alinhamento);
+      C.Campo(x, y, w, h, c.Legenda, c.Valor, c.Alinhamento);
       x += w;
     }
-    return y + kLinha;
+    return y + h;
   }
 
   double Destinatario(double y) {
@@ -216,56 +353,87 @@ private:
     const auto D = TAlinhamento::Direita;
     y = Linha(y, {{"NOME / RAZÃO SOCIAL", N.Get("DestNome"), 60},
                   {"CNPJ / CPF", CnpjCpf(N.Get("DestCNPJ")), 22},
-                  {"DATA DA EMISSÃO", N.Get("DtEmissao"), 18, D}});
+                  {"DATA DA EMISSÃO", DataHora(N.Get("DtEmissao")), 18, D}});
     y = Linha(y, {{"ENDEREÇO", N.Get("DestEnd") + (N.Get("DestComplemento").empty() ? "" : " " + N.Get("DestComplemento")), 50},
                   {"BAIRRO / DISTRITO", N.Get("DestBairro"), 20},
-                  {"CEP", N.Get("DestCep"), 12},
-                  {"DATA DA SAÍDA/ENTRADA", N.Get("DtSaida"), 18, D}});
+                  {"CEP", Cep(N.Get("DestCep")), 12},
+                  {"DATA DA SAÍDA/ENTRADA", DataHora(N.Get("DtSaida")), 18, D}});
     return Linha(y, {{"MUNICÍPIO", N.Get("DestMun"), 40},
-                     {"FONE / FAX", N.Get("DestFoneFax"), 18},
+                     {"FONE / FAX", Fone(N.Get("DestFoneFax")), 18},
                      {"UF", N.Get("DestUF"), 6},
                      {"INSCRIÇÃO ESTADUAL", N.Get("DestIE"), 18},
                      {"HORA DA SAÍDA/ENTRADA", N.Get("hSaida"), 18, D}});
   }
 
-  double FaturasAltura() const {
-    const std::size_t n = N.Get("imprimirDuplicata") == "0" ? 0 : N.Detail("DadosCobranca").size();
-    return n == 0 ? 0 : kTitulo + 9.0 * static_cast<double>((n + 5) / 6);
+  // The duplicates and the invoice of the note's billing; none when it has no billing.
+  std::vector<const TRecord*> Duplicatas() const {
+    std::vector<const TRecord*> duplicatas;
+    for (const TRecord& d : N.Detail("DadosCobranca"))
+      if (!d.Get("NumDuplicata").empty() || !d.Get("ValorDuplicata").empty()) duplicatas.push_back(&d);
+    return duplicatas;
+  }
+  const TRecord* Fatura() const {
+    for (const TRecord& f : N.Detail("DadosFatura"))
+      if (!f.Get("NumeroFatura").empty() || !f.Get("ValorLiquido").empty()) return &f;
+    return nullptr;
   }
 
   double Faturas(double y) {
-    if (FaturasAltura() == 0) return y;
+    const std::vector<const TRecord*> duplicatas = Duplicatas();
+    const TRecord* fatura = Fatura();
+    if (duplicatas.empty() && !fatura) return y;
     y = Titulo(y, "FATURA / DUPLICATAS");
-    const std::vector<TRecord>& duplicatas = N.Detail("DadosCobranca");
-    const double w = W / 6;
-    for (std::size_t i = 0; i < duplicatas.size(); ++i) {
-      const double x = X0 + w * static_cast<double>(i % 6), yd = y + 9.0 * static_cast<double>(i / 6);
-      C.Caixa(x, yd, w, 9);
-      C.Texto(x + 1, yd + 0.5, w - 2, 8.5,
-              "Núm.: " + duplicatas[i].Get("NumDuplicata") + "\nVenc.: " + duplicatas[i].Get("DtVencimento") +
-                  "\nValor: R$ " + duplicatas[i].Get("ValorDuplicata"),
-              {6});
+    if (fatura) {
+      const auto D = TAlinhamento::Direita;
+      y = Linha(y, {{"NÚMERO DA FATURA", fatura->Get("NumeroFatura"), 1},
+                    {"VALOR ORIGINAL", Dinheiro(fatura->Get("valorOriginalFatura")), 1, D},
+                    {"VALOR DO DESCONTO", Dinheiro(fatura->Get("ValorDesconto")), 1, D},
+                    {"VALOR LÍQUIDO", Dinheiro(fatura->Get("ValorLiquido")), 1, D}});
     }
-    return y + FaturasAltura() - kTitulo;
+    const double w = W / 6;
+    for (std::size_t inicio = 0; inicio < duplicatas.size(); inicio += 6) {
+      const std::size_t fim = std::min(duplicatas.size(), inicio + 6);
+      const auto texto = [&](const TRecord& d) {
+        return "Núm.: " + d.Get("NumDuplicata") + "\nVenc.: " + d.Get("DtVencimento") + "\nValor: R$ " +
+               Dinheiro(d.Get("ValorDuplicata"));
+      };
+      double h = 9;
+      for (std::size_t i = inicio; i < fim; ++i) {
+        double altura = 0;
+        C.Ajustar(w - 2, texto(*duplicatas[i]), {6}, 6, altura);
+        h = std::max(h, altura + 1);
+      }
+      for (std::size_t i = inicio; i < fim; ++i) {
+        const double x = X0 + w * static_cast<double>(i - inicio);
+        C.Caixa(x, y, w, h);
+        C.TextoAjustado(x + 1, y + 0.5, w - 2, texto(*duplicatas[i]), {6}, 6);
+      }
+      y += h;
+    }
+    return y;
   }
 
   double Imposto(double y) {
     y = Titulo(y, "CÁLCULO DO IMPOSTO");
     const auto D = TAlinhamento::Direita;
-    y = Linha(y, {{"BASE DE CÁLC. DO ICMS", N.Get("BaseCalcIcms"), 1, D},
-                  {"VALOR DO ICMS", N.Get("ValorIcms"), 1, D},
-                  {"BASE DE CÁLC. ICMS S.T.", N.Get("BaseCalcIcmsSubs"), 1, D},
-                  {"VALOR DO ICMS SUBST.", N.Get("ValorIcmsSubs"), 1, D},
-                  {"V. IMP. IMPORTAÇÃO", N.Get("ValorII"), 1, D},
-                  {"V. FCP", N.Get("ValorFCP"), 1, D},
-                  {"V. TOTAL PRODUTOS", N.Get("ValorTotProd"), 1, D}});
-    return Linha(y, {{"VALOR DO FRETE", N.Get("ValorFrete"), 1, D},
-                     {"VALOR DO SEGURO", N.Get("ValorSeguro"), 1, D},
-                     {"DESCONTO", N.Get("Desconto"), 1, D},
-                     {"OUTRAS DESPESAS", N.Get("OutrasDesp"), 1, D},
-                     {"VALOR TOTAL IPI", N.Get("ValorIPI"), 1, D},
-                     {"V. APROX. TRIBUTOS", N.Get("ValorTotTrib"), 1, D},
-                     {"V. TOTAL DA NOTA", N.Get("ValorTotNota"), 1, D}});
+    const auto v = [&](const char* aCampo) { return Dinheiro(N.Get(aCampo)); };
+    y = Linha(y, {{"BASE DE CÁLC. DO ICMS", v("BaseCalcIcms"), 1, D},
+                  {"VALOR DO ICMS", v("ValorIcms"), 1, D},
+                  {"BASE DE CÁLC. ICMS S.T.", v("BaseCalcIcmsSubs"), 1, D},
+                  {"VALOR DO ICMS SUBST.", v("ValorIcmsSubs"), 1, D},
+                  {"V. IMP. IMPORTAÇÃO", v("ValorII"), 1, D},
+                  {"V. ICMS UF REMET.", v("vICMSUFRemet"), 1, D},
+                  {"V. FCP UF DEST.", v("vFCPUFDest"), 1, D},
+                  {"V. FCP", v("ValorFCP"), 1, D},
+                  {"V. TOTAL PRODUTOS", v("ValorTotProd"), 1, D}});
+    return Linha(y, {{"VALOR DO FRETE", v("ValorFrete"), 1, D},
+                     {"VALOR DO SEGURO", v("ValorSeguro"), 1, D},
+                     {"DESCONTO", v("Desconto"), 1, D},
+                     {"OUTRAS DESPESAS", v("OutrasDesp"), 1, D},
+                     {"VALOR TOTAL IPI", v("ValorIPI"), 1, D},
+                     {"V. ICMS UF DEST.", v("vICMSUFDest"), 1, D},
+                     {"V. APROX. TRIBUTOS", v("ValorTotTrib"), 1, D},
+                     {"V. TOTAL DA NOTA", v("ValorTotNota"), 1, D}});
   }
 
   double Transporte(double y) {
@@ -289,22 +457,25 @@ private:
                      {"PESO LÍQUIDO", N.Get("VolPesoLiquido"), 1, D}});
   }
 
+  // Simples Nacional issuers (CRT 1 and 4) report a CSOSN where others report a CST.
+  bool Csosn() const { return N.Get("EmitCRT") == "1" || N.Get("EmitCRT") == "4"; }
+
   double CabecalhoItens(double y) {
     y = Titulo(y, "DADOS DOS PRODUTOS / SERVIÇOS");
     double x = X0;
     for (std::size_t i = 0; i < kNumColunas; ++i) {
       C.Caixa(x, y, LarguraColuna(i), 4);
-      C.Texto(x + 0.3, y + 0.5, LarguraColuna(i) - 0.6, 3.5, kColunas[i].Legenda, {4.5, false, TAlinhamento::Centro});
+      C.Texto(x + 0.3, y + 0.5, LarguraColuna(i) - 0.6, 3.5,
+              i == kColunaCst && Csosn() ? "O/CSOSN" : kColunas[i].Legenda, {4.5, false, TAlinhamento::Centro});
       x += LarguraColuna(i);
     }
     return y + 4;
   }
 
-  double Item(double y, const TRecord& aItem) {
-    const double h = AlturaItem(aItem);
+  double Item(double y, const TRecord& aItem, double h) {
     double x = X0;
     for (std::size_t i = 0; i < kNumColunas; ++i) {
-      C.Texto(x + 0.5, y + 0.4, LarguraColuna(i) - 1, h, ValorColuna(aItem, i), {Fonte(), false, kColunas[i].Alinhamento});
+      C.TextoAjustado(x + 0.5, y + 0.4, LarguraColuna(i) - 1, ValorColuna(aItem, i), FonteColuna(i), Piso());
       x += LarguraColuna(i);
     }
     C.Caixa(X0, y, W, h, 0.05);
@@ -321,26 +492,30 @@ private:
     y = Titulo(y, "CÁLCULO DO ISSQN");
     const auto D = TAlinhamento::Direita;
     Linha(y, {{"INSCRIÇÃO MUNICIPAL", N.Get("EmitIM"), 1},
-              {"VALOR TOTAL DOS SERVIÇOS", N.Get("ValorTotServ"), 1, D},
-              {"BASE DE CÁLCULO DO ISSQN", N.Get("BaseCalcISSQN"), 1, D},
-              {"VALOR DO ISSQN", N.Get("ValorTotISSQN"), 1, D}});
+              {"VALOR TOTAL DOS SERVIÇOS", Dinheiro(N.Get("ValorTotServ")), 1, D},
+              {"BASE DE CÁLCULO DO ISSQN", Dinheiro(N.Get("BaseCalcISSQN")), 1, D},
+              {"VALOR DO ISSQN", Dinheiro(N.Get("ValorTotISSQN")), 1, D}});
   }
 
   void Faixas(double y, double h) {
     std::string faixas;
     for (const char* campo : {"FraseHomologacao", "TarjaCancelada", "TarjaDenegada"})
       if (!N.Get(campo).empty()) faixas += (faixas.empty() ? "" : "\n") + N.Get(campo);
-    if (!faixas.empty()) C.Faixa(X0, y, W, h, faixas);
+    if (!faixas.empty() && h > 0) C.Faixa(X0, y, W, h, faixas);
   }
 
-  void Adicionais(double y, const char* aTitulo, const std::string& aTexto, double h) {
+  // The additional data: the complementary information, beside the area reserved to the tax authority on
+  // the first page, across the whole width where it continues.
+  void Adicionais(double y, const char* aTitulo, const std::string& aTexto, double h, bool aFisco) {
     y = Titulo(y, aTitulo);
-    const double wFisco = W * 0.3, wInf = W - wFisco;
+    const double wInf = aFisco ? W * 0.7 : W;
     C.Caixa(X0, y, wInf, h - kTitulo);
     C.Texto(X0 + 0.6, y + 0.3, wInf - 1.2, 2.4, "INFORMAÇÕES COMPLEMENTARES", {4.5});
-    C.Texto(X0 + 1, y + 2.8, wInf - 2, h - kTitulo - 3, aTexto, {6.5});
-    C.Caixa(X0 + wInf, y, wFisco, h - kTitulo);
-    C.Texto(X0 + wInf + 0.6, y + 0.3, wFisco - 1.2, 2.4, "RESERVADO AO FISCO", {4.5});
+    C.Texto(X0 + 1, y + 2.8, aFisco ? LarguraInfCpl() : LarguraContinuacao(), h - kTitulo - 2.8, aTexto,
+            {kFonteInfCpl});
+    if (!aFisco) return;
+    C.Caixa(X0 + wInf, y, W - wInf, h - kTitulo);
+    C.Texto(X0 + wInf + 0.6, y + 0.3, W - wInf - 1.2, 2.4, "RESERVADO AO FISCO", {4.5});
   }
 
   void Rodape() {
@@ -354,9 +529,11 @@ private:
   const TRecord& N;
   const TModelo& M;
   cairo_surface_t* Logo;
+  bool Paisagem;
   double X0, W;
   std::vector<TPaginaItens> FPaginas;
-  double FContinuacao = 0;
+  std::vector<double> FAlturas;
+  std::string FInfCplPrimeira;
 };
 
 // The simplified DANFE: identification, key and barcode, the parties and the total, items in short.
@@ -365,14 +542,14 @@ void Simplificado(TCanvas& C, const TRecord& N, const TModelo& M) {
   double y = M.Margem;
   y += C.Texto(x, y, w, 8, "DANFE SIMPLIFICADO", {11, true, TAlinhamento::Centro}) + 1;
   y += C.Texto(x, y, w, 20,
-               std::string(N.Get("nTpNF") == "1" ? "0 - ENTRADA" : "1 - SAÍDA") + "   Nº " + NumeroNota(N.Get("nNF")) +
-                   "   SÉRIE " + N.Get("Serie") + "   EMISSÃO " + N.Get("DtEmissao"),
+               std::string(EntradaSaida(N.Get("nTpNF")) == "0" ? "0 - ENTRADA" : "1 - SAÍDA") + "   Nº " + NumeroNota(N.Get("nNF")) +
+                   "   SÉRIE " + N.Get("Serie") + "   EMISSÃO " + DataHora(N.Get("DtEmissao")),
                {8, false, TAlinhamento::Centro}) + 1;
   C.Barras(x + 5, y, w - 10, 12, Code128C(N.Get("CodBarra")));
   y += 13;
   C.Campo(x, y, w, 7, "CHAVE DE ACESSO", EmGruposDeQuatro(N.Get("CodBarra")), TAlinhamento::Centro, 9);
   y += 7;
-  C.Campo(x, y, w, 7, "PROTOCOLO DE AUTORIZAÇÃO DE USO", N.Get("nProt") + " - " + N.Get("dhRecbto"), TAlinhamento::Centro);
+  C.Campo(x, y, w, 7, "PROTOCOLO DE AUTORIZAÇÃO DE USO", N.Get("nProt") + " - " + DataHora(N.Get("dhRecbto")), TAlinhamento::Centro);
   y += 7;
   C.Campo(x, y, w, 10, "EMITENTE", N.Get("EmitNome") + " - " + CnpjCpf(N.Get("EmitCNPJ")) + " - IE " + N.Get("EmitIE"));
   y += 10;
@@ -380,15 +557,15 @@ void Simplificado(TCanvas& C, const TRecord& N, const TModelo& M) {
   y += 10;
   for (const TRecord& item : N.Detail("DadosItens")) {
     const std::string linha = item.Get("ItemCodigo") + "  " + item.Get("ItemDescricao") + "  " +
-                              item.Get("ItemQuantidade") + " " + item.Get("ItemUnidade") + " x " + item.Get("ItemVUnit") +
-                              " = " + item.Get("ItemVTotal");
+                              Quantidade(item.Get("ItemQuantidade")) + " " + item.Get("ItemUnidade") + " x " +
+                              Quantidade(item.Get("ItemVUnit")) + " = " + Dinheiro(item.Get("ItemVTotal"));
     if (y + 4 > C.Altura() - M.Margem - 12) {
       C.NovaPagina();
       y = M.Margem;
     }
     y += C.Texto(x, y, w, 8, linha, {M.Fonte});
   }
-  C.Campo(x, y + 1, w, 8, "VALOR TOTAL DA NOTA", "R$ " + N.Get("ValorTotNota"), TAlinhamento::Direita, 10);
+  C.Campo(x, y + 1, w, 8, "VALOR TOTAL DA NOTA", "R$ " + Dinheiro(N.Get("ValorTotNota")), TAlinhamento::Direita, 10);
   std::string faixas;
   for (const char* campo : {"FraseHomologacao", "TarjaCancelada", "TarjaDenegada", "FraseContingencia"})
     if (!N.Get(campo).empty()) faixas += (faixas.empty() ? "" : "\n") + N.Get(campo);

@@ -15,6 +15,10 @@ struct TModelo {
   TLayout Layout = TLayout::DanfeRetrato;
   double Margem = 5;
   double Fonte = 6;
+  // How the print data cut the complementary information into lines (the print parameters say it): the
+  // layout joins what that cut apart and sets the text to its own box.
+  int InfCplMaxCol = 68;
+  bool InfCplQuebrar = false;
 };
 
 TModelo LerModelo(const std::string& aArquivo, TDocumentKind aKind);

@@ -8,12 +8,14 @@
 #include <cstdlib>
 
 #include "interop/tarnwick/krvTarnError.h"
+#include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/report/krvReportCups.h"
 #include "interop/tarnwick/report/krvReportData.h"
 #include "interop/tarnwick/report/krvReportHtml.h"
 #include "interop/tarnwick/report/krvReportImagem.h"
 #include "interop/tarnwick/report/krvReportLayouts.h"
 #include "rtl/Paths.h"
+#include "rtl/Strings.h"
 #include "rtl/TextFile.h"
 
 extern char** environ;
@@ -25,7 +27,11 @@ namespace {
 using namespace report;
 
 std::string Pdf(const TReportData& aDados, const TkrvPrintSettings& aSettings) {
-  const TModelo modelo = LerModelo(aSettings.Template, aDados.Kind);
+  TModelo modelo = LerModelo(aSettings.Template, aDados.Kind);
+  const std::string colunas = TkrvTarnUtils::GetValueParam(aSettings.Params, "InfCplMaxCol");
+  if (!colunas.empty()) modelo.InfCplMaxCol = static_cast<int>(rtl::StrToIntDef(colunas, modelo.InfCplMaxCol));
+  const std::string quebrar = rtl::LowerCase(TkrvTarnUtils::GetValueParam(aSettings.Params, "InfCplQuebrarLinhaAut"));
+  modelo.InfCplQuebrar = quebrar == "1" || quebrar == "-1" || quebrar == "true";
   const TSuperficie imagem = CarregarLogo(aSettings.Logo);
   const TPagina pagina = PaginaDoLayout(modelo.Layout);
   std::string pdf;
