@@ -57,8 +57,9 @@ std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
   if (cStat == "136" && SalvarLogsEmDisco() && FUtils->SalvarLogs() && ChaveAcesso(chave)) {
     std::string pasta = ExpandirDiretorio(DiretorioXmlDestinatario());
     if (pasta.empty()) pasta = rtl::ModuleDir();
-    const std::string arquivo = rtl::ConfineToFolder(pasta, chave + "-epec.xml");
-    GerarXmlDestinatario(chave, logEnvio, logRetorno, arquivo, "manxmlevento_dest.xml");
+    const TDestinatarioEventoDef& destinatario = Evento(kEventoEPEC).Destinatario;
+    const std::string arquivo = rtl::ConfineToFolder(pasta, chave + destinatario.Sufixo);
+    GerarXmlDestinatario(chave, logEnvio, logRetorno, arquivo, destinatario.Template);
     // What the authority registered is on disk before the answer is returned.
     rtl::MakeDurable({rtl::ExtractFilePath(rtl::ResolvePath(arquivo)),
                       rtl::IncludeTrailingPathDelimiter(TkrvTarnUtils::ExpandPath(DiretorioLog()))});
