@@ -23,9 +23,7 @@ std::string TkrvNFeEventos::ObterArquivoEsquemaEPEC(const std::string& aArquivo)
 }
 
 std::string TkrvNFeEventos::CarregarTemplateEPEC(const std::string& aNomeTemplate) {
-  if (VersaoManual() >= vm50a) return CarregarTemplate(aNomeTemplate);
-  return CarregarTemplate(rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(DiretorioTemplates())) +
-                          aNomeTemplate);
+  return CarregarTemplate(aNomeTemplate, TPastaTemplate::Raiz);
 }
 
 std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {

@@ -35,7 +35,7 @@ std::string TkrvNFeEventos::EnviarEventoLote(const TEventoDef& aEvento, const st
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acentos: %s", {aIdLote}, DiretorioLogErro());
   const TEnvioEventoDef& envio = aEvento.Envio;
   const bool assinado = envio.Lote == TEnvioLote::ProprioAssinado;
-  const std::string lote = MontarLote(aIdLote, assinado ? "envioCCe.xml" : "evento_envio.xml", aXml);
+  const std::string lote = MontarLote(aIdLote, envio.TemplateLote, aXml, envio.PastaTemplate);
   if (assinado)
     ValidarLoteAssinado(lote, envio.Comando);
   else
@@ -67,7 +67,7 @@ std::string TkrvNFeEventos::EnviarOperacao(const TEventoDef& aEvento, const std:
       tipoEnvio = prefixo + tipoEnvio;
       tipoRetorno = prefixo + tipoRetorno;
     }
-    resposta = EnviarLoteEventos(aIdLote, "evento_envio.xml", operacao.Comando, aXml, tipoEnvio, tipoRetorno, envio,
+    resposta = EnviarLoteEventos(aIdLote, operacao.TemplateLote, operacao.Comando, aXml, tipoEnvio, tipoRetorno, envio,
                                  retorno);
   } else {
     resposta = EnviarEventoLote(aEvento, aIdLote, aXml, envio, retorno);

@@ -573,7 +573,7 @@ constexpr L Destinatario(const char* aAcao, TFalhaEventos aFalha) { return {aAca
 const std::vector<TEventoDef> kEventos = {
     {.Codigo = kEventoCCe, .Descricao = "Carta de Correcao", .Nome = "MontarXmlCCe", .Regras = &kRegrasCCe,
      .Corpo = CorpoCCe, .MensagemFalha = kFalhaEnvio,
-     .Envio = {E::ProprioAssinado, true, "ENVIOCCE", "env-lot", "rec"},
+     .Envio = {E::ProprioAssinado, true, "ENVIOCCE", "env-lot", "rec", false, "envioCCe.xml", TPastaTemplate::CCe},
      .Assinatura = {"AssinarCCe", kEventoCCe, RC::SeVazio},
      .Destinatario = {"-cce.xml", true, "A CCe não está autorizada."},
      .Motor = {.Campos = {"EnviarCCe_param", WR, "Erro ao enviar CCe: "},

@@ -112,6 +112,8 @@ struct TEnvioEventoDef {
   const char* TipoEnvio = "";
   const char* TipoRetorno = "";
   bool LogPorEvento = false;  // the kinds get the first event's key and sequence before them
+  const char* TemplateLote = "evento_envio.xml";
+  TPastaTemplate PastaTemplate = TPastaTemplate::UF;
 };
 
 // The code a signer sets first: when the component holds none, always, or never.
