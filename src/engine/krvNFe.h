@@ -45,7 +45,8 @@ class TkrvLeituraEnvio;
 struct TOperacaoServico;  // an operation on a service of the authority, and its call (krvNFeOperacao.h)
 struct TChamadaServico;
 struct TTrocaServico;
-struct TEncaminhamentoEventos;  // an event operation handed to the events component (krvNFeEventosEncaminhamento.cpp)
+struct TEncaminhamentoEventos;  // an event operation handed to the events component (events/krvNFeEventosMontagem.h)
+struct TEventoDef;              // an event's catalogue row
 
 // Delivery of the distribution file; stored only.
 enum TEntregaXML : int { exEmail };  // any value is kept: the hosts store their own
@@ -860,21 +861,33 @@ public:
   virtual std::string ConsultarNFeDestinadas(int aIndNFe, int aIndEmi, const std::string& aUltNSU);
   virtual std::string DownloadNFe(const std::string& aChaves, const std::string& aCOrgao);
   // The recipient file of a sent event from its send and answer logs, as the component builds it.
-#define KRV_XML_DESTINATARIO_EVENTO(Nome)                                                                  \
+#define KRV_XML_DESTINATARIO_EVENTO(Nome, Codigo)                                                          \
   virtual std::string Nome(const std::string& aIDEvento, const std::string& aLogEvento,                    \
                            const std::string& aLogRetEvento, const std::string& aSalvarComo);
+// The engine's member and its event (a code of events/krvNFeEventosMontagem.h).
 #define KRV_XML_DESTINATARIO_EVENTOS(X)                                                                   \
-  X(GerarXMLCCeDestinatario) X(GerarXMLEPECDestinatario) X(GerarXMLManifestoDestinatario)                   \
-  X(GerarXMLAtorInteressadoDestinatario) X(GerarXMLComprovanteEntregaDestinatario)                         \
-  X(GerarXMLCancelamentoComprovanteEntregaDestinatario) X(GerarXMLInsucessoEntregaDestinatario)            \
-  X(GerarXMLCancelamentoInsucessoEntregaDestinatario) X(GerarXMLConciliacaoFinanceiraDestinatario)         \
-  X(GerarXMLCancelamentoConciliacaoFinanceiraDestinatario) X(GerarXMLApropriacaoCreditoDestinatario)       \
-  X(GerarXMLDestinatarioAceiteDebito) X(GerarXMLDestinatarioApropriacaoCreditoCombustivel)                 \
-  X(GerarXMLDestinatarioApropriacaoCreditoPresumido) X(GerarXMLDestinatarioAtualizacaoDataEntrega)         \
-  X(GerarXMLDestinatarioCancelamentoDeEvento) X(GerarXMLDestinatarioConsumoPessoal)                        \
-  X(GerarXMLDestinatarioEfetivoPagamento) X(GerarXMLDestinatarioFornecimentoNaoRealizado)                  \
-  X(GerarXMLDestinatarioImobilizacaoItem) X(GerarXMLDestinatarioManifestacaoTransfCBS)                     \
-  X(GerarXMLDestinatarioPerecimentoPerca) X(GerarXMLDestinatarioPerecimentoTransporte)
+  X(GerarXMLCCeDestinatario, kEventoCCe) X(GerarXMLEPECDestinatario, kEventoEPEC)                          \
+  X(GerarXMLManifestoDestinatario, kEventoConfirmacaoOperacao)                                            \
+  X(GerarXMLAtorInteressadoDestinatario, kEventoAtorInteressado)                                          \
+  X(GerarXMLComprovanteEntregaDestinatario, kEventoComprovanteEntrega)                                    \
+  X(GerarXMLCancelamentoComprovanteEntregaDestinatario, kEventoCancelamentoComprovanteEntrega)            \
+  X(GerarXMLInsucessoEntregaDestinatario, kEventoInsucessoEntrega)                                        \
+  X(GerarXMLCancelamentoInsucessoEntregaDestinatario, kEventoCancelamentoInsucessoEntrega)                \
+  X(GerarXMLConciliacaoFinanceiraDestinatario, kEventoConciliacaoFinanceira)                              \
+  X(GerarXMLCancelamentoConciliacaoFinanceiraDestinatario, kEventoCancelamentoConciliacaoFinanceira)      \
+  X(GerarXMLApropriacaoCreditoDestinatario, kEventoApropriacaoCredito)                                    \
+  X(GerarXMLDestinatarioAceiteDebito, kEventoAceiteDebito)                                                \
+  X(GerarXMLDestinatarioApropriacaoCreditoCombustivel, kEventoCreditoCombustivel)                         \
+  X(GerarXMLDestinatarioApropriacaoCreditoPresumido, kEventoCreditoPresumido)                             \
+  X(GerarXMLDestinatarioAtualizacaoDataEntrega, kEventoAtualizacaoDataEntrega)                            \
+  X(GerarXMLDestinatarioCancelamentoDeEvento, kEventoCancelamentoDeEvento)                                \
+  X(GerarXMLDestinatarioConsumoPessoal, kEventoConsumoPessoal)                                            \
+  X(GerarXMLDestinatarioEfetivoPagamento, kEventoEfetivoPagamento)                                        \
+  X(GerarXMLDestinatarioFornecimentoNaoRealizado, kEventoFornecimentoNaoRealizado)                        \
+  X(GerarXMLDestinatarioImobilizacaoItem, kEventoImobilizacaoItem)                                        \
+  X(GerarXMLDestinatarioManifestacaoTransfCBS, kEventoTransferenciaCBS)                                   \
+  X(GerarXMLDestinatarioPerecimentoPerca, kEventoPerecimentoFornecedor)                                   \
+  X(GerarXMLDestinatarioPerecimentoTransporte, kEventoPerecimentoTransporte)
   KRV_XML_DESTINATARIO_EVENTOS(KRV_XML_DESTINATARIO_EVENTO)
 #undef KRV_XML_DESTINATARIO_EVENTO
 
@@ -883,8 +896,8 @@ protected:
   // component (reached as the row says), and the row's handling of a failure.
   std::string EncaminharEventos(const TEncaminhamentoEventos& aLinha,
                                 const std::function<std::string(TkrvNFeEventos&)>& aChamada);
-  // A recipient file of the table, by the engine member's name.
-  std::string EncaminharXmlDestinatario(std::string_view aMembro, const std::string& aIDEvento,
+  // The recipient file of an event, as its row says.
+  std::string EncaminharXmlDestinatario(const TEventoDef& aEvento, const std::string& aIDEvento,
                                         const std::string& aLogEvento, const std::string& aLogRetEvento,
                                         const std::string& aSalvarComo);
 

@@ -20,14 +20,6 @@ namespace {
 constexpr const char* kCStatDocumentosLocalizados = "138";
 constexpr const char* kPastaResumo = "Resumo/";
 
-struct TSufixoEvento {
-  std::string_view TpEvento, Sufixo;
-};
-constexpr TSufixoEvento kSufixosEvento[] = {
-    {"110111", "-caneve.xml"}, {"110110", "-cce.xml"},    {"210200", "-co-mde.xml"},
-    {"210210", "-ci-mde.xml"}, {"210220", "-do-mde.xml"}, {"210240", "-or-mde.xml"},
-};
-
 bool Contem(const std::string& aTextoMinusculo, std::string_view aTrecho) {
   return aTextoMinusculo.find(aTrecho) != std::string::npos;
 }
@@ -43,8 +35,9 @@ std::string NomeArquivoDFe(const std::string& aDocumento, const std::string& aPa
   if (Contem(texto, "<resnfe ")) return kPastaResumo + chave + ".xml";
   if (!Contem(texto, "<resevento ") && !Contem(texto, "<proceventonfe ")) return chave + "-nfe.xml";
   const std::string tipo = rtl::Trim(ObterValorTag("tpEvento", aDocumento));
-  for (const TSufixoEvento& s : kSufixosEvento)
-    if (tipo == s.TpEvento) return chave + std::string(s.Sufixo);
+  // The events whose recipient file names a downloaded document of theirs too.
+  if (const TEventoDef* evento = AcharEvento(tipo); evento && evento->Destinatario.NomeiaDFe)
+    return chave + evento->Destinatario.Sufixo;
   if (tipo.size() != 6 || !rtl::IsDigits(tipo))
     throw EkrvNFeDFeException::CreateFmt("Evento DF-e da chave %s com tipo inválido: %s", {chave, tipo}, aPathLog);
   return chave + "-" + tipo + ".xml";

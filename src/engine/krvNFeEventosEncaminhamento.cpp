@@ -1,6 +1,6 @@
-// The engine's event operations: each is one row (telemetry action, failure handling and text, the
-// component's mode and server, how the component is reached) and a call on the events component with
-// the row's argument preparation. One frame runs every row.
+// The engine's event operations: each is a line of its event's catalogue row (telemetry action, failure
+// handling and text, the component's mode and server, how the component is reached) and a call on the
+// events component with the line's argument preparation. One frame runs every line.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,175 +12,17 @@
 
 namespace krv {
 
-// What reaches the caller when a row fails, and what the telemetry counts.
-enum class TFalhaEventos {
-  EmbrulharContar,  // counted as the engine's failure with the prefix, then raised as the engine's
-  Embrulhar,        // raised as the engine's failure with the prefix, not counted
-  Contar,           // counted with its own class, then raised unchanged
-  ContarEmbrulhar,  // counted with its own class, then raised as the engine's failure with the prefix
-  Passar,           // raised unchanged, not counted
-};
-
-namespace {
-
-// Steps before the call.
-enum : unsigned {
-  kSVCRS = 1,        // the component in SVC-RS mode
-  kNacional = 2,     // the national environment's servers ("AN")
-  kSemChecagem = 4,  // the component without the web-service object's checks
-  kReforma = 8,      // the servers of the tax-reform event batches
-};
-
-}  // namespace
-
-struct TEncaminhamentoEventos {
-  const char* Acao;
-  TFalhaEventos Falha;
-  const char* Prefixo = "";  // ends in ": "
-  unsigned Passos = 0;
-  const char* NomeFalha = nullptr;  // counted under the action unless given
-};
-
 namespace {
 
 using L = TEncaminhamentoEventos;
-constexpr TFalhaEventos WR = TFalhaEventos::EmbrulharContar, W = TFalhaEventos::Embrulhar, R = TFalhaEventos::Contar,
-                        P = TFalhaEventos::Passar;
 
-const L kEnviarCCe{"EnviarCCe_param", WR, "Erro ao enviar CCe: "};
-const L kEnviarCCeXml{"EnviarCCe_xml", WR, "Erro ao enviar CCe: ", 0, "EnviarCCe"};
-const L kEnviarEPEC{"EnviarEPEC", WR, "Erro ao enviar EPEC: ", kNacional};
-const L kManifestacao{"EnviarManifestacaoDestinatario", R, "", kNacional};
-const L kCancelarNFe{"CancelarNFeEvento", R};
-const L kPedidoProrrogacao{"EnviarPedidoProrrogacao", WR, "Erro ao enviar o Pedido de Prorrogação: "};
-const L kCancelarPedido{"CancelarPedidoProrrogacao", WR, "Erro ao enviar o cancelamento do Pedido de Prorrogação: "};
-const L kAtor{"EnviarAtorInteressado", WR, "Erro ao enviar o Ator Interessado: ", kNacional};
-const L kAtorXml{"EnviarAtorInteressado_xml", WR, "Erro ao enviar o Ator Interessado: ", kNacional};
-const L kComprovante{"EnviarComprovanteEntrega", WR, "Erro ao enviar o Comprovante Entrega: ", kNacional};
-const L kComprovanteXml{"EnviarComprovanteEntrega_xml", WR, "Erro ao enviar o Comprovante Entrega: ", kNacional};
-const L kCancComprovante{"CancelarComprovanteEntrega", WR, "Erro ao enviar o Cancelamento do Comprovante Entrega: ",
-                         kNacional};
-const L kCancComprovanteXml{"CancelarComprovanteEntrega_xml", WR,
-                            "Erro ao enviar o Cancelamento do Comprovante Entrega: ", kNacional};
-const L kInsucesso{"EnviarInsucessoEntrega", WR, "Erro ao enviar o Insucesso na Entrega: ", kSVCRS | kNacional};
-const L kInsucessoXml{"EnviarInsucessoEntrega_xml", WR, "Erro ao enviar o Insucesso na Entrega: ",
-                      kSVCRS | kNacional};
-const L kCancInsucesso{"CancelarInsucessoEntrega", WR, "Erro ao enviar o Cancelamento do Insucesso na Entrega: ",
-                       kSVCRS | kNacional};
-const L kCancInsucessoXml{"CancelarInsucessoEntrega_xml", WR,
-                          "Erro ao enviar o Cancelamento do Insucesso na Entrega: ", kSVCRS | kNacional};
-const L kConciliacao{"EnviarConciliacaoFinanceira", WR, "Erro ao enviar a Conciliação Financeira: ",
-                     kSVCRS | kNacional};
-const L kConciliacaoXml{"EnviarConciliacaoFinanceira_xml", WR, "Erro ao enviar a Conciliação financeira: ",
-                        kSVCRS | kNacional};
-const L kCancConciliacao{"CancelarConciliacaoFinanceira", WR,
-                         "Erro ao enviar o Cancelamento da Conciliação Financeira: ", kSVCRS | kNacional};
-const L kCancConciliacaoXml{"CancelarConciliacaoFinanceira_xml", WR, "Erro ao cancelar a Conciliação financeira: ",
-                            kSVCRS | kNacional};
-const L kAtualizacaoData{"EnviarAtualizacaoDataEntrega", W,
-                         "Erro ao enviar evento de Atualização de Data de Entrega: "};
-const L kAtualizacaoDataXml{"EnviarAtualizacaoDataEntrega_xml", W,
-                            "Erro ao enviar evento de Atualização de Data de Entrega com XML pronto: "};
-const L kAceiteDebito{"EnviarAceiteDebito", W, "Erro ao enviar evento de Aceite de Débito: "};
-const L kAceiteDebitoXml{"EnviarAceiteDebito_xml", W, "Erro ao enviar evento de Aceite de Débito com XML pronto: "};
-const L kApropriacao{"EnviarApropriacaoCredito", WR, "Erro ao enviar o evento de Apropriação de Crédito: "};
-const L kApropriacaoXml{"EnviarApropriacaoCredito_xml", WR,
-                        "Erro ao enviar o evento de Apropriação de Crédito com XML pronto: "};
-const L kCombustivel{"EnviarApropriacaoCreditoCombustivel", W, "Erro ao enviar evento de Crédito Combustível: "};
-const L kCombustivelXml{"EnviarApropriacaoCreditoCombustivel_xml", W,
-                        "Erro ao enviar evento de Crédito Combustível com XML pronto: "};
-const L kPresumido{"EnviarApropriacaoCreditoPresumido", W, "Erro ao enviar evento de Crédito Presumido: "};
-const L kPresumidoXml{"EnviarApropriacaoCreditoPresumido_xml", W,
-                      "Erro ao enviar evento de Crédito Presumido com XML pronto: "};
-const L kConsumo{"EnviarConsumoPessoal", WR, "Erro ao enviar o evento de Consumo Pessoal: ", kNacional};
-const L kConsumoXml{"EnviarConsumoPessoal_xml", WR, "Erro ao enviar o evento de Consumo Pessoal com XML pronto: "};
-const L kPagamento{"EnviarEfetivoPagamento", WR, "Erro ao enviar o evento de Efetivo Pagamento: "};
-const L kPagamentoXml{"EnviarEfetivoPagamento_xml", WR,
-                      "Erro ao enviar o evento de Efetivo Pagamento com XML pronto: "};
-const L kImobilizacao{"EnviarImobilizacaoItem", WR, "Erro ao enviar o evento de Imobilização de Item: "};
-const L kImobilizacaoXml{"EnviarImobilizacaoItem_xml", WR,
-                         "Erro ao enviar o evento de Imobilização de Item com XML pronto: "};
-const L kFornecimento{"EnviarFornecimentoNaoRealizado", W, "Erro ao enviar evento de Fornecimento Não Realizado: "};
-const L kFornecimentoXml{"EnviarFornecimentoNaoRealizado_xml", W,
-                         "Erro ao enviar evento de Fornecimento Não Realizado com XML pronto: "};
-const L kPerecimento{"EnviarPerecimentoTransporte", W, "Erro ao enviar evento de Perecimento: "};
-const L kPerecimentoXml{"EnviarPerecimentoTransporte_xml", W, "Erro ao enviar evento de Perecimento com XML pronto: "};
-const L kPerca{"EnviarInformePerecimentoPerca", WR, "Erro ao enviar o evento de Perecimento ou Perca: ", kSemChecagem};
-const L kPercaXml{"EnviarPerecimentoPerca_xml", WR,
-                  "Erro ao enviar o evento de Informe Perecimento ou Perca com XML pronto: "};
-const L kCancEvento{"EnviarCancelamentoDeEvento", WR, "Erro ao enviar o evento de Cancelamento de Evento: "};
-const L kCancEventoXml{"EnviarCancelamentoDeEvento_xml", WR,
-                       "Erro ao enviar o evento de Cancelamento de Evento com XML pronto: "};
-const L kTransfIBS{"EnviarManifestacaoTransferenciaIBS", WR,
-                   "Erro ao enviar o evento de Manifestação de Transferência de Crédito IBS: "};
-const L kTransfIBSXml{"EnviarManifestacaoTransferenciaIBS_xml", WR,
-                      "Erro ao enviar o evento de Manifestação de Transferência de Crédito IBS com XML pronto: "};
-const L kTransfCBS{"EnviarManifestacaoTransferenciaCBS", WR,
-                   "Erro ao enviar o evento de Manifestação de Transferência de Crédito CBS: "};
-const L kTransfCBSXml{"EnviarManifestacaoTransferenciaCBS_xml", WR,
-                      "Erro ao enviar o evento de Manifestação de Transferência de Crédito CBS com XML pronto: "};
+// The generic batches belong to no one event.
 const L kEventosDataSet{"EnviarEventoGenericoDataSet", TFalhaEventos::ContarEmbrulhar,
-                        "Erro ao enviar evento genérico DataSet: ", kReforma};
+                        "Erro ao enviar evento genérico DataSet: ", kPassoReforma};
 const L kEventosTX2{"EnviarEventoGenericoTX2", TFalhaEventos::ContarEmbrulhar, "Erro ao enviar evento genérico TX2: ",
-                    kReforma};
-const L kMontarCCe{"MontarXmlCCe", R, "", kSemChecagem};
-const L kMontarEPEC{"MontarEPEC", R, "", kSemChecagem};
-const L kAssinarCCe{"AssinarCCe", R, "", kSemChecagem};
-const L kAssinarEPEC{"AssinarEPEC", R};
+                    kPassoReforma};
 
-// The recipient files: the engine's member, the component's, the telemetry action and the failure handling.
-struct TXmlDestinatarioEvento {
-  std::string_view Membro;
-  const char* MembroEventos;
-  L Linha;
-};
-
-const TXmlDestinatarioEvento kXmlDestinatario[] = {
-    {"GerarXMLCCeDestinatario", "GerarXMLCCeDestinatario", {"GerarXMLCCeDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLEPECDestinatario", "GerarXMLEPECDestinatario", {"GerarXMLEPECDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLManifestoDestinatario", "GerarXMLManifestoDestinatario",
-     {"GerarXMLManifestoDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLAtorInteressadoDestinatario", "GerarXMLDestinatarioAtorInteressado",
-     {"GerarXMLAtorInteressadoDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLComprovanteEntregaDestinatario", "GerarXMLDestinatarioComprovanteEntrega",
-     {"GerarXMLComprovanteEntregaDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLCancelamentoComprovanteEntregaDestinatario", "GerarXMLDestinatarioCancelamentoComprovanteEntrega",
-     {"GerarXMLCancelamentoComprovanteEntregaDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLInsucessoEntregaDestinatario", "GerarXMLDestinatarioInsucessoEntrega",
-     {"GerarXMLInsucessoEntregaDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLCancelamentoInsucessoEntregaDestinatario", "GerarXMLDestinatarioCancelamentoInsucessoEntrega",
-     {"GerarXMLCancelamentoInsucessoEntregaDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLConciliacaoFinanceiraDestinatario", "GerarXMLDestinatarioConciliacaoFinanceira",
-     {"GerarXMLConciliacaoFinanceiraDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLCancelamentoConciliacaoFinanceiraDestinatario", "GerarXMLDestinatarioCancelamentoConciliacaoFinanceira",
-     {"GerarXMLCancelamentoConciliacaoFinanceiraDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLApropriacaoCreditoDestinatario", "GerarXMLDestinatarioApropriacaoCredito",
-     {"GerarXMLApropriacaoCreditoDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLDestinatarioAceiteDebito", "GerarXMLDestinatarioAceiteDebito",
-     {"GerarXMLDestinatarioAceiteDebito", P, "", kSemChecagem}},
-    {"GerarXMLDestinatarioApropriacaoCreditoCombustivel", "GerarXMLDestinatarioApropriacaoCreditoCombustivel",
-     {"GerarXMLDestinatarioApropriacaoCreditoCombustivel", P, "", kSemChecagem}},
-    {"GerarXMLDestinatarioApropriacaoCreditoPresumido", "GerarXMLDestinatarioApropriacaoCreditoPresumido",
-     {"GerarXMLDestinatarioApropriacaoCreditoPresumido", P, "", kSemChecagem}},
-    {"GerarXMLDestinatarioAtualizacaoDataEntrega", "GerarXMLDestinatarioAtualizacaoDataEntrega",
-     {"GerarXMLDestinatarioAtualizacaoDataEntrega", P, "", kSemChecagem}},
-    {"GerarXMLDestinatarioCancelamentoDeEvento", "GerarXMLDestinatarioCancelamentoDeEvento",
-     {"GerarXMLDestinatarioCancelamentoDeEvento", R, "", kSemChecagem}},
-    {"GerarXMLDestinatarioConsumoPessoal", "GerarXMLDestinatarioConsumoPessoal",
-     {"GerarXMLDestinatarioConsumoPessoal", R, "", kSemChecagem}},
-    {"GerarXMLDestinatarioEfetivoPagamento", "GerarXMLDestinatarioEfetivoPagamento",
-     {"GerarXMLDestinatarioEfetivoPagamento", R, "", kSemChecagem}},
-    {"GerarXMLDestinatarioFornecimentoNaoRealizado", "GerarXMLDestinatarioFornecimentoNaoRealizado",
-     {"GerarXMLDestinatarioFornecimentoNaoRealizado", P, "", kSemChecagem}},
-    {"GerarXMLDestinatarioImobilizacaoItem", "GerarXMLDestinatarioImobilizacaoItem",
-     {"GerarXMLDestinatarioImobilizacaoItem", R, "", kSemChecagem}},
-    {"GerarXMLDestinatarioManifestacaoTransfCBS", "GerarXMLDestinatarioManifestacaoTransfCBS",
-     {"GerarXMLDestinatarioManifestacaoTransfCBS", R, "", kSemChecagem}},
-    {"GerarXMLDestinatarioPerecimentoPerca", "GerarXMLDestinatarioPerecimentoPerca",
-     {"GerarXMLInformePerecimentoDestinatario", R, "", kSemChecagem}},
-    {"GerarXMLDestinatarioPerecimentoTransporte", "GerarXMLDestinatarioPerecimentoTransporte",
-     {"GerarXMLDestinatarioPerecimentoTransporte", P, "", kSemChecagem}},
-};
+const L& Campos(const char* aCodigo) { return Evento(aCodigo).Motor.Campos; }
 
 }  // namespace
 
@@ -195,10 +37,10 @@ std::string TkrvNFe::EncaminharEventos(const TEncaminhamentoEventos& aLinha,
     // The push sets UF, UFWS and the mode again: the row's steps last for this call only.
     ConfigurarEventos();
     TkrvNFeEventos& eventos = EventosSemChecagem();
-    if (aLinha.Passos & kSVCRS) eventos.SetModoOperacao(moSVCRS);
-    if (aLinha.Passos & kNacional) eventos.ConfigurarWsNacional();
-    if (aLinha.Passos & kReforma) eventos.ConfigurarWsEventosReforma();
-    return aChamada((aLinha.Passos & kSemChecagem) ? eventos : ObterEventos());
+    if (aLinha.Passos & kPassoSVCRS) eventos.SetModoOperacao(moSVCRS);
+    if (aLinha.Passos & kPassoNacional) eventos.ConfigurarWsNacional();
+    if (aLinha.Passos & kPassoReforma) eventos.ConfigurarWsEventosReforma();
+    return aChamada((aLinha.Passos & kPassoSemChecagem) ? eventos : ObterEventos());
   } catch (const std::exception& e) {
     const rtl::Exception* rtlFalha = dynamic_cast<const rtl::Exception*>(&e);
     const std::string mensagem = rtlFalha ? rtlFalha->Message() : e.what();
@@ -222,53 +64,52 @@ std::string TkrvNFe::EncaminharEventos(const TEncaminhamentoEventos& aLinha,
   }
 }
 
-std::string TkrvNFe::EncaminharXmlDestinatario(std::string_view aMembro, const std::string& aIDEvento,
+std::string TkrvNFe::EncaminharXmlDestinatario(const TEventoDef& aEvento, const std::string& aIDEvento,
                                                const std::string& aLogEvento, const std::string& aLogRetEvento,
                                                const std::string& aSalvarComo) {
-  for (const TXmlDestinatarioEvento& d : kXmlDestinatario) {
-    if (d.Membro != aMembro) continue;
-    return EncaminharEventos(d.Linha, [&](TkrvNFeEventos& e) {
-      const std::string xml = e.GerarXMLDestinatarioDe(d.MembroEventos, aIDEvento, aLogEvento, aLogRetEvento,
-                                                       aSalvarComo);
-      return aMembro == "GerarXMLEPECDestinatario" ? TkrvTarnUtils::RemoveBOM(xml) : xml;
-    });
-  }
-  throw EkrvNFeException("Arquivo de destinatário de evento desconhecido: " + std::string(aMembro),
-                         DiretorioLogErro());
+  return EncaminharEventos(aEvento.Motor.Destinatario, [&](TkrvNFeEventos& e) {
+    const std::string xml = e.GerarXMLDestinatarioDe(aEvento, aIDEvento, aLogEvento, aLogRetEvento, aSalvarComo);
+    return std::string_view(aEvento.Codigo) == kEventoEPEC ? TkrvTarnUtils::RemoveBOM(xml) : xml;
+  });
 }
 
-#define KRV_XML_DESTINATARIO_EVENTO(Nome)                                                                 \
+#define KRV_XML_DESTINATARIO_EVENTO(Nome, Codigo)                                                         \
   std::string TkrvNFe::Nome(const std::string& aIDEvento, const std::string& aLogEvento,                  \
                             const std::string& aLogRetEvento, const std::string& aSalvarComo) {           \
-    return EncaminharXmlDestinatario(#Nome, aIDEvento, aLogEvento, aLogRetEvento, aSalvarComo);           \
+    return EncaminharXmlDestinatario(Evento(Codigo), aIDEvento, aLogEvento, aLogRetEvento, aSalvarComo);  \
   }
 KRV_XML_DESTINATARIO_EVENTOS(KRV_XML_DESTINATARIO_EVENTO)
 #undef KRV_XML_DESTINATARIO_EVENTO
+
+// The signed-XML sends: one line each, from the list the component shares.
+#define KRV_ENVIO_XML_EVENTO(Nome, Codigo)                                                             \
+  std::string TkrvNFe::Nome(const std::string& aIdLote, const std::string& aXml) {                     \
+    return EncaminharEventos(Evento(Codigo).Motor.XmlOuCampos(),                                       \
+                             [&](TkrvNFeEventos& e) { return e.Nome(aIdLote, aXml); });                \
+  }
+KRV_EVENTOS_ENVIO_XML(KRV_ENVIO_XML_EVENTO)
+#undef KRV_ENVIO_XML_EVENTO
 
 // ---- Sends and cancellations ----
 
 std::string TkrvNFe::EnviarCCe(const std::string& aNotaID, const std::string& aTextoCorrecao,
                                const std::string& aDataHoraEvento, const std::string& aOrgao,
                                const std::string& aIdLote, int aSequenciaEvento, const std::string& aFusoHorario) {
-  return EncaminharEventos(kEnviarCCe, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCCe), [&](TkrvNFeEventos& e) {
     const std::string texto = ObterUtils().DynamicRemoveAccents(aTextoCorrecao, CaracteresRemoverAcentos());
     return e.EnviarCCe(aNotaID, texto, aDataHoraEvento, aOrgao, aIdLote, aSequenciaEvento, aFusoHorario);
   });
 }
 
-std::string TkrvNFe::EnviarCCe(const std::string& aIdLote, const std::string& aXmlCCe) {
-  return EncaminharEventos(kEnviarCCeXml, [&](TkrvNFeEventos& e) { return e.EnviarCCe(aIdLote, aXmlCCe); });
-}
-
 std::string TkrvNFe::EnviarEPEC(const std::string& aXMLEpecAssinado) {
-  return EncaminharEventos(kEnviarEPEC, [&](TkrvNFeEventos& e) { return e.EnviarEPEC(aXMLEpecAssinado); });
+  return EncaminharEventos(Evento(kEventoEPEC).Motor.Xml, [&](TkrvNFeEventos& e) { return e.EnviarEPEC(aXMLEpecAssinado); });
 }
 
 std::string TkrvNFe::EnviarManifestacaoDestinatario(int aTpEvento, const std::string& aNotaID,
                                                     const std::string& aCNPJCPF, const std::string& aJustificativa,
                                                     const std::string& aDataHoraEvento, int aSequenciaEvento,
                                                     const std::string& aFusoHorario, const std::string&) {
-  return EncaminharEventos(kManifestacao, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoConfirmacaoOperacao), [&](TkrvNFeEventos& e) {
     const std::string justificativa =
         TkrvTarnUtils::Escape(ObterUtils().DynamicRemoveAccents(aJustificativa, CaracteresRemoverAcentos()));
     return e.ManifestacaoDestinatario(aTpEvento, aNotaID, aCNPJCPF, justificativa, aDataHoraEvento, aFusoHorario,
@@ -280,7 +121,7 @@ std::string TkrvNFe::CancelarNFeEvento(const std::string& aNotaID, const std::st
                                        const std::string& aJustificativa, const std::string& aDataHoraEvento,
                                        int aSequenciaEvento, const std::string& aFusoHorario,
                                        const std::string& aIdLote) {
-  return EncaminharEventos(kCancelarNFe, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCancelamentoNFe), [&](TkrvNFeEventos& e) {
     const std::string justificativa =
         TkrvTarnUtils::Escape(ObterUtils().DynamicRemoveAccents(aJustificativa, CaracteresRemoverAcentos()));
     return e.CancelarNFeEvento(aIdLote, aNotaID, aNumProtocolo, justificativa, aDataHoraEvento, aSequenciaEvento,
@@ -292,7 +133,7 @@ std::string TkrvNFe::EnviarPedidoProrrogacao(const std::string& aIdLote, const s
                                              const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
                                              const std::string& aOrgao, TTipoPedidoProrrogacao aTpEvento,
                                              int aSequenciaEvento, const std::string& aFusoHorario) {
-  return EncaminharEventos(kPedidoProrrogacao, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoPedidoProrrogacaoICMS), [&](TkrvNFeEventos& e) {
     std::string resposta = e.EnviarPedidoProrrogacao(aIdLote, aChaveNFe, aNumProtocolo, aDataHoraEvento, aOrgao,
                                                      TipoPedidoProrrogacaoParaTexto(aTpEvento), aSequenciaEvento,
                                                      aFusoHorario);
@@ -301,16 +142,11 @@ std::string TkrvNFe::EnviarPedidoProrrogacao(const std::string& aIdLote, const s
   });
 }
 
-std::string TkrvNFe::EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aXmlPedProrrogacao) {
-  return EncaminharEventos(kPedidoProrrogacao,
-                           [&](TkrvNFeEventos& e) { return e.EnviarPedidoProrrogacao(aIdLote, aXmlPedProrrogacao); });
-}
-
 std::string TkrvNFe::CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
                                                const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
                                                TTipoCancelamentoPedidoProrrogacao aTpEvento, int aSequenciaEvento,
                                                const std::string& aFusoHorario) {
-  return EncaminharEventos(kCancelarPedido, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCancelamentoPedidoProrrogacaoICMS), [&](TkrvNFeEventos& e) {
     return e.CancelarPedidoProrrogacao(aIdLote, aChaveNFe, aNumProtocolo, aDataHoraEvento,
                                        TipoCancelamentoPedidoProrrogacaoParaTexto(aTpEvento), aSequenciaEvento,
                                        aFusoHorario);
@@ -322,17 +158,12 @@ std::string TkrvNFe::EnviarAtorInteressado(const std::string& aChaveNFe, const s
                                            const std::string& aOrgaoAutor, const std::string& aCnpjCpfAutorizado,
                                            const std::string& aVersaoAplicativo, int aSequenciaEvento, int aTpAutor,
                                            int aTpAutorizacao, const std::string& aFusoHorario) {
-  return EncaminharEventos(kAtor, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoAtorInteressado), [&](TkrvNFeEventos& e) {
     return e.EnviarAtorInteressado(aChaveNFe, aOrgao, aDataHoraEvento, aIdLote, aOrgaoAutor, aCnpjCpfAutorizado,
                                    TipoAtorInteressadoParaTexto(aTpAutor),
                                    TipoAutorizacaoAtorInteressadoParaTexto(aTpAutorizacao), aVersaoAplicativo,
                                    aSequenciaEvento, aFusoHorario);
   });
-}
-
-std::string TkrvNFe::EnviarAtorInteressado(const std::string& aIdLote, const std::string& aXmlAtorInteressado) {
-  return EncaminharEventos(kAtorXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarAtorInteressado(aIdLote, aXmlAtorInteressado); });
 }
 
 std::string TkrvNFe::EnviarComprovanteEntrega(
@@ -341,17 +172,11 @@ std::string TkrvNFe::EnviarComprovanteEntrega(
     const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aNumDocIdent,
     const std::string& aNomeAssinanteComp, const std::string& aLatitude, const std::string& aLongitude,
     const std::string& aPathImagemEntrega, int aSequenciaEvento, int aTpAutor) {
-  return EncaminharEventos(kComprovante, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoComprovanteEntrega), [&](TkrvNFeEventos& e) {
     return e.EnviarComprovanteEntrega(aChaveNFe, aOrgao, aDataHoraEvento, aIdLote, aOrgaoAutor, aDataHoraEntrega,
                                       aVersaoAplicativo, TipoAtorComprovanteEntregaParaTexto(aTpAutor), aFusoHorario,
                                       aNumDocIdent, aNomeAssinanteComp, aLatitude, aLongitude, aPathImagemEntrega,
                                       aSequenciaEvento);
-  });
-}
-
-std::string TkrvNFe::EnviarComprovanteEntrega(const std::string& aIdLote, const std::string& aXmlComprovanteEntrega) {
-  return EncaminharEventos(kComprovanteXml, [&](TkrvNFeEventos& e) {
-    return e.EnviarComprovanteEntrega(aIdLote, aXmlComprovanteEntrega);
   });
 }
 
@@ -360,17 +185,10 @@ std::string TkrvNFe::CancelarComprovanteEntrega(const std::string& aIdLote, cons
                                                 const std::string& aOrgaoAutor, const std::string& aVersaoAplicativo,
                                                 const std::string& aDataHoraEvento, const std::string& aFusoHorario,
                                                 int aSequenciaEvento, int aTpAutor) {
-  return EncaminharEventos(kCancComprovante, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCancelamentoComprovanteEntrega), [&](TkrvNFeEventos& e) {
     return e.CancelarComprovanteEntrega(aIdLote, aChaveNFe, aNumProtocoloEvento, aOrgao, aDataHoraEvento,
                                         aOrgaoAutor, aVersaoAplicativo, TipoAtorComprovanteEntregaParaTexto(aTpAutor),
                                         aFusoHorario, aSequenciaEvento);
-  });
-}
-
-std::string TkrvNFe::CancelarComprovanteEntrega(const std::string& aIdLote,
-                                                const std::string& aXmlCancelamentoComprovanteEntrega) {
-  return EncaminharEventos(kCancComprovanteXml, [&](TkrvNFeEventos& e) {
-    return e.CancelarComprovanteEntrega(aIdLote, aXmlCancelamentoComprovanteEntrega);
   });
 }
 
@@ -380,7 +198,7 @@ std::string TkrvNFe::EnviarInsucessoEntrega(
     const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aNumTentativa,
     const std::string& aLatitude, const std::string& aLongitude, const std::string& aPathImagemTentativaEntrega,
     const std::string& aJustMotivo, int aSequenciaEvento, int aTpMotivo) {
-  return EncaminharEventos(kInsucesso, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoInsucessoEntrega), [&](TkrvNFeEventos& e) {
     return e.EnviarInsucessoEntrega(aChaveNFe, aOrgao, aDataHoraEvento, aIdLote, aOrgaoAutor,
                                     aDataHoraTentativaEntrega, aVersaoAplicativo, aFusoHorario, aNumTentativa,
                                     aLatitude, aLongitude, aPathImagemTentativaEntrega,
@@ -388,26 +206,14 @@ std::string TkrvNFe::EnviarInsucessoEntrega(
   });
 }
 
-std::string TkrvNFe::EnviarInsucessoEntrega(const std::string& aIdLote, const std::string& aXmlInsucessoEntrega) {
-  return EncaminharEventos(kInsucessoXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarInsucessoEntrega(aIdLote, aXmlInsucessoEntrega); });
-}
-
 std::string TkrvNFe::CancelarInsucessoEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
                                               const std::string& aNumProtocoloEvento, const std::string& aOrgao,
                                               const std::string& aOrgaoAutor, const std::string& aVersaoAplicativo,
                                               const std::string& aDataHoraEvento, const std::string& aFusoHorario,
                                               int aSequenciaEvento) {
-  return EncaminharEventos(kCancInsucesso, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCancelamentoInsucessoEntrega), [&](TkrvNFeEventos& e) {
     return e.CancelarInsucessoEntrega(aIdLote, aChaveNFe, aNumProtocoloEvento, aOrgao, aOrgaoAutor,
                                       aVersaoAplicativo, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  });
-}
-
-std::string TkrvNFe::CancelarInsucessoEntrega(const std::string& aIdLote,
-                                              const std::string& aXmlCancelamentoInsucessoEntrega) {
-  return EncaminharEventos(kCancInsucessoXml, [&](TkrvNFeEventos& e) {
-    return e.CancelarInsucessoEntrega(aIdLote, aXmlCancelamentoInsucessoEntrega);
   });
 }
 
@@ -419,7 +225,7 @@ std::string TkrvNFe::EnviarConciliacaoFinanceira(
     const std::string& aCNPJPagamento, const std::string& aUFPagamento, const std::string& aCNPJInstituicaoFinanceira,
     const std::string& aBandeira, const std::string& aNumeroAutorizacao, const std::string& aCNPJRecebedor,
     const std::string& aUFRecebedor) {
-  return EncaminharEventos(kConciliacao, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoConciliacaoFinanceira), [&](TkrvNFeEventos& e) {
     return e.EnviarConciliacaoFinanceira(aChaveNFe, aOrgao, aVersaoAplicativo, aDataHoraEvento, aIdLote,
                                          aFusoHorario, aSequenciaEvento, aIndicadorPagamento, aTipoPagamento,
                                          aDescricaoPagamento, aValorPagamento, aDataPagamento, aCNPJPagamento,
@@ -428,28 +234,14 @@ std::string TkrvNFe::EnviarConciliacaoFinanceira(
   });
 }
 
-std::string TkrvNFe::EnviarConciliacaoFinanceira(const std::string& aIdLote,
-                                                 const std::string& aXmlConciliacaoFinanceira) {
-  return EncaminharEventos(kConciliacaoXml, [&](TkrvNFeEventos& e) {
-    return e.EnviarConciliacaoFinanceira(aIdLote, aXmlConciliacaoFinanceira);
-  });
-}
-
 std::string TkrvNFe::CancelarConciliacaoFinanceira(const std::string& aChaveNFe, const std::string& aOrgao,
                                                    const std::string& aVersaoAplicativo,
                                                    const std::string& aDataHoraEvento, const std::string& aIdLote,
                                                    const std::string& aFusoHorario, int aSequenciaEvento,
                                                    const std::string& aNumProtocoloEvento) {
-  return EncaminharEventos(kCancConciliacao, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCancelamentoConciliacaoFinanceira), [&](TkrvNFeEventos& e) {
     return e.CancelarConciliacaoFinanceira(aChaveNFe, aOrgao, aVersaoAplicativo, aDataHoraEvento, aIdLote,
                                            aFusoHorario, aSequenciaEvento, aNumProtocoloEvento);
-  });
-}
-
-std::string TkrvNFe::CancelarConciliacaoFinanceira(const std::string& aIdLote,
-                                                   const std::string& aXmlConciliacaoFinanceira) {
-  return EncaminharEventos(kCancConciliacaoXml, [&](TkrvNFeEventos& e) {
-    return e.CancelarConciliacaoFinanceira(aIdLote, aXmlConciliacaoFinanceira);
   });
 }
 
@@ -458,44 +250,29 @@ std::string TkrvNFe::EnviarAtualizacaoDataEntrega(const std::string& aIdLote, co
                                                   const std::string& aVersaoAplicativo,
                                                   const std::string& aFusoHorario, const std::string& aDPrevEntrega,
                                                   int aSequenciaEvento) {
-  return EncaminharEventos(kAtualizacaoData, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoAtualizacaoDataEntrega), [&](TkrvNFeEventos& e) {
     return e.EnviarAtualizacaoDataEntrega(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
                                           aFusoHorario, aDPrevEntrega, aSequenciaEvento);
   });
-}
-
-std::string TkrvNFe::EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aXml) {
-  return EncaminharEventos(kAtualizacaoDataXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarAtualizacaoDataEntrega(aIdLote, aXml); });
 }
 
 std::string TkrvNFe::EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe,
                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
                                         const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                         int aSequenciaEvento, const std::string& aIndAceitacao) {
-  return EncaminharEventos(kAceiteDebito, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoAceiteDebito), [&](TkrvNFeEventos& e) {
     return e.EnviarAceiteDebito(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
                                 aSequenciaEvento, aIndAceitacao);
   });
-}
-
-std::string TkrvNFe::EnviarAceiteDebito(const std::string& aIdLote, const std::string& aXml) {
-  return EncaminharEventos(kAceiteDebitoXml, [&](TkrvNFeEventos& e) { return e.EnviarAceiteDebito(aIdLote, aXml); });
 }
 
 std::string TkrvNFe::EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
                                               const std::string& aOrgao, const std::string& aDataHoraEvento,
                                               const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                               int aSequenciaEvento, const TkrvCreditoItensArray& aCreditoItens) {
-  return EncaminharEventos(kApropriacao, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoApropriacaoCredito), [&](TkrvNFeEventos& e) {
     return e.EnviarApropriacaoCredito(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
                                       aSequenciaEvento, aCreditoItens);
-  });
-}
-
-std::string TkrvNFe::EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aXmlApropriacaoCredito) {
-  return EncaminharEventos(kApropriacaoXml, [&](TkrvNFeEventos& e) {
-    return e.EnviarApropriacaoCredito(aIdLote, aXmlApropriacaoCredito);
   });
 }
 
@@ -504,15 +281,10 @@ std::string TkrvNFe::EnviarApropriacaoCreditoCombustivel(const std::string& aIdL
                                                          const std::string& aVersaoAplicativo,
                                                          const std::string& aFusoHorario, int aSequenciaEvento,
                                                          const TkrvCreditoCombustivelItensArray& aItens) {
-  return EncaminharEventos(kCombustivel, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCreditoCombustivel), [&](TkrvNFeEventos& e) {
     return e.EnviarApropriacaoCreditoCombustivel(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
                                                  aFusoHorario, aSequenciaEvento, aItens);
   });
-}
-
-std::string TkrvNFe::EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aXml) {
-  return EncaminharEventos(kCombustivelXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarApropriacaoCreditoCombustivel(aIdLote, aXml); });
 }
 
 std::string TkrvNFe::EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -520,15 +292,10 @@ std::string TkrvNFe::EnviarApropriacaoCreditoPresumido(const std::string& aIdLot
                                                        const std::string& aVersaoAplicativo,
                                                        const std::string& aFusoHorario, int aSequenciaEvento,
                                                        const TkrvCreditoPresumidoItensArray& aItens) {
-  return EncaminharEventos(kPresumido, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCreditoPresumido), [&](TkrvNFeEventos& e) {
     return e.EnviarApropriacaoCreditoPresumido(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
                                                aFusoHorario, aSequenciaEvento, aItens);
   });
-}
-
-std::string TkrvNFe::EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aXml) {
-  return EncaminharEventos(kPresumidoXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarApropriacaoCreditoPresumido(aIdLote, aXml); });
 }
 
 std::string TkrvNFe::EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -536,29 +303,20 @@ std::string TkrvNFe::EnviarConsumoPessoal(const std::string& aIdLote, const std:
                                           const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
                                           const std::string& aFusoHorario, int aSequenciaEvento,
                                           const TkrvConsumoPessoalItensArray& aConsumoItens) {
-  return EncaminharEventos(kConsumo, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoConsumoPessoal), [&](TkrvNFeEventos& e) {
     return e.EnviarConsumoPessoal(aIdLote, aChaveNFe, aOrgao, aTpAutor, aDataHoraEvento, aVersaoAplicativo,
                                   aFusoHorario, aSequenciaEvento, aConsumoItens);
   });
-}
-
-std::string TkrvNFe::EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aXmlConsumo) {
-  return EncaminharEventos(kConsumoXml, [&](TkrvNFeEventos& e) { return e.EnviarConsumoPessoal(aIdLote, aXmlConsumo); });
 }
 
 std::string TkrvNFe::EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
                                             const std::string& aOrgao, const std::string& aDataHoraEvento,
                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                             int aSequenciaEvento) {
-  return EncaminharEventos(kPagamento, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoEfetivoPagamento), [&](TkrvNFeEventos& e) {
     return e.EnviarEfetivoPagamento(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
                                     aSequenciaEvento);
   });
-}
-
-std::string TkrvNFe::EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aXmlPagamento) {
-  return EncaminharEventos(kPagamentoXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarEfetivoPagamento(aIdLote, aXmlPagamento); });
 }
 
 std::string TkrvNFe::EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -566,15 +324,10 @@ std::string TkrvNFe::EnviarImobilizacaoItem(const std::string& aIdLote, const st
                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                             int aSequenciaEvento,
                                             const TkrvImobilizacaoItensArray& aImobilizacaoItens) {
-  return EncaminharEventos(kImobilizacao, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoImobilizacaoItem), [&](TkrvNFeEventos& e) {
     return e.EnviarImobilizacaoItem(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
                                     aSequenciaEvento, aImobilizacaoItens);
   });
-}
-
-std::string TkrvNFe::EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aXmlImobilizacaoItem) {
-  return EncaminharEventos(kImobilizacaoXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarImobilizacaoItem(aIdLote, aXmlImobilizacaoItem); });
 }
 
 std::string TkrvNFe::EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -582,15 +335,10 @@ std::string TkrvNFe::EnviarFornecimentoNaoRealizado(const std::string& aIdLote, 
                                                     const std::string& aVersaoAplicativo,
                                                     const std::string& aFusoHorario, int aSequenciaEvento,
                                                     const TkrvFornecimentoNaoRealizadoItensArray& aItens) {
-  return EncaminharEventos(kFornecimento, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoFornecimentoNaoRealizado), [&](TkrvNFeEventos& e) {
     return e.EnviarFornecimentoNaoRealizado(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
                                             aFusoHorario, aSequenciaEvento, aItens);
   });
-}
-
-std::string TkrvNFe::EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aXml) {
-  return EncaminharEventos(kFornecimentoXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarFornecimentoNaoRealizado(aIdLote, aXml); });
 }
 
 std::string TkrvNFe::EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -598,32 +346,20 @@ std::string TkrvNFe::EnviarPerecimentoTransporte(const std::string& aIdLote, con
                                                  const std::string& aVersaoAplicativo,
                                                  const std::string& aFusoHorario, int aSequenciaEvento,
                                                  const TkrvPerecimentoTransporteItensArray& aItens) {
-  return EncaminharEventos(kPerecimento, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoPerecimentoTransporte), [&](TkrvNFeEventos& e) {
     return e.EnviarPerecimentoTransporte(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
                                          aFusoHorario, aSequenciaEvento, aItens);
   });
-}
-
-std::string TkrvNFe::EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aXml) {
-  return EncaminharEventos(kPerecimentoXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarPerecimentoTransporte(aIdLote, aXml); });
 }
 
 std::string TkrvNFe::EnviarOcorrenciaPercaTransporteFornecedor(
     const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aTpAutor,
     const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
     int aSequenciaEvento, const TkrvPerecidoItemArray& aItensPerecimento) {
-  return EncaminharEventos(kPerca, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoPerecimentoFornecedor), [&](TkrvNFeEventos& e) {
     return e.EnviarOcorrenciaPercaTransporteFornecedor(aIdLote, aChaveNFe, aOrgao, aTpAutor, aDataHoraEvento,
                                                        aVersaoAplicativo, aFusoHorario, aSequenciaEvento,
                                                        aItensPerecimento);
-  });
-}
-
-std::string TkrvNFe::EnviarOcorrenciaPercaTransporteFornecedor(const std::string& aIdLote,
-                                                               const std::string& aXmlPerecimentoPerca) {
-  return EncaminharEventos(kPercaXml, [&](TkrvNFeEventos& e) {
-    return e.EnviarOcorrenciaPercaTransporteFornecedor(aIdLote, aXmlPerecimentoPerca);
   });
 }
 
@@ -632,15 +368,10 @@ std::string TkrvNFe::EnviarCancelamentoDeEvento(const std::string& aIdLote, cons
                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                                 const std::string& aTpEventoAut, const std::string& aNProtEvento,
                                                 int aSequenciaEvento) {
-  return EncaminharEventos(kCancEvento, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoCancelamentoDeEvento), [&](TkrvNFeEventos& e) {
     return e.EnviarCancelamentoDeEvento(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
                                         aTpEventoAut, aNProtEvento, aSequenciaEvento);
   });
-}
-
-std::string TkrvNFe::EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aXmlCancelamento) {
-  return EncaminharEventos(kCancEventoXml,
-                           [&](TkrvNFeEventos& e) { return e.EnviarCancelamentoDeEvento(aIdLote, aXmlCancelamento); });
 }
 
 std::string TkrvNFe::EnviarManifestacaoTransferenciaIBS(
@@ -648,16 +379,9 @@ std::string TkrvNFe::EnviarManifestacaoTransferenciaIBS(
     const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aTpAutor,
     const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aIndAceite,
     int aSequenciaEvento) {
-  return EncaminharEventos(kTransfIBS, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoTransferenciaIBS), [&](TkrvNFeEventos& e) {
     return e.EnviarManifestacaoTransferenciaIBS(aChaveNFe, aOrgao, aDataHoraEvento, aIdLote, aOrgaoAutor, aTpAutor,
                                                 aVersaoAplicativo, aFusoHorario, aIndAceite, aSequenciaEvento);
-  });
-}
-
-std::string TkrvNFe::EnviarManifestacaoTransferenciaIBS(const std::string& aIdLote,
-                                                        const std::string& aXmlManifestacao) {
-  return EncaminharEventos(kTransfIBSXml, [&](TkrvNFeEventos& e) {
-    return e.EnviarManifestacaoTransferenciaIBS(aIdLote, aXmlManifestacao);
   });
 }
 
@@ -666,16 +390,9 @@ std::string TkrvNFe::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLo
                                                         const std::string& aVersaoAplicativo,
                                                         const std::string& aFusoHorario, int aSequenciaEvento,
                                                         const std::string& aIndAceitacao) {
-  return EncaminharEventos(kTransfCBS, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Campos(kEventoTransferenciaCBS), [&](TkrvNFeEventos& e) {
     return e.EnviarManifestacaoTransferenciaCBS(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
                                                 aFusoHorario, aSequenciaEvento, aIndAceitacao);
-  });
-}
-
-std::string TkrvNFe::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote,
-                                                        const std::string& aXmlManifestacao) {
-  return EncaminharEventos(kTransfCBSXml, [&](TkrvNFeEventos& e) {
-    return e.EnviarManifestacaoTransferenciaCBS(aIdLote, aXmlManifestacao);
   });
 }
 
@@ -715,24 +432,24 @@ std::string TkrvNFe::DownloadNFe(const std::string&, const std::string&) {
 std::string TkrvNFe::MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
                                   const std::string& aDataHoraEvento, const std::string& aOrgao, int aSequenciaEvento,
                                   const std::string& aFusoHorario) {
-  return EncaminharEventos(kMontarCCe, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Evento(kEventoCCe).Motor.Montar, [&](TkrvNFeEventos& e) {
     return e.MontarXmlCCe(aChaveNFe, aTextoCorrecao, aDataHoraEvento, aOrgao, aSequenciaEvento, aFusoHorario);
   });
 }
 
 std::string TkrvNFe::MontarEPEC(const std::string& aIdLote, const std::string& aXmlEnvio, const std::string& aDHEvento,
                                 const std::string& aFusoHorario) {
-  return EncaminharEventos(kMontarEPEC, [&](TkrvNFeEventos& e) {
+  return EncaminharEventos(Evento(kEventoEPEC).Motor.Montar, [&](TkrvNFeEventos& e) {
     return e.MontarXmlEPEC(aIdLote, aXmlEnvio, aDHEvento, aFusoHorario);
   });
 }
 
 std::string TkrvNFe::AssinarCCe(const std::string& aXmlCCe) {
-  return EncaminharEventos(kAssinarCCe, [&](TkrvNFeEventos& e) { return e.AssinarCCe(aXmlCCe); });
+  return EncaminharEventos(Evento(kEventoCCe).Motor.Assinar, [&](TkrvNFeEventos& e) { return e.AssinarCCe(aXmlCCe); });
 }
 
 std::string TkrvNFe::AssinarEPEC(const std::string& aXMLEpec) {
-  return EncaminharEventos(kAssinarEPEC, [&](TkrvNFeEventos& e) { return e.AssinarEPEC(aXMLEpec); });
+  return EncaminharEventos(Evento(kEventoEPEC).Motor.Assinar, [&](TkrvNFeEventos& e) { return e.AssinarEPEC(aXMLEpec); });
 }
 
 }  // namespace krv

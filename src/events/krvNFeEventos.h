@@ -94,7 +94,7 @@ public:
   // ---- Signers: each row of the signer table gives the code it sets when the component has none ----
   // The signer of the operation of event aCodigo (the CC-e's, the delivery failure's, ...).
   std::string AssinarPorEvento(std::string_view aCodigo, const std::string& aXml);
-  std::string AssinarCCe(const std::string& aXml) { return AssinarPorEvento("110110", aXml); }
+  std::string AssinarCCe(const std::string& aXml) { return AssinarPorEvento(kEventoCCe, aXml); }
   // The EPEC events of the batch signed, in a batch of the input's idLote ("1" when it has none).
   std::string AssinarEPEC(const std::string& aXml);
 
@@ -264,15 +264,14 @@ public:
   // The last recipient file that could not be made after its event was registered ("" when the latest
   // send that registered an event made its file).
   const std::string& UltimaFalhaXmlDestinatario() const { return FUltimaFalhaXmlDestinatario; }
-  struct TOperacaoEnvio;  // one row of the operation table (krvNFeEventosEnvioOperacoes.cpp)
 
  private:
-  // The field form of a row: built and signed as the catalogue says, then sent.
-  std::string EnviarCampos(const TOperacaoEnvio& aOperacao, const std::string& aIdLote, TArgumentosEvento aArgs);
-  std::string EnviarOperacao(const TOperacaoEnvio& aOperacao, const std::string& aIdLote, const std::string& aXml);
-  std::string EnviarEventoLote(const TOperacaoEnvio& aOperacao, const std::string& aIdLote, const std::string& aXml,
+  // The field form of an event's send: built and signed as the catalogue says, then sent.
+  std::string EnviarCampos(const TEventoDef& aEvento, const std::string& aIdLote, TArgumentosEvento aArgs);
+  std::string EnviarOperacao(const TEventoDef& aEvento, const std::string& aIdLote, const std::string& aXml);
+  std::string EnviarEventoLote(const TEventoDef& aEvento, const std::string& aIdLote, const std::string& aXml,
                                std::string& aArquivoLogEnvio, std::string& aArquivoLogRetorno);
-  void GerarArquivoDestinatario(const TOperacaoEnvio& aOperacao, const std::string& aXml, const std::string& aRetorno,
+  void GerarArquivoDestinatario(const TEventoDef& aEvento, const std::string& aXml, const std::string& aRetorno,
                                 const std::string& aArquivoLogEnvio, const std::string& aArquivoLogRetorno);
   // Runs a recipient-file step: its failure is recorded, never raised, since the event is registered.
   void PassoDestinatario(const std::function<void()>& aPasso);
@@ -315,38 +314,15 @@ public:
   // The procEventoNFe of a sent event from its send log (text, name or path) and the authority's answer
   // (text or path), written to aSalvarComo when given; EkrvEventoXmlDestinatario when the answer does not
   // authorise the event (cStat 135 or 136 of its first retEvento).
-#define KRV_XML_DESTINATARIO(Nome)                                                                    \
+#define KRV_XML_DESTINATARIO(Nome, Codigo)                                                            \
   std::string Nome(const std::string& aIDEvento, const std::string& aLogEvento, const std::string& aLogRetEvento, \
                    const std::string& aSalvarComo) {                                                   \
-    return GerarXMLDestinatarioDe(#Nome, aIDEvento, aLogEvento, aLogRetEvento, aSalvarComo);           \
+    return GerarXMLDestinatarioDe(Evento(Codigo), aIDEvento, aLogEvento, aLogRetEvento, aSalvarComo);  \
   }
-  KRV_XML_DESTINATARIO(GerarXMLCCeDestinatario)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioAceiteDebito)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioApropriacaoCredito)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioApropriacaoCreditoCombustivel)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioApropriacaoCreditoPresumido)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioAtorInteressado)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioAtualizacaoDataEntrega)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioCancelamentoComprovanteEntrega)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioCancelamentoInsucessoEntrega)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioComprovanteEntrega)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioConciliacaoFinanceira)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioConsumoPessoal)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioEfetivoPagamento)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioFornecimentoNaoRealizado)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioImobilizacaoItem)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioInsucessoEntrega)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioManifestacaoTransferenciaCredito)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioPerecimentoPerca)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioPerecimentoTransporte)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioManifestacaoTransfCBS)
-  KRV_XML_DESTINATARIO(GerarXMLEPECDestinatario)
-  KRV_XML_DESTINATARIO(GerarXMLManifestoDestinatario)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioCancelamentoConciliacaoFinanceira)
-  KRV_XML_DESTINATARIO(GerarXMLDestinatarioCancelamentoDeEvento)
+  KRV_EVENTOS_DESTINATARIO(KRV_XML_DESTINATARIO)
 #undef KRV_XML_DESTINATARIO
-  // The member aMembro of the table (krvNFeEventosDestinatario.cpp).
-  std::string GerarXMLDestinatarioDe(std::string_view aMembro, const std::string& aIDEvento,
+  // The recipient file of the event aEvento, by its row's message and template.
+  std::string GerarXMLDestinatarioDe(const TEventoDef& aEvento, const std::string& aIDEvento,
                                      const std::string& aLogEvento, const std::string& aLogRetEvento,
                                      const std::string& aSalvarComo);
 

@@ -101,8 +101,23 @@ bool TkrvEventos::ServidorDefinido(const std::string& aServico) { return !LerSer
 
 std::string TkrvEventos::ObterDiretorioTemplatesUF() const { return FDiretorioTemplates + UF() + "\\"; }
 
-std::string TkrvEventos::CarregarTemplate(const std::string& aNomeTemplate) {
+std::string TkrvEventos::CarregarTemplate(const std::string& aNomeTemplate, TPastaTemplate aPasta) {
   if (FVersaoManual >= vm50a) return TkrvNFeTemplates::LoadTemplate(FVersaoManual, UF(), aNomeTemplate, nullptr);
+  const std::string raiz = rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(FDiretorioTemplates));
+  switch (aPasta) {
+    case TPastaTemplate::CCe: {
+      const std::string arquivo = rtl::ResolveCaseInsensitive(
+          TkrvTarnUtils::ExpandPath(raiz + "cce\\" + UF() + "\\" + aNomeTemplate));
+      if (!rtl::FileExists(arquivo))
+        throw EkrvEventoFileNotFoundException::CreateFmt("Arquivo de template não encontrado: %s", {arquivo},
+                                                         FDiretorioLogErro);
+      return TkrvTarnUtils::RemoveAccents(TkrvTarnUtils::LoadFromFile(arquivo));
+    }
+    case TPastaTemplate::Raiz:
+      return TkrvEventosXMLUtils::LoadTemplate(raiz + aNomeTemplate);
+    case TPastaTemplate::UF:
+      break;
+  }
   if (rtl::FileExists(rtl::ResolvePath(aNomeTemplate))) return TkrvEventosXMLUtils::LoadTemplate(aNomeTemplate);
   return TkrvEventosXMLUtils::LoadTemplate(FUtils->ExpandPath(ObterDiretorioTemplatesUF()) + aNomeTemplate);
 }

@@ -26,6 +26,11 @@ class TIniFile;
 // The services the events post to: one row each (krvNFeEventosEnvio.cpp).
 enum class TServicoEvento { RecepcaoEvento, ConsultaNF, ConsultaNFeDestinadas, ConsultaDFe, DistDFeInteresse, DownloadNFe };
 
+// Where an event step's template file lies before 5.0a: the state's folder (or the name itself, when a file
+// of that name exists), the CC-e's folder ("cce\" and the state below the template root), or the template
+// root (the template folder without its manual version).
+enum class TPastaTemplate { UF, CCe, Raiz };
+
 class TkrvEventos {
 public:
   TkrvEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmailSettings* aEmailSettings);
@@ -139,13 +144,15 @@ public:
                                            const std::string& aTemplate);
 
 protected:
-  std::string CarregarTemplate(const std::string& aNomeTemplate);
+  // An event step's template: from 5.0a on the built-in text of the name; before, the installation's file
+  // in the step's folder (accents removed), a missing one an error naming it.
+  std::string CarregarTemplate(const std::string& aNomeTemplate, TPastaTemplate aPasta = TPastaTemplate::UF);
   void VerificarCertificado();
   void ValidarLoteAssinado(const std::string& aLote, const std::string& aComando);
   // The batch of the template filled with the number (accents and anything but up to 15 digits refused)
   // and the signed events, reduced to its root.
   std::string MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
-                         const std::string& aEventosAssinados);
+                         const std::string& aEventosAssinados, TPastaTemplate aPasta = TPastaTemplate::UF);
 
   TkrvTarnUtils* FUtils;  // lent
   TkrvTarnX* FTarn;       // lent

@@ -26,19 +26,6 @@ namespace {
 
 constexpr const char* kFusoPadrao = "-03:00";
 
-struct TManifestacao {
-  int Tipo;
-  const char* Codigo;
-  const char* Sufixo;
-};
-
-constexpr TManifestacao kManifestacoes[] = {
-    {1, "210200", "-co-mde.xml"},
-    {2, "210210", "-ci-mde.xml"},
-    {3, "210220", "-do-mde.xml"},
-    {4, "210240", "-or-mde.xml"},
-};
-
 std::string ComPadrao(const std::string& aValor, const char* aPadrao) { return aValor.empty() ? aPadrao : aValor; }
 std::string Sequencia(int aSeq) { return rtl::Format("%2.2d", {aSeq}); }
 
@@ -108,8 +95,9 @@ std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const 
   ChecarProtocolo(aNumProtocolo, DiretorioLogErro());
   CriarPastaLogErro(DiretorioLogErro());
   FUltimaFalhaXmlDestinatario.clear();
-  FTpEvento = "110111";
-  const std::string pedido = MontarPedido(*this, "110111", aNotaID, aSequenciaEvento,
+  const TEventoDef& evento = Evento(kEventoCancelamentoNFe);
+  FTpEvento = evento.Codigo;
+  const std::string pedido = MontarPedido(*this, evento.Codigo, aNotaID, aSequenciaEvento,
                                           FormatarDataHoraEvento(aDataHoraEvento) + fuso, CNPJ(), "Cancelamento",
                                           {{"nProt", aNumProtocolo}, {"xJust", aJustificativa}});
   const std::string assinado = AssinarEvento(pedido);
@@ -121,12 +109,12 @@ std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const 
     dest.SetPathLog(DiretorioLogErro());
     dest.SetLogPedCanc(assinado);
     dest.SetLogRetCanc(resposta);
-    dest.SetTemplate(CarregarTemplate("eventoxml_dest.xml"));
-    dest.SetIdNFe("110111" + aNotaID + Sequencia(aSequenciaEvento));
+    dest.SetTemplate(CarregarTemplate(evento.Destinatario.Template));
+    dest.SetIdNFe(evento.Codigo + aNotaID + Sequencia(aSequenciaEvento));
     const std::string texto = dest.GerarXmlCancelamentoDestinatario();
     if (rtl::Trim(texto).empty()) return;
     const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());
-    DispararOnXmlCanDestinatario(SalvarDestinatario(rtl::JoinPath(pasta, aNotaID + "-caneve.xml"), texto, true));
+    DispararOnXmlCanDestinatario(SalvarDestinatario(rtl::JoinPath(pasta, aNotaID + evento.Destinatario.Sufixo), texto, true));
   });
   return resposta;
 }
@@ -143,7 +131,9 @@ std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote
   CriarPastaLogErro(DiretorioLogErro());
   FTpEvento = aTpEvento;
   const std::string idPedido =
-      "ID" + std::string(aTpEvento == "111502" ? "111500" : "111501") + aChaveNFe + Sequencia(aSequenciaEvento);
+      "ID" + std::string(aTpEvento == kEventoCancelamentoPedidoProrrogacaoICMS ? kEventoPedidoProrrogacaoICMS
+                                                                                : kEventoPedidoProrrogacaoSegundoPrazo) +
+      aChaveNFe + Sequencia(aSequenciaEvento);
   const std::string pedido =
       MontarPedido(*this, aTpEvento, aChaveNFe, aSequenciaEvento, FormatarDataHoraEvento(aDataHoraEvento) + fuso,
                    CNPJ(), "Cancelamento de Pedido de Prorrogacao",
@@ -170,13 +160,13 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
                                                      const std::string& aCNPJCPF, const std::string& aJustificativa,
                                                      const std::string& aDHEvento, const std::string& aFusoHorario,
                                                      int aSequenciaEvento) {
-  const TManifestacao* tipo = nullptr;
-  for (const TManifestacao& m : kManifestacoes)
-    if (m.Tipo == aTpEvento) tipo = &m;
+  const TEventoDef* tipo = nullptr;
+  for (const TEventoDef& e : Eventos())
+    if (e.TipoManifestacao != 0 && e.TipoManifestacao == aTpEvento) tipo = &e;
   if (!tipo)
     throw EkrvNFeEventosTipoEventoException("Tipo do evento inválido.Apenas 1,2,3 e 4 são aceitos", DiretorioLogErro());
   const std::string codigo = tipo->Codigo;
-  const bool comJustificativa = codigo == "210240";
+  const bool comJustificativa = codigo == kEventoOperacaoNaoRealizada;
   const std::string fuso = ComPadrao(aFusoHorario, kFusoPadrao);
   ChecarDadosCancelamento(aDHEvento, fuso, aChaveNFe, DiretorioLogErro());
   if (comJustificativa && rtl::Utf8Length(rtl::Trim(aJustificativa)) < 15)
@@ -217,12 +207,12 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
     dest.SetTipoEvento(codigo);
     dest.SetLogPedMan(assinado);
     dest.SetLogRetMan(resposta);
-    dest.SetTemplate(CarregarTemplate("manxmlevento_dest.xml"));
+    dest.SetTemplate(CarregarTemplate(Evento(kEventoConfirmacaoOperacao).Destinatario.Template));
     dest.SetIdNFe(codigo + aChaveNFe + Sequencia(aSequenciaEvento));
     const std::string texto = dest.GerarXmlManifestacaoDestinatario(DiretorioLogErro());
     if (rtl::Trim(texto).empty() || !FUtils->SalvarLogs()) return;
     const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());
-    DispararOnXmlManDestinatario(SalvarDestinatario(rtl::JoinPath(pasta, aChaveNFe + tipo->Sufixo), texto, true));
+    DispararOnXmlManDestinatario(SalvarDestinatario(rtl::JoinPath(pasta, aChaveNFe + tipo->Destinatario.Sufixo), texto, true));
   });
   return resposta;
 }

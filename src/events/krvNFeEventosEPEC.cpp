@@ -23,9 +23,7 @@ std::string TkrvNFeEventos::ObterArquivoEsquemaEPEC(const std::string& aArquivo)
 }
 
 std::string TkrvNFeEventos::CarregarTemplateEPEC(const std::string& aNomeTemplate) {
-  if (VersaoManual() >= vm50a) return CarregarTemplate(aNomeTemplate);
-  return CarregarTemplate(rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(DiretorioTemplates())) +
-                          aNomeTemplate);
+  return CarregarTemplate(aNomeTemplate, TPastaTemplate::Raiz);
 }
 
 std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
@@ -57,8 +55,9 @@ std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
   if (cStat == "136" && SalvarLogsEmDisco() && FUtils->SalvarLogs() && ChaveAcesso(chave)) {
     std::string pasta = ExpandirDiretorio(DiretorioXmlDestinatario());
     if (pasta.empty()) pasta = rtl::ModuleDir();
-    const std::string arquivo = rtl::ConfineToFolder(pasta, chave + "-epec.xml");
-    GerarXmlDestinatario(chave, logEnvio, logRetorno, arquivo, "manxmlevento_dest.xml");
+    const TDestinatarioEventoDef& destinatario = Evento(kEventoEPEC).Destinatario;
+    const std::string arquivo = rtl::ConfineToFolder(pasta, chave + destinatario.Sufixo);
+    GerarXmlDestinatario(chave, logEnvio, logRetorno, arquivo, destinatario.Template);
     // What the authority registered is on disk before the answer is returned.
     rtl::MakeDurable({rtl::ExtractFilePath(rtl::ResolvePath(arquivo)),
                       rtl::IncludeTrailingPathDelimiter(TkrvTarnUtils::ExpandPath(DiretorioLog()))});

@@ -182,7 +182,7 @@ void TkrvEventos::ValidarLoteAssinado(const std::string& aLote, const std::strin
 }
 
 std::string TkrvEventos::MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
-                                    const std::string& aEventosAssinados) {
+                                    const std::string& aEventosAssinados, TPastaTemplate aPasta) {
   if (aNumLote != TkrvTarnUtils::RemoveAccents(aNumLote))
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());
   // The batch number names the log files: the standard's idLote, up to 15 digits.
@@ -190,7 +190,7 @@ std::string TkrvEventos::MontarLote(const std::string& aNumLote, const std::stri
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote deve ter apenas dígitos, até 15: %s", {aNumLote},
                                            DiretorioLogErro());
   return TkrvEventosXMLUtils::RemoveHeaderXml(
-      rtl::Format(CarregarTemplate(aTemplateLote), {aNumLote, aEventosAssinados}));
+      rtl::Format(CarregarTemplate(aTemplateLote, aPasta), {aNumLote, aEventosAssinados}));
 }
 
 std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,

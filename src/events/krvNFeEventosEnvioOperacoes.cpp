@@ -1,5 +1,5 @@
-// The event send operations: one row per operation says how its batch goes out and whether a registered
-// event gets a recipient file; one routine runs every row. The field forms build and sign through the
+// The event send operations: each event's catalogue row says how its batch goes out and whether a
+// registered event gets a recipient file; one routine runs every row. The field forms build and sign through the
 // catalogue (krvNFeEventosMontagem.cpp) and hand the signed text to the row.
 #include <string_view>
 
@@ -14,141 +14,69 @@
 
 namespace krv {
 
-// How a batch goes out: through the operation's own send (its accent message, and only the schema check
-// unless the signature is checked too) or through the base's batch send.
-enum class TEnvioLote { Proprio, ProprioAssinado, Base };
-
-struct TkrvNFeEventos::TOperacaoEnvio {
-  const char* Nome;
-  const char* Codigo;  // the catalogue's event; empty: the caller's aTpEvento
-  TEnvioLote Envio;
-  bool ChecarTamanho;
-  const char* Comando;  // schema command of the batch
-  const char* TipoEnvio;
-  const char* TipoRetorno;
-  bool LogPorEvento;  // the kinds get the first event's key and sequence before them
-  const char* Sufixo;        // recipient file: key + suffix; nullptr: none
-  const char* Destinatario;  // the recipient-file member that builds it
-};
-
 namespace {
-
 constexpr int kLimiteLoteKB = 500;
-constexpr TEnvioLote P = TEnvioLote::Proprio, B = TEnvioLote::Base;
-
-const TkrvNFeEventos::TOperacaoEnvio kOperacoes[] = {
-    {"EnviarCCe", "110110", TEnvioLote::ProprioAssinado, true, "ENVIOCCE", "env-lot", "rec", false, "-cce.xml",
-     "GerarXMLCCeDestinatario"},
-    {"EnviarComprovanteEntrega", "110130", P, true, "ENVIOCOMPROVANTEENTREGA", "cent-env", "cent-ret", false,
-     "-cent.xml", "GerarXMLDestinatarioComprovanteEntrega"},
-    {"CancelarComprovanteEntrega", "110131", P, true, "CANCELACOMPROVANTEENTREGA", "canccent-env", "canccent-ret",
-     false, "-canccent.xml", "GerarXMLDestinatarioCancelamentoComprovanteEntrega"},
-    {"EnviarInsucessoEntrega", "110192", P, true, "ENVIOINSUCESSOENTREGA", "ient-env", "ient-ret", false, "-ient.xml",
-     "GerarXMLDestinatarioInsucessoEntrega"},
-    {"CancelarInsucessoEntrega", "110193", P, true, "CANCELAINSUCESSOENTREGA", "cancient-env", "cancient-ret", false,
-     "-cancient.xml", "GerarXMLDestinatarioCancelamentoInsucessoEntrega"},
-    {"EnviarAtorInteressado", "110150", P, true, "ENVIOATORINTERESSADO", "atorint-env", "atorint-ret", false,
-     "-atorint.xml", "GerarXMLDestinatarioAtorInteressado"},
-    {"EnviarConciliacaoFinanceira", "110750", B, true, "ENVIOCONCILIACAOFINANCEIRA", "econf-env", "econf-ret", true,
-     "-econf.xml", "GerarXMLDestinatarioConciliacaoFinanceira"},
-    {"CancelarConciliacaoFinanceira", "110751", B, true, "CANCELACONCILIACAOFINANCEIRA", "canceconf-env",
-     "canceconf-ret", false, "-canceconf.xml", "GerarXMLDestinatarioCancelamentoConciliacaoFinanceira"},
-    {"EnviarPedidoProrrogacao", "", P, true, "ENVIAPEDIDOPRORROGACAO", "eppenv-lot", "epprec", false, nullptr,
-     nullptr},
-    {"EnviarCancelamentoDeEvento", "110001", B, false, "ENVIOCANCELAMENTOEVENTO", "cancevt-env", "cancevt-ret", false,
-     nullptr, nullptr},
-    {"EnviarApropriacaoCreditoPresumido", "211110", B, false, "ENVIOAPROPRIACAOCREDITOPRESUMIDO", "credpres-env",
-     "credpres-ret", false, nullptr, nullptr},
-    {"EnviarConsumoPessoal", "211120", B, false, "ENVIOCONSUMOPESSOAL", "conspes-env", "conspes-ret", false, nullptr,
-     nullptr},
-    {"EnviarPerecimentoTransporte", "211124", B, false, "ENVIOPERECIMENTOTRANSPORTE", "pertrans-env", "pertrans-ret",
-     false, nullptr, nullptr},
-    {"EnviarAceiteDebito", "211128", B, false, "ENVIOACEITEDEBITO", "aceitedeb-env", "aceitedeb-ret", false, nullptr,
-     nullptr},
-    {"EnviarImobilizacaoItem", "211130", B, false, "ENVIOIMOBILIZACAOITEM", "imob-env", "imob-ret", false, nullptr,
-     nullptr},
-    {"EnviarApropriacaoCreditoCombustivel", "211140", B, false, "ENVIOAPROPRIACAOCREDITOCOMBUSTIVEL", "credcomb-env",
-     "credcomb-ret", false, nullptr, nullptr},
-    {"EnviarApropriacaoCredito", "211150", B, true, "ENVIOAPROPRIACAODECREDITOIBSCBS", "apcred-env", "apcred-ret",
-     false, "-apcred.xml", "GerarXMLDestinatarioApropriacaoCredito"},
-    {"EnviarEfetivoPagamento", "112110", B, false, "ENVIOEFETIVOPAGAMENTO", "pag-env", "pag-ret", false, nullptr,
-     nullptr},
-    {"EnviarOcorrenciaPercaTransporteFornecedor", "112130", P, true, "ENVIOINFOPERECIMENTO", "infperca-env",
-     "infperca-ret", false, "-infperca.xml", "GerarXMLDestinatarioPerecimentoPerca"},
-    {"EnviarFornecimentoNaoRealizado", "112140", B, false, "ENVIOFORNECIMENTONAOREALIZADO", "fornnaoreal-env",
-     "fornnaoreal-ret", false, nullptr, nullptr},
-    {"EnviarAtualizacaoDataEntrega", "112150", B, false, "ENVIOATUALIZACAODATAENTREGA", "attdata-env", "attdata-ret",
-     false, nullptr, nullptr},
-    // The transfer manifestation's file is a procEventoNFe like its twins' (its member's template).
-    {"EnviarManifestacaoTransferenciaIBS", "212110", P, true, "ENVIOMANIFESTRANSFIBS", "manifestoptc-env",
-     "manifestoptc-ret", false, "-manifestoptc.xml", "GerarXMLDestinatarioManifestacaoTransferenciaCredito"},
-    {"EnviarManifestacaoTransferenciaCBS", "212120", B, true, "ENVIOMANIFESTACAOTRANSFCBS", "manifcbs-env",
-     "manifcbs-ret", false, nullptr, nullptr},
-};
-
-const TkrvNFeEventos::TOperacaoEnvio& Operacao(std::string_view aNome) {
-  for (const auto& op : kOperacoes)
-    if (aNome == op.Nome) return op;
-  throw EkrvEventosException("Operação de envio desconhecida: " + std::string(aNome), "");
-}
-
 }  // namespace
 
 // ======== The routine every row runs ========
 
-std::string TkrvNFeEventos::EnviarCampos(const TOperacaoEnvio& aOperacao, const std::string& aIdLote,
+std::string TkrvNFeEventos::EnviarCampos(const TEventoDef& aEvento, const std::string& aIdLote,
                                          TArgumentosEvento aArgs) {
-  const std::string codigo = *aOperacao.Codigo ? aOperacao.Codigo : aArgs.aTpEvento;
+  const std::string codigo = aEvento.CodigoDoArgumento ? aArgs.aTpEvento : aEvento.Codigo;
   FTpEvento = codigo;
   const std::string evento = MontarEvento(codigo, std::move(aArgs));
-  return EnviarOperacao(aOperacao, aIdLote, AssinarPorEvento(codigo, evento));
+  return EnviarOperacao(aEvento, aIdLote, AssinarPorEvento(codigo, evento));
 }
 
-std::string TkrvNFeEventos::EnviarEventoLote(const TOperacaoEnvio& aOperacao, const std::string& aIdLote,
+std::string TkrvNFeEventos::EnviarEventoLote(const TEventoDef& aEvento, const std::string& aIdLote,
                                              const std::string& aXml, std::string& aArquivoLogEnvio,
                                              std::string& aArquivoLogRetorno) {
   if (aIdLote != TkrvTarnUtils::RemoveAccents(aIdLote))
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acentos: %s", {aIdLote}, DiretorioLogErro());
-  const bool assinado = aOperacao.Envio == TEnvioLote::ProprioAssinado;
-  const std::string lote = MontarLote(aIdLote, assinado ? "envioCCe.xml" : "evento_envio.xml", aXml);
+  const TEnvioEventoDef& envio = aEvento.Envio;
+  const bool assinado = envio.Lote == TEnvioLote::ProprioAssinado;
+  const std::string lote = MontarLote(aIdLote, envio.TemplateLote, aXml, envio.PastaTemplate);
   if (assinado)
-    ValidarLoteAssinado(lote, aOperacao.Comando);
+    ValidarLoteAssinado(lote, envio.Comando);
   else
-    ValidarEsquema(lote, aOperacao.Comando);
-  aArquivoLogEnvio = TkrvTarnUtils::GetLogFileName(aOperacao.TipoEnvio, aIdLote);
-  FUtils->Log(TkrvTarnUtils::RemoveBOM(lote), aOperacao.TipoEnvio, aIdLote, aArquivoLogEnvio, DiretorioLog());
+    ValidarEsquema(lote, envio.Comando);
+  aArquivoLogEnvio = TkrvTarnUtils::GetLogFileName(envio.TipoEnvio, aIdLote);
+  FUtils->Log(TkrvTarnUtils::RemoveBOM(lote), envio.TipoEnvio, aIdLote, aArquivoLogEnvio, DiretorioLog());
   const std::string resposta =
       TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
-  aArquivoLogRetorno = TkrvTarnUtils::GetLogFileName(aOperacao.TipoRetorno, aIdLote);
-  FUtils->Log(TkrvTarnUtils::RemoveBOM(resposta), aOperacao.TipoRetorno, aIdLote, aArquivoLogRetorno, DiretorioLog());
+  aArquivoLogRetorno = TkrvTarnUtils::GetLogFileName(envio.TipoRetorno, aIdLote);
+  FUtils->Log(TkrvTarnUtils::RemoveBOM(resposta), envio.TipoRetorno, aIdLote, aArquivoLogRetorno, DiretorioLog());
   return resposta;
 }
 
-std::string TkrvNFeEventos::EnviarOperacao(const TOperacaoEnvio& aOperacao, const std::string& aIdLote,
+std::string TkrvNFeEventos::EnviarOperacao(const TEventoDef& aEvento, const std::string& aIdLote,
                                            const std::string& aXml) {
+  const TEnvioEventoDef& operacao = aEvento.Envio;
+  if (operacao.Lote == TEnvioLote::Nenhum)
+    throw EkrvEventosException(std::string("Operação de envio desconhecida: ") + aEvento.Codigo, "");
   FUltimaFalhaXmlDestinatario.clear();
-  if (aOperacao.ChecarTamanho) ValidarTamanhoLote(aXml, kLimiteLoteKB);
+  if (operacao.ChecarTamanho) ValidarTamanhoLote(aXml, kLimiteLoteKB);
   std::string envio, retorno, resposta;
-  if (aOperacao.Envio == TEnvioLote::Base) {
-    std::string tipoEnvio = aOperacao.TipoEnvio, tipoRetorno = aOperacao.TipoRetorno;
+  if (operacao.Lote == TEnvioLote::Base) {
+    std::string tipoEnvio = operacao.TipoEnvio, tipoRetorno = operacao.TipoRetorno;
     // Each reconciliation of a key keeps its own pair of logs.
-    if (aOperacao.LogPorEvento) {
+    if (operacao.LogPorEvento) {
       // The signed text may hold several evento elements side by side: found as text, not parsed.
       const std::string prefixo =
           ObterValorTag("chNFe", aXml) + "-" + ObterValorTag("nSeqEvento", aXml) + "-";
       tipoEnvio = prefixo + tipoEnvio;
       tipoRetorno = prefixo + tipoRetorno;
     }
-    resposta = EnviarLoteEventos(aIdLote, "evento_envio.xml", aOperacao.Comando, aXml, tipoEnvio, tipoRetorno, envio,
+    resposta = EnviarLoteEventos(aIdLote, operacao.TemplateLote, operacao.Comando, aXml, tipoEnvio, tipoRetorno, envio,
                                  retorno);
   } else {
-    resposta = EnviarEventoLote(aOperacao, aIdLote, aXml, envio, retorno);
+    resposta = EnviarEventoLote(aEvento, aIdLote, aXml, envio, retorno);
   }
-  if (aOperacao.Sufixo) GerarArquivoDestinatario(aOperacao, aXml, resposta, envio, retorno);
+  if (aEvento.Destinatario.Sufixo) GerarArquivoDestinatario(aEvento, aXml, resposta, envio, retorno);
   return resposta;
 }
 
-void TkrvNFeEventos::GerarArquivoDestinatario(const TOperacaoEnvio& aOperacao, const std::string& aXml,
+void TkrvNFeEventos::GerarArquivoDestinatario(const TEventoDef& aEvento, const std::string& aXml,
                                               const std::string& aRetorno, const std::string& aArquivoLogEnvio,
                                               const std::string& aArquivoLogRetorno) {
   const std::string cStat = FUtils->GetValueTag("cStat", aRetorno, "infEvento", 0);
@@ -166,9 +94,9 @@ void TkrvNFeEventos::GerarArquivoDestinatario(const TOperacaoEnvio& aOperacao, c
                                                  DiretorioLogErro());
     const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());
     if (!rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
-    GerarXMLDestinatarioDe(aOperacao.Destinatario, ObterReferenciaIdEvento(aXml).substr(1),
+    GerarXMLDestinatarioDe(aEvento, ObterReferenciaIdEvento(aXml).substr(1),
                            rtl::JoinPath(pastaLog, aArquivoLogEnvio), logRetorno,
-                           rtl::JoinPath(pasta, chave + aOperacao.Sufixo));
+                           rtl::JoinPath(pasta, chave + aEvento.Destinatario.Sufixo));
     rtl::MakeDurable({pasta});
   });
 }
@@ -208,7 +136,7 @@ std::string TkrvNFeEventos::EnviarCCe(const std::string& aChaveNFe, const std::s
   a.aOrgao = aOrgao;
   a.aSequenciaEvento = aSequenciaEvento;
   a.aFusoHorario = aFusoHorario;
-  return EnviarCampos(Operacao("EnviarCCe"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarComprovanteEntrega(
@@ -232,7 +160,7 @@ std::string TkrvNFeEventos::EnviarComprovanteEntrega(
   a.aLongitude = aLongitude;
   a.aPathImagemEntrega = aPathImagemEntrega;
   a.aSequenciaEvento = aSequenciaEvento;
-  return EnviarCampos(Operacao("EnviarComprovanteEntrega"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoComprovanteEntrega), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::CancelarComprovanteEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -252,7 +180,7 @@ std::string TkrvNFeEventos::CancelarComprovanteEntrega(const std::string& aIdLot
   a.aTpAutor = aTpAutor;
   a.aFusoHorario = aFusoHorario;
   a.aSequenciaEvento = aSequenciaEvento;
-  return EnviarCampos(Operacao("CancelarComprovanteEntrega"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoCancelamentoComprovanteEntrega), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarInsucessoEntrega(
@@ -276,7 +204,7 @@ std::string TkrvNFeEventos::EnviarInsucessoEntrega(
   a.aTpMotivo = aTpMotivo;
   a.aJustMotivo = aJustMotivo;
   a.aSequenciaEvento = aSequenciaEvento;
-  return EnviarCampos(Operacao("EnviarInsucessoEntrega"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoInsucessoEntrega), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::CancelarInsucessoEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -294,7 +222,7 @@ std::string TkrvNFeEventos::CancelarInsucessoEntrega(const std::string& aIdLote,
   a.aDataHoraEvento = aDataHoraEvento;
   a.aFusoHorario = aFusoHorario;
   a.aSequenciaEvento = aSequenciaEvento;
-  return EnviarCampos(Operacao("CancelarInsucessoEntrega"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoCancelamentoInsucessoEntrega), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarAtorInteressado(const std::string& aChaveNFe, const std::string& aOrgao,
@@ -315,7 +243,7 @@ std::string TkrvNFeEventos::EnviarAtorInteressado(const std::string& aChaveNFe, 
   a.aVersaoAplicativo = aVersaoAplicativo;
   a.aSequenciaEvento = aSequenciaEvento;
   a.aFusoHorario = aFusoHorario;
-  return EnviarCampos(Operacao("EnviarAtorInteressado"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoAtorInteressado), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarConciliacaoFinanceira(
@@ -345,7 +273,7 @@ std::string TkrvNFeEventos::EnviarConciliacaoFinanceira(
   a.aNumeroAutorizacao = aNumeroAutorizacao;
   a.aCNPJRecebedor = aCNPJRecebedor;
   a.aUFRecebedor = aUFRecebedor;
-  return EnviarCampos(Operacao("EnviarConciliacaoFinanceira"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoConciliacaoFinanceira), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::CancelarConciliacaoFinanceira(const std::string& aChaveNFe, const std::string& aOrgao,
@@ -362,7 +290,7 @@ std::string TkrvNFeEventos::CancelarConciliacaoFinanceira(const std::string& aCh
   a.aFusoHorario = aFusoHorario;
   a.aSequenciaEvento = aSequenciaEvento;
   a.aNumProtocoloEvento = aNumProtocoloEvento;
-  return EnviarCampos(Operacao("CancelarConciliacaoFinanceira"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoCancelamentoConciliacaoFinanceira), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -382,7 +310,7 @@ std::string TkrvNFeEventos::EnviarPedidoProrrogacao(const std::string& aIdLote, 
     a.aItens.push_back(FItensQuantidade->Itens()[i]);
     a.aQuantidades.push_back(i < FItensQuantidade->Quantidade().Count() ? FItensQuantidade->Quantidade()[i] : "");
   }
-  return EnviarCampos(Operacao("EnviarPedidoProrrogacao"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoPedidoProrrogacaoICMS), aIdLote, std::move(a));
 }
 
 // The tax-reform events share their first arguments.
@@ -409,7 +337,7 @@ std::string TkrvNFeEventos::EnviarCancelamentoDeEvento(const std::string& aIdLot
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aTpEventoAut = aTpEventoAut;
   a.aNumProtocoloEvento = aNProtEvento;
-  return EnviarCampos(Operacao("EnviarCancelamentoDeEvento"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoCancelamentoDeEvento), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -420,7 +348,7 @@ std::string TkrvNFeEventos::EnviarApropriacaoCreditoPresumido(const std::string&
                                                               const TkrvCreditoPresumidoItensArray& aItens) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aItensCreditoPresumido = aItens;
-  return EnviarCampos(Operacao("EnviarApropriacaoCreditoPresumido"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoCreditoPresumido), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -432,7 +360,7 @@ std::string TkrvNFeEventos::EnviarConsumoPessoal(const std::string& aIdLote, con
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aTpAutor = aTpAutor;
   a.aConsumoItens = aConsumoItens;
-  return EnviarCampos(Operacao("EnviarConsumoPessoal"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoConsumoPessoal), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -442,7 +370,7 @@ std::string TkrvNFeEventos::EnviarPerecimentoTransporte(const std::string& aIdLo
                                                         const TkrvPerecimentoTransporteItensArray& aItens) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aItensTransporte = aItens;
-  return EnviarCampos(Operacao("EnviarPerecimentoTransporte"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoPerecimentoTransporte), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -451,7 +379,7 @@ std::string TkrvNFeEventos::EnviarAceiteDebito(const std::string& aIdLote, const
                                                int aSequenciaEvento, const std::string& aIndAceitacao) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aIndAceitacao = aIndAceitacao;
-  return EnviarCampos(Operacao("EnviarAceiteDebito"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoAceiteDebito), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -461,7 +389,7 @@ std::string TkrvNFeEventos::EnviarImobilizacaoItem(const std::string& aIdLote, c
                                                    const TkrvImobilizacaoItensArray& aImobilizacaoItens) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aImobilizacaoItens = aImobilizacaoItens;
-  return EnviarCampos(Operacao("EnviarImobilizacaoItem"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoImobilizacaoItem), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarApropriacaoCreditoCombustivel(
@@ -470,7 +398,7 @@ std::string TkrvNFeEventos::EnviarApropriacaoCreditoCombustivel(
     int aSequenciaEvento, const TkrvCreditoCombustivelItensArray& aItens) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aItensCombustivel = aItens;
-  return EnviarCampos(Operacao("EnviarApropriacaoCreditoCombustivel"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoCreditoCombustivel), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -480,14 +408,14 @@ std::string TkrvNFeEventos::EnviarApropriacaoCredito(const std::string& aIdLote,
                                                      const TkrvCreditoItensArray& aCreditoItens) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aCreditoItens = aCreditoItens;
-  return EnviarCampos(Operacao("EnviarApropriacaoCredito"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoApropriacaoCredito), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
                                                    const std::string& aOrgao, const std::string& aDataHoraEvento,
                                                    const std::string& aVersaoAplicativo,
                                                    const std::string& aFusoHorario, int aSequenciaEvento) {
-  return EnviarCampos(Operacao("EnviarEfetivoPagamento"), aIdLote,
+  return EnviarCampos(Evento(kEventoEfetivoPagamento), aIdLote,
                       Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento));
 }
 
@@ -498,7 +426,7 @@ std::string TkrvNFeEventos::EnviarOcorrenciaPercaTransporteFornecedor(
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aTpAutor = aTpAutor;
   a.aItensPerecimento = aItensPerecimento;
-  return EnviarCampos(Operacao("EnviarOcorrenciaPercaTransporteFornecedor"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoPerecimentoFornecedor), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -509,7 +437,7 @@ std::string TkrvNFeEventos::EnviarFornecimentoNaoRealizado(const std::string& aI
                                                            const TkrvFornecimentoNaoRealizadoItensArray& aItens) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aItensNaoFornecidos = aItens;
-  return EnviarCampos(Operacao("EnviarFornecimentoNaoRealizado"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoFornecimentoNaoRealizado), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -519,7 +447,7 @@ std::string TkrvNFeEventos::EnviarAtualizacaoDataEntrega(const std::string& aIdL
                                                          const std::string& aDPrevEntrega, int aSequenciaEvento) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aDPrevEntrega = aDPrevEntrega;
-  return EnviarCampos(Operacao("EnviarAtualizacaoDataEntrega"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoAtualizacaoDataEntrega), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarManifestacaoTransferenciaIBS(
@@ -531,7 +459,7 @@ std::string TkrvNFeEventos::EnviarManifestacaoTransferenciaIBS(
   a.aOrgaoAutor = aOrgaoAutor;
   a.aTpAutor = aTpAutor;
   a.aIndAceitacao = aIndAceite;
-  return EnviarCampos(Operacao("EnviarManifestacaoTransferenciaIBS"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoTransferenciaIBS), aIdLote, std::move(a));
 }
 
 std::string TkrvNFeEventos::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote,
@@ -542,37 +470,15 @@ std::string TkrvNFeEventos::EnviarManifestacaoTransferenciaCBS(const std::string
                                                                const std::string& aIndAceitacao) {
   TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aIndAceitacao = aIndAceitacao;
-  return EnviarCampos(Operacao("EnviarManifestacaoTransferenciaCBS"), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoTransferenciaCBS), aIdLote, std::move(a));
 }
 
-// The signed forms: each its row.
-#define KRV_ENVIO_XML(Nome)                                                                \
+// The signed forms: each its event's row.
+#define KRV_ENVIO_XML(Nome, Codigo)                                                        \
   std::string TkrvNFeEventos::Nome(const std::string& aIdLote, const std::string& aXml) { \
-    return EnviarOperacao(Operacao(#Nome), aIdLote, aXml);                                \
+    return EnviarOperacao(Evento(Codigo), aIdLote, aXml);                                 \
   }
-KRV_ENVIO_XML(EnviarCCe)
-KRV_ENVIO_XML(EnviarComprovanteEntrega)
-KRV_ENVIO_XML(CancelarComprovanteEntrega)
-KRV_ENVIO_XML(EnviarInsucessoEntrega)
-KRV_ENVIO_XML(CancelarInsucessoEntrega)
-KRV_ENVIO_XML(EnviarAtorInteressado)
-KRV_ENVIO_XML(EnviarConciliacaoFinanceira)
-KRV_ENVIO_XML(CancelarConciliacaoFinanceira)
-KRV_ENVIO_XML(EnviarPedidoProrrogacao)
-KRV_ENVIO_XML(EnviarCancelamentoDeEvento)
-KRV_ENVIO_XML(EnviarApropriacaoCreditoPresumido)
-KRV_ENVIO_XML(EnviarConsumoPessoal)
-KRV_ENVIO_XML(EnviarPerecimentoTransporte)
-KRV_ENVIO_XML(EnviarAceiteDebito)
-KRV_ENVIO_XML(EnviarImobilizacaoItem)
-KRV_ENVIO_XML(EnviarApropriacaoCreditoCombustivel)
-KRV_ENVIO_XML(EnviarApropriacaoCredito)
-KRV_ENVIO_XML(EnviarEfetivoPagamento)
-KRV_ENVIO_XML(EnviarOcorrenciaPercaTransporteFornecedor)
-KRV_ENVIO_XML(EnviarFornecimentoNaoRealizado)
-KRV_ENVIO_XML(EnviarAtualizacaoDataEntrega)
-KRV_ENVIO_XML(EnviarManifestacaoTransferenciaIBS)
-KRV_ENVIO_XML(EnviarManifestacaoTransferenciaCBS)
+KRV_EVENTOS_ENVIO_XML(KRV_ENVIO_XML)
 #undef KRV_ENVIO_XML
 
 }  // namespace krv

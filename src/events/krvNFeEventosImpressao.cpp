@@ -140,13 +140,7 @@ void TkrvNFeEventos::EnviarCCeDestinatario(const std::string& aFileName) {
 // ---- Template ----
 
 std::string TkrvNFeEventos::CarregarTemplateCCe(const std::string& aNomeTemplate) {
-  if (VersaoManual() >= vm50a) return TkrvNFeTemplates::LoadTemplate(VersaoManual(), UF(), aNomeTemplate, nullptr);
-  const std::string arquivo = rtl::ResolveCaseInsensitive(
-      TkrvTarnUtils::ExpandPath(RaizTemplates(DiretorioTemplates()) + "cce\\" + UF() + "\\" + aNomeTemplate));
-  if (!rtl::FileExists(arquivo))
-    throw EkrvEventoFileNotFoundException::CreateFmt("Arquivo de template não encontrado: %s", {arquivo},
-                                                     DiretorioLogErro());
-  return TkrvTarnUtils::RemoveAccents(TkrvTarnUtils::LoadFromFile(arquivo));
+  return CarregarTemplate(aNomeTemplate, TPastaTemplate::CCe);
 }
 
 }  // namespace krv

@@ -191,10 +191,21 @@ const char* const kCondUsoAtor =
     "O emitente ou destinatário da NF-e, declara que permite o transportador declarado no campo CNPJ/CPF deste "
     "evento a autorizar os transportadores subcontratados ou redespachados a terem acesso ao download da NF-e";
 
+// A correction given as one CDATA section is the section's content: the writer escapes it once, so the
+// markup itself never becomes part of the registered text.
+std::string TextoSemCDATA(const std::string& aTexto) {
+  constexpr std::string_view kAbre = "<![CDATA[", kFecha = "]]>";
+  const std::string texto = rtl::Trim(aTexto);
+  if (texto.size() < kAbre.size() + kFecha.size() || !texto.starts_with(kAbre) ||
+      texto.find(kFecha, kAbre.size()) != texto.size() - kFecha.size())
+    return aTexto;
+  return texto.substr(kAbre.size(), texto.size() - kAbre.size() - kFecha.size());
+}
+
 void CorpoCCe(TW& w, const TC& c) {
   // The en dash becomes the hyphen that the reference &#8208; names and a line break one space; the writer
   // escapes the rest once.
-  std::string texto = rtl::StringReplace(c.Args.aTextoCorrecao, "\u2013", "\u2010");
+  std::string texto = rtl::StringReplace(TextoSemCDATA(c.Args.aTextoCorrecao), "\u2013", "\u2010");
   texto = rtl::StringReplace(texto, "\r\n", " ");
   w.Element("xCorrecao", texto).Element("xCondUso", kCondUsoCCe);
 }
@@ -545,106 +556,345 @@ const char* const kFalhaEnvio = "Um problema foi encontrado durante a geração 
 
 // ======== The catalogue ========
 
-const std::vector<TEventoDef>& CatalogoEventos() {
-  using O = TOrigemOrgao;
-  static const std::vector<TEventoDef> catalogo = {
-      {"110110", "Carta de Correcao", "MontarXmlCCe", O::Argumento, &kRegrasCCe, CorpoCCe,
-       kFalhaEnvio},
-      {"110111", "Cancelamento", "CancelarNFeEvento", O::Argumento, &kRegrasComuns,
-       CorpoCancelamento, kFalhaEnvio},
-      {"110130", "Comprovante de Entrega da NF-e", "MontarXmlComprovanteEntrega", O::Argumento,
-       &kRegrasComprovante, CorpoComprovanteEntrega,
-       "Um problema foi encontrado durante a geração do XML de envio comprovante entrega: \"%s\""},
-      {"110131", "Cancelamento Comprovante de Entrega da NF-e", "MontarXmlCancelamentoComprovanteEntrega",
-       O::Argumento, &kRegrasCancComprovante, CorpoCancelamentoComAutor,
-       "Um problema foi encontrado durante a geração do XML de envio do cancelamento comprovante entrega: \"%s\""},
-      {"110150", "Ator interessado na NF-e", "MontarXmlAtorInteressado", O::Argumento,
-       &kRegrasAtor, CorpoAtorInteressado, kFalhaEnvio},
-      {"110192", "Insucesso na Entrega da NF-e", "MontarXmlInsucessoEntrega", O::Argumento,
-       &kRegrasInsucesso, CorpoInsucessoEntrega,
-       "Um problema foi encontrado durante a geração do XML de envio insucesso na entrega: \"%s\""},
-      {"110193", "Cancelamento Insucesso na Entrega da NF-e", "MontarXmlCancelamentoInsucessoEntrega", O::Argumento,
-       &kRegrasCancInsucesso, CorpoCancelamentoInsucesso,
-       "Um problema foi encontrado durante a geração do XML de envio do cancelamento de insucesso na entrega: "
-       "\"%s\""},
-      {"110750", "ECONF", "MontarXmlConciliacaoFinanceira", O::Argumento, &kRegrasConciliacao,
-       CorpoConciliacao,
-       "Um problema foi encontrado durante a geração do XML de envio de Conciliação Financeira: \"%s\""},
-      {"110751", "Cancelamento Conciliação Financeira", "MontarXmlCancelamentoConciliacaoFinanceira", O::Argumento,
-       &kRegrasCancConciliacao, CorpoCancelamentoConciliacao,
-       "Um problema foi encontrado durante a geração do XML de envio do Cancelamento de Conciliação Financeira: "
-       "\"%s\""},
-      {"111500", "Pedido de Prorrogacao", "MontarXmlPedidoProrrogacao", O::Argumento,
-       &kRegrasProrrogacao, CorpoPedidoProrrogacao, kFalhaEnvio},
-      {"111501", "Pedido de Prorrogacao", "MontarXmlPedidoProrrogacao", O::Argumento,
-       &kRegrasProrrogacao, CorpoPedidoProrrogacao, kFalhaEnvio},
-      {"210200", "Confirmacao da Operacao", "ManifestacaoDestinatario", O::Nacional,
-       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
-      {"210210", "Ciencia da Operacao", "ManifestacaoDestinatario", O::Nacional,
-       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
-      {"210220", "Desconhecimento da Operacao", "ManifestacaoDestinatario", O::Nacional,
-       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
-      {"210240", "Operacao nao Realizada", "ManifestacaoDestinatario", O::Nacional,
-       &kRegrasComuns, CorpoManifestacao, kFalhaEnvio},
-      // Tax-reform (IBS/CBS) events.
-      {"110001", "Cancelamento de Evento", "MontarXmlCancelamentoDeEvento", O::UFComponente, &kRegrasCancEvento,
-       CorpoCancelamentoDeEvento, "Um problema foi encontrado durante a geração do XML de Cancelamento de Evento: \"%s\""},
-      {"211110", "Solicitação de Apropriação de crédito presumido", "MontarXmlApropriacaoCreditoPresumido",
-       O::UFComponente, &kRegrasCredPres, CorpoCreditoPresumido, "Erro ao gerar XML de Crédito Presumido: \"%s\""},
-      {"211120", "Destinação de item para consumo pessoal", "MontarXmlConsumoPessoal", O::UFComponente,
-       &kRegrasConsumo, CorpoConsumoPessoal,
-       "Um problema foi encontrado durante a geração do XML de Consumo Pessoal: \"%s\""},
-      {"211124", "Perecimento, perda, roubo ou furto durante o transporte contratado pelo adquirente",
-       "MontarXmlPerecimentoTransporte", O::UFComponente, &kRegrasPerTransporte, CorpoPerecimentoTransporte,
-       "Erro ao gerar XML de Perecimento: \"%s\""},
-      {"211128", "Aceite de débito na apuração por emissão de nota de crédito", "MontarXmlAceiteDebito",
-       O::UFComponente, &kRegrasAceite, CorpoAceiteDebito, "Erro ao gerar XML de Aceite de Débito: \"%s\""},
-      {"211130", "Imobilização de Item", "MontarXmlImobilizacaoItem", O::Argumento, &kRegrasImobilizacao,
-       CorpoImobilizacao, "Um problema foi encontrado durante a geração do XML de Imobilização de Item: \"%s\""},
-      {"211140", "Solicitação de Apropriação de Crédito de Combustível", "MontarXmlApropriacaoCreditoCombustivel",
-       O::UFComponente, &kRegrasCombustivel, CorpoCreditoCombustivel,
-       "Erro ao gerar XML de Crédito de Combustível: \"%s\""},
-      {"211150",
-       "Solicitação de Apropriação de Crédito para bens e serviços que dependem de atividade do adquirente",
-       "MontarXmlApropriacaoCredito", O::Argumento, &kRegrasCredito, CorpoCredito,
-       "Um problema foi encontrado durante a geração do XML de Apropriação de Crédito: \"%s\""},
-      {"112110", "Informação de efetivo pagamento integral para liberar crédito presumido do adquirente",
-       "MontarXmlEfetivoPagamento", O::UFComponente, &kRegrasPagamento, CorpoEfetivoPagamento,
-       "Um problema foi encontrado durante a gerao do XML de Efetivo Pagamento: \"%s\""},
-      {"112130", "Perecimento, perda, roubo ou furto durante o transporte contratado pelo fornecedor",
-       "MontarXmlOcorrenciaPercaTransporteFornecedor", O::Argumento, &kRegrasPerFornecedor,
-       CorpoPerecimentoFornecedor, kFalhaEnvio},
-      {"112140", "Fornecimento não realizado com pagamento antecipado", "MontarXmlFornecimentoNaoRealizado",
-       O::UFComponente, &kRegrasNaoFornecido, CorpoFornecimentoNaoRealizado,
-       "Erro ao gerar XML de Fornecimento não Realizado: \"%s\""},
-      {"112150", "Atualização da Data de Previsão de Entrega", "MontarXmlAtualizacaoDataEntrega", O::UFComponente,
-       &kRegrasDataEntrega, CorpoAtualizacaoDataEntrega,
-       "Erro ao gerar XML de Atualização de Data de Entrega: \"%s\""},
-      {"212110", "Manifestação sobre Pedido de Transferência de Crédito de IBS em Operação de Sucessão",
-       "MontarXmlManifestacaoTransferenciaIBS", O::Argumento, &kRegrasTransfIBS, CorpoTransferenciaIBS,
-       "Um problema foi encontrado durante a geração do XML de envio Manifestacao Transferencia de Credito "
-       "Operacao Sucesso \"%s\""},
-      {"212120", "Manifestação sobre Pedido de Transferência de Crédito de CBS em Operação de Sucessão",
-       "MontarXmlManifestacaoTransferenciaCBS", O::UFComponente, &kRegrasTransfCBS, CorpoTransferenciaCBS, nullptr},
-  };
-  return catalogo;
-}
+namespace {
+
+using O = TOrigemOrgao;
+using E = TEnvioLote;
+using RC = TRegraCodigo;
+using L = TEncaminhamentoEventos;
+constexpr TFalhaEventos WR = TFalhaEventos::EmbrulharContar, W = TFalhaEventos::Embrulhar,
+                        R = TFalhaEventos::Contar, PA = TFalhaEventos::Passar;
+constexpr unsigned kNacional = kPassoNacional, kSVCRS = kPassoSVCRS, kSemChecagem = kPassoSemChecagem;
+constexpr const char* kTemplateManifestacao = "manxmlevento_dest.xml";
+
+// The engine's recipient-file member: counted by its action, the component reached without the checks.
+constexpr L Destinatario(const char* aAcao, TFalhaEventos aFalha) { return {aAcao, aFalha, "", kSemChecagem}; }
+
+const std::vector<TEventoDef> kEventos = {
+    {.Codigo = kEventoCCe, .Descricao = "Carta de Correcao", .Nome = "MontarXmlCCe", .Regras = &kRegrasCCe,
+     .Corpo = CorpoCCe, .MensagemFalha = kFalhaEnvio,
+     .Envio = {E::ProprioAssinado, true, "ENVIOCCE", "env-lot", "rec", false, "envioCCe.xml", TPastaTemplate::CCe},
+     .Assinatura = {"AssinarCCe", kEventoCCe, RC::SeVazio},
+     .Destinatario = {"-cce.xml", true, "A CCe não está autorizada."},
+     .Motor = {.Campos = {"EnviarCCe_param", WR, "Erro ao enviar CCe: "},
+               .Xml = {"EnviarCCe_xml", WR, "Erro ao enviar CCe: ", 0, "EnviarCCe"},
+               .Montar = {"MontarXmlCCe", R, "", kSemChecagem},
+               .Assinar = {"AssinarCCe", R, "", kSemChecagem},
+               .Destinatario = Destinatario("GerarXMLCCeDestinatario", R)}},
+    {.Codigo = kEventoCancelamentoNFe, .Descricao = "Cancelamento", .Nome = "CancelarNFeEvento",
+     .Regras = &kRegrasComuns, .Corpo = CorpoCancelamento, .MensagemFalha = kFalhaEnvio,
+     .Destinatario = {"-caneve.xml", true},
+     .Motor = {.Campos = {"CancelarNFeEvento", R}}},
+    {.Codigo = kEventoComprovanteEntrega, .Descricao = "Comprovante de Entrega da NF-e",
+     .Nome = "MontarXmlComprovanteEntrega", .Regras = &kRegrasComprovante, .Corpo = CorpoComprovanteEntrega,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio comprovante entrega: \"%s\"",
+     .Envio = {E::Proprio, true, "ENVIOCOMPROVANTEENTREGA", "cent-env", "cent-ret"},
+     .Assinatura = {"AssinarComprovanteEntrega", kEventoComprovanteEntrega, RC::SeVazio},
+     .Destinatario = {"-cent.xml", false, "O comprovante de entrega não está autorizado."},
+     .Motor = {.Campos = {"EnviarComprovanteEntrega", WR, "Erro ao enviar o Comprovante Entrega: ", kNacional},
+               .Xml = {"EnviarComprovanteEntrega_xml", WR, "Erro ao enviar o Comprovante Entrega: ", kNacional},
+               .Destinatario = Destinatario("GerarXMLComprovanteEntregaDestinatario", R)}},
+    {.Codigo = kEventoCancelamentoComprovanteEntrega, .Descricao = "Cancelamento Comprovante de Entrega da NF-e",
+     .Nome = "MontarXmlCancelamentoComprovanteEntrega", .Regras = &kRegrasCancComprovante,
+     .Corpo = CorpoCancelamentoComAutor,
+     .MensagemFalha =
+         "Um problema foi encontrado durante a geração do XML de envio do cancelamento comprovante entrega: \"%s\"",
+     .Envio = {E::Proprio, true, "CANCELACOMPROVANTEENTREGA", "canccent-env", "canccent-ret"},
+     .Assinatura = {"AssinarCancelamentoComprovanteEntrega", kEventoCancelamentoComprovanteEntrega, RC::SeVazio},
+     .Destinatario = {"-canccent.xml", false, "O cancelamento do comprovante de entrega não está autorizado."},
+     .Motor = {.Campos = {"CancelarComprovanteEntrega", WR, "Erro ao enviar o Cancelamento do Comprovante Entrega: ",
+                          kNacional},
+               .Xml = {"CancelarComprovanteEntrega_xml", WR,
+                       "Erro ao enviar o Cancelamento do Comprovante Entrega: ", kNacional},
+               .Destinatario = Destinatario("GerarXMLCancelamentoComprovanteEntregaDestinatario", R)}},
+    {.Codigo = kEventoEPEC, .Descricao = "EPEC", .Nome = "MontarXmlEPEC",
+     .Assinatura = {"AssinarEPEC", "", RC::Nenhuma},
+     .Destinatario = {"-epec.xml", false, "O EPEC não está autorizado.", kTemplateManifestacao},
+     .Motor = {.Xml = {"EnviarEPEC", WR, "Erro ao enviar EPEC: ", kNacional},
+               .Montar = {"MontarEPEC", R, "", kSemChecagem},
+               .Assinar = {"AssinarEPEC", R},
+               .Destinatario = Destinatario("GerarXMLEPECDestinatario", R)}},
+    {.Codigo = kEventoAtorInteressado, .Descricao = "Ator interessado na NF-e", .Nome = "MontarXmlAtorInteressado",
+     .Regras = &kRegrasAtor, .Corpo = CorpoAtorInteressado, .MensagemFalha = kFalhaEnvio,
+     .Envio = {E::Proprio, true, "ENVIOATORINTERESSADO", "atorint-env", "atorint-ret"},
+     .Assinatura = {"AssinarAtorInteressado", kEventoAtorInteressado, RC::SeVazio},
+     .Destinatario = {"-atorint.xml", false, "O evento Ator Interessado não está autorizado."},
+     .Motor = {.Campos = {"EnviarAtorInteressado", WR, "Erro ao enviar o Ator Interessado: ", kNacional},
+               .Xml = {"EnviarAtorInteressado_xml", WR, "Erro ao enviar o Ator Interessado: ", kNacional},
+               .Destinatario = Destinatario("GerarXMLAtorInteressadoDestinatario", R)}},
+    {.Codigo = kEventoInsucessoEntrega, .Descricao = "Insucesso na Entrega da NF-e",
+     .Nome = "MontarXmlInsucessoEntrega", .Regras = &kRegrasInsucesso, .Corpo = CorpoInsucessoEntrega,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio insucesso na entrega: \"%s\"",
+     .Envio = {E::Proprio, true, "ENVIOINSUCESSOENTREGA", "ient-env", "ient-ret"},
+     .Assinatura = {"AssinarInsucessoEntrega", kEventoInsucessoEntrega, RC::SeVazio},
+     .Destinatario = {"-ient.xml", false, "O insucesso na entrega não está autorizado."},
+     .Motor = {.Campos = {"EnviarInsucessoEntrega", WR, "Erro ao enviar o Insucesso na Entrega: ",
+                          kSVCRS | kNacional},
+               .Xml = {"EnviarInsucessoEntrega_xml", WR, "Erro ao enviar o Insucesso na Entrega: ",
+                       kSVCRS | kNacional},
+               .Destinatario = Destinatario("GerarXMLInsucessoEntregaDestinatario", R)}},
+    {.Codigo = kEventoCancelamentoInsucessoEntrega, .Descricao = "Cancelamento Insucesso na Entrega da NF-e",
+     .Nome = "MontarXmlCancelamentoInsucessoEntrega", .Regras = &kRegrasCancInsucesso,
+     .Corpo = CorpoCancelamentoInsucesso,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio do cancelamento de insucesso "
+                      "na entrega: \"%s\"",
+     .Envio = {E::Proprio, true, "CANCELAINSUCESSOENTREGA", "cancient-env", "cancient-ret"},
+     .Assinatura = {"AssinarCancelamentoInsucessoEntrega", kEventoCancelamentoInsucessoEntrega, RC::SeVazio},
+     .Destinatario = {"-cancient.xml", false, "O cancelamento do Insucesso na entrega não está autorizado."},
+     .Motor = {.Campos = {"CancelarInsucessoEntrega", WR, "Erro ao enviar o Cancelamento do Insucesso na Entrega: ",
+                          kSVCRS | kNacional},
+               .Xml = {"CancelarInsucessoEntrega_xml", WR,
+                       "Erro ao enviar o Cancelamento do Insucesso na Entrega: ", kSVCRS | kNacional},
+               .Destinatario = Destinatario("GerarXMLCancelamentoInsucessoEntregaDestinatario", R)}},
+    {.Codigo = kEventoConciliacaoFinanceira, .Descricao = "ECONF", .Nome = "MontarXmlConciliacaoFinanceira",
+     .Regras = &kRegrasConciliacao, .Corpo = CorpoConciliacao,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio de Conciliação Financeira: \"%s\"",
+     .Envio = {E::Base, true, "ENVIOCONCILIACAOFINANCEIRA", "econf-env", "econf-ret", true},
+     .Assinatura = {"AssinarConciliacaoFinanceira", kEventoConciliacaoFinanceira, RC::SeVazio},
+     .Destinatario = {"-econf.xml", false, "A Conciliação Financeira não está autorizada."},
+     .Motor = {.Campos = {"EnviarConciliacaoFinanceira", WR, "Erro ao enviar a Conciliação Financeira: ",
+                          kSVCRS | kNacional},
+               .Xml = {"EnviarConciliacaoFinanceira_xml", WR, "Erro ao enviar a Conciliação financeira: ",
+                       kSVCRS | kNacional},
+               .Destinatario = Destinatario("GerarXMLConciliacaoFinanceiraDestinatario", R)}},
+    {.Codigo = kEventoCancelamentoConciliacaoFinanceira, .Descricao = "Cancelamento Conciliação Financeira",
+     .Nome = "MontarXmlCancelamentoConciliacaoFinanceira", .Regras = &kRegrasCancConciliacao,
+     .Corpo = CorpoCancelamentoConciliacao,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio do Cancelamento de Conciliação "
+                      "Financeira: \"%s\"",
+     .Envio = {E::Base, true, "CANCELACONCILIACAOFINANCEIRA", "canceconf-env", "canceconf-ret"},
+     .Assinatura = {"AssinarCancelamentoConciliacaoFinanceira", kEventoCancelamentoConciliacaoFinanceira,
+                    RC::SeVazio},
+     .Destinatario = {"-canceconf.xml", false, "O cancelamento da Conciliação Financeira não está autorizado."},
+     .Motor = {.Campos = {"CancelarConciliacaoFinanceira", WR,
+                          "Erro ao enviar o Cancelamento da Conciliação Financeira: ", kSVCRS | kNacional},
+               .Xml = {"CancelarConciliacaoFinanceira_xml", WR, "Erro ao cancelar a Conciliação financeira: ",
+                       kSVCRS | kNacional},
+               .Destinatario = Destinatario("GerarXMLCancelamentoConciliacaoFinanceiraDestinatario", R)}},
+    // The extension requests: one send for both codes, the code the caller's.
+    {.Codigo = kEventoPedidoProrrogacaoICMS, .Descricao = "Pedido de Prorrogacao",
+     .Nome = "MontarXmlPedidoProrrogacao", .Regras = &kRegrasProrrogacao, .Corpo = CorpoPedidoProrrogacao,
+     .MensagemFalha = kFalhaEnvio, .CodigoDoArgumento = true,
+     .Envio = {E::Proprio, true, "ENVIAPEDIDOPRORROGACAO", "eppenv-lot", "epprec"},
+     .Assinatura = {"AssinarPedidoProrrogacao", "", RC::Nenhuma},
+     .Motor = {.Campos = {"EnviarPedidoProrrogacao", WR, "Erro ao enviar o Pedido de Prorrogação: "}}},
+    {.Codigo = kEventoPedidoProrrogacaoSegundoPrazo, .Descricao = "Pedido de Prorrogacao",
+     .Nome = "MontarXmlPedidoProrrogacao", .Regras = &kRegrasProrrogacao, .Corpo = CorpoPedidoProrrogacao,
+     .MensagemFalha = kFalhaEnvio, .CodigoDoArgumento = true,
+     .Envio = {E::Proprio, true, "ENVIAPEDIDOPRORROGACAO", "eppenv-lot", "epprec"},
+     .Assinatura = {"AssinarPedidoProrrogacao", "", RC::Nenhuma}},
+    {.Codigo = kEventoCancelamentoPedidoProrrogacaoICMS, .Descricao = "Cancelamento de Pedido de Prorrogacao",
+     .Nome = "CancelarPedidoProrrogacao",
+     .Motor = {.Campos = {"CancelarPedidoProrrogacao", WR,
+                          "Erro ao enviar o cancelamento do Pedido de Prorrogação: "}}},
+    {.Codigo = kEventoCancelamentoPedidoProrrogacaoSegundoPrazo,
+     .Descricao = "Cancelamento de Pedido de Prorrogacao", .Nome = "CancelarPedidoProrrogacao"},
+    // The recipient's manifestation: the national authority's, one engine operation for the four.
+    {.Codigo = kEventoConfirmacaoOperacao, .Descricao = "Confirmacao da Operacao", .Nome = "ManifestacaoDestinatario",
+     .Orgao = O::Nacional, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
+     .TipoManifestacao = 1,
+     .Destinatario = {"-co-mde.xml", true, "A Manifestação não está autorizada.", kTemplateManifestacao},
+     .Motor = {.Campos = {"EnviarManifestacaoDestinatario", R, "", kNacional},
+               .Destinatario = Destinatario("GerarXMLManifestoDestinatario", R)}},
+    {.Codigo = kEventoCienciaOperacao, .Descricao = "Ciencia da Operacao", .Nome = "ManifestacaoDestinatario",
+     .Orgao = O::Nacional, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
+     .TipoManifestacao = 2, .Destinatario = {"-ci-mde.xml", true}},
+    {.Codigo = kEventoDesconhecimentoOperacao, .Descricao = "Desconhecimento da Operacao",
+     .Nome = "ManifestacaoDestinatario", .Orgao = O::Nacional, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao,
+     .MensagemFalha = kFalhaEnvio, .TipoManifestacao = 3, .Destinatario = {"-do-mde.xml", true}},
+    {.Codigo = kEventoOperacaoNaoRealizada, .Descricao = "Operacao nao Realizada", .Nome = "ManifestacaoDestinatario",
+     .Orgao = O::Nacional, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
+     .TipoManifestacao = 4, .Destinatario = {"-or-mde.xml", true}},
+    // Tax-reform (IBS/CBS) events.
+    {.Codigo = kEventoCancelamentoDeEvento, .Descricao = "Cancelamento de Evento",
+     .Nome = "MontarXmlCancelamentoDeEvento", .Orgao = O::UFComponente, .Regras = &kRegrasCancEvento,
+     .Corpo = CorpoCancelamentoDeEvento,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de Cancelamento de Evento: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOCANCELAMENTOEVENTO", "cancevt-env", "cancevt-ret"},
+     .Assinatura = {"AssinarCancelamentoDeEvento", kEventoCancelamentoDeEvento, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Cancelamento de Evento não está autorizado."},
+     .Motor = {.Campos = {"EnviarCancelamentoDeEvento", WR, "Erro ao enviar o evento de Cancelamento de Evento: "},
+               .Xml = {"EnviarCancelamentoDeEvento_xml", WR,
+                       "Erro ao enviar o evento de Cancelamento de Evento com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioCancelamentoDeEvento", R)}},
+    {.Codigo = kEventoCreditoPresumido, .Descricao = "Solicitação de Apropriação de crédito presumido",
+     .Nome = "MontarXmlApropriacaoCreditoPresumido", .Orgao = O::UFComponente, .Regras = &kRegrasCredPres,
+     .Corpo = CorpoCreditoPresumido, .MensagemFalha = "Erro ao gerar XML de Crédito Presumido: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOAPROPRIACAOCREDITOPRESUMIDO", "credpres-env", "credpres-ret"},
+     .Assinatura = {"AssinarApropriacaoCreditoPresumido", kEventoCreditoPresumido, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Crédito Presumido não está autorizado."},
+     .Motor = {.Campos = {"EnviarApropriacaoCreditoPresumido", W, "Erro ao enviar evento de Crédito Presumido: "},
+               .Xml = {"EnviarApropriacaoCreditoPresumido_xml", W,
+                       "Erro ao enviar evento de Crédito Presumido com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioApropriacaoCreditoPresumido", PA)}},
+    {.Codigo = kEventoConsumoPessoal, .Descricao = "Destinação de item para consumo pessoal",
+     .Nome = "MontarXmlConsumoPessoal", .Orgao = O::UFComponente, .Regras = &kRegrasConsumo,
+     .Corpo = CorpoConsumoPessoal,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de Consumo Pessoal: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOCONSUMOPESSOAL", "conspes-env", "conspes-ret"},
+     .Assinatura = {"AssinarConsumoPessoal", kEventoConsumoPessoal, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Consumo Pessoal não está autorizado."},
+     .Motor = {.Campos = {"EnviarConsumoPessoal", WR, "Erro ao enviar o evento de Consumo Pessoal: ", kNacional},
+               .Xml = {"EnviarConsumoPessoal_xml", WR, "Erro ao enviar o evento de Consumo Pessoal com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioConsumoPessoal", R)}},
+    {.Codigo = kEventoPerecimentoTransporte,
+     .Descricao = "Perecimento, perda, roubo ou furto durante o transporte contratado pelo adquirente",
+     .Nome = "MontarXmlPerecimentoTransporte", .Orgao = O::UFComponente, .Regras = &kRegrasPerTransporte,
+     .Corpo = CorpoPerecimentoTransporte, .MensagemFalha = "Erro ao gerar XML de Perecimento: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOPERECIMENTOTRANSPORTE", "pertrans-env", "pertrans-ret"},
+     .Assinatura = {"AssinarPerecimentoTransporte", kEventoPerecimentoTransporte, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Perecimento no Transporte não está autorizado."},
+     .Motor = {.Campos = {"EnviarPerecimentoTransporte", W, "Erro ao enviar evento de Perecimento: "},
+               .Xml = {"EnviarPerecimentoTransporte_xml", W, "Erro ao enviar evento de Perecimento com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioPerecimentoTransporte", PA)}},
+    {.Codigo = kEventoAceiteDebito, .Descricao = "Aceite de débito na apuração por emissão de nota de crédito",
+     .Nome = "MontarXmlAceiteDebito", .Orgao = O::UFComponente, .Regras = &kRegrasAceite, .Corpo = CorpoAceiteDebito,
+     .MensagemFalha = "Erro ao gerar XML de Aceite de Débito: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOACEITEDEBITO", "aceitedeb-env", "aceitedeb-ret"},
+     .Assinatura = {"AssinarAceiteDebito", kEventoAceiteDebito, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Aceite de Débito não está autorizado."},
+     .Motor = {.Campos = {"EnviarAceiteDebito", W, "Erro ao enviar evento de Aceite de Débito: "},
+               .Xml = {"EnviarAceiteDebito_xml", W, "Erro ao enviar evento de Aceite de Débito com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioAceiteDebito", PA)}},
+    {.Codigo = kEventoImobilizacaoItem, .Descricao = "Imobilização de Item", .Nome = "MontarXmlImobilizacaoItem",
+     .Regras = &kRegrasImobilizacao, .Corpo = CorpoImobilizacao,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de Imobilização de Item: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOIMOBILIZACAOITEM", "imob-env", "imob-ret"},
+     .Assinatura = {"AssinarImobilizacaoItem", kEventoImobilizacaoItem, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Imobilização de Item não está autorizado."},
+     .Motor = {.Campos = {"EnviarImobilizacaoItem", WR, "Erro ao enviar o evento de Imobilização de Item: "},
+               .Xml = {"EnviarImobilizacaoItem_xml", WR,
+                       "Erro ao enviar o evento de Imobilização de Item com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioImobilizacaoItem", R)}},
+    {.Codigo = kEventoCreditoCombustivel, .Descricao = "Solicitação de Apropriação de Crédito de Combustível",
+     .Nome = "MontarXmlApropriacaoCreditoCombustivel", .Orgao = O::UFComponente, .Regras = &kRegrasCombustivel,
+     .Corpo = CorpoCreditoCombustivel, .MensagemFalha = "Erro ao gerar XML de Crédito de Combustível: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOAPROPRIACAOCREDITOCOMBUSTIVEL", "credcomb-env", "credcomb-ret"},
+     .Assinatura = {"AssinarApropriacaoCreditoCombustivel", kEventoCreditoCombustivel, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Crédito Combustível não está autorizado."},
+     .Motor = {.Campos = {"EnviarApropriacaoCreditoCombustivel", W, "Erro ao enviar evento de Crédito Combustível: "},
+               .Xml = {"EnviarApropriacaoCreditoCombustivel_xml", W,
+                       "Erro ao enviar evento de Crédito Combustível com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioApropriacaoCreditoCombustivel", PA)}},
+    {.Codigo = kEventoApropriacaoCredito,
+     .Descricao = "Solicitação de Apropriação de Crédito para bens e serviços que dependem de atividade do adquirente",
+     .Nome = "MontarXmlApropriacaoCredito", .Regras = &kRegrasCredito, .Corpo = CorpoCredito,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de Apropriação de Crédito: \"%s\"",
+     .Envio = {E::Base, true, "ENVIOAPROPRIACAODECREDITOIBSCBS", "apcred-env", "apcred-ret"},
+     .Assinatura = {"AssinarApropriacaoCredito", kEventoApropriacaoCredito, RC::SeVazio},
+     .Destinatario = {"-apcred.xml", false, "O evento de Apropriação de Crédito não está autorizado."},
+     .Motor = {.Campos = {"EnviarApropriacaoCredito", WR, "Erro ao enviar o evento de Apropriação de Crédito: "},
+               .Xml = {"EnviarApropriacaoCredito_xml", WR,
+                       "Erro ao enviar o evento de Apropriação de Crédito com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLApropriacaoCreditoDestinatario", R)}},
+    {.Codigo = kEventoEfetivoPagamento,
+     .Descricao = "Informação de efetivo pagamento integral para liberar crédito presumido do adquirente",
+     .Nome = "MontarXmlEfetivoPagamento", .Orgao = O::UFComponente, .Regras = &kRegrasPagamento,
+     .Corpo = CorpoEfetivoPagamento,
+     .MensagemFalha = "Um problema foi encontrado durante a gerao do XML de Efetivo Pagamento: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOEFETIVOPAGAMENTO", "pag-env", "pag-ret"},
+     .Assinatura = {"AssinarEfetivoPagamento", kEventoEfetivoPagamento, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Efetivo Pagamento não está autorizado."},
+     .Motor = {.Campos = {"EnviarEfetivoPagamento", WR, "Erro ao enviar o evento de Efetivo Pagamento: "},
+               .Xml = {"EnviarEfetivoPagamento_xml", WR,
+                       "Erro ao enviar o evento de Efetivo Pagamento com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioEfetivoPagamento", R)}},
+    // The supplier's perishing signs as the delivery failure does.
+    {.Codigo = kEventoPerecimentoFornecedor,
+     .Descricao = "Perecimento, perda, roubo ou furto durante o transporte contratado pelo fornecedor",
+     .Nome = "MontarXmlOcorrenciaPercaTransporteFornecedor", .Regras = &kRegrasPerFornecedor,
+     .Corpo = CorpoPerecimentoFornecedor, .MensagemFalha = kFalhaEnvio,
+     .Envio = {E::Proprio, true, "ENVIOINFOPERECIMENTO", "infperca-env", "infperca-ret"},
+     .Assinatura = {"AssinarInsucessoEntrega", kEventoInsucessoEntrega, RC::SeVazio},
+     .Destinatario = {"-infperca.xml", false, "O evento de Informe Perecimento ou Perca."},
+     .Motor = {.Campos = {"EnviarInformePerecimentoPerca", WR, "Erro ao enviar o evento de Perecimento ou Perca: ",
+                          kSemChecagem},
+               .Xml = {"EnviarPerecimentoPerca_xml", WR,
+                       "Erro ao enviar o evento de Informe Perecimento ou Perca com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLInformePerecimentoDestinatario", R)}},
+    {.Codigo = kEventoFornecimentoNaoRealizado, .Descricao = "Fornecimento não realizado com pagamento antecipado",
+     .Nome = "MontarXmlFornecimentoNaoRealizado", .Orgao = O::UFComponente, .Regras = &kRegrasNaoFornecido,
+     .Corpo = CorpoFornecimentoNaoRealizado, .MensagemFalha = "Erro ao gerar XML de Fornecimento não Realizado: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOFORNECIMENTONAOREALIZADO", "fornnaoreal-env", "fornnaoreal-ret"},
+     .Assinatura = {"AssinarFornecimentoNaoRealizado", kEventoFornecimentoNaoRealizado, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Fornecimento não Realizado não está autorizado."},
+     .Motor = {.Campos = {"EnviarFornecimentoNaoRealizado", W, "Erro ao enviar evento de Fornecimento Não Realizado: "},
+               .Xml = {"EnviarFornecimentoNaoRealizado_xml", W,
+                       "Erro ao enviar evento de Fornecimento Não Realizado com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioFornecimentoNaoRealizado", PA)}},
+    {.Codigo = kEventoAtualizacaoDataEntrega, .Descricao = "Atualização da Data de Previsão de Entrega",
+     .Nome = "MontarXmlAtualizacaoDataEntrega", .Orgao = O::UFComponente, .Regras = &kRegrasDataEntrega,
+     .Corpo = CorpoAtualizacaoDataEntrega,
+     .MensagemFalha = "Erro ao gerar XML de Atualização de Data de Entrega: \"%s\"",
+     .Envio = {E::Base, false, "ENVIOATUALIZACAODATAENTREGA", "attdata-env", "attdata-ret"},
+     .Assinatura = {"AssinarAtualizacaoDataEntrega", kEventoAtualizacaoDataEntrega, RC::SeVazio},
+     .Destinatario = {nullptr, false, "O evento de Atualização de Data de Entrega não está autorizado."},
+     .Motor = {.Campos = {"EnviarAtualizacaoDataEntrega", W,
+                          "Erro ao enviar evento de Atualização de Data de Entrega: "},
+               .Xml = {"EnviarAtualizacaoDataEntrega_xml", W,
+                       "Erro ao enviar evento de Atualização de Data de Entrega com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioAtualizacaoDataEntrega", PA)}},
+    // The transfer manifestation's file is a procEventoNFe like its twins' (its member's template).
+    {.Codigo = kEventoTransferenciaIBS,
+     .Descricao = "Manifestação sobre Pedido de Transferência de Crédito de IBS em Operação de Sucessão",
+     .Nome = "MontarXmlManifestacaoTransferenciaIBS", .Regras = &kRegrasTransfIBS, .Corpo = CorpoTransferenciaIBS,
+     .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio Manifestacao Transferencia de "
+                      "Credito Operacao Sucesso \"%s\"",
+     .Envio = {E::Proprio, true, "ENVIOMANIFESTRANSFIBS", "manifestoptc-env", "manifestoptc-ret"},
+     .Assinatura = {"AssinarManifestacaoTransferenciaIBS", kEventoTransferenciaIBS, RC::SeVazio},
+     .Destinatario = {"-manifestoptc.xml", false, "A Manifestação não está autorizada."},
+     .Motor = {.Campos = {"EnviarManifestacaoTransferenciaIBS", WR,
+                          "Erro ao enviar o evento de Manifestação de Transferência de Crédito IBS: "},
+               .Xml = {"EnviarManifestacaoTransferenciaIBS_xml", WR,
+                       "Erro ao enviar o evento de Manifestação de Transferência de Crédito IBS com XML pronto: "}}},
+    {.Codigo = kEventoTransferenciaCBS,
+     .Descricao = "Manifestação sobre Pedido de Transferência de Crédito de CBS em Operação de Sucessão",
+     .Nome = "MontarXmlManifestacaoTransferenciaCBS", .Orgao = O::UFComponente, .Regras = &kRegrasTransfCBS,
+     .Corpo = CorpoTransferenciaCBS,
+     .Envio = {E::Base, true, "ENVIOMANIFESTACAOTRANSFCBS", "manifcbs-env", "manifcbs-ret"},
+     .Assinatura = {"AssinarManifestacaoTransferenciaCBS", kEventoTransferenciaCBS, RC::Sempre},
+     .Destinatario = {nullptr, false, "O evento de Manifestação de Transferência de Crédito CBS não está autorizado."},
+     .Motor = {.Campos = {"EnviarManifestacaoTransferenciaCBS", WR,
+                          "Erro ao enviar o evento de Manifestação de Transferência de Crédito CBS: "},
+               .Xml = {"EnviarManifestacaoTransferenciaCBS_xml", WR,
+                       "Erro ao enviar o evento de Manifestação de Transferência de Crédito CBS com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioManifestacaoTransfCBS", R)}},
+};
+
+}  // namespace
+
+const std::vector<TEventoDef>& Eventos() { return kEventos; }
 
 const TEventoDef* AcharEvento(std::string_view aCodigo) {
-  for (const TEventoDef& e : CatalogoEventos())
+  for (const TEventoDef& e : kEventos)
     if (aCodigo == e.Codigo) return &e;
   return nullptr;
+}
+
+const TEventoDef& Evento(std::string_view aCodigo) {
+  if (const TEventoDef* def = AcharEvento(aCodigo)) return *def;
+  throw EkrvEventosException(rtl::Format("Evento %s desconhecido.", {std::string(aCodigo)}), "");
+}
+
+const std::vector<TEventoDef>& CatalogoEventos() {
+  static const std::vector<TEventoDef> catalogo = [] {
+    std::vector<TEventoDef> comCorpo;
+    for (const TEventoDef& e : kEventos)
+      if (e.Corpo) comCorpo.push_back(e);
+    return comCorpo;
+  }();
+  return catalogo;
 }
 
 // ======== The builder sequence ========
 
 std::string TkrvNFeEventos::MontarEvento(std::string_view aCodigo, TArgumentosEvento aArgs) {
   const TEventoDef* def = AcharEvento(aCodigo);
-  if (!def) throw EkrvEventoCheckParams(rtl::Format("Evento %s desconhecido.", {std::string(aCodigo)}), DiretorioLogErro());
+  if (!def || !def->Corpo) throw EkrvEventoCheckParams(rtl::Format("Evento %s desconhecido.", {std::string(aCodigo)}), DiretorioLogErro());
   aArgs.aFusoHorario = rtl::Trim(aArgs.aFusoHorario);
   if (aArgs.aFusoHorario.empty()) aArgs.aFusoHorario = "-03:00";
   // The Id is formed from this code, so it always names the event being built, never an earlier one.
-  const bool porTpEvento = def->Regras == &kRegrasProrrogacao;
+  const bool porTpEvento = def->CodigoDoArgumento;
   const std::string codigo = porTpEvento ? aArgs.aTpEvento : def->Codigo;
   if (!porTpEvento) aArgs.aTpEvento = def->Codigo;
   FTpEvento = codigo;
@@ -689,7 +939,7 @@ std::string TkrvNFeEventos::MontarXmlCCe(const std::string& aChaveNFe, const std
   a.aOrgao = aOrgao;
   a.aSequenciaEvento = aSequenciaEvento;
   a.aFusoHorario = aFusoHorario;
-  return MontarEvento("110110", std::move(a));
+  return MontarEvento(kEventoCCe, std::move(a));
 }
 
 }  // namespace krv
@@ -754,7 +1004,7 @@ std::string TkrvNFeEventos::MontarXmlEPEC(const std::string& aIdLote, const std:
   a.aFusoHorario = aFusoHorario;  // no default here: an empty time zone fails
   for (TCheck k : {TCheck::N1, TCheck::N2, TCheck::N3, TCheck::D, TCheck::TL}) Checar({k}, a, CNPJ(), log);
   ChecarParametro(rtl::Trim(aXmlEnvio).empty(), "Favor preencher XmlEnvio.", log);
-  FTpEvento = "110140";
+  FTpEvento = kEventoEPEC;
 
   std::string dhEvento;
   rtl::TStringList notas;
@@ -787,45 +1037,28 @@ std::string TkrvNFeEventos::MontarXmlEPEC(const std::string& aIdLote, const std:
 // ======== Signers ========
 
 const std::vector<TAssinanteDef>& Assinantes() {
-  using R = TRegraCodigo;
-  static const std::vector<TAssinanteDef> tabela = {
-      {"AssinarCCe", "110110", R::SeVazio, {"110110"}},
-      {"AssinarComprovanteEntrega", "110130", R::SeVazio, {"110130"}},
-      {"AssinarCancelamentoComprovanteEntrega", "110131", R::SeVazio, {"110131"}},
-      {"AssinarInsucessoEntrega", "110192", R::SeVazio, {"110192", "112130"}},
-      {"AssinarCancelamentoInsucessoEntrega", "110193", R::SeVazio, {"110193"}},
-      {"AssinarAtorInteressado", "110150", R::SeVazio, {"110150"}},
-      {"AssinarConciliacaoFinanceira", "110750", R::SeVazio, {"110750"}},
-      {"AssinarCancelamentoConciliacaoFinanceira", "110751", R::SeVazio, {"110751"}},
-      {"AssinarCancelamentoDeEvento", "110001", R::SeVazio, {"110001"}},
-      {"AssinarApropriacaoCreditoPresumido", "211110", R::SeVazio, {"211110"}},
-      {"AssinarConsumoPessoal", "211120", R::SeVazio, {"211120"}},
-      {"AssinarPerecimentoTransporte", "211124", R::SeVazio, {"211124"}},
-      {"AssinarAceiteDebito", "211128", R::SeVazio, {"211128"}},
-      {"AssinarImobilizacaoItem", "211130", R::SeVazio, {"211130"}},
-      {"AssinarApropriacaoCreditoCombustivel", "211140", R::SeVazio, {"211140"}},
-      {"AssinarApropriacaoCredito", "211150", R::SeVazio, {"211150"}},
-      {"AssinarEfetivoPagamento", "112110", R::SeVazio, {"112110"}},
-      {"AssinarFornecimentoNaoRealizado", "112140", R::SeVazio, {"112140"}},
-      {"AssinarAtualizacaoDataEntrega", "112150", R::SeVazio, {"112150"}},
-      {"AssinarManifestacaoTransferenciaIBS", "212110", R::SeVazio, {"212110"}},
-      {"AssinarManifestacaoTransferenciaCBS", "212120", R::Sempre, {"212120"}},
-      {"AssinarPedidoProrrogacao", "", R::Nenhuma, {"111500", "111501"}},
-      {"AssinarEPEC", "", R::Nenhuma, {"110140"}},
-  };
+  static const std::vector<TAssinanteDef> tabela = [] {
+    std::vector<TAssinanteDef> t;
+    for (const TEventoDef& e : kEventos) {
+      if (!e.Assinatura.Nome) continue;
+      TAssinanteDef* s = nullptr;
+      for (TAssinanteDef& x : t)
+        if (std::string_view(x.Nome) == e.Assinatura.Nome) s = &x;
+      if (!s) s = &t.emplace_back(TAssinanteDef{e.Assinatura.Nome, e.Assinatura.Codigo, e.Assinatura.Regra, {}});
+      s->Eventos.emplace_back(e.Codigo);
+    }
+    return t;
+  }();
   return tabela;
 }
 
 std::string TkrvNFeEventos::AssinarPorEvento(std::string_view aCodigo, const std::string& aXml) {
-  for (const TAssinanteDef& s : Assinantes()) {
-    bool serve = false;
-    for (const std::string& e : s.Eventos) serve = serve || e == aCodigo;
-    if (!serve) continue;
+  // The events without a signer of their own sign as they are.
+  if (const TEventoDef* def = AcharEvento(aCodigo)) {
+    const TAssinaturaEventoDef& s = def->Assinatura;
     if (s.Regra == TRegraCodigo::Sempre || (s.Regra == TRegraCodigo::SeVazio && FTpEvento.empty()))
       FTpEvento = s.Codigo;
-    return AssinarEvento(aXml);
   }
-  // The events of the catalogue without a signer row of their own sign as they are.
   return AssinarEvento(aXml);
 }
 

@@ -60,29 +60,142 @@ struct TArgumentosEvento {
   TkrvPerecimentoTransporteItensArray aItensTransporte;  // acquirer's form
 };
 
-// ---- The catalogue ----
+// ---- The event codes: code refers to an event by these names, never by its text ----
+inline constexpr const char* kEventoCancelamentoDeEvento = "110001";
+inline constexpr const char* kEventoCCe = "110110";
+inline constexpr const char* kEventoCancelamentoNFe = "110111";
+inline constexpr const char* kEventoComprovanteEntrega = "110130";
+inline constexpr const char* kEventoCancelamentoComprovanteEntrega = "110131";
+inline constexpr const char* kEventoEPEC = "110140";
+inline constexpr const char* kEventoAtorInteressado = "110150";
+inline constexpr const char* kEventoInsucessoEntrega = "110192";
+inline constexpr const char* kEventoCancelamentoInsucessoEntrega = "110193";
+inline constexpr const char* kEventoConciliacaoFinanceira = "110750";
+inline constexpr const char* kEventoCancelamentoConciliacaoFinanceira = "110751";
+inline constexpr const char* kEventoPedidoProrrogacaoICMS = "111500";
+inline constexpr const char* kEventoPedidoProrrogacaoSegundoPrazo = "111501";
+inline constexpr const char* kEventoCancelamentoPedidoProrrogacaoICMS = "111502";
+inline constexpr const char* kEventoCancelamentoPedidoProrrogacaoSegundoPrazo = "111503";
+inline constexpr const char* kEventoEfetivoPagamento = "112110";
+inline constexpr const char* kEventoPerecimentoFornecedor = "112130";
+inline constexpr const char* kEventoFornecimentoNaoRealizado = "112140";
+inline constexpr const char* kEventoAtualizacaoDataEntrega = "112150";
+inline constexpr const char* kEventoConfirmacaoOperacao = "210200";
+inline constexpr const char* kEventoCienciaOperacao = "210210";
+inline constexpr const char* kEventoDesconhecimentoOperacao = "210220";
+inline constexpr const char* kEventoOperacaoNaoRealizada = "210240";
+inline constexpr const char* kEventoCreditoPresumido = "211110";
+inline constexpr const char* kEventoConsumoPessoal = "211120";
+inline constexpr const char* kEventoPerecimentoTransporte = "211124";
+inline constexpr const char* kEventoAceiteDebito = "211128";
+inline constexpr const char* kEventoImobilizacaoItem = "211130";
+inline constexpr const char* kEventoCreditoCombustivel = "211140";
+inline constexpr const char* kEventoApropriacaoCredito = "211150";
+inline constexpr const char* kEventoTransferenciaIBS = "212110";
+inline constexpr const char* kEventoTransferenciaCBS = "212120";
+
+// ---- The catalogue: one row per event code, every fact of the event in it ----
 enum class TOrigemOrgao { Argumento, UFComponente, Nacional };
 
 struct TContextoEvento;
 struct TRegraEvento;
 
-struct TEventoDef {
-  const char* Codigo;
-  const char* Descricao;
-  const char* Nome;  // the builder's name, for tables and messages
-  TOrigemOrgao Orgao;
-  const std::vector<TRegraEvento>* Regras;
-  void (*Corpo)(TkrvXmlWriter&, const TContextoEvento&);  // detEvento after descEvento
-  const char* MensagemFalha;  // "%s": the caught message; nullptr: failures pass unchanged
+// How a batch goes out: not at all (the event has no send of this family), through the operation's own
+// send (its accent message, and only the schema check unless the signature is checked too) or through the
+// base's batch send.
+enum class TEnvioLote { Nenhum, Proprio, ProprioAssinado, Base };
+
+struct TEnvioEventoDef {
+  TEnvioLote Lote = TEnvioLote::Nenhum;
+  bool ChecarTamanho = false;
+  const char* Comando = "";  // schema command of the batch
+  const char* TipoEnvio = "";
+  const char* TipoRetorno = "";
+  bool LogPorEvento = false;  // the kinds get the first event's key and sequence before them
+  const char* TemplateLote = "evento_envio.xml";
+  TPastaTemplate PastaTemplate = TPastaTemplate::UF;
 };
 
-// Every event the builders write, in one table; nullptr for an unknown code.
-const std::vector<TEventoDef>& CatalogoEventos();
-const TEventoDef* AcharEvento(std::string_view aCodigo);
-
-// A signer: its name, the code it sets first (never when the component holds one, or always), and the
-// events whose operations use it.
+// The code a signer sets first: when the component holds none, always, or never.
 enum class TRegraCodigo { SeVazio, Sempre, Nenhuma };
+struct TAssinaturaEventoDef {
+  const char* Nome = nullptr;  // nullptr: the event signs as it is
+  const char* Codigo = "";
+  TRegraCodigo Regra = TRegraCodigo::Nenhuma;
+};
+
+inline constexpr const char* kTemplateDestinatarioEvento = "eventoxml_dest.xml";
+
+// The recipient file: its name (key + suffix), written by the event's send or its own operation; whether a
+// downloaded DF-e document of the event takes that name too; the message of its member when the answer does
+// not authorise the event (after "Não foi possível gerar o XML Destinatário: ").
+struct TDestinatarioEventoDef {
+  const char* Sufixo = nullptr;  // nullptr: the send writes none
+  bool NomeiaDFe = false;
+  const char* Mensagem = nullptr;  // nullptr: no recipient-file member
+  const char* Template = kTemplateDestinatarioEvento;
+};
+
+// What reaches the engine's caller when an event operation fails, and what the telemetry counts.
+enum class TFalhaEventos {
+  EmbrulharContar,  // counted as the engine's failure with the prefix, then raised as the engine's
+  Embrulhar,        // raised as the engine's failure with the prefix, not counted
+  Contar,           // counted with its own class, then raised unchanged
+  ContarEmbrulhar,  // counted with its own class, then raised as the engine's failure with the prefix
+  Passar,           // raised unchanged, not counted
+};
+
+// The engine's steps before the call.
+enum : unsigned {
+  kPassoSVCRS = 1,        // the component in SVC-RS mode
+  kPassoNacional = 2,     // the national environment's servers ("AN")
+  kPassoSemChecagem = 4,  // the component without the web-service object's checks
+  kPassoReforma = 8,      // the servers of the tax-reform event batches
+};
+
+// One engine operation handed to the events component: telemetry action, failure handling and text, the
+// steps before the call.
+struct TEncaminhamentoEventos {
+  const char* Acao = nullptr;  // nullptr: the event has no such operation
+  TFalhaEventos Falha = TFalhaEventos::Passar;
+  const char* Prefixo = "";  // ends in ": "
+  unsigned Passos = 0;
+  const char* NomeFalha = nullptr;  // counted under the action unless given
+};
+
+// The engine's operations of an event: from its fields, from the signed XML (the fields' row when it has
+// no action), building, signing and its recipient file.
+struct TMotorEventoDef {
+  TEncaminhamentoEventos Campos = {}, Xml = {}, Montar = {}, Assinar = {}, Destinatario = {};
+  const TEncaminhamentoEventos& XmlOuCampos() const { return Xml.Acao ? Xml : Campos; }
+};
+
+struct TEventoDef {
+  const char* Codigo = "";
+  const char* Descricao = "";
+  const char* Nome = "";  // the builder's name, for tables and messages
+  TOrigemOrgao Orgao = TOrigemOrgao::Argumento;
+  const std::vector<TRegraEvento>* Regras = nullptr;
+  void (*Corpo)(TkrvXmlWriter&, const TContextoEvento&) = nullptr;  // detEvento after descEvento; nullptr:
+                                                                     // built by its own operation
+  const char* MensagemFalha = nullptr;  // "%s": the caught message; nullptr: failures pass unchanged
+  bool CodigoDoArgumento = false;       // the event code is the caller's aTpEvento (a family of codes)
+  int TipoManifestacao = 0;             // the recipient's manifestation type (1 to 4); 0: none
+  TEnvioEventoDef Envio = {};
+  TAssinaturaEventoDef Assinatura = {};
+  TDestinatarioEventoDef Destinatario = {};
+  TMotorEventoDef Motor = {};
+};
+
+// Every event, in one table.
+const std::vector<TEventoDef>& Eventos();
+// The row of an event code: nullptr for an unknown code; Evento raises for one (a code of this program).
+const TEventoDef* AcharEvento(std::string_view aCodigo);
+const TEventoDef& Evento(std::string_view aCodigo);
+// The events the catalogue's builder writes (the rows with a body).
+const std::vector<TEventoDef>& CatalogoEventos();
+
+// A signer: its name, the code it sets first, and the events that use it (from the catalogue's rows).
 struct TAssinanteDef {
   const char* Nome;
   const char* Codigo;
@@ -90,5 +203,51 @@ struct TAssinanteDef {
   std::vector<std::string> Eventos;
 };
 const std::vector<TAssinanteDef>& Assinantes();
+
+// The signed-XML sends of the component and the engine: member and event, one line each.
+#define KRV_EVENTOS_ENVIO_XML(X)                                                                             \
+  X(EnviarCCe, kEventoCCe) X(EnviarComprovanteEntrega, kEventoComprovanteEntrega)                           \
+  X(CancelarComprovanteEntrega, kEventoCancelamentoComprovanteEntrega)                                      \
+  X(EnviarInsucessoEntrega, kEventoInsucessoEntrega)                                                        \
+  X(CancelarInsucessoEntrega, kEventoCancelamentoInsucessoEntrega)                                          \
+  X(EnviarAtorInteressado, kEventoAtorInteressado) X(EnviarConciliacaoFinanceira, kEventoConciliacaoFinanceira) \
+  X(CancelarConciliacaoFinanceira, kEventoCancelamentoConciliacaoFinanceira)                                \
+  X(EnviarPedidoProrrogacao, kEventoPedidoProrrogacaoICMS)                                                  \
+  X(EnviarCancelamentoDeEvento, kEventoCancelamentoDeEvento)                                                \
+  X(EnviarApropriacaoCreditoPresumido, kEventoCreditoPresumido) X(EnviarConsumoPessoal, kEventoConsumoPessoal) \
+  X(EnviarPerecimentoTransporte, kEventoPerecimentoTransporte) X(EnviarAceiteDebito, kEventoAceiteDebito)   \
+  X(EnviarImobilizacaoItem, kEventoImobilizacaoItem)                                                        \
+  X(EnviarApropriacaoCreditoCombustivel, kEventoCreditoCombustivel)                                         \
+  X(EnviarApropriacaoCredito, kEventoApropriacaoCredito) X(EnviarEfetivoPagamento, kEventoEfetivoPagamento) \
+  X(EnviarOcorrenciaPercaTransporteFornecedor, kEventoPerecimentoFornecedor)                                \
+  X(EnviarFornecimentoNaoRealizado, kEventoFornecimentoNaoRealizado)                                        \
+  X(EnviarAtualizacaoDataEntrega, kEventoAtualizacaoDataEntrega)                                            \
+  X(EnviarManifestacaoTransferenciaIBS, kEventoTransferenciaIBS)                                            \
+  X(EnviarManifestacaoTransferenciaCBS, kEventoTransferenciaCBS)
+
+// The component's recipient-file members: member and event.
+#define KRV_EVENTOS_DESTINATARIO(X)                                                                          \
+  X(GerarXMLCCeDestinatario, kEventoCCe) X(GerarXMLDestinatarioAceiteDebito, kEventoAceiteDebito)           \
+  X(GerarXMLDestinatarioApropriacaoCredito, kEventoApropriacaoCredito)                                      \
+  X(GerarXMLDestinatarioApropriacaoCreditoCombustivel, kEventoCreditoCombustivel)                           \
+  X(GerarXMLDestinatarioApropriacaoCreditoPresumido, kEventoCreditoPresumido)                               \
+  X(GerarXMLDestinatarioAtorInteressado, kEventoAtorInteressado)                                            \
+  X(GerarXMLDestinatarioAtualizacaoDataEntrega, kEventoAtualizacaoDataEntrega)                              \
+  X(GerarXMLDestinatarioCancelamentoComprovanteEntrega, kEventoCancelamentoComprovanteEntrega)              \
+  X(GerarXMLDestinatarioCancelamentoInsucessoEntrega, kEventoCancelamentoInsucessoEntrega)                  \
+  X(GerarXMLDestinatarioComprovanteEntrega, kEventoComprovanteEntrega)                                      \
+  X(GerarXMLDestinatarioConciliacaoFinanceira, kEventoConciliacaoFinanceira)                                \
+  X(GerarXMLDestinatarioConsumoPessoal, kEventoConsumoPessoal)                                              \
+  X(GerarXMLDestinatarioEfetivoPagamento, kEventoEfetivoPagamento)                                          \
+  X(GerarXMLDestinatarioFornecimentoNaoRealizado, kEventoFornecimentoNaoRealizado)                          \
+  X(GerarXMLDestinatarioImobilizacaoItem, kEventoImobilizacaoItem)                                          \
+  X(GerarXMLDestinatarioInsucessoEntrega, kEventoInsucessoEntrega)                                          \
+  X(GerarXMLDestinatarioManifestacaoTransferenciaCredito, kEventoTransferenciaIBS)                          \
+  X(GerarXMLDestinatarioPerecimentoPerca, kEventoPerecimentoFornecedor)                                     \
+  X(GerarXMLDestinatarioPerecimentoTransporte, kEventoPerecimentoTransporte)                                \
+  X(GerarXMLDestinatarioManifestacaoTransfCBS, kEventoTransferenciaCBS)                                     \
+  X(GerarXMLEPECDestinatario, kEventoEPEC) X(GerarXMLManifestoDestinatario, kEventoConfirmacaoOperacao)     \
+  X(GerarXMLDestinatarioCancelamentoConciliacaoFinanceira, kEventoCancelamentoConciliacaoFinanceira)        \
+  X(GerarXMLDestinatarioCancelamentoDeEvento, kEventoCancelamentoDeEvento)
 
 }  // namespace krv

@@ -163,20 +163,7 @@ TEST_F(EventosEnvioTest, ANotFoundPostIsRepeatedOnce) {
 TEST_F(EventosEnvioTest, BeforeTheEventServiceOfVersion3TheCallersServiceIsUsed) {
   const std::string assinados = Assinados();
   // Manual 5.0: templates from the state's folder; the servers file has no "nfeRecepcaoEvento3".
-  rtl::ForceDirectories(dir / "tpl/RS");
-  const std::string ns = test::kNFeNs;
-  TkrvTarnUtils::SaveToFile(dir / "tpl/RS/evento_envio.xml",
-                            "<envEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>%s</idLote>%s</envEvento>");
-  TkrvTarnUtils::SaveToFile(dir / "tpl/RS/envio.soap",
-                            "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Header>"
-                            "<nfeCabecMsg xmlns=\"" + ns + "/wsdl/RecepcaoEvento\"><cUF>%s</cUF><versaoDados>1.00"
-                            "</versaoDados></nfeCabecMsg></soap:Header><soap:Body><nfeDadosMsg xmlns=\"" + ns +
-                            "/wsdl/RecepcaoEvento\">%s</nfeDadosMsg></soap:Body></soap:Envelope>");
-  TkrvTarnUtils::SaveToFile(dir / "antigo.ini", "[XX]\r\nnfeRecepcaoEvento=" + Sim->Url("NFeRecepcaoEvento4") + "\r\n");
-  eventos.SetArquivoServidoresHom(dir / "antigo.ini");
-  eventos.SetUFWS("XX");
-  eventos.SetVersaoManual(vm50);
-  eventos.SetDiretorioTemplates(dir / "tpl/");
+  test::ConfigurarAntes50(eventos, dir / "tpl/", dir / "antigo.ini", Sim->Url("NFeRecepcaoEvento4"));
   const std::string resposta = eventos.EnviarLoteEventos("3", "evento_envio.xml", "ENVIOCCE", assinados, "", "");
   EXPECT_EQ(TkrvTarnUtils().GetValueTag("cStat", resposta, "retEvento"), "135") << resposta;
   const std::string pedido = Sim->Requests().back();

@@ -6,6 +6,8 @@
 
 #include "events/krvNFeEventosBase.h"
 #include "interop/tarnwick/TarnXFixtures.h"
+#include "interop/tarnwick/krvTarnUtils.h"
+#include "rtl/Paths.h"
 
 namespace krv::test {
 
@@ -58,6 +60,28 @@ inline std::string RetEnvEventoDe(const std::string& aRets) {
   return std::string("<retEnvEvento xmlns=\"") + kNFeNs + "\" versao=\"1.00\"><idLote>1</idLote><tpAmb>2</tpAmb>"
          "<verAplic>SIM4.00</verAplic><cOrgao>43</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado"
          "</xMotivo>" + aRets + "</retEnvEvento>";
+}
+
+// A component set up as an installation before 5.0 is: manual 5.0, the templates of aPastaTemplates (the
+// state's folder holds the batch and the event reception's envelope, with the state code in its header) and
+// a servers file of the old service name for aUrl.
+inline void ConfigurarAntes50(TkrvEventos& aEventos, const std::string& aPastaTemplates, const std::string& aServidores,
+                              const std::string& aUrl) {
+  const std::string ns = kNFeNs;
+  const std::string pasta = aPastaTemplates + aEventos.UF() + "/";
+  rtl::ForceDirectories(pasta);
+  TkrvTarnUtils::SaveToFile(pasta + "evento_envio.xml",
+                            "<envEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>%s</idLote>%s</envEvento>");
+  TkrvTarnUtils::SaveToFile(pasta + "envio.soap",
+                            "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Header>"
+                            "<nfeCabecMsg xmlns=\"" + ns + "/wsdl/RecepcaoEvento\"><cUF>%s</cUF><versaoDados>1.00"
+                            "</versaoDados></nfeCabecMsg></soap:Header><soap:Body><nfeDadosMsg xmlns=\"" + ns +
+                            "/wsdl/RecepcaoEvento\">%s</nfeDadosMsg></soap:Body></soap:Envelope>");
+  TkrvTarnUtils::SaveToFile(aServidores, "[XX]\r\nnfeRecepcaoEvento=" + aUrl + "\r\n");
+  aEventos.SetArquivoServidoresHom(aServidores);
+  aEventos.SetUFWS("XX");
+  aEventos.SetVersaoManual(vm50);
+  aEventos.SetDiretorioTemplates(aPastaTemplates);
 }
 
 // The events component as a CC-e sender (the base leaves the event type to its subclasses).

@@ -218,6 +218,22 @@ TEST_F(EventosMontagemTest, CorrectionTextTurnsDashAndLineBreakAndCountsCharacte
   EXPECT_EQ(Falha("110110", [](auto& a) { a.aTextoCorrecao = ""; }), "Favor preencher o Texto de Correção");
 }
 
+TEST_F(EventosMontagemTest, CorrectionGivenAsOneCDATASectionIsItsText) {
+  const auto correcao = [&](const std::string& aTexto) {
+    const std::string inf = eventos.MontarXmlCCe(test::kChaveEvento, aTexto, "", "43", 1, "");
+    const std::string elemento = test::Slice(inf, "<xCorrecao>", "</xCorrecao>");
+    return elemento.substr(11, elemento.size() - 23);
+  };
+  EXPECT_EQ(correcao("<![CDATA[Corrige o endereco <Rua A> & o numero]]>"),
+            "Corrige o endereco &lt;Rua A&gt; &amp; o numero");
+  EXPECT_EQ(correcao(" <![CDATA[Corrige o endereco do destinatario]]>\r\n"),
+            "Corrige o endereco do destinatario");
+  // A section among other text, or two of them, is text like any other.
+  EXPECT_EQ(correcao("Corrige <![CDATA[o endereco]]>"), "Corrige &lt;![CDATA[o endereco]]&gt;");
+  EXPECT_EQ(correcao("<![CDATA[Corrige]]><![CDATA[ o endereco]]>"),
+            "&lt;![CDATA[Corrige]]&gt;&lt;![CDATA[ o endereco]]&gt;");
+}
+
 TEST_F(EventosMontagemTest, CorrectionLetterIdAlwaysCarriesItsOwnCode) {
   eventos.SetTpEvento("211128");
   const std::string inf = eventos.MontarXmlCCe(test::kChaveEvento, "Corrige o endereco do destinatario", "", "43", 1, "");

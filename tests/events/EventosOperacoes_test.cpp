@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeTemplates.h"
 #include "events/EventosSimFixture.h"
 #include "rtl/Strings.h"
 
@@ -30,6 +31,31 @@ TEST_F(EventosSimTest, ACCeIsRegisteredWithItsFileAndItsDuplicateComesBackWithou
   const std::string duplicada = eventos.EnviarCCe(chave, kCorrecao, "", "43", "8", 1, "");
   EXPECT_EQ(Valor("cStat", duplicada), "573") << duplicada;
   EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-cce.xml")));
+}
+
+// Before 5.0a an installation's template files serve every step: the CC-e batch from the letters' folder
+// ("cce" and the state below the template root), the others from the state's folder.
+TEST_F(EventosSimTest, BeforeVersion5aACCeTakesItsBatchTemplateFromTheLettersFolder) {
+  test::ConfigurarAntes50(eventos, dir / "tpl/vm50/", dir / "antigo.ini", Sim->Url("NFeRecepcaoEvento4"));
+  for (const char* nome : {"assinarEvento.xml", "eventoxml_dest.xml"})
+    rtl::WriteTextFile(dir / ("tpl/vm50/RS/" + std::string(nome)), TkrvNFeTemplates::LoadTemplate(vm60, "RS", nome, nullptr));
+  // The letters' batch lies in their folder only.
+  rtl::ForceDirectories(dir / "tpl/cce/RS");
+  rtl::CopyFile(dir / "tpl/vm50/RS/evento_envio.xml", dir / "tpl/cce/RS/envioCCe.xml", false);
+
+  const std::string chave = NovaChave();
+  const std::string resposta = eventos.EnviarCCe(chave, kCorrecao, "", "43", "5", 1, "");
+  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  EXPECT_NE(Sim->Requests().back().find("<cUF>43</cUF>"), std::string::npos);
+  EsperarValido(Destinatario(chave + "-cce.xml"), "procCCeNFe_v1.00.xsd");
+
+  // Without the letters' batch file the send names the file it looked for, and posts nothing.
+  rtl::DeleteFile(dir / "tpl/cce/RS/envioCCe.xml");
+  const std::size_t postados = Sim->Requests().size();
+  EXPECT_EQ(test::MessageOf<EkrvEventoFileNotFoundException>(
+                [&] { eventos.EnviarCCe(NovaChave(), kCorrecao, "", "43", "6", 1, ""); }),
+            "Arquivo de template não encontrado: " + dir / "tpl/cce/RS/envioCCe.xml");
+  EXPECT_EQ(Sim->Requests().size(), postados);
 }
 
 TEST_F(EventosSimTest, TwoSignedEventsGoInOneBatchAndTheFirstOneGetsTheFile) {
