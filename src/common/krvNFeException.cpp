@@ -33,11 +33,13 @@ std::mutex& AppendLock() {
   return lock;
 }
 
-// The folder the raise site names; "" when it names none this system can reach (a drive or network form).
+// The folder the raise site names; "" when it names none this system can reach (a drive or network form
+// that the host's mapping of its paths does not map, or there is no such mapping).
 std::string ErrorLogFolder(std::string_view aPathLog) {
   if (aPathLog.empty()) return rtl::ModuleDir();
   const rtl::TPathKind kind = rtl::ClassifyPath(aPathLog);
-  if (kind == rtl::TPathKind::pkDrive || kind == rtl::TPathKind::pkNetwork) return {};
+  const std::string path(aPathLog);
+  if ((kind == rtl::TPathKind::pkDrive || kind == rtl::TPathKind::pkNetwork) && rtl::NativePath(path) == path) return {};
   return rtl::IncludeTrailingPathDelimiter(rtl::ResolveCaseInsensitive(rtl::ResolvePath(aPathLog)));
 }
 

@@ -53,8 +53,9 @@ std::string TkrvCustomNFe::LocalizarArquivoModelo(const std::string& aDescricao,
   const std::string pasta = DiretorioTemplates() + "Danfe\\";
   for (const std::string& nome : {aArquivo, aAlternativo}) {
     if (nome.empty()) continue;
+    // The file as it is named on the disk: the report engine opens the name it is given.
     const std::string candidato = ObterUtils().ExpandPath(pasta + nome);
-    if (ArquivoExiste(candidato)) return candidato;
+    if (ArquivoExiste(candidato)) return CaminhoArquivoServidores(candidato);
   }
   throw EkrvNFeException::CreateFmt("Arquivo de %s não encontrado: \"%s\"", {aDescricao, aArquivo},
                                     DiretorioLogErro());

@@ -15,6 +15,7 @@
 #include "support/TestPki.h"
 
 #include "com/DriveC.h"
+#include "ocx/native/krvEngineSession.h"
 namespace krv::ocx {
 namespace {
 
@@ -76,6 +77,32 @@ TEST(HostPaths, AnIniWithDrivePathsFindsItsFilesAndWritesItsLogsWhereItSays) {
   ASSERT_TRUE(session->Get(111, pasta).Ok());
   EXPECT_EQ(pasta.Text, "C:\\NFe\\Log\\");
   rtl::SetForeignPathMapper(nullptr);
+}
+
+// A failure names the engine's files as the host spells them; the rest of the message is left as it is.
+TEST(HostPaths, AFailureNamesItsFilesInTheHostsSpelling) {
+  const TDriveC drive("/p/drive_c/");
+  const struct {
+    const char* Engine;
+    const char* Host;
+  } casos[] = {
+      {"Arquivo de template do conversor não encontrado: /p/drive_c/Quelbix/Templates/vm60/Conversor/NFeDataSets.xml",
+       "Arquivo de template do conversor não encontrado: C:\\Quelbix\\Templates\\vm60\\Conversor\\NFeDataSets.xml"},
+      {"Arquivo \"/p/drive_c/Loja/servidores.ini\" de servidores de homologação não encontrado",
+       "Arquivo \"C:\\Loja\\servidores.ini\" de servidores de homologação não encontrado"},
+      {"Erro ao ler /p/drive_c/Program Files/Loja/a.pfx: senha inválida",
+       "Erro ao ler C:\\Program Files\\Loja\\a.pfx: senha inválida"},
+      {"Logs em /p/drive_c/Loja/Log/.", "Logs em C:\\Loja\\Log\\."},
+      {"(/p/drive_c/a.xml) e (/p/drive_c/b.xml)", "(C:\\a.xml) e (C:\\b.xml)"},
+      // Outside the host's drives, inside markup, in an address or a relative name: kept.
+      {"Arquivo /usr/share/x.xml: <cStat>101</cStat> em https://127.0.0.1:4443/ws/x.asmx, pasta a/b",
+       "Arquivo /usr/share/x.xml: <cStat>101</cStat> em https://127.0.0.1:4443/ws/x.asmx, pasta a/b"},
+      {"Tipos de Ambiente:  1-Produção / 2-Homologação", "Tipos de Ambiente:  1-Produção / 2-Homologação"},
+      {"opção /s ou /p/drive_c", "opção /s ou /p/drive_c"},
+      {"/", "/"},
+      {"", ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(HostSpelling(drive, c.Engine), c.Host) << c.Engine;
 }
 
 }  // namespace

@@ -204,6 +204,31 @@ TEST_F(ErrorLogTest, UnusableFolderStillLogsAndRaisesTheRealFailure) {
   EXPECT_FALSE(rtl::DirectoryExists("C:"));  // a drive form names no folder to make here
 }
 
+// A host's drive or network folder is the folder its mapping gives, made when missing; one the mapping
+// does not know still gives way to the program folder.
+TEST_F(ErrorLogTest, AHostsDriveFolderIsTheFolderItsMappingGives) {
+  rtl::SetForeignPathMapper([&](std::string_view aPath) -> std::string {
+    const std::string loja = "C:\\Loja\\";
+    return aPath.substr(0, loja.size()) == loja ? Dir / "drive_c/Loja/" + rtl::FixSeparators(aPath.substr(loja.size()))
+                                                : std::string();
+  });
+  struct Case {
+    std::string folder;
+    std::string file;
+  } cases[] = {
+      {"C:\\Loja\\LogErro\\", Dir / "drive_c/Loja/LogErro/nfe_exception.log"},
+      {"C:\\Loja\\Novo\\LogErro", Dir / "drive_c/Loja/Novo/LogErro/nfe_exception.log"},
+      {"D:\\Outra\\", Dir / "nfe_exception.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_THROW(throw EkrvNFeCheckParams("Lote vazio.", c.folder), EkrvNFeCheckParams);
+    ASSERT_TRUE(rtl::FileExists(c.file));
+    EXPECT_EQ(rtl::ReadTextFile(c.file), Stamp() + "EkrvNFeCheckParams : Lote vazio.\r\n");
+  }
+  rtl::SetForeignPathMapper(nullptr);
+}
+
 TEST_F(ErrorLogTest, WithNoFolderToWriteTheLineGoesToTheErrorOutput) {
   rtl::WriteTextFile(Dir / "arquivo", "não é uma pasta");
   rtl::SetModuleDir(Dir / "arquivo/");  // the program folder cannot take it either

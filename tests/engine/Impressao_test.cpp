@@ -104,6 +104,19 @@ TEST_F(ImpressaoTest, TemplatesAreFoundAsGivenInTheTemplateFolderOrByTheirAltern
   EXPECT_EQ(danfe.Operations.size(), 1u) << "nothing is printed without its template";
 }
 
+// A template of the folder found whatever the case of its name reaches the report engine by the name it
+// has on the disk, as the installed tree names its files.
+TEST_F(ImpressaoTest, AFolderTemplateIsHandedOnByItsNameOnTheDisk) {
+  for (const char* nome : {"Retrato.rtm", "Paisagem.rtm", "RetratoCanc.rtm", "resumo.rtm"})
+    rtl::DeleteFile(Pasta() + nome);
+  for (const char* nome : {"retrato.rtm", "paisagem.rtm", "RetratoCanc.rtm", "Resumo.rtm"})
+    Escrever(Pasta() + nome, "modelo");
+  nfe.VisualizarDanfe("1", NFeProc(kChave), "");
+  EXPECT_EQ(Ultima().Param("ModeloRetrato"), Pasta() + "retrato.rtm");
+  EXPECT_EQ(Ultima().Param("ModeloPaisagem"), Pasta() + "paisagem.rtm");
+  EXPECT_EQ(Ultima().Param("ModeloDanfeXmlResumo"), Pasta() + "Resumo.rtm");
+}
+
 TEST_F(ImpressaoTest, TheKindOfDocumentChoosesBannerAndTemplate) {
   nfe.ImprimirDanfe("1", NFeProc(kChave) + Cancelamento(kChave), "", "laser");
   EXPECT_EQ(Ultima().Name, "Imprimir");

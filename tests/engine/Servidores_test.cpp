@@ -66,6 +66,13 @@ const std::pair<const char*, const char*> kServicos400[] = {
     {"NfeInutilizacao4", "NfeInutilizacao"},   {"CadConsulta4", "NfeConsultaCadastro"},
     {"nfeRecepcaoEvento4", "RecepcaoEvento"},
 };
+// The national services, read from the section of the state (or of the authority standing in for it).
+const std::pair<const char*, const char*> kServicosNacionais[] = {
+    {"nfeDistDFeInteresse", "NfeDistribuicaoDFe"},
+    {"nfeConsultaDFe", "NfeDistribuicaoDFe"},
+    {"nfeConsultaNFDest", "NfeConsultaDest"},
+    {"NFeDownloadNf", "NfeDownloadNF"},
+};
 
 class ServidoresTest : public EngineTest {
  protected:
@@ -103,6 +110,11 @@ class ServidoresTest : public EngineTest {
         EXPECT_EQ(Endereco(aNfe, servico), esperado) << servico;
     }
     EXPECT_EQ(Endereco(aNfe, "GTINConsulta1"), kGtin);
+    ConferirNacionais(aNfe, aPublicos);
+  }
+  static void ConferirNacionais(TkrvNFe& aNfe, TEnderecosPublicos& aPublicos) {
+    for (const auto& [servico, doNacional] : kServicosNacionais)
+      EXPECT_EQ(Endereco(aNfe, servico), aPublicos.Endereco("AN", aNfe.Ambiente(), doNacional)) << servico;
   }
 };
 
@@ -154,10 +166,7 @@ TEST_F(ServidoresTest, TheNationalEnvironmentHasItsServicesOnly) {
   for (TAmbienteKind ambiente : {akHomologacao, akProducao}) {
     nfe.SetAmbiente(ambiente);
     EXPECT_EQ(Endereco(nfe, "nfeRecepcaoEvento4"), publicos.Endereco("AN", ambiente, "RecepcaoEvento"));
-    EXPECT_EQ(Endereco(nfe, "nfeDistDFeInteresse"), publicos.Endereco("AN", ambiente, "NfeDistribuicaoDFe"));
-    EXPECT_EQ(Endereco(nfe, "nfeConsultaDFe"), publicos.Endereco("AN", ambiente, "NfeDistribuicaoDFe"));
-    EXPECT_EQ(Endereco(nfe, "nfeConsultaNFDest"), publicos.Endereco("AN", ambiente, "NfeConsultaDest"));
-    EXPECT_EQ(Endereco(nfe, "NFeDownloadNf"), publicos.Endereco("AN", ambiente, "NfeDownloadNF"));
+    ConferirNacionais(nfe, publicos);
     EXPECT_THAT(Falta(nfe, "NfeStatusServico4"), HasSubstr("Servidor para NfeStatusServico4 não definido"));
   }
 }

@@ -26,13 +26,16 @@ SERVICOS_UF = [
     ("nfeRecepcaoEvento4", "RecepcaoEvento"),
     ("NfeConsulta2", "NfeConsultaProtocolo"),  # the events' protocol query names the service so
 ]
-SERVICOS_AN = [
-    ("nfeRecepcaoEvento4", "RecepcaoEvento"),
+# The national services: the distribution DF-e, the query of the NF-e issued to the company and their
+# download. The events component reads them from the state's own section, so every state's section (and
+# each contingency authority's, which stands in for it) names them too, at the national addresses.
+SERVICOS_NACIONAIS = [
     ("nfeDistDFeInteresse", "NfeDistribuicaoDFe"),
     ("nfeConsultaDFe", "NfeDistribuicaoDFe"),
     ("nfeConsultaNFDest", "NfeConsultaDest"),
     ("NFeDownloadNf", "NfeDownloadNF"),
 ]
+SERVICOS_AN = [("nfeRecepcaoEvento4", "RecepcaoEvento")] + SERVICOS_NACIONAIS
 # The national GTIN query (NT 2022.001) is served by SVRS for every state, in production only; its
 # message carries no environment, so the homologation file names the same service.
 GTIN = ("GTINConsulta1", "https://dfe-servico.svrs.rs.gov.br/ws/ccgConsGTIN/ccgConsGTIN.asmx")
@@ -56,12 +59,14 @@ def enderecos(arquivo_xml):
     return result
 
 
-def secao(nome, servicos, origem, gtin=True):
+def secao(nome, servicos, origem, gtin=True, nacional=None):
     linhas = ["[%s]" % nome]
-    for chave, elemento in servicos:
-        endereco = origem.get(elemento, "")
-        if endereco:  # a service the authority does not offer has no key
-            linhas.append("%s=%s" % (chave, endereco))
+    fontes = [(servicos, origem)] + ([(SERVICOS_NACIONAIS, nacional)] if nacional is not None else [])
+    for lista, enderecos_origem in fontes:
+        for chave, elemento in lista:
+            endereco = enderecos_origem.get(elemento, "")
+            if endereco:  # a service the authority does not offer has no key
+                linhas.append("%s=%s" % (chave, endereco))
     if gtin:
         linhas.append("%s=%s" % GTIN)
     return linhas
@@ -84,13 +89,14 @@ def gerar(pasta_dados, pasta_saida):
             "endereco=%s" % PORTAL[ambiente],
             "",
         ]
+        nacional = ws[autorizadores["AN"]][ambiente]
         for uf in estados:
             autorizador = autorizadores[uf]
             linhas += ["; autorizador: %s" % autorizador] if autorizador != uf else []
-            linhas += secao(uf, SERVICOS_UF, ws[autorizador][ambiente]) + [""]
+            linhas += secao(uf, SERVICOS_UF, ws[autorizador][ambiente], nacional=nacional) + [""]
         for svc in CONTINGENCIA:
-            linhas += secao(svc, SERVICOS_UF, ws[autorizadores[svc]][ambiente]) + [""]
-        linhas += secao("AN", SERVICOS_AN, ws[autorizadores["AN"]][ambiente])
+            linhas += secao(svc, SERVICOS_UF, ws[autorizadores[svc]][ambiente], nacional=nacional) + [""]
+        linhas += secao("AN", SERVICOS_AN, nacional)
         with open(os.path.join(pasta_saida, arquivo), "w", encoding="utf-8", newline="\r\n") as f:
             f.write("\n".join(linhas) + "\n")
 

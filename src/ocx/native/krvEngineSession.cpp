@@ -1,6 +1,9 @@
 #include "ocx/native/krvEngineSession.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
+#include <string_view>
 
 #include "rtl/Exception.h"
 #include "rtl/Format.h"
@@ -72,7 +75,70 @@ const TMemberIndex& MembersOf(TEngineKind aKind) {
   return custom;
 }
 
+// A name of the engine starts with "/" and a name character: a lone "/" between words is text.
+bool InicioDeCaminho(const std::string& aTexto, std::size_t i) {
+  if (aTexto[i] != '/' || i + 1 >= aTexto.size()) return false;
+  const char depois = aTexto[i + 1];
+  if (depois == '/' || depois == ' ' || depois == '"' || depois == '\'' || depois == '\r' || depois == '\n' ||
+      depois == '\t')
+    return false;
+  if (i == 0) return true;
+  const char antes = aTexto[i - 1];
+  return antes == ' ' || antes == '"' || antes == '\'' || antes == '(' || antes == '=' || antes == '\t' ||
+         antes == '\n';
+}
+
+bool FimDeCaminho(char c) { return c == '"' || c == '\'' || c == '\r' || c == '\n' || c == '\t'; }
+
+bool SeparadorDePalavra(char c) { return c == ' ' || FimDeCaminho(c); }
+
+// The sentence's own punctuation after a name is not part of it.
+std::string_view SemPontuacaoFinal(std::string_view aTexto) {
+  while (aTexto.size() > 1 && std::string_view(".,;:)").find(aTexto.back()) != std::string_view::npos)
+    aTexto.remove_suffix(1);
+  return aTexto;
+}
+
 }  // namespace
+
+std::string HostSpelling(const THostPaths& aPaths, const std::string& aMessage) {
+  const std::size_t n = aMessage.size();
+  std::string saida;
+  saida.reserve(n);
+  std::size_t i = 0;
+  while (i < n) {
+    if (!InicioDeCaminho(aMessage, i)) {
+      saida += aMessage[i++];
+      continue;
+    }
+    std::size_t fim = i;
+    while (fim < n && !FimDeCaminho(aMessage[fim])) {
+      if (aMessage[fim] == ' ') {
+        // A blank inside a name: the next word goes on with a folder separator and holds no markup.
+        const std::size_t palavra = fim + 1;
+        std::size_t fimPalavra = palavra;
+        while (fimPalavra < n && !SeparadorDePalavra(aMessage[fimPalavra])) ++fimPalavra;
+        const std::string_view texto =
+            SemPontuacaoFinal(std::string_view(aMessage).substr(palavra, fimPalavra - palavra));
+        if (texto.find('/') == std::string_view::npos || texto.find_first_of("<>:|*?") != std::string_view::npos)
+          break;
+      }
+      ++fim;
+    }
+    const std::string caminho(SemPontuacaoFinal(std::string_view(aMessage).substr(i, fim - i)));
+    i += caminho.size();
+    // A folder and a name in it at least: "/s" alone is more likely an option than a file.
+    if (caminho.find('/', 1) == std::string::npos) {
+      saida += caminho;
+      continue;
+    }
+    const std::string host = aPaths.ToHost(caminho);
+    const bool unidade = host.size() >= 2 && std::isalpha(static_cast<unsigned char>(host[0])) && host[1] == ':';
+    saida += unidade ? host : caminho;
+  }
+  return saida;
+}
+
 
 TkrvCustomNFe& TMemberContext::Engine() {
   TkrvCustomNFe* engine = FSession.Engine();
@@ -167,10 +233,18 @@ TBridgeStatus Guarded(F&& aBody) noexcept {
 
 template <class F>
 TBridgeStatus TkrvEngineSession::Guard(F&& aBody) noexcept {
-  return Guarded([&] {
+  TBridgeStatus status = Guarded([&] {
     const std::lock_guard<std::mutex> lock(FLock);
     aBody();
   });
+  if (!status.Ok() && FPaths) {
+    try {
+      status.Message = HostSpelling(*FPaths, status.Message);
+    } catch (...) {
+      // The engine's spelling is still the failure's message.
+    }
+  }
+  return status;
 }
 
 TBridgeStatus OpenSession(TEngineKind aKind, std::shared_ptr<const THostPaths> aPaths,

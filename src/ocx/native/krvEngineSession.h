@@ -25,6 +25,11 @@ namespace krv::ocx {
 
 class TkrvEngineSession;
 
+// A failure's message with each of the engine's file names in it spelt as the host spells it (a Windows
+// form under Wine): a name starts with "/" after a blank, a quote, "(" or "=", and runs to a quote or a
+// line end, over a blank only when the next word goes on with a folder separator.
+std::string HostSpelling(const THostPaths& aPaths, const std::string& aMessage);
+
 // What a member reaches: the engine (taken as the class the member needs), the object's own fields.
 class TMemberContext {
 public:

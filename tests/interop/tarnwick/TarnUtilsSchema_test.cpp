@@ -82,6 +82,30 @@ TEST_P(OfficialPackage, ValueTooLongFailsNamingLineAndElement) {
   EXPECT_EQ(u.SchemaErrors(), "");
 }
 
+// The message quotes the facet the value broke as the schema writes it, braces included.
+TEST_P(OfficialPackage, AFacetIsQuotedWhole) {
+  struct Caso {
+    const char* De;
+    const char* Para;
+    const char* Facet;
+  } casos[] = {
+      {"<CEP>93800000</CEP>", "<CEP>9380000</CEP>", "pattern '[0-9]{8}'"},
+      {"<tpNF>1</tpNF>", "<tpNF>7</tpNF>", "not an element of the set {'0', '1'}"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Para);
+    TkrvTarnUtils u;
+    try {
+      u.ValidateSchema(Replace(Nfe(), c.De, c.Para), kNFe, Package(GetParam()) + "procNFe_v4.00.xsd");
+      ADD_FAILURE() << "validated";
+    } catch (const ETarnwickException& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find(c.Facet), std::string::npos) << msg;
+      EXPECT_EQ(msg.find("{http"), std::string::npos) << msg;
+    }
+  }
+}
+
 TEST_P(OfficialPackage, ByDirectoryTakesTheSchemaTheDocumentNames) {
   TkrvTarnUtils u;
   const std::string doc = Replace(Nfe(), "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"",

@@ -71,15 +71,21 @@ struct TErrorSink {
   const TOpenElements* Open = nullptr;  // when the text is checked as it is read
 };
 
-// libxml2 writes element names as "{namespace}name"; the namespace only makes the message longer.
+// libxml2 writes element names as "{namespace}name"; the namespace only makes the message longer. The
+// braces of a facet (a pattern's "{8}", an enumeration's "{'1', '2'}") hold no URI and stay.
 std::string WithoutNamespaceBraces(std::string msg) {
   std::size_t open;
   std::size_t from = 0;
   while ((open = msg.find('{', from)) != std::string::npos) {
     const std::size_t close = msg.find('}', open);
     if (close == std::string::npos) break;
-    msg.erase(open, close - open + 1);
-    from = open;
+    const std::string_view dentro(msg.data() + open + 1, close - open - 1);
+    if (dentro.find(':') != std::string_view::npos && dentro.find_first_of("'\" ,{") == std::string_view::npos) {
+      msg.erase(open, close - open + 1);
+      from = open;
+    } else {
+      from = open + 1;
+    }
   }
   return msg;
 }

@@ -1,0 +1,61 @@
+# The installation tree: `cmake --install <build> --prefix DIR` lays out beside quelbix.dll every file the
+# engine reads from its default folders, for each manual version it supports. Each file has one source in
+# resources/; a file that several manual versions read is installed once per version from that source.
+#
+# The official schema packages are the tax authority's files: they are copied from the packages folder
+# (the cache variable KRV_SCHEMA_PACKAGES, or the environment variable of that name when the install
+# runs; by default ../shared/schemas beside the source tree), and the install stops when one is missing.
+
+get_filename_component(_krv_packages_default ${CMAKE_SOURCE_DIR}/../shared/schemas ABSOLUTE)
+set(KRV_SCHEMA_PACKAGES ${_krv_packages_default} CACHE PATH "Folder of the official schema packages copied by the install")
+
+set(_res ${CMAKE_SOURCE_DIR}/resources)
+# Manual version folder and the schema package it validates with.
+set(KRV_MANUAIS vm50 vm50a vm60)
+set(KRV_PACOTE_vm50 PL_006u)
+set(KRV_PACOTE_vm50a PL_008i2)
+set(KRV_PACOTE_vm60 PL_009_V4)
+
+if(TARGET quelbix)
+  install(FILES $<TARGET_FILE:quelbix> DESTINATION .)
+endif()
+install(FILES ${_res}/nfeServidoresHom.ini ${_res}/nfeServidoresProd.ini DESTINATION .)
+
+foreach(_m IN LISTS KRV_MANUAIS)
+  # The DANFE report templates and the converter's dictionary, below each manual's template folder.
+  install(DIRECTORY ${_res}/Templates/Vm50a/Danfe/ DESTINATION Templates/${_m}/Danfe)
+  install(DIRECTORY ${_res}/Templates/Conversor/ DESTINATION Templates/${_m}/Conversor)
+  install(FILES ${_res}/Esquemas/${_m}/Mapping.txt DESTINATION Esquemas/${_m})
+endforeach()
+# The CC-e report template and the validator's folders sit below the template root, outside any version.
+install(DIRECTORY ${_res}/Templates/cce DESTINATION Templates)
+install(DIRECTORY DESTINATION Templates/Pruvor/Regras)
+
+# Below manual 5.0a the request templates are files, one folder per state (and the national
+# environment's): every folder is installed from the one source, for each section of the servers file.
+file(STRINGS ${_res}/nfeServidoresHom.ini _secoes REGEX "^\\[[A-Z][A-Z]\\]")
+list(TRANSFORM _secoes REPLACE "^\\[([A-Z][A-Z])\\].*$" "\\1")
+foreach(_uf IN LISTS _secoes)
+  install(DIRECTORY ${_res}/Templates/vm50/Estado/ DESTINATION Templates/vm50/${_uf})
+endforeach()
+# The DPEC contingency reads its own folder, with the DANFE templates below it.
+install(DIRECTORY ${_res}/Templates/vm50/DPEC/ DESTINATION Templates/vm50/DPEC)
+install(DIRECTORY ${_res}/Templates/Vm50a/Danfe/ DESTINATION Templates/vm50/DPEC/Danfe)
+
+# The schema packages, each into its manual's schema folder beside Mapping.txt.
+foreach(_m IN LISTS KRV_MANUAIS)
+  install(CODE "
+    set(_pacotes \"${KRV_SCHEMA_PACKAGES}\")
+    if(DEFINED ENV{KRV_SCHEMA_PACKAGES} AND NOT \"\$ENV{KRV_SCHEMA_PACKAGES}\" STREQUAL \"\")
+      set(_pacotes \"\$ENV{KRV_SCHEMA_PACKAGES}\")
+    endif()
+    set(_origem \"\${_pacotes}/${KRV_PACOTE_${_m}}\")
+    file(GLOB _xsd \"\${_origem}/*.xsd\")
+    if(NOT _xsd)
+      message(FATAL_ERROR \"Pacote de esquemas ${KRV_PACOTE_${_m}} não encontrado em \${_pacotes} (esquemas da versão ${_m}). \"
+                          \"Obtenha o pacote no Portal Nacional da NF-e e informe a pasta dos pacotes em KRV_SCHEMA_PACKAGES.\")
+    endif()
+    file(GLOB _arquivos \"\${_origem}/*\")
+    file(INSTALL \${_arquivos} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/Esquemas/${_m}\")
+  ")
+endforeach()

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The installed tree as a shop meets it: `cmake --install` into C:\Quelbix\ of a fresh Wine prefix, the DLL
+# registered from there, and a JScript host whose INI file names only what a shop sets does its day
+# (tests/install/dia.js) against the local authority simulator, a loopback SMTP server and, where cupsd is
+# installed, a private CUPS queue. Then, with the DANFE templates and then the converter's dictionary taken
+# out of the tree, the same calls fail naming the missing file as the host writes it (faltas.js).
+# Each script closes with "N passed, N failed"; cscript exits 0 even when a script dies silently, so that
+# line is what counts.
+#
+#   run-installed.sh <build folder> <krv_loja_teste>
+set -euo pipefail
+
+build=$1
+lojaTeste=$2
+here=$(cd "$(dirname "$0")" && pwd)
+wine64=$(command -v /usr/lib/wine/wine64 || command -v wine64 || true)
+[[ -x "$wine64" ]] || { echo "FAIL wine64 not found"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quelbix-instalado.XXXXXX")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+unset DISPLAY WAYLAND_DISPLAY
+helper=""
+cupsd=""
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  [[ -n "$helper" ]] && kill "$helper" 2>/dev/null
+  [[ -n "$cupsd" ]] && kill "$cupsd" 2>/dev/null
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+report() {  # name, output file: the script's closing line decides
+  local last
+  last=$(tail -n 1 "$2")
+  if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+    echo "ok   $1: $last"
+  else
+    echo "FAIL $1: ${last:-no closing line}"
+    failures=$((failures + 1))
+  fi
+}
+host() {  # name, script, arguments...: a JScript host run by Wine's cscript
+  local name=$1 script=$2
+  shift 2
+  "$wine64" cscript //nologo "$(winpath "$here/$script")" "$@" 2>/dev/null | tr -d '\r' >"$work/$name.out" || true
+  cat "$work/$name.out"
+  report "$name" "$work/$name.out"
+}
+winpath() { "$wine64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+"$wine64" wineboot -i >/dev/null 2>&1
+tree=$WINEPREFIX/drive_c/Quelbix
+cmake --install "$build" --prefix "$tree" >/dev/null
+"$wine64" regsvr32 /s 'C:\Quelbix\quelbix.dll'
+# A script host's program folder is the script host's own: the installed tree is named as the program folder.
+export QUELBIX_MODULE_DIR=$tree/
+
+# A private CUPS scheduler with one stopped queue keeps the printed job to be seen.
+fila=-
+if command -v cupsd >/dev/null 2>&1 || [[ -x /usr/sbin/cupsd ]]; then
+  c=$work/cups
+  mkdir -p "$c/spool" "$c/tmp" "$c/cache" "$c/state"
+  porta=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  printf 'Listen 127.0.0.1:%s\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n' \
+    "$porta" >"$c/cupsd.conf"
+  printf 'ServerRoot %s\nRequestRoot %s/spool\nTempDir %s/tmp\nCacheDir %s/cache\nStateDir %s/state\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nErrorLog %s/error_log\nAccessLog %s/access_log\nPageLog %s/page_log\nFileDevice Yes\n' \
+    "$c" "$c" "$c" "$c" "$c" "$c" "$c" "$c" >"$c/cups-files.conf"
+  printf '<Printer fila>\nDeviceURI file:///dev/null\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n' >"$c/printers.conf"
+  PATH=$PATH:/usr/sbin cupsd -f -c "$c/cupsd.conf" -s "$c/cups-files.conf" >/dev/null 2>&1 &
+  cupsd=$!
+  for _ in $(seq 1 100); do
+    (exec 9<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null && { fila=fila; break; }
+    sleep 0.1
+  done
+  export CUPS_SERVER=127.0.0.1:$porta
+fi
+
+# The shop: its certificate, its servers file reaching the simulator, the NF-e and batches it issues.
+loja=$WINEPREFIX/drive_c/Loja
+mkfifo "$work/host-done"
+"$lojaTeste" "$loja" "$tree" <"$work/host-done" >"$work/loja.out" 2>&1 &
+helper=$!
+exec 3>"$work/host-done"
+for _ in $(seq 1 120); do
+  grep -qx pronto "$work/loja.out" 2>/dev/null && break
+  kill -0 "$helper" 2>/dev/null || break
+  sleep 0.5
+done
+grep -qx pronto "$work/loja.out" || { cat "$work/loja.out"; echo "FAIL the shop was not made ready"; exit 1; }
+senha=$(sed -n 's/^SENHA //p' "$work/loja.out")
+smtp=$(sed -n 's/^SMTP //p' "$work/loja.out")
+
+# What a shop sets, as its installer writes it on Windows.
+printf '%s\r\n' '[NFE]' 'UF=SP' 'CNPJ=12345678000195' 'Ambiente=2' \
+  'CaminhoCertificado=C:\Loja\empresa.pfx' "SenhaCertificado=$senha" \
+  'ArquivoCadeiaCertificados=C:\Loja\cadeia.pem' 'ArquivoServidoresHom=C:\Loja\servidores.ini' \
+  'AtualizarArquivoServidores=0' 'ValidarEsquema=1' \
+  'DiretorioLog=C:\Loja\Log\' 'DiretorioLogErro=C:\Loja\LogErro\' 'DiretorioXmlDestinatario=C:\Loja\XmlDestinatario\' \
+  'CnpjSoftwareHouse=11222333000181' 'TokenSoftwareHouse=token-da-software-house' \
+  '[MAIL]' 'Servidor=127.0.0.1' "Porta=$smtp" 'UseTLS=NoTLSSupport' 'EmailRemetente=loja@exemplo.com.br' \
+  'Assunto=NF-e da Loja' >"$loja/nfe.ini"
+
+host dia dia.js 'C:\Loja\' "$fila"
+exec 3>&-
+status=0
+wait "$helper" || status=$?
+helper=""
+tail -n 1 "$work/loja.out"
+if [[ $status -ne 0 ]]; then
+  echo "FAIL e-mail: the SMTP server did not receive the DANFE attached"
+  failures=$((failures + 1))
+fi
+if [[ "$fila" != - ]]; then
+  if compgen -G "$work/cups/spool/d*" >/dev/null; then
+    echo "ok   printed: a job reached the queue"
+  else
+    echo "FAIL printed: no job on the queue"
+    failures=$((failures + 1))
+  fi
+fi
+# Files taken out of the tree: each call fails naming the file.
+mv "$tree/Templates/vm60/Danfe" "$work/Danfe"
+host sem-danfe faltas.js 'C:\Loja\' danfe
+mv "$work/Danfe" "$tree/Templates/vm60/Danfe"
+rm "$tree/Templates/vm60/Conversor/NFeDataSets.xml"
+host sem-dicionario faltas.js 'C:\Loja\' dicionario
+
+"$wine64" regsvr32 /s /u 'C:\Quelbix\quelbix.dll'
+[[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
+echo "all passed"
