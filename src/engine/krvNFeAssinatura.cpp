@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/krvNFeAssinatura.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
@@ -142,15 +143,7 @@ std::string TkrvNFe::AssinarNota(const std::string& aXML) {
       // The preparation may give the NF-e another key (SCAN): it is signed by the Id it now carries.
       id = AtributoInicioTag(nota, "infNFe", "Id");
       ValidarContingencia(nota);
-      std::string assinada;
-      try {
-        TkrvTarnX& tarn = ObterTarn();
-        tarn.SignerSettings().ElementToSign = "infNFe";
-        assinada = tarn.SignXmlById(nota, id);
-      } catch (const std::exception& e) {
-        throw EkrvSignatureException(e.what(), DiretorioLogErro());
-      }
-      resultado += LimparNotaAssinada(assinada);
+      resultado += LimparNotaAssinada(AssinarElemento(ObterTarn(), nota, "infNFe", id, DiretorioLogErro()));
     }
     return resultado;
   });

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "common/krvNFeAssinatura.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
@@ -163,21 +164,13 @@ std::string TkrvNFeDPEC::AssinarDPEC(const std::string& aXMLDpec) {
   const std::string declaracao = ObterUtils().RemoveAccents(aXMLDpec);
   VerificarCertificado();
   const std::string texto = EscaparTexto(rtl::Format(LoadTemplate("assinar_dpec.xml"), {declaracao, ""}));
-  TkrvTarnX& tarn = ObterTarn();
-  tarn.SignerSettings().ElementToSign = "infDPEC";
-  std::string assinada;
+  std::string id;
   try {
-    std::string id;
-    try {
-      id = ObterIdXml(texto, DiretorioLogErro());
-    } catch (const std::exception&) {
-      throw EkrvNFeDPecException("Campo Id não encontrado para o DPEC", DiretorioLogErro());
-    }
-    assinada = tarn.SignXmlById(texto, id);
-  } catch (const std::exception& e) {
-    throw EkrvSignatureException(e.what(), DiretorioLogErro());
+    id = ObterIdXml(texto, DiretorioLogErro());
+  } catch (const std::exception&) {
+    throw EkrvSignatureException("Campo Id não encontrado para o DPEC", DiretorioLogErro());
   }
-  return LimparNotaAssinada(assinada);
+  return LimparNotaAssinada(AssinarElemento(ObterTarn(), texto, "infDPEC", id, DiretorioLogErro()));
 }
 
 std::string TkrvNFeDPEC::EnviarDPEC(const std::string& aDPECAssinado, const std::string& aNumLote) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/krvNFeAssinatura.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/DateTime.h"
@@ -117,14 +118,8 @@ std::string TkrvNFe::InutilizarNF(std::string& aNotaID, const std::string& aAno,
     TkrvTarnUtils& utils = ObterUtils();
     const std::string documento = EscaparTexto(utils.DynamicRemoveAccents(
         rtl::Format(LoadTemplate("assinar_inutilizacao.xml"), {infInut, ""}), CaracteresRemoverAcentos()));
-    std::string assinado;
-    try {
-      TkrvTarnX& tarn = ObterTarn();
-      tarn.SignerSettings().ElementToSign = "infInut";
-      assinado = tarn.SignXmlById(documento, AtributoInicioTag(documento, "infInut", "Id"));
-    } catch (const std::exception& e) {
-      throw EkrvSignatureException(e.what(), DiretorioLogErro());
-    }
+    const std::string assinado = AssinarElemento(ObterTarn(), documento, "infInut",
+                                                 AtributoInicioTag(documento, "infInut", "Id"), DiretorioLogErro());
     const std::string pedido = ObterNFeInterface().GetPedido_InutilizarNF(LimparNotaAssinada(assinado));
     if (rtl::Utf8Length(aCNPJCPF) != kTamanhoCPF) ValidarEsquemaXml(pedido, "INUTILIZACAO");
     return pedido;

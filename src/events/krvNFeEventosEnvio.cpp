@@ -2,6 +2,7 @@
 // logs, and the recipient file of a sent event.
 #include <iterator>
 
+#include "common/krvNFeAssinatura.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "events/krvNFeEventosBase.h"
@@ -110,14 +111,7 @@ std::string TkrvEventos::AssinarEvento(const std::string& aXml) {
     evento = rtl::StringReplace(evento, "º", "o");
     if (modelo.empty()) modelo = CarregarTemplate("assinarEvento.xml");
     const std::string envelope = rtl::Format(modelo, {evento, ""});
-    std::string assinado;
-    try {
-      FTarn->SignerSettings().ElementToSign = "infEvento";
-      assinado = FTarn->SignXmlById(envelope, ObterIdXml(envelope, DiretorioLogErro()));
-    } catch (const std::exception& e) {
-      throw EkrvSignatureException(e.what(), DiretorioLogErro());
-    }
-    assinado = CompactarAssinatura(assinado);
+    std::string assinado = CompactarAssinatura(AssinarElemento(*FTarn, envelope, "infEvento", DiretorioLogErro()));
     if (const std::size_t p = assinado.find("<?xml version=\"1.0\"?>"); p != std::string::npos)
       assinado.erase(p, std::string_view("<?xml version=\"1.0\"?>").size());
     assinados += rtl::StringReplace(assinado, "\r\n", "");

@@ -139,6 +139,9 @@ public:
   // next sibling (C14N 1.0, RSA-SHA1, SHA-1, the leaf certificate). Nothing else of the text changes;
   // the result carries no XML declaration.
   virtual std::string SignXmlById(const std::string& aXml, const std::string& aId);
+  // The same, the element of Id aId required to be an aElementToSign ("" for any) for this call only: the
+  // settings' ElementToSign is neither read nor changed.
+  std::string SignElementById(const std::string& aXml, const std::string& aElementToSign, const std::string& aId);
 
   // HTTPS POST of a SOAP envelope with the client certificate, proxy and time-out of HttpSettings.
   // SOAP 1.2 or 1.1 is taken from the envelope; the action goes in the content type (1.2) or the

@@ -174,6 +174,11 @@ std::string Serialize(xmlDoc* doc) {
 }  // namespace
 
 std::string TkrvTarnX::SignXmlById(const std::string& aXml, const std::string& aId) {
+  return SignElementById(aXml, FSignerSettings.ElementToSign, aId);
+}
+
+std::string TkrvTarnX::SignElementById(const std::string& aXml, const std::string& aElementToSign,
+                                       const std::string& aId) {
   InitXmlSec();
   tLastXmlSecError.clear();
   if (aId.empty()) throw ETarnwickException("Id do elemento a assinar não informado");
@@ -196,10 +201,10 @@ std::string TkrvTarnX::SignXmlById(const std::string& aXml, const std::string& a
   if (found.size() > 1) throw ETarnwickException(rtl::Format("Id \"%s\" repetido no XML", {aId}));
   xmlAttr* idAttr = found.front();
   xmlNode* target = idAttr->parent;
-  if (!s.ElementToSign.empty() && !xmlStrEqual(target->name, BAD_CAST s.ElementToSign.c_str()))
+  if (!aElementToSign.empty() && !xmlStrEqual(target->name, BAD_CAST aElementToSign.c_str()))
     throw ETarnwickException(rtl::Format("O elemento com Id \"%s\" é %s, não %s",
                                          {aId, std::string(reinterpret_cast<const char*>(target->name)),
-                                          s.ElementToSign}));
+                                          aElementToSign}));
   if (target == xmlDocGetRootElement(doc.get()))
     throw ETarnwickException(rtl::Format("O elemento com Id \"%s\" não pode ser a raiz do XML", {aId}));
   if (!xmlAddID(nullptr, doc.get(), BAD_CAST aId.c_str(), idAttr))
