@@ -1,0 +1,37 @@
+// The report engine on any print data: the JSON reader, then the DANFE and event layouts exporting it as
+// PDF and HTML. A refused text raises ETarnwickException; anything else is a finding.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "interop/tarnwick/krvTarnError.h"
+#include "interop/tarnwick/report/krvReportData.h"
+#include "interop/tarnwick/report/krvTarnReport.h"
+
+using namespace krv;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string saida = "/tmp/krv-fuzz-relatorio-" + std::to_string(getpid());
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  try {
+    const report::TReportData dados = report::LerDados(text);
+    for (const report::TRecord& r : dados.Dados()) (void)r.Detail("DadosItens").size();
+  } catch (const ETarnwickException&) {
+    return 0;
+  }
+  // Every layout draws the data it was given, whatever its values.
+  for (int formato : {1, 2}) {
+    TkrvPrintSettings job;
+    job.DataJson = text;
+    job.ExportFormat = formato;
+    job.SaveAs = saida;
+    try {
+      TkrvTarnReport::Export(job);
+    } catch (const ETarnwickException&) {
+    }
+  }
+  unlink(saida.c_str());
+  return 0;
+}
