@@ -12,8 +12,26 @@
 
 using namespace krv;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+const std::string& Saida() {
   static const std::string saida = "/tmp/krv-fuzz-relatorio-" + std::to_string(getpid());
+  return saida;
+}
+}  // namespace
+
+// The fonts are found and loaded once per process, before the inputs: what the font library keeps for
+// itself then is not an input's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TkrvPrintSettings job;
+  job.DataJson = "[{\"Items\":[[{\"Name\":\"EmitNome\",\"Size\":255,\"Type\":\"string\",\"Value\":\"A\"}]],"
+                 "\"Name\":\"Dados\"}]";
+  job.SaveAs = Saida();
+  TkrvTarnReport::Export(job);
+  unlink(Saida().c_str());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
     const report::TReportData dados = report::LerDados(text);
@@ -26,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TkrvPrintSettings job;
     job.DataJson = text;
     job.ExportFormat = formato;
-    job.SaveAs = saida;
+    job.SaveAs = Saida();
     try {
       TkrvTarnReport::Export(job);
     } catch (const ETarnwickException&) {
     }
   }
-  unlink(saida.c_str());
+  unlink(Saida().c_str());
   return 0;
 }

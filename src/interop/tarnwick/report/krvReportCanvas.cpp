@@ -100,6 +100,7 @@ PangoLayout* TCanvas::NovoLayout(double w, const std::string& aTexto, const TFon
 }
 
 TCanvas::~TCanvas() {
+  FAjustados.clear();
   if (FCr) cairo_destroy(FCr);
 }
 
@@ -147,8 +148,17 @@ double TCanvas::Texto(double x, double y, double w, double h, const std::string&
   return AlturaLayout(layout.get());
 }
 
-TCanvas::TLayoutAjustado TCanvas::Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso) {
-  TLayoutAjustado a{TLayout(NovoLayout(w, aTexto, aFonte)), aFonte, 0};
+const TCanvas::TLayoutAjustado& TCanvas::Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso) {
+  std::string chave(reinterpret_cast<const char*>(&w), sizeof w);
+  for (double numero : {aFonte.Tamanho, aPiso}) chave.append(reinterpret_cast<const char*>(&numero), sizeof numero);
+  chave += static_cast<char>(aFonte.Negrito);
+  chave += static_cast<char>(aFonte.Alinhamento);
+  chave.append(aTexto, 0, std::min(aTexto.size(), kTextoMax));
+  if (const auto feito = FAjustados.find(chave); feito != FAjustados.end()) return feito->second;
+  // Bounded: a document of many items keeps the layouts of its last few thousand fields.
+  if (FAjustados.size() >= 4096) FAjustados.clear();
+  TLayoutAjustado& a = FAjustados.emplace(std::move(chave), TLayoutAjustado{TLayout(NovoLayout(w, aTexto, aFonte)), aFonte, 0})
+                           .first->second;
   const double natural = LarguraNatural(a.Layout.get());
   aPiso = std::min(aPiso, aFonte.Tamanho);
   if (natural > w && w > 0) {
@@ -165,7 +175,7 @@ TCanvas::TLayoutAjustado TCanvas::Ajustado(double w, const std::string& aTexto, 
 TFonte TCanvas::Ajustar(double w, const std::string& aTexto, TFonte aFonte, double aPiso, double& aAltura) {
   aAltura = 0;
   if (aTexto.empty()) return aFonte;
-  TLayoutAjustado a = Ajustado(w, aTexto, aFonte, aPiso);
+  const TLayoutAjustado& a = Ajustado(w, aTexto, aFonte, aPiso);
   aAltura = a.Altura;
   return a.Fonte;
 }
@@ -173,7 +183,7 @@ TFonte TCanvas::Ajustar(double w, const std::string& aTexto, TFonte aFonte, doub
 double TCanvas::TextoAjustado(double x, double y, double w, const std::string& aTexto, const TFonte& aFonte,
                               double aPiso) {
   if (aTexto.empty()) return 0;
-  TLayoutAjustado a = Ajustado(w, aTexto, aFonte, aPiso);
+  const TLayoutAjustado& a = Ajustado(w, aTexto, aFonte, aPiso);
   if (FDesenhar) {
     cairo_move_to(FCr, x, y);
     pango_cairo_show_layout(FCr, a.Layout.get());

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -88,7 +89,9 @@ private:
     TFonte Fonte;
     double Altura;
   };
-  TLayoutAjustado Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso);
+  // Fitted layouts are kept for the document: a layout measures its blocks before it draws them.
+  const TLayoutAjustado& Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso);
+  std::unordered_map<std::string, TLayoutAjustado> FAjustados;
   PangoLayout* NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte);
 
   TSuperficie FSuperficie;
