@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "interop/tarnwick/krvTarnError.h"
@@ -14,7 +15,8 @@ using namespace krv;
 
 namespace {
 const std::string& Saida() {
-  static const std::string saida = "/tmp/krv-fuzz-relatorio-" + std::to_string(getpid());
+  static const std::string saida =
+      (std::filesystem::temp_directory_path() / ("krv-fuzz-relatorio-" + std::to_string(getpid()))).string();
   return saida;
 }
 }  // namespace
