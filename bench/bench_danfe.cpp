@@ -1,14 +1,18 @@
-// The DANFE's cost: a PDF of a 10-item NF-e through the print component and the PDF engine (print data,
-// JSON, layout, fonts, barcode, file written), in documents per second, beside signing the same NF-e.
+// The DANFE's cost: a warm PDF through the print component and the PDF engine (print data, JSON,
+// layout, fonts, barcode, file written) of the real one-item NF-e and of the same note with 60 and 990
+// items, each in signatures of that same NF-e, timed in turns in one run so that the machine's load falls
+// on both alike.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "danfe/krvNFeDanfeImpressao.h"
 #include "interop/tarnwick/krvTarnX.h"
+#include "rtl/Strings.h"
 #include "rtl/TextFile.h"
-#include "support/NFeExemplo.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
 
@@ -17,53 +21,82 @@ namespace {
 using namespace krv;
 using namespace krv::test;
 
-const std::string& NFe() {
-  static const std::string nfe = NFeExemplo(TNFeExemploOpcoes().ComItens(10));
-  return nfe;
+// The real sample with its first item repeated up to aItens items.
+std::string NFeComItens(int aItens) {
+  std::string nfe = SampleText("nfe_layout4_com_prot.xml");
+  const std::size_t inicio = nfe.find("<det nItem=\"1\">"), fim = nfe.find("</det>", inicio) + 6;
+  const std::string det = nfe.substr(inicio, fim - inicio);
+  std::string itens;
+  for (int i = 2; i <= aItens; ++i)
+    itens += rtl::StringReplace(det, "<det nItem=\"1\">", "<det nItem=\"" + std::to_string(i) + "\">");
+  return nfe.insert(fim, itens);
 }
 
-std::string IdDaNFe() {
-  const std::size_t inicio = NFe().find("Id=\"") + 4;
-  return NFe().substr(inicio, NFe().find('"', inicio) - inicio);
+// The NF-e element of the note without its signature, as it is signed.
+std::string NFeParaAssinar(const std::string& aNFe) {
+  const std::size_t inicio = aNFe.find("<NFe");
+  std::string nfe = aNFe.substr(inicio, aNFe.find("</NFe>") + 6 - inicio);
+  const std::size_t assinatura = nfe.find("<Signature");
+  if (assinatura != std::string::npos) nfe.erase(assinatura, nfe.find("</Signature>") + 12 - assinatura);
+  return rtl::StringReplace(nfe, "<NFe>", "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">");
 }
 
-double gDanfesPorSegundo = 0;
+std::string IdDe(const std::string& aNFe) {
+  const std::size_t inicio = aNFe.find("Id=\"") + 4;
+  return aNFe.substr(inicio, aNFe.find('"', inicio) - inicio);
+}
 
-void BM_DanfePdf10Itens(benchmark::State& state) {
+// Seconds per DANFE and per signature, by item count, from the last turn of each.
+std::map<int, double> gDanfe, gAssinatura;
+
+double Cronometrar(benchmark::State& aState, const std::function<void()>& aChamada) {
+  aChamada();  // warm: fonts found and loaded, schemas and keys read, as in a running engine
+  const auto inicio = std::chrono::steady_clock::now();
+  for (auto _ : aState) aChamada();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() /
+         static_cast<double>(aState.iterations());
+}
+
+void Relacao(benchmark::State& aState, int aItens) {
+  if (gDanfe.count(aItens) && gAssinatura.count(aItens))
+    aState.counters["assinaturas_por_DANFE"] = gDanfe[aItens] / gAssinatura[aItens];
+}
+
+void BM_DanfePdf(benchmark::State& state) {
+  const int itens = static_cast<int>(state.range(0));
   InstalarDanfe();
   TempDir dir;
   rtl::WriteTextFile(dir / "retrato.rtm", "Layout=DanfeRetrato\r\n");
   TkrvNFeDanfeImpressao danfe;
   danfe.SetVersao(vm60);
-  danfe.SetXML(NFe());
+  danfe.SetXML(NFeComItens(itens));
   danfe.SetParams("ModeloRetrato=" + (dir / "retrato.rtm") + "\r\nSalvarComo=" + (dir / "danfe.pdf") +
-                  "\r\nValidarRegrasNegocio=0\r\n");
-  danfe.Exportar();  // fonts found and loaded once, as in a running engine
-  const auto inicio = std::chrono::steady_clock::now();
-  for (auto _ : state) danfe.Exportar();
-  gDanfesPorSegundo = static_cast<double>(state.iterations()) /
-                      std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-  state.counters["docs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+                  "\r\nValidarRegrasNegocio=0\r\nImprimirDuplicata=1\r\n");
+  gDanfe[itens] = Cronometrar(state, [&] { danfe.Exportar(); });
+  state.counters["ms"] = gDanfe[itens] * 1000;
+  Relacao(state, itens);
 }
-BENCHMARK(BM_DanfePdf10Itens)->Unit(benchmark::kMillisecond);
 
 void BM_AssinarMesmaNFe(benchmark::State& state) {
+  const int itens = static_cast<int>(state.range(0));
   TkrvTarnX tarn;
   const TTestPki& pki = TestPki();
   tarn.SignerSettings().CertificatePath = pki.ClientP12;
   tarn.SignerSettings().CertificatePassword = pki.Password;
   tarn.SignerSettings().ElementToSign = "infNFe";
-  const std::string id = IdDaNFe();
-  benchmark::DoNotOptimize(tarn.SignXmlById(NFe(), id));
-  const auto inicio = std::chrono::steady_clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(tarn.SignXmlById(NFe(), id));
-  const double assinaturas = static_cast<double>(state.iterations()) /
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-  state.counters["NFe/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  // How many signatures one DANFE costs.
-  if (gDanfesPorSegundo > 0) state.counters["assinaturas_por_DANFE"] = assinaturas / gDanfesPorSegundo;
+  const std::string nfe = NFeParaAssinar(NFeComItens(itens)), id = IdDe(nfe);
+  gAssinatura[itens] = Cronometrar(state, [&] { benchmark::DoNotOptimize(tarn.SignXmlById(nfe, id)); });
+  // How many signatures of the same NF-e one DANFE costs.
+  Relacao(state, itens);
 }
-BENCHMARK(BM_AssinarMesmaNFe)->Unit(benchmark::kMicrosecond);
+
+// In turns, each pair close together in time.
+BENCHMARK(BM_AssinarMesmaNFe)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DanfePdf)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssinarMesmaNFe)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DanfePdf)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssinarMesmaNFe)->Arg(990)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DanfePdf)->Arg(990)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -138,11 +138,16 @@ const rtl::TFormatSettings& FormatSettingsBR() {
 // ---- Tag reading ----
 
 std::string ObterValorTag(std::string_view aTag, std::string_view aXml) {
-  const std::string xml = SemDeclaracaoNFe(aXml);
-  const std::string inicioTag = "<" + std::string(aTag) + ">";
-  const std::size_t pos = xml.find(inicioTag);
-  const std::size_t inicio = pos == std::string::npos ? InicioSemTag(xml, aTag) : pos + inicioTag.size();
-  return TextoAteFimTag(xml, inicio, "</" + std::string(aTag) + ">");
+  const auto valor = [&](std::string_view aTexto) {
+    const std::string inicioTag = "<" + std::string(aTag) + ">";
+    const std::size_t pos = aTexto.find(inicioTag);
+    const std::size_t inicio = pos == std::string::npos ? InicioSemTag(aTexto, aTag) : pos + inicioTag.size();
+    return TextoAteFimTag(aTexto, inicio, "</" + std::string(aTag) + ">");
+  };
+  // Most texts carry no declaration of the namespace: they are read in place, not copied first.
+  if (aXml.find(std::string(" xmlns=\"") + std::string(kNamespaceNFe) + "\">") == std::string_view::npos)
+    return valor(aXml);
+  return valor(SemDeclaracaoNFe(aXml));
 }
 
 std::string ObterValorTagFilho(std::string_view aTagPai, std::string_view aTag, std::string_view aXml) {

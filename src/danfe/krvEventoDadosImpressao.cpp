@@ -60,7 +60,7 @@ TkrvCCeDadosImpressao::TkrvCCeDadosImpressao(TkrvTarnUtils& aUtils)
     : TkrvEventoDadosImpressao(aUtils, {Campo("CNPJ"), Campo("chNFe"), Campo("nProt"), Campo("dhRegEvento"),
                                         Campo("nSeqEvento"), Campo("xCorrecao", 1000), Campo("cOrgao"),
                                         Campo("LogotipoEmitente"), Campo("CPFCNPJDest", 14),
-                                        Campo("xMotivo", 1000), Campo("tpEvento", 14)}) {}
+                                        Campo("xMotivo", 1000), Campo("tpEvento", 14), Campo("tpAmb", 1)}) {}
 
 std::string TkrvCCeDadosImpressao::SelecionarUltimoEvento(const std::string& aDocumento) {
   rtl::TStringList eventos;
@@ -93,6 +93,8 @@ void TkrvCCeDadosImpressao::PreencherDados() {
   if (destinatario.empty()) destinatario = ObterValorTag("CPFDest", evento);
   d.Set("CPFCNPJDest", destinatario);
   d.Set("tpEvento", ObterValorTag("tpEvento", evento));
+  // The environment the letter was registered in: a test one's letter is printed as having no value.
+  d.Set("tpAmb", ObterValorTag("tpAmb", evento));
   // The reason is the authority's answer: its infEvento, not the request's, which comes first.
   std::string motivo;
   if (!evento.empty() && FUtils.XPathSelectSingleNode(evento, kRespostaXMotivo, motivo, "", true))

@@ -107,6 +107,12 @@ std::vector<std::string> TkrvNFeDanfeDadosBase::Selecionar(const std::string& aX
   return nos.Items();
 }
 
+std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarSeHouver(const std::string& aXml, std::string_view aTag,
+                                                                  const std::string& aXpath) {
+  if (AcharInicioTag(aXml, aTag) == std::string_view::npos) return {};
+  return Selecionar(aXml, aXpath);
+}
+
 bool TkrvNFeDanfeDadosBase::LayoutComDataHora() const {
   return rtl::Utf8Pos("versao=\"3.10\"", rtl::LowerCase(fXmlNF)) > 0 ||
          rtl::Utf8Pos("versao=\"4.00\"", rtl::LowerCase(fXmlNF)) > 0;

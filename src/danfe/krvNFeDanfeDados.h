@@ -156,6 +156,9 @@ protected:
 
   // Lists of elements by XPath (kvo bound to the NF-e namespace); empty when nothing matches.
   std::vector<std::string> Selecionar(const std::string& aXml, const std::string& aXpath);
+  // The same for a path to elements named aTag, without a parse when the text has no such element (most
+  // items have no medicine, batch or import groups).
+  std::vector<std::string> SelecionarSeHouver(const std::string& aXml, std::string_view aTag, const std::string& aXpath);
   TkrvTarnUtils& Utils();
   // The note's layout is 3.10 or 4.00 (date-times instead of dates).
   bool LayoutComDataHora() const;

@@ -203,7 +203,7 @@ void TkrvNFeDanfeDadosBase::PreencherVeiculoNovo(const std::string& aDet) {
 
 void TkrvNFeDanfeDadosBase::PreencherMedicamentos(const std::string& aProd) {
   TkrvDataSet& lotes = *DataSet(TDanfeDataSet::DadosLotesMedicamento);
-  const std::vector<std::string> meds = Selecionar(aProd, "/prod/med");
+  const std::vector<std::string> meds = SelecionarSeHouver(aProd, "med", "/prod/med");
   for (const std::string& med : meds) {
     lotes.Append();
     lotes.Set("Item", Itens().Get("Item"));
@@ -247,7 +247,7 @@ void TkrvNFeDanfeDados60::PreencherMedicamentoItem(const std::string& aDet) {
 
 void TkrvNFeDanfeDados60::PreencherRastro(const std::string& aProd) {
   TkrvDataSet& lotes = *DataSet(TDanfeDataSet::DadosLotesRastreabilidade);
-  const std::vector<std::string> rastros = Selecionar(aProd, "/prod/rastro");
+  const std::vector<std::string> rastros = SelecionarSeHouver(aProd, "rastro", "/prod/rastro");
   for (const std::string& rastro : rastros) {
     lotes.Append();
     lotes.Set("Item", Itens().Get("Item"));
@@ -264,7 +264,7 @@ void TkrvNFeDanfeDados60::PreencherRastro(const std::string& aProd) {
 
 void TkrvNFeDanfeDados60::PreencherDeclaracoesImportacao(const std::string& aProd) {
   TkrvDataSet& di = *DataSet(TDanfeDataSet::DadosDeclaracoesImportacao);
-  const std::vector<std::string> declaracoes = Selecionar(aProd, "/prod/DI");
+  const std::vector<std::string> declaracoes = SelecionarSeHouver(aProd, "DI", "/prod/DI");
   if (declaracoes.empty() && di.RecordCount() == 0) {
     di.Append();
     di.Post();

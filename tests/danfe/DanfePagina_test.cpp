@@ -3,6 +3,8 @@
 #include "DanfeTestUtil.h"
 #include "PaginaLida.h"
 #include "danfe/krvNFeDanfeImpressao.h"
+#include "interop/tarnwick/krvTarnError.h"
+#include "interop/tarnwick/report/krvReportData.h"
 
 namespace krv::test {
 namespace {
@@ -224,6 +226,54 @@ TEST_F(DanfePagina, LandscapeHasTheStubAtTheLeft) {
   EXPECT_LT(recebemos->front().X1, p.Largura * 0.1);
   for (int i = 3; i <= 10; ++i) EXPECT_TRUE(p.Achar("ITEM" + std::to_string(i))) << i;
   EXPECT_EQ(Barras(pdf), kChaveReal + "\n");
+}
+
+// A correction letter of the test environment says so across its page; one of production does not.
+TEST_F(DanfePagina, CorrectionLetterOfTheTestEnvironmentIsMarked) {
+  rtl::WriteTextFile(Dir / "cce.rtm", "Layout=CCe\r\n");
+  const std::string cce = rtl::ReadTextFile(SourceDir() + "tests/danfe/data/cce.xml");
+  const std::string modelo = "ArquivoRtm=" + (Dir / "cce.rtm") + "\r\n";
+  const std::string homologacao = LerPaginas(Exportar(cce, modelo)).front().Texto();
+  EXPECT_NE(homologacao.find("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), std::string::npos) << homologacao;
+  EXPECT_NE(homologacao.find("13/01/2024 10:23:30"), std::string::npos) << homologacao;
+  const std::string producao =
+      LerPaginas(Exportar(rtl::StringReplace(cce, "<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"), modelo)).front().Texto();
+  EXPECT_EQ(producao.find("SEM VALOR FISCAL"), std::string::npos) << producao;
+  EXPECT_NE(producao.find("CARTA DE CORREÇÃO ELETRÔNICA"), std::string::npos);
+}
+
+// A field holds a bounded text: a complementary text of 1 MiB in one word is set in the time of its first
+// part, over a few pages, and its start is on the page.
+TEST_F(DanfePagina, AHugeWordIsSetWithinItsCap) {
+  std::string palavra = "INICIO";
+  palavra.resize(1024 * 1024, 'x');
+  const std::string nfe = Trocar(FixtureA(), {{"<infCpl>Pedido 55|PLACA: ABC1D23-SP entregar em horario comercial</infCpl>",
+                                               "<infCpl>" + palavra + "</infCpl>"}});
+  const std::vector<TPaginaLida> paginas = LerPaginas(Exportar(nfe));
+  ASSERT_GE(paginas.size(), 2u);
+  EXPECT_LE(paginas.size(), 4u);
+  EXPECT_NE(paginas[0].Texto().find("INICIOxxx"), std::string::npos);
+}
+
+// The print data nests datasets a few levels deep; a text nested far deeper is refused in words, without
+// a stack as deep as the text.
+TEST(RelatorioDados, DeepNestingIsRefused) {
+  const std::size_t n = 100000;
+  std::string listas = std::string(n, '[') + std::string(n, ']');
+  std::string dataSets;
+  for (std::size_t i = 0; i < n / 4; ++i) dataSets += "{\"Name\":\"d\",\"Type\":\"dataset\",\"Items\":[[";
+  for (std::size_t i = 0; i < n / 4; ++i) dataSets += "]]}";
+  for (const std::string& json : {listas, "[" + dataSets + "]"}) {
+    const std::string erro = MessageOf<ETarnwickException>([&] { report::LerDados(json); });
+    EXPECT_NE(erro.find("Dados do relatório inválidos: aninhamento acima de"), std::string::npos) << erro;
+  }
+  // The data of a real DANFE nests far less and is read.
+  EXPECT_EQ(report::LerDados("[{\"Items\":[[{\"Name\":\"nNF\",\"Size\":255,\"Type\":\"string\",\"Value\":\"1\"}]],"
+                             "\"Name\":\"Dados\"}]")
+                .Dados()
+                .front()
+                .Get("nNF"),
+            "1");
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ constexpr const char* kFamilia = "Liberation Sans, DejaVu Sans, Sans";
 struct TLiberarFonte {
   void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
 };
-using TLayout = std::unique_ptr<PangoLayout, TLiberarObjeto>;
 
 double AlturaLayout(PangoLayout* aLayout) {
   int largura = 0, altura = 0;
@@ -44,13 +43,6 @@ PangoContext* ContextoDaThread() {
   return fontes.Contexto.get();
 }
 
-// The text cut at the cap, on a character boundary.
-std::string_view Limitado(const std::string& aTexto) {
-  std::size_t fim = std::min(aTexto.size(), TCanvas::kTextoMax);
-  while (fim < aTexto.size() && fim > 0 && (static_cast<unsigned char>(aTexto[fim]) & 0xC0) == 0x80) --fim;
-  return std::string_view(aTexto).substr(0, fim);
-}
-
 double LarguraNatural(PangoLayout* aLayout) {
   pango_layout_set_width(aLayout, -1);
   int largura = 0, altura = 0;
@@ -64,6 +56,12 @@ cairo_status_t Escrever(void* aDestino, const unsigned char* aDados, unsigned in
 }
 
 }  // namespace
+
+std::string_view TCanvas::Limitado(std::string_view aTexto) {
+  std::size_t fim = std::min(aTexto.size(), kTextoMax);
+  while (fim < aTexto.size() && fim > 0 && (static_cast<unsigned char>(aTexto[fim]) & 0xC0) == 0x80) --fim;
+  return aTexto.substr(0, fim);
+}
 
 TCanvas::TCanvas(std::string& aPdf, double aLargura, double aAltura)
     : FSuperficie(cairo_pdf_surface_create_for_stream(Escrever, &aPdf, aLargura * kPontosPorMm,
@@ -102,6 +100,7 @@ PangoLayout* TCanvas::NovoLayout(double w, const std::string& aTexto, const TFon
 }
 
 TCanvas::~TCanvas() {
+  FAjustados.clear();
   if (FCr) cairo_destroy(FCr);
 }
 
@@ -149,30 +148,47 @@ double TCanvas::Texto(double x, double y, double w, double h, const std::string&
   return AlturaLayout(layout.get());
 }
 
-TFonte TCanvas::Ajustar(double w, const std::string& aTexto, TFonte aFonte, double aPiso, double& aAltura) {
-  TLayout layout(NovoLayout(w, aTexto, aFonte));
-  const double natural = LarguraNatural(layout.get());
+const TCanvas::TLayoutAjustado& TCanvas::Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso) {
+  std::string chave(reinterpret_cast<const char*>(&w), sizeof w);
+  for (double numero : {aFonte.Tamanho, aPiso}) chave.append(reinterpret_cast<const char*>(&numero), sizeof numero);
+  chave += static_cast<char>(aFonte.Negrito);
+  chave += static_cast<char>(aFonte.Alinhamento);
+  chave.append(aTexto, 0, std::min(aTexto.size(), kTextoMax));
+  if (const auto feito = FAjustados.find(chave); feito != FAjustados.end()) return feito->second;
+  // Bounded: a document of many items keeps the layouts of its last few thousand fields.
+  if (FAjustados.size() >= 4096) FAjustados.clear();
+  TLayoutAjustado& a = FAjustados.emplace(std::move(chave), TLayoutAjustado{TLayout(NovoLayout(w, aTexto, aFonte)), aFonte, 0})
+                           .first->second;
+  const double natural = LarguraNatural(a.Layout.get());
   aPiso = std::min(aPiso, aFonte.Tamanho);
   if (natural > w && w > 0) {
     // The width of a line follows its size; a little under that keeps the rounding off the edge.
-    aFonte.Tamanho = std::max(aPiso, aFonte.Tamanho * w / natural * 0.98);
-    layout.reset(NovoLayout(w, aTexto, aFonte));
+    a.Fonte.Tamanho = std::max(aPiso, aFonte.Tamanho * w / natural * 0.98);
+    a.Layout.reset(NovoLayout(w, aTexto, a.Fonte));
+  } else {
+    pango_layout_set_width(a.Layout.get(), static_cast<int>(std::max(w, 0.1) * PANGO_SCALE));
   }
-  pango_layout_set_width(layout.get(), static_cast<int>(std::max(w, 0.1) * PANGO_SCALE));
-  aAltura = AlturaLayout(layout.get());
-  return aFonte;
+  a.Altura = AlturaLayout(a.Layout.get());
+  return a;
+}
+
+TFonte TCanvas::Ajustar(double w, const std::string& aTexto, TFonte aFonte, double aPiso, double& aAltura) {
+  aAltura = 0;
+  if (aTexto.empty()) return aFonte;
+  const TLayoutAjustado& a = Ajustado(w, aTexto, aFonte, aPiso);
+  aAltura = a.Altura;
+  return a.Fonte;
 }
 
 double TCanvas::TextoAjustado(double x, double y, double w, const std::string& aTexto, const TFonte& aFonte,
                               double aPiso) {
-  double altura = 0;
-  const TFonte fonte = Ajustar(w, aTexto, aFonte, aPiso, altura);
+  if (aTexto.empty()) return 0;
+  const TLayoutAjustado& a = Ajustado(w, aTexto, aFonte, aPiso);
   if (FDesenhar) {
-    TLayout layout(NovoLayout(w, aTexto, fonte));
     cairo_move_to(FCr, x, y);
-    pango_cairo_show_layout(FCr, layout.get());
+    pango_cairo_show_layout(FCr, a.Layout.get());
   }
-  return altura;
+  return a.Altura;
 }
 
 namespace {

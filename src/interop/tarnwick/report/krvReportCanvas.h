@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace krv::report {
@@ -72,6 +74,8 @@ public:
   static constexpr double kPisoValor = 6;
   // A value longer than this is cut there, so that no field can cost more than a bounded time to set.
   static constexpr std::size_t kTextoMax = 32 * 1024;
+  // The text cut at kTextoMax, on a character's boundary.
+  static std::string_view Limitado(std::string_view aTexto);
   // Bars of the module widths, bar first, stretched to the width.
   void Barras(double x, double y, double w, double h, const std::vector<int>& aModulos);
   void Imagem(double x, double y, double w, double h, cairo_surface_t* aImagem);
@@ -79,6 +83,15 @@ public:
   void Faixa(double x, double y, double w, double h, const std::string& aTexto);
 
 private:
+  using TLayout = std::unique_ptr<PangoLayout, TLiberarObjeto>;
+  struct TLayoutAjustado {
+    TLayout Layout;
+    TFonte Fonte;
+    double Altura;
+  };
+  // Fitted layouts are kept for the document: a layout measures its blocks before it draws them.
+  const TLayoutAjustado& Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso);
+  std::unordered_map<std::string, TLayoutAjustado> FAjustados;
   PangoLayout* NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte);
 
   TSuperficie FSuperficie;

@@ -221,7 +221,7 @@ private:
     std::string continua = infCpl.Primeira.substr(corte);
     if (!continua.empty() && !infCpl.Resto.empty() && continua.back() != '\n') continua += '\n';
     continua += infCpl.Resto;
-    if (!continua.empty()) continua = std::string(kContinuacao) + "\n" + continua;
+    if (!continua.empty()) continua = std::string(kContinuacao) + "\n" + std::string(TCanvas::Limitado(continua));
 
     const double base = C.Altura() - M.Margem - 4;  // the footer's line
     const double cabecalhoItens = kTitulo + 4;

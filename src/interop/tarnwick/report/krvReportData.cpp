@@ -9,6 +9,7 @@ namespace krv::report {
 namespace {
 
 const std::string kVazio;
+constexpr int kProfundidadeMax = 64;
 const std::vector<TRecord> kSemRegistros;
 
 TDataSet LerDataSet(const nlohmann::json& aDataSet);
@@ -91,7 +92,15 @@ TReportData LerDados(const std::string& aJson) {
   TReportData dados;
   if (aJson.empty()) return dados;
   try {
-    const nlohmann::json raiz = nlohmann::json::parse(EscaparControles(aJson));
+    // The print data nests a record's datasets a few levels deep; a text nested deeper is no print data,
+    // and reading it would take a stack as deep as its nesting.
+    const auto profundidade = [](int aProfundidade, nlohmann::json::parse_event_t, nlohmann::json&) {
+      if (aProfundidade > kProfundidadeMax)
+        throw ETarnwickException("Dados do relatório inválidos: aninhamento acima de " +
+                                 std::to_string(kProfundidadeMax) + " níveis.");
+      return true;
+    };
+    const nlohmann::json raiz = nlohmann::json::parse(EscaparControles(aJson), profundidade);
     for (const auto& dataSet : raiz) dados.DataSets.push_back(LerDataSet(dataSet));
   } catch (const nlohmann::json::exception& e) {
     throw ETarnwickException(std::string("Dados do relatório inválidos: ") + e.what());

@@ -52,13 +52,20 @@ struct TPosicao {
 };
 
 void CCe(TPosicao& p, const TRecord& r) {
+  const double inicio = p.Y;
   p.Titulo("CARTA DE CORREÇÃO ELETRÔNICA", "Documento auxiliar do evento de correção da NF-e");
+  // A letter registered in the test environment bears the mark across its page.
+  if (r.Get("tpAmb") == "2") {
+    p.Y += p.C.Texto(p.X, p.Y, p.W, 6, "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
+                     {9, true, TAlinhamento::Centro}) + 2;
+    p.C.Faixa(p.X, inicio + 60, p.W, 60, "SEM VALOR FISCAL");
+  }
   p.Chave(r.Get("chNFe"));
   p.Linha({{"CNPJ / CPF DO EMITENTE", CnpjCpf(r.Get("CNPJ"))},
            {"CNPJ / CPF DO DESTINATÁRIO", CnpjCpf(r.Get("CPFCNPJDest"))},
            {"ÓRGÃO", r.Get("cOrgao")}});
   p.Linha({{"SEQUÊNCIA DO EVENTO", r.Get("nSeqEvento")},
-           {"DATA E HORA DO REGISTRO", r.Get("dhRegEvento")},
+           {"DATA E HORA DO REGISTRO", DataHora(r.Get("dhRegEvento"))},
            {"PROTOCOLO", r.Get("nProt")}});
   if (!r.Get("xMotivo").empty()) p.Linha({{"SITUAÇÃO", r.Get("xMotivo")}});
   p.Bloco("CORREÇÃO", r.Get("xCorrecao"), 10);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "interop/tarnwick/krvTarnError.h"
-#include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/report/krvReportCups.h"
 #include "interop/tarnwick/report/krvReportData.h"
 #include "interop/tarnwick/report/krvReportHtml.h"
@@ -26,11 +25,21 @@ namespace {
 
 using namespace report;
 
+// The value of a key=value line of the job's parameters (the key without regard to case); "" when absent.
+std::string Parametro(const std::string& aParams, const std::string& aChave) {
+  for (const std::string& linha : rtl::Split(rtl::StringReplace(aParams, "\r", ""), '\n')) {
+    const std::size_t igual = linha.find('=');
+    if (igual != std::string::npos && rtl::SameText(rtl::Trim(linha.substr(0, igual)), aChave))
+      return rtl::Trim(linha.substr(igual + 1));
+  }
+  return "";
+}
+
 std::string Pdf(const TReportData& aDados, const TkrvPrintSettings& aSettings) {
   TModelo modelo = LerModelo(aSettings.Template, aDados.Kind);
-  const std::string colunas = TkrvTarnUtils::GetValueParam(aSettings.Params, "InfCplMaxCol");
+  const std::string colunas = Parametro(aSettings.Params, "InfCplMaxCol");
   if (!colunas.empty()) modelo.InfCplMaxCol = static_cast<int>(rtl::StrToIntDef(colunas, modelo.InfCplMaxCol));
-  const std::string quebrar = rtl::LowerCase(TkrvTarnUtils::GetValueParam(aSettings.Params, "InfCplQuebrarLinhaAut"));
+  const std::string quebrar = rtl::LowerCase(Parametro(aSettings.Params, "InfCplQuebrarLinhaAut"));
   modelo.InfCplQuebrar = quebrar == "1" || quebrar == "-1" || quebrar == "true";
   const TSuperficie imagem = CarregarLogo(aSettings.Logo);
   const TPagina pagina = PaginaDoLayout(modelo.Layout);
