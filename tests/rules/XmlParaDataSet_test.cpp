@@ -14,14 +14,16 @@
 #include "rules/krvNFeConvXmlToDataset.h"
 #include "rules/krvNFeConverterLotes.h"
 #include "support/TestEnv.h"
+#include "Conversores.h"
 
 using namespace krv;
 using krv::test::MessageOf;
 
 namespace {
 
-std::string Templates() { return krv::test::SourceDir() + "resources/Templates"; }
-std::string Dicionario() { return Templates() + "/Conversor/NFeDataSets.xml"; }
+using krv::test::Dicionario;
+using krv::test::NFeAssinada;
+using krv::test::Templates;
 
 // One infNFe written by the package's writer from a TX2 batch.
 std::string InfNFeDoTX2(const std::string& aTX2, TVersaoEsquema aVersao) {
@@ -64,14 +66,6 @@ std::string InfNFeNormalizado(const std::string& aXml) {
     inf = "<infNFe Id=\"" + id + "\" versao=\"" + versao + "\">" + m.suffix().str();
   }
   return inf;
-}
-
-std::string NFeAssinada(const std::string& aInfNFe) {
-  TkrvTarnX tarn;
-  krv::test::UseClientCertificate(tarn);
-  tarn.SignerSettings().ElementToSign = "infNFe";
-  return tarn.SignXmlById(std::string("<NFe xmlns=\"") + krv::test::kNFeNs + "\">" + aInfNFe + "</NFe>",
-                          "NFe" + ExtrairChaveNFe(aInfNFe));
 }
 
 // An NF-e rich in groups, with the fields of layouts 2.00, 3.10 and 4.00 alike (each writer takes its
