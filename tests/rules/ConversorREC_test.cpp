@@ -134,6 +134,23 @@ TEST(ConversorREC, AHugeLineIsRefusedForWhatItIs) {
       << g.substr(0, 300);
 }
 
+// Layout 3.10 puts some fields at other positions: its own items come first for a 3.10 package.
+TEST(ConversorREC, Layout310ReadsItsOwnPositions) {
+  const std::string b = "A|3.10||\r\nB|35|1234|VENDA|2|55|1|99|2014-05-10T10:00:00-03:00||1|1|3550308|1|1||2|1|0|1|0|X|||\r\n";
+  for (TVersaoEsquema v : {pl_008i2, pl_009}) {
+    TkrvNFeDataSets ds;
+    ds.SetVersaoEsquema(v);
+    ds.SetXMLDicionario(krv::test::Dicionario());
+    TkrvNFeRecToDs rec;
+    rec.SetVersaoEsquema(v);
+    rec.SetTXT(b);
+    EXPECT_ANY_THROW(rec.Converter(ds));  // the NF-e lacks its issuer, items and totals
+    EXPECT_EQ(ds.Campo("mod_B06").AsString(), v == pl_008i2 ? "55" : "2") << VersaoEsquemaParaTexto(v);
+    EXPECT_EQ(ds.Campo("indPag_B05").AsString(), v == pl_008i2 ? "2" : "") << VersaoEsquemaParaTexto(v);
+    EXPECT_EQ(ds.Campo("nNF_B08").AsString(), v == pl_008i2 ? "99" : "1");
+  }
+}
+
 TEST(RecParser, LinesBecomeGroupsAndPositionedValues) {
   TkrvRecParser p;
   std::vector<std::string> vistos;
