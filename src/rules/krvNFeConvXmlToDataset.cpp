@@ -1,7 +1,9 @@
 #include "rules/krvNFeConvXmlToDataset.h"
 
 #include <functional>
+#include <span>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -77,6 +79,129 @@ constexpr V kVTroco[] = {"vTroco_YA09"};
 constexpr V kVTotTrib[] = {"vTotTrib_M02"};
 constexpr V kRECOPI[] = {"nRECOPI_L109", "nRECOPI_LB01"};
 constexpr V kAutorizacao[] = {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo"};
+
+// The groups of the tax reform, field by field with the element that holds each (several share a tag).
+struct TCampoReforma {
+  V Parte, Caminho, Campo;
+};
+// Of the item (from det).
+constexpr TCampoReforma kIBSCBSItem[] = {
+    {"UB", "imposto/IS", "CSTIS_UB02"},
+    {"UB", "imposto/IS", "cClassTribIS_UB03"},
+    {"UB", "imposto/IS", "vBCIS_UB05"},
+    {"UB", "imposto/IS", "pIS_UB06"},
+    {"UB", "imposto/IS", "pISEspec_UB07"},
+    {"UB", "imposto/IS", "uTrib_UB09"},
+    {"UB", "imposto/IS", "qTrib_UB10"},
+    {"UB", "imposto/IS", "vIS_UB11"},
+    {"UB", "imposto/IBSCBS", "CST_UB13"},
+    {"UB", "imposto/IBSCBS", "cClassTrib_UB14"},
+    {"UB", "imposto/IBSCBS", "indDoacao_UB14a"},
+    {"UB", "imposto/IBSCBS/gIBSCBS", "vBC_UB16"},
+    {"UB", "imposto/IBSCBS/gIBSCBS", "vIBS_UB54a"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF", "pIBSUF_UB18"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF", "vIBSUF_UB35"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gDif", "pDif_UB22"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gDif", "vDif_UB23"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gDevTrib", "vDevTrib_UB25"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gRed", "pRedAliq_UB27"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gRed", "pAliqEfet_UB28"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun", "pIBSMun_UB37"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun", "vIBSMun_UB54"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gDif", "pDif_UB41"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gDif", "vDif_UB42"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gDevTrib", "vDevTrib_UB44"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gRed", "pRedAliq_UB46"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gRed", "pAliqEfet_UB47"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS", "pCBS_UB56"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS", "vCBS_UB67"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gDif", "pDif_UB60"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gDif", "vDif_UB61"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gDevTrib", "vDevTrib_UB63"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gRed", "pRedAliq_UB65"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gRed", "pAliqEfet_UB66"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "CSTReg_UB69"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "cClassTribReg_UB70"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "pAliqEfetRegIBSUF_UB71"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegIBSUF_UB72"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "pAliqEfetRegIBSMun_UB72a"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegIBSMun_UB72b"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "pAliqEfetRegCBS_UB72c"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegCBS_UB72d"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqIBSUF_UB82b"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "vTribIBSUF_UB82c"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqIBSMun_UB82d"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "vTribIBSMun_UB82e"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqCBS_UB82f"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "vTribCBS_UB82g"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "qBCMono_UB85"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "adRemIBS_UB86"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "adRemCBS_UB87"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "vIBSMono_UB88"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "vCBSMono_UB89"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "qBCMonoReten_UB91"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "adRemIBSReten_UB92"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "vIBSMonoReten_UB93"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "adRemCBSReten_UB93a"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "vCBSMonoReten_UB93b"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "qBCMonoRet_UB95"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "adRemIBSRet_UB96"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "vIBSMonoRet_UB97"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "adRemCBSRet_UB98"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "vCBSMonoRet_UB98a"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoDif", "pDifIBS_UB100"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoDif", "vIBSMonoDif_UB101"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoDif", "pDifCBS_UB102"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoDif", "vCBSMonoDif_UB103"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono", "vTotIBSMonoItem_UB104"},
+    {"UB", "imposto/IBSCBS/gIBSCBSMono", "vTotCBSMonoItem_UB105"},
+    {"UB", "imposto/IBSCBS/gTransfCred", "vIBS_UB107"},
+    {"UB", "imposto/IBSCBS/gTransfCred", "vCBS_UB108"},
+    {"UB", "imposto/IBSCBS/gAjusteCompet", "competApur_UB113"},
+    {"UB", "imposto/IBSCBS/gAjusteCompet", "vIBS_UB114"},
+    {"UB", "imposto/IBSCBS/gAjusteCompet", "vCBS_UB115"},
+    {"UB", "imposto/IBSCBS/gEstornoCred", "vIBSEstCred_UB117"},
+    {"UB", "imposto/IBSCBS/gEstornoCred", "vCBSEstCred_UB118"},
+    {"UB", "imposto/IBSCBS/gCredPresOper", "vBCCredPres_UB121"},
+    {"UB", "imposto/IBSCBS/gCredPresOper", "cCredPres_UB122"},
+    {"UB", "imposto/IBSCBS/gCredPresOper/gIBSCredPres", "pCredPres_UB124"},
+    {"UB", "imposto/IBSCBS/gCredPresOper/gIBSCredPres", "vCredPres_UB125"},
+    {"UB", "imposto/IBSCBS/gCredPresOper/gIBSCredPres", "vCredPresCondSus_UB126"},
+    {"UB", "imposto/IBSCBS/gCredPresOper/gCBSCredPres", "pCredPres_UB128"},
+    {"UB", "imposto/IBSCBS/gCredPresOper/gCBSCredPres", "vCredPres_UB129"},
+    {"UB", "imposto/IBSCBS/gCredPresOper/gCBSCredPres", "vCredPresCondSus_UB130"},
+    {"UB", "imposto/IBSCBS/gCredPresIBSZFM", "competApur_UB132"},
+    {"UB", "imposto/IBSCBS/gCredPresIBSZFM", "tpCredPresIBSZFM_UB133"},
+    {"UB", "imposto/IBSCBS/gCredPresIBSZFM", "vCredPresIBSZFM_UB134"},
+};
+// Of the totals (from infNFe).
+constexpr TCampoReforma kIBSCBSTotal[] = {
+    {"W", "total/ISTot", "vIS_W33"},
+    {"W", "total/IBSCBSTot", "vBCIBSCBS_W35"},
+    {"W", "total/IBSCBSTot/gIBS/gIBSUF", "vDif_W38"},
+    {"W", "total/IBSCBSTot/gIBS/gIBSUF", "vDevTrib_W39"},
+    {"W", "total/IBSCBSTot/gIBS/gIBSUF", "vIBSUF_W41"},
+    {"W", "total/IBSCBSTot/gIBS/gIBSMun", "vDif_W43"},
+    {"W", "total/IBSCBSTot/gIBS/gIBSMun", "vDevTrib_W44"},
+    {"W", "total/IBSCBSTot/gIBS/gIBSMun", "vIBSMun_W46"},
+    {"W", "total/IBSCBSTot/gIBS", "vIBS_W47"},
+    {"W", "total/IBSCBSTot/gIBS", "vCredPres_W48"},
+    {"W", "total/IBSCBSTot/gIBS", "vCredPresCondSus_W49"},
+    {"W", "total/IBSCBSTot/gCBS", "vDif_W53"},
+    {"W", "total/IBSCBSTot/gCBS", "vDevTrib_W54"},
+    {"W", "total/IBSCBSTot/gCBS", "vCBS_W56"},
+    {"W", "total/IBSCBSTot/gCBS", "vCredPres_W56a"},
+    {"W", "total/IBSCBSTot/gCBS", "vCredPresCondSus_W56b"},
+    {"W", "total/IBSCBSTot/gMono", "vIBSMono_W58"},
+    {"W", "total/IBSCBSTot/gMono", "vCBSMono_W59"},
+    {"W", "total/IBSCBSTot/gMono", "vIBSMonoReten_W59a"},
+    {"W", "total/IBSCBSTot/gMono", "vCBSMonoReten_W59b"},
+    {"W", "total/IBSCBSTot/gMono", "vIBSMonoRet_W59c"},
+    {"W", "total/IBSCBSTot/gMono", "vCBSMonoRet_W59d"},
+    {"W", "total/IBSCBSTot/gEstornoCred", "vIBSEstCred_W59F"},
+    {"W", "total/IBSCBSTot/gEstornoCred", "vCBSEstCred_W59G"},
+    {"W", "total", "vNFTot_W60"},
+};
 
 // A parsed text kept by the outside library for the queries that follow, released with the scope.
 class TCacheXml {
@@ -165,6 +290,29 @@ public:
       SalvarPart(aParte);
       if (aDetalhes) aDetalhes(elemento);
     }
+  }
+
+  // Each field of the table from its own element: one query per element, the fields of a part in order.
+  void PorCaminho(const std::string& aXml, std::span<const TCampoReforma> aTabela) {
+    for (std::size_t i = 0; i < aTabela.size();) {
+      std::size_t fim = i;
+      while (fim < aTabela.size() && aTabela[fim].Caminho == aTabela[i].Caminho) ++fim;
+      const auto filhos = Filhos(aXml, aTabela[i].Caminho);
+      TXmlDataSetNFe& parte = FDS.FindDataSet(aTabela[i].Parte);
+      for (; i < fim; ++i) {
+        const auto it = filhos.find(std::string(TagDoCampo(aTabela[i].Campo)));
+        table::TField* campo = parte.FindField(aTabela[i].Campo);
+        if (campo && it != filhos.end() && !it->second.empty()) Definir(*campo, it->second);
+      }
+    }
+  }
+
+  // One record of the part when the element is there, filled by aPreencher.
+  void RegistroSe(V aParte, const std::string& aXml, V aCaminho, const std::function<void()>& aPreencher) {
+    if (Elementos(aXml, aCaminho).empty()) return;
+    IncluirPart(aParte);
+    aPreencher();
+    SalvarPart(aParte);
   }
 
   // Field fill: the text of the field's tag among the children of the element at the path, also empty.
@@ -258,6 +406,27 @@ void LerItem(TLeitor& aLeitor, const std::string& aDet, const TEspecLeiaute& aEs
     aLeitor.Grupo("UA", aDet, "impostoDevol/IPI");
   }
   aLeitor.Grupo("V", aDet, "");
+  if (aVersao >= pl_009) {
+    aLeitor.Registros("I05G", aDet, "prod/gCred");
+    for (auto [tag, campo, texto] : {std::tuple<V, V, V>{"obsItem/obsCont", "xCampo_VA03", "xTexto_VA04"},
+                                     {"obsItem/obsFisco", "xCampo_VA06", "xTexto_VA07"}})
+      for (const std::string& obs : aLeitor.Elementos(aDet, tag)) {
+        aLeitor.IncluirPart("V01");
+        aLeitor.Definir(aLeitor.DS().Campo(campo), aLeitor.Atributo(obs, "xCampo"));
+        const V campos[] = {texto};
+        aLeitor.Grupo("V01", obs, "", campos);
+        aLeitor.SalvarPart("V01");
+      }
+  }
+  if (aVersao >= pl_010a) {
+    // The reform's groups, each field from its own subgroup (the rates of state, municipality and
+    // union stay apart).
+    aLeitor.RegistroSe("UB", aDet, "imposto/IBSCBS", [&] { aLeitor.PorCaminho(aDet, kIBSCBSItem); });
+    if (aLeitor.Elementos(aDet, "imposto/IBSCBS").empty())
+      aLeitor.RegistroSe("UB", aDet, "imposto/IS", [&] { aLeitor.PorCaminho(aDet, kIBSCBSItem); });
+    aLeitor.RegistroSe("VB", aDet, "vItem", [&] { aLeitor.Grupo("VB", aDet, ""); });
+    aLeitor.Registros("VC", aDet, "DFeReferenciado");
+  }
   aLeitor.SalvarItem();
 }
 
@@ -353,6 +522,13 @@ void TkrvNFeConvXmlToDataset::LerXml(TkrvNFeDataSets& aDS) {
     leitor.Grupo("YA01", inf, "pag", kVTroco);
     leitor.Grupo("YB", inf, "infIntermed");
     leitor.Grupo("ZD", inf, "infRespTec");
+    // The agricultural group: a record per pesticide prescription, and one for the transit guide.
+    leitor.Registros("ZF", inf, "agropecuario/defensivo");
+    leitor.Registros("ZF", inf, "agropecuario/guiaTransito");
+  }
+  if (v >= pl_010a) {
+    leitor.PorCaminho(inf, kIBSCBSTotal);
+    leitor.Registros("BB", inf, "ide/gPagAntecipado");
   }
   leitor.Salvar();
 }

@@ -148,7 +148,9 @@ void TkrvNFeRecToDs::AoSelecionarGrupo(const std::string& aGroup, std::span<cons
   if (!FDataset) throw rtl::Exception("Não foi definido um dataset para executar a conversão.");
   if (FIgnoreTags.IndexOf(aGroup) >= 0) return;
   if (!GrupoRec(aGroup) && !FGrupos.contains(aGroup)) {
-    Erro(aLinha, "EkrvNFeCheckTXT", rtl::Format("O grupo %s não faz parte do leiaute.", {aGroup}));
+    // A code of any length is named by its start: the message goes to the error log too.
+    const std::string nome = rtl::Utf8Length(aGroup) > 40 ? rtl::Utf8LeftStr(aGroup, 40) + "..." : aGroup;
+    Erro(aLinha, "EkrvNFeCheckTXT", rtl::Format("O grupo %s não faz parte do leiaute.", {nome}));
     return;
   }
   try {
@@ -177,12 +179,15 @@ void TkrvNFeRecToDs::Armazenar(const TRecElements& aElemento) {
                                                        fDiretorioLogErro);
   }
   TkrvNFeXMLField& campo = *it->second;
+  // The field is given the text itself: an escaping field escapes it once as it stores it, and the
+  // writer escapes what the others hold. Its size counts characters of that text.
+  const std::string texto = TkrvTarnUtils::Unescape(aElemento.Value);
   // A value the field cannot hold is refused rather than cut: a cut name or number is a wrong NF-e.
   const int tamanho = campo.TamanhoMapeadoDataSet();
-  if (tamanho > 0 && rtl::Utf8Length(TkrvTarnUtils::Unescape(aElemento.Value)) > static_cast<std::size_t>(tamanho))
+  if (tamanho > 0 && rtl::Utf8Length(texto) > static_cast<std::size_t>(tamanho))
     throw rtl::Exception(rtl::Format("O conteúdo do campo %s excede o tamanho máximo de %s caracteres.",
                                      {campo.FieldName(), rtl::IntToStr(tamanho)}));
-  campo.SetAsString(aElemento.Value);
+  campo.SetAsString(texto);
 }
 
 void TkrvNFeRecToDs::ExecutarAcao(const std::string& aGroup) {

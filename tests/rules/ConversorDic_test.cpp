@@ -14,6 +14,7 @@
 #include "rules/krvNFeConvDic.h"
 #include "rules/krvNFeConverterLotes.h"
 #include "support/TestEnv.h"
+#include "Conversores.h"
 
 using namespace krv;
 using krv::test::MessageOf;
@@ -133,12 +134,8 @@ TEST(ConversorDic, RandomNFeOfTheShippedFilesHaveKeysOfTheirOwnAndAreValid) {
     const std::string chave = ExtrairChaveNFe(nfe);
     EXPECT_TRUE(ChaveNFeValida(chave, vm60, "")) << chave;
     chaves.push_back(chave);
-    TkrvTarnX tarn;
-    krv::test::UseClientCertificate(tarn);
-    tarn.SignerSettings().ElementToSign = "infNFe";
-    const std::string assinada = tarn.SignXmlById(nfe, "NFe" + chave);
     TkrvTarnUtils u;
-    EXPECT_NO_THROW(u.ValidateSchema(assinada, krv::test::kNFeNs, krv::test::SchemasDir() + "PL_009_V4/nfe_v4.00.xsd"))
+    EXPECT_NO_THROW(u.ValidateSchema(krv::test::NFeAssinada(nfe), krv::test::kNFeNs, krv::test::SchemasDir() + "PL_009_V4/nfe_v4.00.xsd"))
         << u.SchemaErrors() << "\n" << nfe;
   }
   ASSERT_EQ(chaves.size(), 3u) << xml;

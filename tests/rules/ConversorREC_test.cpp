@@ -13,29 +13,15 @@
 #include "rules/krvNFeConverterLotes.h"
 #include "rules/krvRecToDs.h"
 #include "support/TestEnv.h"
+#include "Conversores.h"
 #include "LoteREC.h"
 
 using namespace krv;
+using krv::test::Conversor;
+using krv::test::InfNFe;
 using krv::test::MessageOf;
 
 namespace {
-
-std::string Templates() { return krv::test::SourceDir() + "resources/Templates"; }
-
-std::unique_ptr<TkrvNFeConverter> Conversor(const std::string& aLog) {
-  InstalarConversorNFe();
-  auto c = TkrvNFeConverter::Create();
-  c->SetDiretorioTemplates(Templates());
-  c->SetDiretorioLogErro(aLog);
-  return c;
-}
-
-std::vector<std::string> InfNFe(const std::string& aLote) {
-  std::vector<std::string> notas;
-  for (std::size_t at = aLote.find("<infNFe "); at != std::string::npos; at = aLote.find("<infNFe ", at + 1))
-    notas.push_back(aLote.substr(at, aLote.find("</infNFe>", at) + 9 - at));
-  return notas;
-}
 
 constexpr const char* kEmissao = "2024-05-10T10:00:00-03:00";
 
@@ -67,13 +53,8 @@ TEST(ConversorREC, ABatchOfTheAuthoritysLayoutBecomesValidNFeHoldingEveryValue) 
   for (const char* grupo : {"<ICMS><ICMS00>", "<ICMS><ICMS10>", "<ICMS><ICMS40>"})
     EXPECT_NE(notas[0].find(grupo), std::string::npos) << grupo;
   for (const std::string& nota : notas) {
-    TkrvTarnX tarn;
-    krv::test::UseClientCertificate(tarn);
-    tarn.SignerSettings().ElementToSign = "infNFe";
-    const std::string assinada = tarn.SignXmlById(std::string("<NFe xmlns=\"") + krv::test::kNFeNs + "\">" + nota + "</NFe>",
-                                                  "NFe" + ExtrairChaveNFe(nota));
     TkrvTarnUtils u;
-    EXPECT_NO_THROW(u.ValidateSchema(assinada, krv::test::kNFeNs, krv::test::SchemasDir() + "PL_009_V4/nfe_v4.00.xsd"))
+    EXPECT_NO_THROW(u.ValidateSchema(krv::test::NFeAssinada(nota), krv::test::kNFeNs, krv::test::SchemasDir() + "PL_009_V4/nfe_v4.00.xsd"))
         << u.SchemaErrors() << "\n" << nota;
   }
   // The same batch from a Windows-1252 file, with accents.
@@ -124,6 +105,50 @@ TEST(ConversorREC, ValuesAreTextInTheirOwnFieldsWhateverTheyHold) {
       << xml;
   EXPECT_NE(xml.find("<CNPJ>12345678000195</CNPJ>"), std::string::npos);
   EXPECT_EQ(xml.find("<![CDATA["), std::string::npos);
+  // A name that fills its field with an "&" keeps all of it, escaped once; bytes that are not UTF-8 are
+  // read as Windows-1252.
+  const std::string nome = "AT&T " + std::string(55, 'N');
+  const std::string cheio = Conversor(dir / "log")->ConvertToXml(
+      rtl::StringReplace(base, "C|EMPRESA TESTE LTDA|", "C|" + nome + "|"), "4.00", lkTXTRec, pl_009, false);
+  EXPECT_NE(cheio.find("<xNome>AT&amp;T " + std::string(55, 'N') + "</xNome>"), std::string::npos) << cheio;
+  const std::string cp1252 = Conversor(dir / "log")->ConvertToXml(
+      rtl::StringReplace(base, "C|EMPRESA TESTE LTDA|", "C|A\xC7\xDA" "CAR \xFF|"), "4.00", lkTXTRec, pl_009, false);
+  EXPECT_NE(cp1252.find("<xNome>AÇÚCAR ÿ</xNome>"), std::string::npos) << cp1252;
+}
+
+// A line of 50 MB is read once and refused for its size; a long unknown group is named by its start.
+TEST(ConversorREC, AHugeLineIsRefusedForWhatItIs) {
+  krv::test::TempDir dir;
+  const std::string base = "NOTAFISCAL|1|\r\n" + krv::test::NFeREC(9, 1, kEmissao);
+  const std::string enorme(50u << 20, 'x');
+  const std::string m = MessageOf<EkrvNFeCheckTXT>([&] {
+    Conversor(dir / "log")->ConvertToXml(rtl::StringReplace(base, "Z||PEDIDO", "Z||" + enorme + "PEDIDO"), "4.00",
+                                         lkTXTRec, pl_009, false);
+  });
+  EXPECT_NE(m.find("O conteúdo do campo infCpl_Z03 excede o tamanho máximo"), std::string::npos) << m.substr(0, 300);
+  const std::string g = MessageOf<EkrvNFeCheckTXT>([&] {
+    Conversor(dir / "log")->ConvertToXml(base + enorme.substr(0, 1u << 20) + "|1|\r\n", "4.00", lkTXTRec, pl_009, false);
+  });
+  EXPECT_TRUE(g.ends_with("Linha 35: EXCEPTION, EkrvNFeCheckTXT, O grupo " + std::string(40, 'X') +
+                          "... não faz parte do leiaute."))
+      << g.substr(0, 300);
+}
+
+// Layout 3.10 puts some fields at other positions: its own items come first for a 3.10 package.
+TEST(ConversorREC, Layout310ReadsItsOwnPositions) {
+  const std::string b = "A|3.10||\r\nB|35|1234|VENDA|2|55|1|99|2014-05-10T10:00:00-03:00||1|1|3550308|1|1||2|1|0|1|0|X|||\r\n";
+  for (TVersaoEsquema v : {pl_008i2, pl_009}) {
+    TkrvNFeDataSets ds;
+    ds.SetVersaoEsquema(v);
+    ds.SetXMLDicionario(krv::test::Dicionario());
+    TkrvNFeRecToDs rec;
+    rec.SetVersaoEsquema(v);
+    rec.SetTXT(b);
+    EXPECT_ANY_THROW(rec.Converter(ds));  // the NF-e lacks its issuer, items and totals
+    EXPECT_EQ(ds.Campo("mod_B06").AsString(), v == pl_008i2 ? "55" : "2") << VersaoEsquemaParaTexto(v);
+    EXPECT_EQ(ds.Campo("indPag_B05").AsString(), v == pl_008i2 ? "2" : "") << VersaoEsquemaParaTexto(v);
+    EXPECT_EQ(ds.Campo("nNF_B08").AsString(), v == pl_008i2 ? "99" : "1");
+  }
 }
 
 TEST(RecParser, LinesBecomeGroupsAndPositionedValues) {

@@ -13,32 +13,18 @@
 #include "rules/krvNFeConverterLotes.h"
 #include "datasets/EsquemaICMS.h"
 #include "support/TestEnv.h"
+#include "Conversores.h"
 #include "LoteTX2.h"
 
 using namespace krv;
 using krv::test::MessageOf;
 using krv::test::NFeTX2;
+using krv::test::Conversor;
+using krv::test::Dicionario;
+using krv::test::InfNFe;
+using krv::test::Templates;
 
 namespace {
-
-std::string Templates() { return krv::test::SourceDir() + "resources/Templates"; }
-std::string Dicionario() { return Templates() + "/Conversor/NFeDataSets.xml"; }
-
-// The converter as the engine obtains it: installed, then made by the interface's factory.
-std::unique_ptr<TkrvNFeConverter> Conversor(const std::string& aLog) {
-  InstalarConversorNFe();
-  auto c = TkrvNFeConverter::Create();
-  c->SetDiretorioTemplates(Templates());
-  c->SetDiretorioLogErro(aLog);
-  return c;
-}
-
-std::vector<std::string> InfNFe(const std::string& aLote) {
-  std::vector<std::string> notas;
-  for (std::size_t at = aLote.find("<infNFe "); at != std::string::npos; at = aLote.find("<infNFe ", at + 1))
-    notas.push_back(aLote.substr(at, aLote.find("</infNFe>", at) + 9 - at));
-  return notas;
-}
 
 // The tags appear in this order in the text.
 void EmOrdem(const std::string& aXml, std::initializer_list<std::string> aTags) {

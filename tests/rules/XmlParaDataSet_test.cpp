@@ -14,14 +14,16 @@
 #include "rules/krvNFeConvXmlToDataset.h"
 #include "rules/krvNFeConverterLotes.h"
 #include "support/TestEnv.h"
+#include "Conversores.h"
 
 using namespace krv;
 using krv::test::MessageOf;
 
 namespace {
 
-std::string Templates() { return krv::test::SourceDir() + "resources/Templates"; }
-std::string Dicionario() { return Templates() + "/Conversor/NFeDataSets.xml"; }
+using krv::test::Dicionario;
+using krv::test::NFeAssinada;
+using krv::test::Templates;
 
 // One infNFe written by the package's writer from a TX2 batch.
 std::string InfNFeDoTX2(const std::string& aTX2, TVersaoEsquema aVersao) {
@@ -64,14 +66,6 @@ std::string InfNFeNormalizado(const std::string& aXml) {
     inf = "<infNFe Id=\"" + id + "\" versao=\"" + versao + "\">" + m.suffix().str();
   }
   return inf;
-}
-
-std::string NFeAssinada(const std::string& aInfNFe) {
-  TkrvTarnX tarn;
-  krv::test::UseClientCertificate(tarn);
-  tarn.SignerSettings().ElementToSign = "infNFe";
-  return tarn.SignXmlById(std::string("<NFe xmlns=\"") + krv::test::kNFeNs + "\">" + aInfNFe + "</NFe>",
-                          "NFe" + ExtrairChaveNFe(aInfNFe));
 }
 
 // An NF-e rich in groups, with the fields of layouts 2.00, 3.10 and 4.00 alike (each writer takes its
@@ -229,6 +223,38 @@ TEST(XmlParaDataSet, EachRecordKeepsItsOwnDetailsAndEachFieldItsOwnElement) {
   // Layout 3.10 has no payment groups to read.
   auto ds310 = Ler(InfNFeDoTX2(NFeRicaTX2("3.10"), pl_008i2), pl_008i2);
   EXPECT_EQ(ds310->FindDataSet("YA").RecordCount(), 0);
+}
+
+// The tax reform's groups: each rate and value from its own subgroup, though state, municipality and
+// union share their tags.
+TEST(XmlParaDataSet, TheReformsGroupsKeepEachValueOfItsOwnSubgroup) {
+  std::string xml = krv::test::SampleText("signNFe_modelo_55.xml");
+  const std::string ibscbs =
+      "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>100.00</vBC>"
+      "<gIBSUF><pIBSUF>0.1000</pIBSUF><gDif><pDif>1.0000</pDif><vDif>0.01</vDif></gDif>"
+      "<gRed><pRedAliq>10.0000</pRedAliq><pAliqEfet>0.0900</pAliqEfet></gRed><vIBSUF>0.09</vIBSUF></gIBSUF>"
+      "<gIBSMun><pIBSMun>0.0000</pIBSMun><gDif><pDif>2.0000</pDif><vDif>0.00</vDif></gDif><vIBSMun>0.00</vIBSMun></gIBSMun>"
+      "<vIBS>0.09</vIBS><gCBS><pCBS>0.9000</pCBS><gRed><pRedAliq>20.0000</pRedAliq><pAliqEfet>0.7200</pAliqEfet></gRed>"
+      "<vCBS>0.72</vCBS></gCBS></gIBSCBS></IBSCBS>";
+  xml.insert(xml.find("</imposto>"), ibscbs);
+  xml.insert(xml.find("</total>"), "<IBSCBSTot><vBCIBSCBS>100.00</vBCIBSCBS><gIBS><gIBSUF><vDif>0.01</vDif><vDevTrib>0.00"
+                                   "</vDevTrib><vIBSUF>0.09</vIBSUF></gIBSUF><gIBSMun><vDif>0.02</vDif><vDevTrib>0.00"
+                                   "</vDevTrib><vIBSMun>0.00</vIBSMun></gIBSMun><vIBS>0.09</vIBS><vCredPres>0.00"
+                                   "</vCredPres><vCredPresCondSus>0.00</vCredPresCondSus></gIBS><gCBS><vDif>0.03</vDif>"
+                                   "<vDevTrib>0.00</vDevTrib><vCBS>0.72</vCBS><vCredPres>0.00</vCredPres>"
+                                   "<vCredPresCondSus>0.00</vCredPresCondSus></gCBS></IBSCBSTot><vNFTot>100.81</vNFTot>");
+  for (TVersaoEsquema v : {pl_010a, pl_010b}) {
+    auto ds = Ler(xml, v);
+    const struct {
+      const char *Campo, *Valor;
+    } campos[] = {{"CST_UB13", "000"},        {"pIBSUF_UB18", "0.1000"},  {"pDif_UB22", "1.0000"},
+                  {"pAliqEfet_UB28", "0.0900"}, {"pDif_UB41", "2.0000"},  {"pAliqEfet_UB47", ""},
+                  {"pRedAliq_UB65", "20.0000"}, {"pAliqEfet_UB66", "0.7200"}, {"vCBS_UB67", "0.72"},
+                  {"vDif_W38", "0.01"},         {"vDif_W43", "0.02"},     {"vDif_W53", "0.03"},
+                  {"vNFTot_W60", "100.81"}};
+    for (const auto& c : campos) EXPECT_EQ(ds->Campo(c.Campo).AsString(), c.Valor) << c.Campo;
+  }
+  EXPECT_EQ(Ler(xml, pl_009)->Campo("vDif_W38").AsString(), "");
 }
 
 TEST(XmlParaDataSet, TheAuthorisationDataComeFromTheProtocol) {
