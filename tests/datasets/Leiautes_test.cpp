@@ -93,7 +93,7 @@ TEST(Leiautes, ARealisticSaleOfEachLayoutIsValidAgainstItsPackagesSchemaOnceSign
     EXPECT_EQ(Contem(inf, "<comb>"), l.Versao >= pl_009);
     EXPECT_EQ(Contem(inf, "<origComb>"), l.Versao >= pl_009k);
     EXPECT_EQ(Contem(inf, "<gCred>"), l.Versao >= pl_009n);
-    for (const char* grupo : {"<IBSCBS>", "<gRed>", "<gDif>", "<IS>", "<IBSCBSTot>", "<vNFTot>"})
+    for (const char* grupo : {"<IBSCBS>", "<gRed>", "<gDif>", "<gCBSCredPres>", "<IS>", "<IBSCBSTot>", "<vNFTot>"})
       EXPECT_EQ(Contem(inf, grupo), l.Versao >= pl_010a) << grupo;
     for (const char* grupo : {"<gCredPresOper>", "<gIBSCBSMono>", "<gPagAntecipado>"})
       EXPECT_EQ(Contem(inf, grupo), l.Versao >= pl_010b) << grupo;
@@ -133,8 +133,8 @@ TEST(Leiautes, PackagesWithoutChangesWriteWhatTheirModelWrites) {
   EXPECT_NE(xml(pl_008f, pl_008f), xml(pl_008g, pl_008g));  // the interstate destination group
 }
 
-// The same reform sale written by pl_010a and pl_010b: alike while it holds only what both packages have;
-// what pl_010b adds changes pl_010b's invoice alone.
+// The same reform sale written by pl_010a and pl_010b: alike but for the presumed credits each package
+// holds in its own fields; what pl_010b adds changes pl_010b's invoice alone.
 TEST(Leiautes, TheTwoReformPackagesDifferOnlyInWhatPl010bAdds) {
   auto xml = [](TVersaoEsquema aVersao, bool aDoPl010b) {
     TkrvNFeDataSets nfe;
@@ -160,7 +160,11 @@ TEST(Leiautes, TheTwoReformPackagesDifferOnlyInWhatPl010bAdds) {
     nfe.Salvar();
     return nfe.LoteNFe()[0];
   };
-  const std::string comum = xml(pl_010a, false);
+  // pl_010b holds the presumed credits elsewhere, with fields of its own: pl_010a's stand in gIBSCBS alone.
+  std::string comum = xml(pl_010a, false);
+  const std::size_t credito = comum.find("<gIBSCredPres>"), fim = comum.find("</gCBSCredPres></gIBSCBS>");
+  ASSERT_TRUE(credito != std::string::npos && fim != std::string::npos) << comum;
+  comum.erase(credito, fim + std::string_view("</gCBSCredPres>").size() - credito);
   EXPECT_EQ(xml(pl_010b, false), comum);
   const std::string a = xml(pl_010a, true), b = xml(pl_010b, true);
   for (const char* elemento :

@@ -2,7 +2,7 @@
 // CST and by CSOSN), with IPI, PIS and COFINS variants, carrier, volumes with seals, invoice and
 // duplicates and, from layout 4.00, payments, the technical responsible and a fuel; from pl_009m an ICMS
 // presumed credit; in the tax-reform packages IBS and CBS on every item (with a reduction, a deferral and,
-// from pl_010b, a presumed credit and the fuel's monophasic tax), the selective tax on one item, their
+// a presumed credit and, from pl_010b, the fuel's monophasic tax), the selective tax on one item, their
 // totals and, from pl_010b, advance payments. The dictionary holds the fields of every layout; each
 // writer writes its own.
 #pragma once
@@ -48,6 +48,9 @@ inline void PreencherIBSCBS(TkrvNFeDataSets& nfe, TVersaoEsquema aVersao, int aI
   if (aItem == 3 && v010b)  // a presumed credit of the operation
     Preencher(nfe, {{"vBCCredPres_UB121", "100.00"}, {"cCredPres_UB122", "01"}, {"pCredPres_UB124", "1.0000"},
                     {"vCredPres_UB125", "1.00"}, {"pCredPres_UB128", "1.0000"}, {"vCredPres_UB129", "1.00"}});
+  else if (aItem == 3)  // the same presumed credit as the first reform package holds it, inside gIBSCBS
+    Preencher(nfe, {{"cCredPres_UB74", "01"}, {"pCredPres_UB75", "1.0000"}, {"vCredPres_UB76", "1.00"},
+                    {"cCredPres_UB79", "01"}, {"pCredPres_UB80", "1.0000"}, {"vCredPres_UB81", "1.00"}});
   if (aItem == 7)  // the selective tax
     Preencher(nfe, {{"CSTIS_UB02", "000"}, {"cClassTribIS_UB03", "000001"}, {"vBCIS_UB05", "100.00"}, {"pIS_UB06", "1.0000"},
                     {"vIS_UB11", "1.00"}});
@@ -152,9 +155,9 @@ inline void PreencherVenda(TkrvNFeDataSets& nfe, TVersaoEsquema aVersao, const c
     Preencher(nfe, {{"cMunFGIBS_B12a", "3550308"}, {"vBCIBSCBS_W35", mono ? "600.00" : "700.00"},
                     {"vDif_W38", "0.10"}, {"vDevTrib_W39", "0.00"}, {"vIBSUF_W41", mono ? "0.44" : "0.54"},
                     {"vDif_W43", "0.00"}, {"vDevTrib_W44", "0.00"}, {"vIBSMun_W46", "0.00"},
-                    {"vIBS_W47", mono ? "0.44" : "0.54"}, {"vCredPres_W48", mono ? "1.00" : "0.00"},
+                    {"vIBS_W47", mono ? "0.44" : "0.54"}, {"vCredPres_W48", "1.00"},
                     {"vCredPresCondSus_W49", "0.00"}, {"vDif_W53", "0.90"}, {"vDevTrib_W54", "0.00"},
-                    {"vCBS_W56", mono ? "3.96" : "4.86"}, {"vCredPres_W56a", mono ? "1.00" : "0.00"},
+                    {"vCBS_W56", mono ? "3.96" : "4.86"}, {"vCredPres_W56a", "1.00"},
                     {"vCredPresCondSus_W56b", "0.00"}, {"vIS_W33", "1.00"}});
     if (mono)
       Preencher(nfe, {{"vIBSMono_W58", "1.20"}, {"vCBSMono_W59", "4.80"}, {"vIBSMonoReten_W59a", "0.00"},
