@@ -387,6 +387,8 @@ TFolderLock::TFolderLock(const std::string& aFolder) : FFd(-1) {
   Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   int r = fd.Valid() ? ::flock(fd.Get(), LOCK_EX) : -1;
   while (r != 0 && errno == EINTR) r = ::flock(fd.Get(), LOCK_EX);
+  if (r != 0 && fd.Valid() && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS))
+    return;  // a file system without locks (some network shares): nothing to hold, nothing refused
   if (r != 0)
     throw EInOutError("Cannot lock folder \"" + aFolder + "\". " + std::generic_category().message(errno));
   FFd = fd.Release();

@@ -103,7 +103,8 @@ void RemoveTree(const std::string& path);
 
 // An exclusive lock on a folder, held for the object's life: steps of this process's threads and of other
 // processes that take the lock of the same folder run one at a time. The system drops it when the process
-// ends, so a process that dies holding it blocks no one. EInOutError when the folder cannot be locked.
+// ends, so a process that dies holding it blocks no one. On a file system that has no locks (some network
+// shares) nothing is held. EInOutError when the folder cannot be opened or locked.
 class TFolderLock {
 public:
   explicit TFolderLock(const std::string& aFolder);
