@@ -5,12 +5,11 @@
 #include <chrono>
 #include <string>
 
+#include "BenchComum.h"
 #include "danfe/krvNFeDanfeImpressao.h"
-#include "interop/tarnwick/krvTarnX.h"
 #include "rtl/TextFile.h"
 #include "support/NFeExemplo.h"
 #include "support/TestEnv.h"
-#include "support/TestPki.h"
 
 namespace {
 
@@ -20,11 +19,6 @@ using namespace krv::test;
 const std::string& NFe() {
   static const std::string nfe = NFeExemplo(TNFeExemploOpcoes().ComItens(10));
   return nfe;
-}
-
-std::string IdDaNFe() {
-  const std::size_t inicio = NFe().find("Id=\"") + 4;
-  return NFe().substr(inicio, NFe().find('"', inicio) - inicio);
 }
 
 double gDanfesPorSegundo = 0;
@@ -48,17 +42,12 @@ void BM_DanfePdf10Itens(benchmark::State& state) {
 BENCHMARK(BM_DanfePdf10Itens)->Unit(benchmark::kMillisecond);
 
 void BM_AssinarMesmaNFe(benchmark::State& state) {
-  TkrvTarnX tarn;
-  const TTestPki& pki = TestPki();
-  tarn.SignerSettings().CertificatePath = pki.ClientP12;
-  tarn.SignerSettings().CertificatePassword = pki.Password;
-  tarn.SignerSettings().ElementToSign = "infNFe";
-  const std::string id = IdDaNFe();
-  benchmark::DoNotOptimize(tarn.SignXmlById(NFe(), id));
-  const auto inicio = std::chrono::steady_clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(tarn.SignXmlById(NFe(), id));
-  const double assinaturas = static_cast<double>(state.iterations()) /
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  bench::TAssinador assinador;
+  const bench::TNFeParaAssinar nfe{NFe(), bench::IdDaNFe(NFe())};
+  benchmark::DoNotOptimize(assinador.Assinar(nfe));
+  const auto inicio = bench::TRelogio::now();
+  for (auto _ : state) benchmark::DoNotOptimize(assinador.Assinar(nfe));
+  const double assinaturas = static_cast<double>(state.iterations()) / bench::Segundos(inicio, bench::TRelogio::now());
   state.counters["NFe/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   // How many signatures one DANFE costs.
   if (gDanfesPorSegundo > 0) state.counters["assinaturas_por_DANFE"] = assinaturas / gDanfesPorSegundo;
