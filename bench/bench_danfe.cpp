@@ -9,12 +9,11 @@
 #include <map>
 #include <string>
 
+#include "BenchComum.h"
 #include "danfe/krvNFeDanfeImpressao.h"
-#include "interop/tarnwick/krvTarnX.h"
 #include "rtl/Strings.h"
 #include "rtl/TextFile.h"
 #include "support/TestEnv.h"
-#include "support/TestPki.h"
 
 namespace {
 
@@ -39,11 +38,6 @@ std::string NFeParaAssinar(const std::string& aNFe) {
   const std::size_t assinatura = nfe.find("<Signature");
   if (assinatura != std::string::npos) nfe.erase(assinatura, nfe.find("</Signature>") + 12 - assinatura);
   return rtl::StringReplace(nfe, "<NFe>", "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">");
-}
-
-std::string IdDe(const std::string& aNFe) {
-  const std::size_t inicio = aNFe.find("Id=\"") + 4;
-  return aNFe.substr(inicio, aNFe.find('"', inicio) - inicio);
 }
 
 // Seconds per DANFE and per signature, by item count, from the last turn of each.
@@ -79,13 +73,10 @@ void BM_DanfePdf(benchmark::State& state) {
 
 void BM_AssinarMesmaNFe(benchmark::State& state) {
   const int itens = static_cast<int>(state.range(0));
-  TkrvTarnX tarn;
-  const TTestPki& pki = TestPki();
-  tarn.SignerSettings().CertificatePath = pki.ClientP12;
-  tarn.SignerSettings().CertificatePassword = pki.Password;
-  tarn.SignerSettings().ElementToSign = "infNFe";
-  const std::string nfe = NFeParaAssinar(NFeComItens(itens)), id = IdDe(nfe);
-  gAssinatura[itens] = Cronometrar(state, [&] { benchmark::DoNotOptimize(tarn.SignXmlById(nfe, id)); });
+  bench::TAssinador assinador;
+  const std::string nfe = NFeComItens(itens);
+  const bench::TNFeParaAssinar paraAssinar{NFeParaAssinar(nfe), bench::IdDaNFe(nfe)};
+  gAssinatura[itens] = Cronometrar(state, [&] { benchmark::DoNotOptimize(assinador.Assinar(paraAssinar)); });
   // How many signatures of the same NF-e one DANFE costs.
   Relacao(state, itens);
 }

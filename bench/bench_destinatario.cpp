@@ -1,12 +1,14 @@
 // The distribution files of one processed batch: a receipt of N real-sized NF-e (the authorised sample
 // under N keys), its send log, its receipt log and the link files, built into a fresh recipient folder on
 // every iteration and made durable. The counter files_per_s is the number of distribution files written per
-// second of wall time.
+// second of wall time; arquivos_por_assinatura, how many of them are built in the time of one signature of
+// the same NF-e.
 // Run: build/bench/bench_destinatario
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "BenchComum.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatario.h"
@@ -27,6 +29,18 @@ const std::string kLogEnvio = "000000000000001-env-lot.xml";
 const std::string kLogRecibo = "351000000000001-pro-rec.xml";
 
 std::string Chave(int i) { return "4318090692938300016355001" + rtl::Format("%.9d", {i}) + "1000010301"; }
+
+// Seconds per signature of the sample NF-e, its infNFe signed as the engine signs it.
+double SegundosPorAssinatura(const std::string& aNFe) {
+  static const double segundos = [&] {
+    const std::size_t inicio = aNFe.find("<infNFe"), fim = aNFe.find("</infNFe>") + 9;
+    const std::string inf = aNFe.substr(inicio, fim - inicio);
+    bench::TAssinador assinador;
+    return assinador.SegundosPorNFe({{"<NFe xmlns=\"" + kNs + "\">" + inf + "</NFe>", bench::IdDaNFe(inf)}},
+                                    bench::Contagem(50));
+  }();
+  return segundos;
+}
 
 void BM_DistribuicaoDoRecibo(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -53,6 +67,8 @@ void BM_DistribuicaoDoRecibo(benchmark::State& state) {
   rtl::WriteTextFile(logDir + kLogEnvio, envio + "</enviNFe>");
   rtl::WriteTextFile(logDir + kLogRecibo, recibo + "</retConsReciNFe>");
   const std::string modeloDest = TkrvNFeTemplates::LoadTemplate(vm60, "RS", "envioxml_dest.xml", nullptr);
+  const double assinatura = SegundosPorAssinatura(modelo);
+  double segundos = 0;
 
   for (auto _ : state) {
     state.PauseTiming();
@@ -66,7 +82,9 @@ void BM_DistribuicaoDoRecibo(benchmark::State& state) {
     builder.SetLogConsRec(logDir + kLogRecibo);
     state.ResumeTiming();
 
+    const bench::TRelogio::time_point inicio = bench::TRelogio::now();
     builder.GerarXmlDestinatario(kRecibo, dir.Path());
+    segundos += bench::Segundos(inicio, bench::TRelogio::now());
 
     state.PauseTiming();
     if (!rtl::FileExists(destDir + Chave(n - 1) + "-nfe.xml")) state.SkipWithError("files not built");
@@ -75,6 +93,8 @@ void BM_DistribuicaoDoRecibo(benchmark::State& state) {
   }
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+  if (segundos > 0)
+    state.counters["arquivos_por_assinatura"] = n * static_cast<double>(state.iterations()) / segundos * assinatura;
 }
 // Wall time: the sync that makes the files durable is part of the cost.
 BENCHMARK(BM_DistribuicaoDoRecibo)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();

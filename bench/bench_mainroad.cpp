@@ -11,13 +11,22 @@
 // validation of the same batch (sign_validate_ms: AssinarNota and the schema check inside EnviarNF) and
 // their ratio (client_x); send_client_ms and receipt_client_ms split the rest of the client wall between the
 // send and the receipt queries.
+//
+// BM_MainRoad/0 runs on a quiet machine; BM_MainRoad/1 with a second process beside it that writes a file
+// of its own in the same folder and makes it durable, over and over (another program's work on the same
+// disk, which the client's own durability must not wait for).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "BenchComum.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
@@ -32,12 +41,35 @@ namespace {
 
 using namespace krv;
 using namespace krv::test;
-using Relogio = std::chrono::steady_clock;
+using Relogio = bench::TRelogio;
+using bench::Segundos;
 
-constexpr int kNotasPorLote = 50;
+const int kNotasPorLote = bench::Contagem(50, 2);
 constexpr int kItensPorNota = 7;
 
-double Segundos(Relogio::time_point a, Relogio::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// The other program: rewrites 4 MB of its file and syncs it, without pause, until it is killed.
+class TEscritorVizinho {
+public:
+  explicit TEscritorVizinho(const std::string& aArquivo) {
+    const std::string bloco(4u << 20, 'x');  // made before the fork: the child only makes system calls
+    FPid = ::fork();
+    if (FPid != 0) return;
+    const int fd = ::open(aArquivo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    while (fd >= 0 && ::pwrite(fd, bloco.data(), bloco.size(), 0) >= 0 && ::fsync(fd) == 0) {
+    }
+    ::_exit(1);
+  }
+  ~TEscritorVizinho() {
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGKILL);
+    ::waitpid(FPid, nullptr, 0);
+  }
+  TEscritorVizinho(const TEscritorVizinho&) = delete;
+  TEscritorVizinho& operator=(const TEscritorVizinho&) = delete;
+
+private:
+  pid_t FPid = -1;
+};
 
 double SegundosCpu() {
   timespec t{};
@@ -115,6 +147,9 @@ void BM_MainRoad(benchmark::State& state) {
     state.SkipWithError(e.what());
   }
 
+  std::unique_ptr<TEscritorVizinho> vizinho;
+  if (state.range(0) == 1) vizinho = std::make_unique<TEscritorVizinho>(pasta / "vizinho.bin");
+
   double assinatura = 0, esquema = 0, total = 0, postando = 0, cpu = 0, envio = 0, recibo = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -182,7 +217,7 @@ void BM_MainRoad(benchmark::State& state) {
   state.counters["KB/NFe"] =
       static_cast<double>(NFeExemplo(TNFeExemploOpcoes().ComItens(kItensPorNota)).size()) / 1000.0;
 }
-BENCHMARK(BM_MainRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MainRoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Contagem(5));
 
 }  // namespace
 

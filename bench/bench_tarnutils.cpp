@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchComum.h"
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -53,7 +54,7 @@ bool RunTool(const std::vector<std::string>& args) {
 }
 
 // Median seconds per run of the tool over a number of runs; negative when the tool is missing or fails.
-double ToolSecondsPerRun(const std::vector<std::string>& args, int runs = 30) {
+double ToolSecondsPerRun(const std::vector<std::string>& args, int runs = krv::bench::Contagem(30)) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchComum.h"
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
 #include "interop/tarnwick/krvTarnX.h"
@@ -101,8 +102,8 @@ void BM_Xmlsec1SignTool(benchmark::State& state) {
 BENCHMARK(BM_Xmlsec1SignTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using Clock = std::chrono::steady_clock;
-constexpr double kSecondsPerRound = 0.75;
-constexpr int kRounds = 10;  // ours and the loop take turns, so that the machine's load falls on both alike
+const double kSecondsPerRound = krv::bench::Curto() ? 0.05 : 0.75;
+const int kRounds = krv::bench::Contagem(10);  // ours and the loop take turns, so that the machine's load falls on both alike
 
 // NF-e per second of aThreads threads of ours, each with its own object (certificate read before the clock).
 double OurRate(int aThreads) {

@@ -1,91 +1,100 @@
-// TX2 batches to NF-e XML through the engine's converter: one batch of 100 NF-e of ten items (ICMS by CST
-// and by CSOSN, carrier, bill, payment), converted whole per iteration, against signing the same 100
-// NF-e with the signing service. Counters: nfe_per_s of each, and conversion_x_signing, how many times
-// faster the conversion is than the signing of what it produced.
+// TX2 batches to NF-e XML through the engine's converter, kept from call to call as the engine keeps it,
+// each figure against signing the same NF-e in the same run:
+// - BM_UmaNFePorChamada: one NF-e of ten items per call (ICMS by CST and by CSOSN, carrier, bill,
+//   payment); assinaturas_por_chamada, the time of a call in signatures of that NF-e.
+// - BM_LoteDe100: 100 such NF-e per call; assinaturas_por_NFe, the time per NF-e in signatures.
+// - BM_ItensPorNFe/100 and /990: one NF-e of that many items; x_100_itens, its time over the time of the
+//   100 items (a conversion linear in its input gives 9.9 at 990).
+// The ratios are of processor time (conversion and signing each run on one thread), so that a loaded
+// machine stretches neither side; the benchmark's own times are the wall's.
 // Run: build/bench/bench_tx2
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "common/krvNFeUtils.h"
-#include "interop/tarnwick/krvTarnX.h"
+#include "BenchComum.h"
 #include "rules/LoteTX2.h"
 #include "rules/krvNFeConverterLotes.h"
 #include "support/TestEnv.h"
-#include "support/TestPki.h"
 
 namespace {
 
 using namespace krv;
-using Relogio = std::chrono::steady_clock;
+using namespace krv::bench;
 
-constexpr int kNotas = 100;
 constexpr int kItens = 10;
 
-std::string Lote() {
+std::string Lote(int aNotas, int aItens) {
   std::string lote;
-  for (int n = 1; n <= kNotas; ++n) lote += test::NFeTX2(n, kItens, n % 2 == 0);
+  for (int n = 1; n <= aNotas; ++n) lote += test::NFeTX2(n, aItens, n % 2 == 0);
   return lote;
 }
 
-std::string Converter(TkrvNFeConverter& aConversor, const std::string& aLote) {
-  return aConversor.ConvertToXml(aLote, "4.00", lkTXTDataSet, pl_010b, false);
+TkrvNFeConverter& Conversor() {
+  static const std::unique_ptr<TkrvNFeConverter> conversor = [] {
+    InstalarConversorNFe();
+    auto c = TkrvNFeConverter::Create();
+    c->SetDiretorioTemplates(test::SourceDir() + "resources/Templates");
+    return c;
+  }();
+  return *conversor;
 }
 
-std::unique_ptr<TkrvNFeConverter> Conversor() {
-  InstalarConversorNFe();
-  auto conversor = TkrvNFeConverter::Create();
-  conversor->SetDiretorioTemplates(test::SourceDir() + "resources/Templates");
-  return conversor;
+std::string Converter(const std::string& aLote) { return Conversor().ConvertToXml(aLote, "4.00", lkTXTDataSet, pl_010b, false); }
+
+// Seconds per signature of the NF-e of ten items the batches convert to, each wrapped as the engine signs it.
+double SegundosPorAssinatura() {
+  static const double segundos = [] {
+    std::vector<TNFeParaAssinar> notas;
+    const std::string xml = Converter(Lote(Contagem(20, 2), kItens));
+    for (std::size_t at = xml.find("<infNFe "); at != std::string::npos; at = xml.find("<infNFe ", at + 1)) {
+      const std::string inf = xml.substr(at, xml.find("</infNFe>", at) + 9 - at);
+      notas.push_back({"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + inf + "</NFe>", IdDaNFe(inf)});
+    }
+    TAssinador assinador;
+    return assinador.SegundosPorNFe(notas, Contagem(10), TTempo::Cpu);
+  }();
+  return segundos;
 }
 
-double gNotasConvertidasPorSegundo = 0;
-
-void BM_TX2ParaXml(benchmark::State& state) {
-  const std::string lote = Lote();
-  auto conversor = Conversor();
-  const Relogio::time_point inicio = Relogio::now();
-  for (auto _ : state) benchmark::DoNotOptimize(Converter(*conversor, lote));
-  const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
-  gNotasConvertidasPorSegundo = kNotas * static_cast<double>(state.iterations()) / segundos;
-  state.counters["nfe_per_s"] =
-      benchmark::Counter(kNotas * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["tx2_kb"] = static_cast<double>(lote.size()) / 1024.0;
-}
-BENCHMARK(BM_TX2ParaXml)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The NF-e the batch converts to, each wrapped as the engine signs it.
-std::vector<std::pair<std::string, std::string>> NotasParaAssinar() {
-  std::vector<std::pair<std::string, std::string>> notas;
-  const std::string xml = Converter(*Conversor(), Lote());
-  for (std::size_t at = xml.find("<infNFe "); at != std::string::npos; at = xml.find("<infNFe ", at + 1)) {
-    const std::string inf = xml.substr(at, xml.find("</infNFe>", at) + 9 - at);
-    notas.emplace_back("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + inf + "</NFe>",
-                       "NFe" + ExtrairChaveNFe(inf));
-  }
-  return notas;
+// Processor seconds per call converting aLote over the benchmark's iterations, after one call untimed.
+double SegundosPorChamada(benchmark::State& state, const std::string& aLote) {
+  benchmark::DoNotOptimize(Converter(aLote));
+  const double inicio = Agora(TTempo::Cpu);
+  for (auto _ : state) benchmark::DoNotOptimize(Converter(aLote));
+  return state.iterations() > 0 ? (Agora(TTempo::Cpu) - inicio) / static_cast<double>(state.iterations()) : 0;
 }
 
-void BM_AssinarAsMesmasNFe(benchmark::State& state) {
-  const auto notas = NotasParaAssinar();
-  const test::TTestPki& pki = test::TestPki();
-  TkrvTarnX tarn;
-  tarn.SignerSettings().CertificatePath = pki.ClientP12;
-  tarn.SignerSettings().CertificatePassword = pki.Password;
-  tarn.SignerSettings().ElementToSign = "infNFe";
-  benchmark::DoNotOptimize(tarn.SignXmlById(notas[0].first, notas[0].second));  // certificate read once
-  const Relogio::time_point inicio = Relogio::now();
-  for (auto _ : state)
-    for (const auto& [nfe, id] : notas) benchmark::DoNotOptimize(tarn.SignXmlById(nfe, id));
-  const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
-  const double assinadas = static_cast<double>(notas.size()) * static_cast<double>(state.iterations());
-  state.counters["nfe_per_s"] = benchmark::Counter(assinadas, benchmark::Counter::kIsRate);
-  if (gNotasConvertidasPorSegundo > 0 && segundos > 0)
-    state.counters["conversion_x_signing"] = gNotasConvertidasPorSegundo / (assinadas / segundos);
+void BM_UmaNFePorChamada(benchmark::State& state) {
+  const double assinatura = SegundosPorAssinatura();
+  const double chamada = SegundosPorChamada(state, Lote(1, kItens));
+  state.counters["NFe/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (assinatura > 0) state.counters["assinaturas_por_chamada"] = chamada / assinatura;
 }
-BENCHMARK(BM_AssinarAsMesmasNFe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UmaNFePorChamada)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoteDe100(benchmark::State& state) {
+  const int notas = Contagem(100, 2);
+  const double assinatura = SegundosPorAssinatura();
+  const double chamada = SegundosPorChamada(state, Lote(notas, kItens));
+  state.counters["NFe/s"] =
+      benchmark::Counter(static_cast<double>(notas) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (assinatura > 0) state.counters["assinaturas_por_NFe"] = chamada / notas / assinatura;
+}
+BENCHMARK(BM_LoteDe100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double gSegundosCom100Itens = 0;
+
+void BM_ItensPorNFe(benchmark::State& state) {
+  const int itens = static_cast<int>(state.range(0));
+  const double chamada = SegundosPorChamada(state, Lote(1, itens));
+  if (itens == 100) gSegundosCom100Itens = chamada;
+  state.counters["itens/s"] =
+      benchmark::Counter(static_cast<double>(itens) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (itens != 100 && gSegundosCom100Itens > 0) state.counters["x_100_itens"] = chamada / gSegundosCom100Itens;
+}
+BENCHMARK(BM_ItensPorNFe)->Arg(100)->Arg(990)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,7 +4,13 @@
 // of the document element is a part (its name is the part name), the part's first child holds one node
 // per field (attributes only), its second child carries the master-detail link. Comments and processing
 // instructions count as nodes.
+//
+// A file is read once per process while it stands unchanged (its file stamp): every facade that loads it
+// builds its tables from the same declarations. The reading is linear in the file: each part is taken out
+// whole and read on its own, its fields and their attributes in one query in document order.
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "rtl/Paths.h"
 #include "common/krvNFeException.h"
@@ -31,6 +37,12 @@ public:
     FUtils.XPathSelectSingleNode(FXml, aXpath, value, "", true);
     return value;
   }
+  // Every match in document order, elements as their outer XML, attributes as name="value".
+  std::vector<std::string> Nos(const std::string& aXpath) {
+    rtl::TStringList nodes;
+    if (!FUtils.XPathSelectNodes(FXml, aXpath, nodes, "", false)) return {};
+    return nodes.Items();
+  }
   int Contar(const std::string& aCaminho) {
     return static_cast<int>(rtl::StrToIntDef(Texto("count(" + aCaminho + ")"), 0));
   }
@@ -39,14 +51,14 @@ public:
     rtl::TStringList nodes;
     std::vector<std::pair<std::string, std::string>> result;
     if (!FUtils.XPathSelectNodes(FXml, aCaminho + "/@*", nodes, "", false)) return result;
-    for (int i = 0; i < nodes.Count(); ++i) {
-      const std::string& item = nodes[i];
-      const std::size_t eq = item.find('=');
-      if (eq == std::string::npos || eq + 2 > item.size()) continue;
-      std::string value = item.substr(eq + 2, item.size() - eq - 3);
-      result.emplace_back(item.substr(0, eq), TkrvTarnUtils::Unescape(value));
-    }
+    for (int i = 0; i < nodes.Count(); ++i) Atributo(nodes[i], result);
     return result;
+  }
+  // One attribute as the queries give it (name="value"), added to aAtributos.
+  static void Atributo(const std::string& aItem, std::vector<std::pair<std::string, std::string>>& aAtributos) {
+    const std::size_t eq = aItem.find('=');
+    if (eq == std::string::npos || eq + 2 > aItem.size()) return;
+    aAtributos.emplace_back(aItem.substr(0, eq), TkrvTarnUtils::Unescape(aItem.substr(eq + 2, aItem.size() - eq - 3)));
   }
 
 private:
@@ -71,69 +83,124 @@ bool IdentificadorValido(std::string_view aNome) {
   return true;
 }
 
+// An element's outer XML, not a comment's, a processing instruction's, a CDATA section's or a text's.
+bool Elemento(std::string_view aNo) { return aNo.size() > 1 && aNo[0] == '<' && aNo[1] != '!' && aNo[1] != '?'; }
+
+using TDeclaracaoParte = TkrvXMLDataSetNFe::TDeclaracaoParte;
+using TAtributos = std::vector<std::pair<std::string, std::string>>;
+
+// The attributes of each field node of a part, in order; a field that carries none (a comment) has none.
+std::vector<TAtributos> AtributosDosCampos(TLeitor& aParte) {
+  const std::string campos = Filho("/*", 1) + "/" + std::string(kFilhos);
+  std::vector<TAtributos> result;
+  if (aParte.Contar(campos + "[self::text()]") > 0) {
+    // A text among the fields could read as an attribute below: these fields are taken one by one.
+    const int n = aParte.Contar(campos);
+    for (int j = 1; j <= n; ++j) result.push_back(aParte.Atributos(Filho(Filho("/*", 1), j)));
+    return result;
+  }
+  // The union keeps document order: each field node, then its attributes.
+  for (const std::string& no : aParte.Nos(campos + " | " + campos + "/@*")) {
+    if (no.starts_with('<'))
+      result.emplace_back();
+    else if (!result.empty())
+      TLeitor::Atributo(no, result.back());
+  }
+  return result;
+}
+
+TDeclaracaoParte LerParte(const std::string& aXml) {
+  TDeclaracaoParte declaracao;
+  if (!Elemento(aXml)) return declaracao;  // no name, no fields and no link
+  TLeitor parte(aXml);
+  declaracao.Nome = parte.Texto("name(/*)");
+  std::string nome;
+  int tamanho = 0;
+  for (TAtributos& atributos : AtributosDosCampos(parte)) {
+    TDeclaracaoCampo campo;
+    for (auto& [chave, valor] : atributos) campo.Atributos[chave] = std::move(valor);
+    // A field without a name or size takes the previous field's.
+    if (auto it = campo.Atributos.find("nome"); it != campo.Atributos.end()) nome = it->second;
+    if (auto it = campo.Atributos.find("tamanho"); it != campo.Atributos.end())
+      tamanho = static_cast<int>(rtl::StrToInt(it->second));
+    campo.Nome = nome;
+    campo.Tamanho = tamanho;
+    campo.Escape = Sim(campo.Atributos, "escape");
+    campo.Requerido = Sim(campo.Atributos, "requerido");
+    campo.TagVazia = Sim(campo.Atributos, "tagvazia");
+    campo.Visible = Sim(campo.Atributos, "visible");
+    declaracao.Campos.push_back(std::move(campo));
+  }
+  declaracao.TemLink = parte.Contar("/*/" + std::string(kFilhos)) >= 2;
+  if (declaracao.TemLink) {
+    std::map<std::string, std::string> link;
+    for (auto& [chave, valor] : parte.Atributos(Filho("/*", 2))) link[chave] = valor;
+    declaracao.LinkComAtributos = !link.empty();
+    declaracao.MasterSource = link["mastersource"];
+    declaracao.MasterField = link["masterfield"];
+    declaracao.KeyField = link["keyfield"];
+  }
+  return declaracao;
+}
+
+// The declarations read from each file, with the stamp the file had when it was read.
+struct TDicionarioLido {
+  rtl::TFileStamp Selo;
+  std::shared_ptr<const std::vector<TDeclaracaoParte>> Partes;
+};
+std::mutex gDicionariosLock;
+std::unordered_map<std::string, TDicionarioLido>& Dicionarios() {
+  static std::unordered_map<std::string, TDicionarioLido> dicionarios;
+  return dicionarios;
+}
+
 }  // namespace
 
-std::vector<TkrvXMLDataSetNFe::TDeclaracaoParte> TkrvXMLDataSetNFe::AbrirDicionario() {
-  if (!rtl::FileStamp(fXMLDicionario).regular)
+std::shared_ptr<const std::vector<TkrvXMLDataSetNFe::TDeclaracaoParte>> TkrvXMLDataSetNFe::AbrirDicionario() {
+  const rtl::TFileStamp selo = rtl::FileStamp(fXMLDicionario);
+  if (!selo.regular)
     throw EkrvDataSetFileNotFoundException::CreateFmt("Arquivo: %s não encontrado.", {fXMLDicionario},
                                                       fDiretorioLogErro);
+  {
+    std::lock_guard lock(gDicionariosLock);
+    auto it = Dicionarios().find(fXMLDicionario);
+    if (it != Dicionarios().end() && it->second.Selo == selo) {
+      fSeloDicionario = selo;
+      return it->second.Partes;
+    }
+  }
   std::string xml;
   try {
     xml = TkrvTarnUtils::LoadFromFile(fXMLDicionario);
   } catch (const std::exception&) {
     xml.clear();
   }
-  // One parse serves the check and every reading below.
-  std::optional<TLeitor> lido;
+  // One parse of the whole file takes the parts out; each part is then parsed on its own.
+  std::vector<std::string> nos;
+  bool lido = false;
   try {
-    if (!xml.empty()) lido.emplace(xml);
+    if (!xml.empty()) {
+      TLeitor leitor(xml);
+      nos = leitor.Nos("/*/" + std::string(kFilhos));
+      lido = true;
+    }
   } catch (const std::exception&) {
-    lido.reset();
+    lido = false;
   }
   if (!lido)
     throw EkrvDataSetLoadTemplateException::CreateFmt("Erro no arquivo %s .", {fXMLDicionario}, fDiretorioLogErro);
-  TLeitor& leitor = *lido;
-  std::vector<TDeclaracaoParte> partes;
-  const std::string raiz = "/*";
-  const int nPartes = leitor.Contar(raiz + "/" + std::string(kFilhos));
-  for (int i = 1; i <= nPartes; ++i) {
-    const std::string parte = Filho(raiz, i);
-    TDeclaracaoParte declaracao;
-    declaracao.Nome = leitor.Texto("name(" + parte + ")");
-    const std::string campos = Filho(parte, 1);
-    const int nCampos = leitor.Contar(campos + "/" + std::string(kFilhos));
-    std::string nome;
-    int tamanho = 0;
-    for (int j = 1; j <= nCampos; ++j) {
-      TDeclaracaoCampo campo;
-      for (auto& [chave, valor] : leitor.Atributos(Filho(campos, j))) campo.Atributos[chave] = valor;
-      if (auto it = campo.Atributos.find("nome"); it != campo.Atributos.end()) nome = it->second;
-      if (auto it = campo.Atributos.find("tamanho"); it != campo.Atributos.end())
-        tamanho = static_cast<int>(rtl::StrToInt(it->second));
-      campo.Nome = nome;
-      campo.Tamanho = tamanho;
-      campo.Escape = Sim(campo.Atributos, "escape");
-      campo.Requerido = Sim(campo.Atributos, "requerido");
-      campo.TagVazia = Sim(campo.Atributos, "tagvazia");
-      campo.Visible = Sim(campo.Atributos, "visible");
-      declaracao.Campos.push_back(std::move(campo));
-    }
-    declaracao.TemLink = leitor.Contar(parte + "/" + std::string(kFilhos)) >= 2;
-    if (declaracao.TemLink) {
-      std::map<std::string, std::string> link;
-      for (auto& [chave, valor] : leitor.Atributos(Filho(parte, 2))) link[chave] = valor;
-      declaracao.LinkComAtributos = !link.empty();
-      declaracao.MasterSource = link["mastersource"];
-      declaracao.MasterField = link["masterfield"];
-      declaracao.KeyField = link["keyfield"];
-    }
-    partes.push_back(std::move(declaracao));
-  }
+  auto partes = std::make_shared<std::vector<TDeclaracaoParte>>();
+  partes->reserve(nos.size());
+  for (const std::string& no : nos) partes->push_back(LerParte(no));
+  // Stored under the stamp taken before the reading: a file changed meanwhile is read again next time.
+  std::lock_guard lock(gDicionariosLock);
+  Dicionarios()[fXMLDicionario] = {selo, partes};
+  fSeloDicionario = selo;
   return partes;
 }
 
 void TkrvXMLDataSetNFe::CarregarDicionario() {
-  std::vector<TDeclaracaoParte> partes;
+  std::shared_ptr<const std::vector<TDeclaracaoParte>> partes;
   try {
     partes = AbrirDicionario();
   } catch (...) {
@@ -141,7 +208,7 @@ void TkrvXMLDataSetNFe::CarregarDicionario() {
     throw;
   }
   try {
-    for (const auto& declaracao : partes) {
+    for (const auto& declaracao : *partes) {
       auto parte = std::make_unique<TXmlDataSetNFe>();
       parte->SetName(declaracao.Nome);
       for (const auto& campo : declaracao.Campos) {

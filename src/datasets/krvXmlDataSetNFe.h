@@ -20,6 +20,7 @@
 #include "common/krvNFeType.h"
 #include "datasets/krvXmlFieldNFe.h"
 #include "datasets/table/krvTable.h"
+#include "rtl/Paths.h"
 
 namespace krv {
 
@@ -78,6 +79,8 @@ public:
   // Stores the path, frees every part and loads the dictionary. A failed load keeps the path and the parts
   // built before the failure.
   virtual void SetXMLDicionario(const std::string& aValue);
+  // The parts were loaded from the dictionary file as it stands now (its file stamp unchanged).
+  bool DicionarioAtual() const { return !fXMLDicionario.empty() && rtl::FileStamp(fXMLDicionario) == fSeloDicionario; }
   bool UsarDatasetExportacao() const { return fUsarDatasetExportacao; }
   void SetUsarDatasetExportacao(bool aValue) { fUsarDatasetExportacao = aValue; }
   const std::string& DiretorioLogErro() const { return fDiretorioLogErro; }
@@ -117,15 +120,18 @@ public:
   // EkrvDataSetFieldNotFoundException "Campo %s não encontrado".
   virtual TXmlFieldNFe& Campo(std::string_view aName);
 
-protected:
-  // The declarations of the dictionary file, part by part; raises the loader's failures.
+  // The declarations of the dictionary file, part by part.
   struct TDeclaracaoParte {
     std::string Nome;
     std::vector<TDeclaracaoCampo> Campos;
     bool TemLink = false, LinkComAtributos = false;
     std::string MasterSource, MasterField, KeyField;
   };
-  virtual std::vector<TDeclaracaoParte> AbrirDicionario();
+
+protected:
+  // The declarations of the dictionary file, read once while the file stands unchanged; raises the
+  // loader's failures.
+  virtual std::shared_ptr<const std::vector<TDeclaracaoParte>> AbrirDicionario();
   TXmlDataSetNFe* ProcurarParte(std::string_view aName) const;
   void LiberarPartes();
 
@@ -133,6 +139,7 @@ private:
   std::map<std::string, int> fHandles;
   std::vector<std::unique_ptr<TXmlDataSetNFe>> fListDataSets;
   std::string fXMLDicionario;
+  rtl::TFileStamp fSeloDicionario;  // of the file the parts were loaded from
   bool fActiveMasterSource = false;
   TDataSetState fState = TDataSetState::dsInactive;
   std::string fDiretorioLogErro;

@@ -17,6 +17,7 @@
 #include <shared_mutex>
 #include <system_error>
 
+#include "rtl/DurableChanges.h"
 #include "rtl/Exception.h"
 #include "rtl/FileDescriptor.h"
 #include "rtl/Parallel.h"
@@ -198,7 +199,10 @@ bool ForceDirectories(const std::string& path, unsigned mode) {
   for (std::size_t i = 1; i <= p.size(); ++i) {
     if (i == p.size() || p[i] == '/') {
       const std::string part = p.substr(0, i);
-      if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+      if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) == 0)
+        NoteChange(part, false);
+      else if (errno != EEXIST)
+        return false;
     }
   }
   return DirectoryExists(p);
@@ -210,24 +214,37 @@ bool CreateDir(const std::string& path, unsigned mode) {
   return ::mkdir(p.c_str(), static_cast<mode_t>(mode)) == 0 || (errno == EEXIST && DirectoryExists(p));
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  const std::string name = NativePath(path);
+  if (::unlink(name.c_str()) != 0) return false;
+  NoteChange(name, false);
+  return true;
+}
 
 void DeleteFiles(const std::vector<std::string>& aPaths) {
   // Mapped here: a host's mapping of its paths may only run on the host's own threads.
   std::vector<std::string> paths;
   paths.reserve(aPaths.size());
   for (const std::string& p : aPaths) paths.push_back(NativePath(p));
-  ForEachOnThreads(paths.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) { ::unlink(paths[i].c_str()); });
+  ForEachOnThreads(paths.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
+    if (::unlink(paths[i].c_str()) == 0) NoteChange(paths[i], false);
+  });
 }
 
 bool RenameFile(const std::string& aFrom, const std::string& aTo) {
   const std::string from = NativePath(aFrom), to = NativePath(aTo);
   // As on Windows, an existing target is not replaced.
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return false;
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  bool renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (!renamed) {
+    struct stat st {};
+    if ((errno != EINVAL && errno != ENOSYS) || ::lstat(to.c_str(), &st) == 0) return false;
+    renamed = ::rename(from.c_str(), to.c_str()) == 0;
+  }
+  if (renamed) {
+    NoteChange(from, false);
+    NoteChange(to, true);
+  }
+  return renamed;
 }
 
 bool CopyFile(const std::string& aFrom, const std::string& aTo, bool failIfExists) {
@@ -259,6 +276,7 @@ bool CopyFile(const std::string& aFrom, const std::string& aTo, bool failIfExist
   }
   if (::close(out.Release()) != 0) ok = false;  // a failed close can lose written data
   if (!ok) ::unlink(to.c_str());
+  if (ok) NoteChange(to, true);
   return ok;
 }
 

@@ -8,8 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
+#include "rtl/DurableChanges.h"
 #include "rtl/Exception.h"
 #include "rtl/FileDescriptor.h"
 #include "rtl/Parallel.h"
@@ -125,12 +131,17 @@ void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, 
     ::unlink(temp.c_str());
     Fail("Cannot write file", fileName, e);
   }
+  NoteChange(fileName, sync == TWriteSync::Later);
 }
 
 // Gives the file aFrom the further name aTo, replacing at once what stands there (a link there is replaced,
 // not followed), as a write would. False where it cannot: the caller writes the file instead.
 bool LinkNativeFile(const std::string& aFrom, const std::string& aTo) {
-  if (::link(aFrom.c_str(), aTo.c_str()) == 0) return true;
+  // The new name is noted with contents: the file may outlive the names it was written under.
+  if (::link(aFrom.c_str(), aTo.c_str()) == 0) {
+    NoteChange(aTo, true);
+    return true;
+  }
   if (errno != EEXIST) return false;
   static std::atomic<unsigned> counter{0};
   const std::string prefix = ExtractFilePath(aTo) + "." + ExtractFileName(aTo) + "." + std::to_string(::getpid()) + ".";
@@ -143,6 +154,7 @@ bool LinkNativeFile(const std::string& aFrom, const std::string& aTo) {
     const bool renamed = ::rename(temp.c_str(), aTo.c_str()) == 0;
     // Where aTo already was this file, rename leaves both names: the temporary one goes.
     ::unlink(temp.c_str());
+    if (renamed) NoteChange(aTo, true);
     return renamed;
   }
   return false;
@@ -186,16 +198,101 @@ std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string
   return failures;
 }
 
+namespace {
+
+// The changes that wait in one folder: its names, and the files of it whose contents wait. Past a bound
+// the files are no longer listed one by one (a host that writes without ever asking for durability): the
+// whole file system is then synced once.
+struct TFolderChanges {
+  std::unordered_set<std::string> Files;
+  bool Overflow = false;
+};
+constexpr std::size_t kMaxFilesPerFolder = 4096;
+// By folder, as its files' names spell it.
+std::mutex gChangesLock;
+std::unordered_map<std::string, TFolderChanges>& Changes() {
+  static std::unordered_map<std::string, TFolderChanges> changes;
+  return changes;
+}
+
+// Syncs wait on the disk one by one: many at once let the file system commit them together.
+constexpr std::size_t kSyncThreads = 16;
+constexpr std::size_t kSyncsPerThread = 2;
+
+}  // namespace
+
+void NoteChange(const std::string& aNativePath, bool aContents) {
+  std::string folder = ExtractFilePath(aNativePath);
+  if (folder.empty()) folder = "./";
+  std::lock_guard lock(gChangesLock);
+  TFolderChanges& changes = Changes()[folder];
+  if (!aContents || changes.Overflow) return;
+  changes.Files.insert(aNativePath);
+  if (changes.Files.size() > kMaxFilesPerFolder) {
+    changes.Files.clear();
+    changes.Overflow = true;
+  }
+}
+
 void MakeDurable(const std::vector<std::string>& folders) {
-  std::vector<dev_t> done;
+  // Only what this process changed is synced, file by file and folder by folder: a sync of the whole file
+  // system would also wait for every other program's writes on it.
+  std::vector<dev_t> devices;
   for (const std::string& folder : folders) {
     Fd fd(::open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) Fail("Cannot open folder", folder, errno);
-    if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) continue;
-    if (::syncfs(fd.Get()) != 0) Fail("Cannot write folder", folder, errno);
-    done.push_back(st.st_dev);
+    devices.push_back(st.st_dev);
   }
+  std::vector<std::pair<std::string, bool>> work;  // a path, and whether it is a folder
+  std::vector<std::string> whole;                  // a folder of each file system synced whole
+  std::vector<dev_t> wholeDevices;
+  {
+    std::lock_guard lock(gChangesLock);
+    for (auto it = Changes().begin(); it != Changes().end();) {
+      struct stat st {};
+      const bool gone = ::stat(it->first.c_str(), &st) != 0;  // a folder removed since has nothing to keep
+      if (!gone && std::find(devices.begin(), devices.end(), st.st_dev) == devices.end()) {
+        ++it;
+        continue;
+      }
+      if (!gone && it->second.Overflow &&
+          std::find(wholeDevices.begin(), wholeDevices.end(), st.st_dev) == wholeDevices.end()) {
+        whole.push_back(it->first);
+        wholeDevices.push_back(st.st_dev);
+      }
+      if (!gone) {
+        work.emplace_back(it->first, true);
+        for (const std::string& file : it->second.Files) work.emplace_back(file, false);
+      }
+      it = Changes().erase(it);
+    }
+  }
+  for (const std::string& folder : whole) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0 || ::syncfs(fd.Get()) != 0) Fail("Cannot write folder", folder, errno);
+  }
+  // A file under many names is synced once.
+  std::mutex doneLock;
+  std::set<std::pair<dev_t, ino_t>> done;
+  std::vector<int> errors(work.size(), 0);
+  ForEachOnThreads(work.size(), kSyncThreads, kSyncsPerThread, [&](std::size_t i) {
+    const auto& [path, isFolder] = work[i];
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0)));
+    if (fd.Get() < 0) {
+      // A file removed or renamed since: its folder's sync keeps that; the new name was noted itself.
+      if (errno != ENOENT) errors[i] = errno;
+      return;
+    }
+    struct stat st {};
+    if (!isFolder && ::fstat(fd.Get(), &st) == 0) {
+      std::lock_guard lock(doneLock);
+      if (!done.insert({st.st_dev, st.st_ino}).second) return;
+    }
+    if ((isFolder ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) != 0) errors[i] = errno;
+  });
+  for (std::size_t i = 0; i < work.size(); ++i)
+    if (errors[i] != 0) Fail(work[i].second ? "Cannot write folder" : "Cannot write file", work[i].first, errors[i]);
 }
 
 void WriteBinaryFile(const std::string& fileName, std::string_view bytes) {
@@ -213,9 +310,11 @@ void WriteTextFile(const std::string& fileName, std::string_view text, bool with
 }
 
 void AppendTextFile(const std::string& fileName, std::string_view text) {
-  Fd fd(::open(NativePath(fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kModoArquivo));
+  const std::string name = NativePath(fileName);
+  Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kModoArquivo));
   if (fd.Get() < 0) Fail("Cannot open file", fileName, errno);
   if (!WriteAll(fd.Get(), text)) Fail("Cannot write file", fileName, errno);
+  NoteChange(name, true);
 }
 
 std::string StripBom(std::string_view text) {

@@ -46,9 +46,11 @@ std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& fil
 // (EInOutError), or null where the name holds the text.
 std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string>& fileNames, std::string_view text);
 
-// Puts on disk, with one sync per file system, everything written so far on the file systems of these
-// folders: file contents and the names in the folders (written, renamed or removed). A step that writes
-// many files calls it once at its end. EInOutError when a folder cannot be opened or the sync fails.
+// Puts on disk everything this process changed through these file calls (and those of Paths.h) so far on
+// the file systems of these folders: file contents and the names in the folders (written, renamed or
+// removed). Each file and folder changed is synced on its own, many at once, so other programs' writes on
+// the same disk are not waited for. A step that writes many files calls it once at its end. EInOutError
+// when a folder cannot be opened or a sync fails.
 void MakeDurable(const std::vector<std::string>& folders);
 
 std::string StripBom(std::string_view text);

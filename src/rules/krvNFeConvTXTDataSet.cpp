@@ -80,10 +80,15 @@ void TkrvNFeConvTXTDataSet::Converter(TkrvNFeDataSets*& aDataSet) {
 
 void TkrvNFeConvTXTDataSet::ProcessarTX2() {
   fDataSet->LoteNFe().Clear();
-  fDataSet->SetVersaoEsquema(fVersaoEsquema);
-  fDataSet->SetUsarDatasetExportacao(fUsarDatasetExportacao);
-  fDataSet->SetXMLDicionario(fXMLDicionario);
-  fDataSet->SetDiretorioLogErro(fDiretorioLogErro);
+  // The facade of the last batch serves while its package, dictionary file and folder are the same.
+  const TkrvNFeDataSets& ds = *fDataSet;
+  if (ds.XMLDicionario().empty() || ds.XMLDicionario() != fXMLDicionario || ds.VersaoEsquema() != fVersaoEsquema ||
+      ds.DiretorioLogErro() != fDiretorioLogErro || !fDataSet->Escritor().DicionarioAtual()) {
+    fDataSet->SetVersaoEsquema(fVersaoEsquema);
+    fDataSet->SetUsarDatasetExportacao(fUsarDatasetExportacao);
+    fDataSet->SetXMLDicionario(fXMLDicionario);
+    fDataSet->SetDiretorioLogErro(fDiretorioLogErro);
+  }
   const std::vector<std::string>& linhas = fLines.Items();
   for (std::size_t i = 0; i < linhas.size(); ++i) {
     try {

@@ -13,6 +13,9 @@
 
 namespace krv {
 
+TkrvNFeConverterLotes::TkrvNFeConverterLotes() = default;
+TkrvNFeConverterLotes::~TkrvNFeConverterLotes() = default;
+
 void TkrvNFeConverterLotes::SetDiretorioTemplates(const std::string& aValue) {
   fDiretorioTemplates = aValue;
   if (!aValue.empty() && !aValue.ends_with('\\')) fDiretorioTemplates += '\\';
@@ -63,7 +66,9 @@ std::string TkrvNFeConverterLotes::ConvertToXml(const std::string& aArqTxt, cons
 
 std::string TkrvNFeConverterLotes::ConverterTX2(const std::string& aTX2, TVersaoEsquema aVersaoEsquema,
                                                 bool aExportacao) {
-  TkrvNFeConvTXTDataSet conversor;
+  auto& kept = fConversores[aExportacao ? 1 : 0];
+  if (!kept) kept = std::make_unique<TkrvNFeConvTXTDataSet>();
+  TkrvNFeConvTXTDataSet& conversor = *kept;
   conversor.SetVersaoEsquema(aVersaoEsquema);
   conversor.SetDiretorioLogErro(fDiretorioLogErro);
   conversor.SetXMLDicionario(LocalizarDicionario(aExportacao));

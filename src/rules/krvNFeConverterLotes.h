@@ -11,8 +11,13 @@
 
 namespace krv {
 
+class TkrvNFeConvTXTDataSet;
+
 class TkrvNFeConverterLotes : public TkrvNFeConverter {
 public:
+  TkrvNFeConverterLotes();
+  ~TkrvNFeConverterLotes() override;
+
   const std::string& DiretorioTemplates() const { return fDiretorioTemplates; }
   void SetDiretorioTemplates(const std::string& aValue) override;
   const std::string& DiretorioLogErro() const { return fDiretorioLogErro; }
@@ -32,6 +37,8 @@ private:
 
   std::string fDiretorioTemplates;
   std::string fDiretorioLogErro;
+  // One TX2 converter per dictionary (plain and export), kept with its facade from call to call.
+  std::unique_ptr<TkrvNFeConvTXTDataSet> fConversores[2];
 };
 
 // Makes TkrvNFeConverter::Create give this converter and the dataset facades run their rules through

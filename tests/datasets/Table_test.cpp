@@ -154,4 +154,51 @@ TEST(Table, AMasterRecordGivenUpTakesItsDetailsPendingRecordsWithItUnchecked) {
   }
 }
 
+TEST(Table, ADetailShowsItsRecordsInRecordOrderAndOneWhoseKeyIsEditedMovesToItsNewMaster) {
+  auto h = NovaTabela("H", {"handle"});
+  auto i = NovaTabela("I", {"handle_H", "x"});
+  i->SetMaster(h.get(), "handle", "handle_H");
+  for (const char* handle : {"1", "2"}) {
+    h->Append();
+    h->FieldByName("handle").SetAsString(handle);
+    h->Post();
+  }
+  // Records of the two masters interleaved, as a batch's items and their details arrive.
+  for (const auto& [mestre, x] : {std::pair{0, "a"}, {1, "b"}, {0, "c"}, {1, "d"}, {0, "e"}}) {
+    h->First();
+    if (mestre == 1) h->Next();
+    i->Append();
+    i->FieldByName("x").SetAsString(x);
+    i->Post();
+  }
+  h->First();
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a", "c", "e"}));
+  h->Next();
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"b", "d"}));
+  i->First();  // "b" goes to the first master, between "a" and "c"
+  i->Edit();
+  i->FieldByName("handle_H").SetAsString("1");
+  i->Post();
+  EXPECT_EQ(Valores(*i, "x"), std::vector<std::string>{"d"});
+  h->First();
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a", "b", "c", "e"}));
+  // An edit that keeps the key leaves the record where it stands, its cursor on it.
+  i->First();
+  i->Next();
+  i->Edit();
+  i->FieldByName("x").SetAsString("B");
+  i->Post();
+  EXPECT_EQ(i->FieldByName("x").AsString(), "B");
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a", "B", "c", "e"}));
+  // A master whose key changes shows the records of its new key; the link set again reads them all anew.
+  h->Edit();
+  h->FieldByName("handle").SetAsString("2");
+  EXPECT_EQ(Valores(*i, "x"), std::vector<std::string>{"d"});
+  h->Cancel();
+  i->SetMaster(nullptr, "", "");
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a", "B", "c", "d", "e"}));
+  i->SetMaster(h.get(), "handle", "handle_H");
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a", "B", "c", "e"}));
+}
+
 }  // namespace

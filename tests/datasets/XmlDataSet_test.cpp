@@ -2,11 +2,14 @@
 // before a record is stored, numbering, lookups and the field and template writers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "common/krvNFeException.h"
 #include "datasets/krvXmlDataSetNFe.h"
 #include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "support/TestEnv.h"
 
 using namespace krv;
@@ -262,6 +265,26 @@ TEST_F(XmlDataSet, DictionaryFlagsAndFailures) {
   EXPECT_ANY_THROW(outro.SetXMLDicionario(dup));
   const std::string tam = Gravar("tam.xml", R"(<d><A><c><f nome="handle" tamanho="x"/></c><l/></A></d>)");
   EXPECT_ANY_THROW(outro.SetXMLDicionario(tam));
+}
+
+TEST_F(XmlDataSet, TheDictionaryIsReadOnceWhileItStandsAndAgainOnceItChanges) {
+  EXPECT_TRUE(ds.DicionarioAtual());
+  // Unreadable but unchanged, the file still gives its parts (to a process that permissions bind).
+  ::chmod((dir / "dic.xml").c_str(), 0);
+  TkrvXMLDataSetNFe outro;
+  outro.SetXMLDicionario(dir / "dic.xml");
+  EXPECT_EQ(outro.ListDataSets().size(), ds.ListDataSets().size());
+  ::chmod((dir / "dic.xml").c_str(), 0644);
+  // Replaced, it is read again: a new field shows, and the facades loaded before know they are behind.
+  rtl::WriteTextFile(dir / "dic.xml", rtl::StringReplace(kDicionario, R"(<c nome="vBC_W03")",
+                                                         R"(<c nome="vNF_W16" tamanho="15" visible="s"/><c nome="vBC_W03")"));
+  EXPECT_FALSE(ds.DicionarioAtual());
+  EXPECT_FALSE(outro.DicionarioAtual());
+  outro.SetXMLDicionario(dir / "dic.xml");
+  EXPECT_TRUE(outro.DicionarioAtual());
+  EXPECT_EQ(outro.Campo("vNF_W16").Size(), 15);
+  EXPECT_EQ(outro.FindDataSet("W").Fields().size(), 3u);
+  EXPECT_THROW(ds.Campo("vNF_W16"), EkrvDataSetFieldNotFoundException);
 }
 
 }  // namespace

@@ -347,6 +347,30 @@ TEST(ConversorLotes, TheDictionaryIsFoundBelowTheTemplateFolderByTheExportFlag) 
             "Arquivo de template do conversor não encontrado: " + dir.Path() + "Conversor/NFeDataSets_Exportacao.xml");
 }
 
+TEST(ConversorLotes, AConverterKeptBetweenCallsConvertsAsANewOneAlsoAfterAFailureOrAChangedDictionary) {
+  krv::test::TempDir dir;
+  rtl::ForceDirectories(dir / "Templates/Conversor");
+  rtl::WriteTextFile(dir / "Templates/Conversor/NFeDataSets.xml", rtl::ReadTextFile(Dicionario()));
+  auto conversor = Conversor(dir / "log");
+  conversor->SetDiretorioTemplates(dir / "Templates");
+  auto converter = [&](TkrvNFeConverter& c, const std::string& aLote) {
+    return c.ConvertToXml(aLote, "4.00", lkTXTDataSet, pl_010b, false);
+  };
+  const std::string lote = NFeTX2(1, 3, false) + NFeTX2(2, 2, true);
+  const std::string primeira = converter(*conversor, lote);
+  ASSERT_EQ(InfNFe(primeira).size(), 2u);
+  EXPECT_EQ(converter(*conversor, NFeTX2(3, 1, false)), InfNFe(converter(*Conversor(dir / "log"), NFeTX2(3, 1, false)))[0] + "\r\n");
+  EXPECT_THROW(converter(*conversor, "INCLUIR\r\nxFoo_B99=1\r\nSALVAR"), EkrvNFeConvTX2);
+  EXPECT_EQ(converter(*conversor, lote), primeira);
+  // The dictionary replaced (the issuer's name now at most 5 characters) is what the next call reads.
+  const std::string dicionario = rtl::ReadTextFile(Dicionario());
+  ASSERT_NE(dicionario.find(R"(nome="xNome_C03" tamanho="60")"), std::string::npos);
+  rtl::WriteTextFile(dir / "Templates/Conversor/NFeDataSets.xml",
+                     rtl::StringReplace(dicionario, R"(nome="xNome_C03" tamanho="60")", R"(nome="xNome_C03" tamanho="5")"));
+  EXPECT_NE(MessageOf<EkrvNFeConvTX2>([&] { converter(*conversor, lote); }).find("tamanho máximo de 5 caracteres"),
+            std::string::npos);
+}
+
 TEST(ConversorLotes, ALayoutOutsideTheEnumerationIsRefused) {
   krv::test::TempDir dir;
   auto c = Conversor(dir / "log");

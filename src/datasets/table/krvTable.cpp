@@ -6,13 +6,18 @@
 
 namespace krv::table {
 
+namespace {
+const std::vector<std::size_t> kNoRecords;
+const std::optional<std::string> kNull;
+}  // namespace
+
 // ---- TField ------------------------------------------------------------------------------------------
 
 bool TField::IsNull() const { return !FTable || !FTable->Value(FIndex).has_value(); }
 
 std::string TField::AsString() const {
   if (!FTable) return {};
-  auto value = FTable->Value(FIndex);
+  const std::optional<std::string>& value = FTable->Value(FIndex);
   return value ? *value : std::string();
 }
 
@@ -49,14 +54,14 @@ TField& TTable::AddField(std::unique_ptr<TField> aField) {
   if (Active()) throw EDatabaseError("Cannot add fields to the open dataset " + FName);
   aField->FTable = this;
   aField->FIndex = FFields.size();
+  FFieldsByName.try_emplace(rtl::LowerCase(aField->FieldName()), aField.get());
   FFields.push_back(std::move(aField));
   return *FFields.back();
 }
 
 TField* TTable::FindField(std::string_view aFieldName) const {
-  for (const auto& field : FFields)
-    if (rtl::SameText(field->FieldName(), aFieldName)) return field.get();
-  return nullptr;
+  auto it = FFieldsByName.find(rtl::LowerCase(aFieldName));
+  return it != FFieldsByName.end() ? it->second : nullptr;
 }
 
 TField& TTable::FieldByName(std::string_view aFieldName) const {
@@ -72,9 +77,9 @@ void TTable::CheckActive() const {
 void TTable::Open() {
   if (Active()) return;
   FState = TDataSetState::dsBrowse;
-  RebuildView();
+  SelectView();
   FCursor = 0;
-  FEof = FView.empty();
+  FEof = FView->empty();
   NotifyDetails();
 }
 
@@ -86,10 +91,10 @@ void TTable::Close() {
   NotifyDetails();
 }
 
-std::optional<std::string> TTable::Value(std::size_t aIndex) const {
+const std::optional<std::string>& TTable::Value(std::size_t aIndex) const {
   if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return FBuffer[aIndex];
-  if (FState == TDataSetState::dsInactive || FView.empty()) return std::nullopt;
-  return FRecords[FView[FCursor]][aIndex];
+  if (FState == TDataSetState::dsInactive || FView->empty()) return kNull;
+  return FRecords[(*FView)[FCursor]][aIndex];
 }
 
 void TTable::Store(std::size_t aIndex, std::optional<std::string> aValue) {
@@ -125,11 +130,11 @@ void TTable::Append() {
 void TTable::Edit() {
   CheckActive();
   if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return;
-  if (FView.empty()) {
+  if (FView->empty()) {
     Append();
     return;
   }
-  FBuffer = FRecords[FView[FCursor]];
+  FBuffer = FRecords[(*FView)[FCursor]];
   FState = TDataSetState::dsEdit;
   FModified = false;
 }
@@ -141,17 +146,22 @@ void TTable::Post() {
   if (FState == TDataSetState::dsInsert) {
     record = FRecords.size();
     FRecords.push_back(std::move(FBuffer));
+    FAll.push_back(record);
+    IndexRecord(record);
   } else {
-    record = FView[FCursor];
+    record = (*FView)[FCursor];
+    const bool keyChanged = Linked() && FRecords[record][FKeyIndex] != FBuffer[FKeyIndex];
+    if (keyChanged && FRecords[record][FKeyIndex]) std::erase(FByKey[*FRecords[record][FKeyIndex]], record);
     FRecords[record] = std::move(FBuffer);
+    if (keyChanged) IndexRecord(record);
   }
   FBuffer.clear();
   FState = TDataSetState::dsBrowse;
   FModified = false;
-  RebuildView();
-  auto at = std::find(FView.begin(), FView.end(), record);
-  FCursor = at != FView.end() ? static_cast<std::size_t>(at - FView.begin()) : 0;
-  FEof = FView.empty();
+  SelectView();
+  auto at = std::lower_bound(FView->begin(), FView->end(), record);
+  FCursor = at != FView->end() && *at == record ? static_cast<std::size_t>(at - FView->begin()) : 0;
+  FEof = FView->empty();
   NotifyDetails();
 }
 
@@ -161,8 +171,8 @@ void TTable::Cancel() {
   FBuffer.clear();
   FState = TDataSetState::dsBrowse;
   FModified = false;
-  if (inserting) FCursor = FView.empty() ? 0 : std::min(FSavedCursor, FView.size() - 1);
-  FEof = FView.empty();
+  if (inserting) FCursor = FView->empty() ? 0 : std::min(FSavedCursor, FView->size() - 1);
+  FEof = FView->empty();
   // The pending records of the details belong to the record given up: they go with it, unchecked and
   // unposted (posting them would run their checks, and leave orphans of an insert that never was).
   DiscardPendingDetails();
@@ -187,7 +197,9 @@ void TTable::EmptyDataSet() {
   CheckActive();
   Cancel();
   FRecords.clear();
-  FView.clear();
+  FAll.clear();
+  FByKey.clear();
+  SelectView();
   FCursor = 0;
   FEof = true;
   NotifyDetails();
@@ -197,14 +209,14 @@ void TTable::First() {
   CheckActive();
   CheckBrowseMode();
   FCursor = 0;
-  FEof = FView.empty();
+  FEof = FView->empty();
   NotifyDetails();
 }
 
 void TTable::Next() {
   CheckActive();
   CheckBrowseMode();
-  if (FCursor + 1 < FView.size()) {
+  if (FCursor + 1 < FView->size()) {
     ++FCursor;
     FEof = false;
     NotifyDetails();
@@ -224,32 +236,51 @@ void TTable::SetMaster(TTable* aMaster, std::string_view aMasterField, std::stri
     FMasterField = &masterField;
     aMaster->FDetails.push_back(this);
   }
+  Reindex();
   if (Active()) MasterChanged();
 }
 
-std::optional<std::string> TTable::MasterValue() const {
-  if (!FMaster || !FMasterField) return std::nullopt;
+const std::optional<std::string>& TTable::MasterValue() const {
+  if (!FMaster || !FMasterField) return kNull;
   return FMaster->Value(FMasterField->FIndex);
 }
 
-void TTable::RebuildView() {
-  FView.clear();
-  if (!FMaster || !FMasterField) {
-    for (std::size_t i = 0; i < FRecords.size(); ++i) FView.push_back(i);
+void TTable::IndexRecord(std::size_t aRecord) {
+  if (!Linked()) return;
+  const std::optional<std::string>& key = FRecords[aRecord][FKeyIndex];
+  if (!key) return;
+  std::vector<std::size_t>& records = FByKey[*key];
+  records.insert(std::upper_bound(records.begin(), records.end(), aRecord), aRecord);
+}
+
+void TTable::Reindex() {
+  // A link set again on the same key field keeps its index: records posted since were indexed as posted.
+  if (!Linked()) {
+    FIndexedKey.reset();
+  } else if (FIndexedKey != FKeyIndex) {
+    FByKey.clear();
+    FIndexedKey = FKeyIndex;
+    for (std::size_t i = 0; i < FRecords.size(); ++i) IndexRecord(i);
+  }
+  SelectView();
+}
+
+void TTable::SelectView() {
+  if (!Linked()) {
+    FView = &FAll;
     return;
   }
-  const auto key = MasterValue();
-  if (!key) return;
-  for (std::size_t i = 0; i < FRecords.size(); ++i)
-    if (FRecords[i][FKeyIndex] == key) FView.push_back(i);
+  const std::optional<std::string>& key = MasterValue();
+  const auto records = key ? FByKey.find(*key) : FByKey.end();
+  FView = records != FByKey.end() ? &records->second : &kNoRecords;
 }
 
 void TTable::MasterChanged() {
   if (!Active()) return;
   CheckBrowseMode();
-  RebuildView();
+  SelectView();
   FCursor = 0;
-  FEof = FView.empty();
+  FEof = FView->empty();
   NotifyDetails();
 }
 

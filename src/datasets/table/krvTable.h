@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Exception.h"
@@ -93,7 +94,7 @@ public:
   const std::string& Name() const { return FName; }
   void SetName(std::string aName) { FName = std::move(aName); }
 
-  // Fields are added while the table is inactive; the table owns them.
+  // Fields are added while the table is inactive, named as they stay; the table owns them.
   TField& AddField(std::unique_ptr<TField> aField);
   const std::vector<std::unique_ptr<TField>>& Fields() const { return FFields; }
   // Case-insensitive; nullptr when absent.
@@ -121,9 +122,9 @@ public:
   void First();
   void Next();
   bool Eof() const { return FEof; }
-  bool IsEmpty() const { return FView.empty() && FState != TDataSetState::dsInsert; }
+  bool IsEmpty() const { return FView->empty() && FState != TDataSetState::dsInsert; }
   // Records of the view (those the master link shows), without a pending insert.
-  int RecordCount() const { return static_cast<int>(FView.size()); }
+  int RecordCount() const { return static_cast<int>(FView->size()); }
   // Every stored record, whatever the link shows.
   int TotalRecordCount() const { return static_cast<int>(FRecords.size()); }
 
@@ -134,19 +135,29 @@ public:
 
 private:
   friend class TField;
-  std::optional<std::string> Value(std::size_t aIndex) const;
+  // The value held (the pending record's in edit or insert state), valid until the table next changes.
+  const std::optional<std::string>& Value(std::size_t aIndex) const;
   void Store(std::size_t aIndex, std::optional<std::string> aValue);
   void CheckActive() const;
   void MasterChanged();
   void NotifyDetails();
   void DiscardPendingDetails();  // every detail below, at any depth
-  std::optional<std::string> MasterValue() const;
-  void RebuildView();
+  const std::optional<std::string>& MasterValue() const;
+  bool Linked() const { return FMaster && FMasterField; }
+  // Points the view at the records the link shows now.
+  void SelectView();
+  // The records by key value, kept as records are posted (those without a key are shown by no master).
+  void IndexRecord(std::size_t aRecord);
+  void Reindex();
 
   std::string FName;
   std::vector<std::unique_ptr<TField>> FFields;
+  std::unordered_map<std::string, TField*> FFieldsByName;  // lower-case name -> the first field of that name
   std::vector<TRecord> FRecords;
-  std::vector<std::size_t> FView;  // indexes into FRecords, in record order
+  std::vector<std::size_t> FAll;   // every index of FRecords: the view of a table without a link
+  std::unordered_map<std::string, std::vector<std::size_t>> FByKey;  // linked: the indexes of each key, in order
+  std::optional<std::size_t> FIndexedKey;  // the key field FByKey holds, while linked
+  const std::vector<std::size_t>* FView = &FAll;  // indexes into FRecords, in record order
   std::size_t FCursor = 0;         // position in FView
   bool FEof = true;
   TDataSetState FState = TDataSetState::dsInactive;

@@ -1,0 +1,13 @@
+// The changes made to files through the runtime that MakeDurable (TextFile.h) has not yet put on disk:
+// the files whose contents were written, and the folders in which a name was written, renamed or removed.
+// Paths are native (already mapped, NativePath); any thread may note a change.
+#pragma once
+
+#include <string>
+
+namespace krv::rtl {
+
+// A name in the file's folder changed; with aContents, the file's contents too (unless flushed already).
+void NoteChange(const std::string& aNativePath, bool aContents);
+
+}  // namespace krv::rtl
