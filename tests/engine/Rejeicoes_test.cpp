@@ -54,7 +54,7 @@ protected:
   }
   // The emission time now on Brasília's clock, as the example NF-e carries it.
   static std::string Agora() { return ObterValorTag("dhEmi", NFeExemplo()); }
-  // The NF-e of the number with one text replaced before signing.
+  // The NF-e with its first (or last) aDe replaced, before signing.
   static std::string Trocada(const std::string& aNota, const std::string& aDe, const std::string& aPara, bool aUltima) {
     std::string nota = aNota;
     const std::size_t onde = aUltima ? nota.rfind(aDe) : nota.find(aDe);

@@ -230,8 +230,8 @@ def _duplicate_denied(n):
 
 
 def _duplicate_numbers(n):
-    other = next((k for k, v in n.state.nfe.items() if v["numbers"] == n.numbers and k != n.chave), None)
-    return {"chNFe": other, "nRec": n.state.nfe[other]["nRec"]} if other else None
+    other = n.state.numbered.get(n.numbers)
+    return {"chNFe": other, "nRec": n.state.nfe[other]["nRec"]} if other and other != n.chave else None
 
 
 def _range_used(i):

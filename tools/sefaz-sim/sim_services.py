@@ -52,6 +52,7 @@ class State:
         self.receipts = {}    # nRec -> {"prot": [protNFe texts], "pending": n, "cUF": ..}
         self.nfe = {}         # chNFe -> {"nfe": text, "prot": text, "cStat": .., "nRec": .., "numbers": ..}
         self.voided = []      # {"series": (CNPJ, mod, serie), "range": (first, last)} of each voiding
+        self.numbered = {}    # (CNPJ, mod, serie, nNF) -> chNFe of the NF-e registered with those numbers
         self.events = {}      # chNFe -> [procEventoNFe texts]
         self.docs = []        # (NSU, schema name, xml text) for the DF-e distribution
         self.dfe_idle = {}    # interested party -> when a sweep of it last found nothing new (137)
@@ -121,6 +122,7 @@ def prot_nfe(state, tp_amb, nfe_text, ctx, nrec):
         if registered:
             state.nfe[chave] = {"nfe": sim_checks.with_nfe_namespace(nfe_text), "prot": prot, "cStat": registered,
                                 "nRec": nrec, "numbers": nfe.numbers}
+            state.numbered.setdefault(nfe.numbers, chave)
     if registered == "100":
         # the NF-e inherits the namespace of nfeProc, as it did that of the batch
         proc = '<nfeProc xmlns="%s" versao="%s">%s%s</nfeProc>' % (sim_checks.NFE_NS, layout, nfe_text, prot)
