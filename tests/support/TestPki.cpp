@@ -110,13 +110,14 @@ void WriteP12(const std::string& file, const std::string& password, X509* cert, 
 
 struct Holder {
   TTestPki Pki;
-  Key CaKey, ClientKey;  // kept for the certificates of other companies
-  Cert Ca;
+  // Kept for the certificates of other companies, never freed: OpenSSL may have cleaned up before the
+  // holder goes, and held here they stay reachable until the process ends.
+  EVP_PKEY* CaKey = nullptr;
+  EVP_PKEY* ClientKey = nullptr;
+  X509* Ca = nullptr;
   std::mutex ClientsLock;
   std::map<std::string, TTestClient> Clients;
   ~Holder() {
-    // OpenSSL may have cleaned up before this runs: the process's end frees them.
-    (void)CaKey.release(), (void)ClientKey.release(), (void)Ca.release();
     if (!Pki.Dir.empty()) rtl::RemoveTree(Pki.Dir);
   }
 };
@@ -181,9 +182,9 @@ void Make(Holder& h) {
   p.OtherServerCert = d + "outro-servidor.pem";
   p.OtherServerKey = p.ServerKey;
   WritePem(p.OtherServerCert, otherServer.get(), nullptr);
-  h.CaKey = std::move(caKey);
-  h.ClientKey = std::move(clientKey);
-  h.Ca = std::move(ca);
+  h.CaKey = caKey.release();
+  h.ClientKey = clientKey.release();
+  h.Ca = ca.release();
 }
 
 Holder& TheHolder() {
@@ -210,10 +211,10 @@ const TTestClient& TestClient(const std::string& aCnpj) {
   if (found != h.Clients.end()) return found->second;
   TTestClient c;
   c.Name = "EMPRESA " + aCnpj + ":" + aCnpj;
-  Cert cert = MakeCert({c.Name, "ICP-Brasil", "Certificado PJ A1"}, h.ClientKey.get(), h.Ca.get(), h.CaKey.get(), -1,
-                       365, false, nullptr, "clientAuth,emailProtection");
+  Cert cert = MakeCert({c.Name, "ICP-Brasil", "Certificado PJ A1"}, h.ClientKey, h.Ca, h.CaKey, -1, 365, false,
+                       nullptr, "clientAuth,emailProtection");
   c.P12 = h.Pki.Dir + "cliente-" + aCnpj + ".pfx";
-  WriteP12(c.P12, h.Pki.Password, cert.get(), h.ClientKey.get(), h.Ca.get());
+  WriteP12(c.P12, h.Pki.Password, cert.get(), h.ClientKey, h.Ca);
   c.Cert = h.Pki.Dir + "cliente-" + aCnpj + ".pem";
   WritePem(c.Cert, cert.get(), nullptr);
   return h.Clients.emplace(aCnpj, std::move(c)).first->second;
