@@ -71,6 +71,46 @@ std::string NFeDoArquivo(const std::string& aArquivo) {
   return compacta;
 }
 
+// Who issued the NF-e to send and where: it is sent to its own state's authority, signed with a test
+// certificate of its issuer's CNPJ (an authority refuses another company's), and an NF-e issued long ago
+// (a real one of a file) is sent with the simulator's emission-date rules (228, 703) turned off, alone.
+struct TEmitente {
+  std::string UF = "SP", CNPJ = "12345678000195";
+  std::string Certificado, Nome;  // the PKCS#12 and its subject
+  std::string DhEmi;              // set when the NF-e is older than the authority accepts
+};
+
+TEmitente EmitenteDa(const std::string& aNota) {
+  static const char* const kUFs[] = {"RO", "AC", "AM", "RR", "PA", "AP", "TO", "MA", "PI", "CE", "RN", "PB", "PE", "AL",
+                                     "SE", "BA", "MG", "ES", "RJ", "SP", "PR", "SC", "RS", "MS", "MT", "GO", "DF"};
+  TEmitente e;
+  const std::string cuf = ObterValorTag("cUF", aNota);
+  for (const char* uf : kUFs)
+    if (CodigoIBGEUF(uf) == cuf) e.UF = uf;
+  const std::string cnpj = ObterValorTagFilho("emit", "CNPJ", aNota);
+  if (!cnpj.empty()) e.CNPJ = cnpj;
+  const test::TTestPki& pki = test::TestPki();
+  if (e.CNPJ == "12345678000195") {
+    e.Certificado = pki.ClientP12, e.Nome = pki.ClientName;
+  } else {
+    const test::TTestClient& c = test::TestClient(e.CNPJ);
+    e.Certificado = c.P12, e.Nome = c.Name;
+  }
+  const std::string dhEmi = ObterValorTag("dhEmi", aNota);
+  if (dhEmi.substr(0, 10) < rtl::FormatDateTime("yyyy-mm-dd", rtl::Now() - 30)) e.DhEmi = dhEmi;
+  return e;
+}
+
+test::TSefazSimOptions OpcoesDoSimulador(const TEmitente& aEmitente) {
+  test::TSefazSimOptions o;
+  if (!aEmitente.DhEmi.empty()) {
+    o.RulesOff = {"228", "703"};
+    std::printf("    NF-e emitida em %s: o simulador não aplica as regras da data de emissão (228 e 703)\n",
+                aEmitente.DhEmi.c_str());
+  }
+  return o;
+}
+
 // UTF-16LE with a byte-order mark: a script host reads it as text whatever its code page.
 std::string Utf16(const std::string& aUtf8) {
   std::string out = "\xFF\xFE";
@@ -122,9 +162,11 @@ int Conferir(const std::string& aPasta) {
   if (!esquema) std::printf("%s\n", saida.c_str());
   const bool assinatura = test::XmlsecVerifies(xml, "infNFe", pki.CaCert, &saida);
   std::printf("    xmlsec1 --verify: %s\n", assinatura ? "assinatura válida" : "FALHOU");
+  // A cancellation of an NF-e issued more than a day ago (one of a file) is registered out of time (155).
   const auto registrado = [](const std::string& aArquivo, const char* aQue) {
-    const bool ok = !aArquivo.empty() && ObterValorTag("cStat", rtl::ReadTextFile(aArquivo)) == "135";
-    std::printf("    %s: %s\n", aQue, ok ? (aArquivo + " (cStat 135)").c_str() : "não encontrado");
+    const std::string cStat = aArquivo.empty() ? std::string() : ObterValorTag("cStat", rtl::ReadTextFile(aArquivo));
+    const bool ok = cStat == "135" || cStat == "155";
+    std::printf("    %s: %s\n", aQue, ok ? (aArquivo + " (cStat " + cStat + ")").c_str() : "não encontrado");
     return ok;
   };
   const bool ok = esquema && assinatura && registrado(cce, "CC-e registrada") &&
@@ -140,14 +182,15 @@ int PrepararAmbiente(const std::string& aPasta, const std::string& aPastaWindows
   const std::string win = aPastaWindows.back() == '\\' ? aPastaWindows : aPastaWindows + "\\";
   rtl::ForceDirectories(pasta);
   const test::TTestPki& pki = test::TestPki();
-  test::TSefazSim sefaz;
-  sefaz.SetFaults(R"({"NFeAutorizacao4": {"pending": "1"}})");
-  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni("SP"));
-  test::LinkSchemaFolder(pasta + "Esquemas/vm60");
-  rtl::WriteBinaryFile(pasta + "empresa.pfx", rtl::ReadBinaryFile(pki.ClientP12));
-  rtl::WriteBinaryFile(pasta + "cadeia.pem", rtl::ReadBinaryFile(pki.CaCert));
   const std::string nota = aArquivoNFe.empty() ? test::NFeExemplo(test::TNFeExemploOpcoes().ComNumero(1).ComItens(5))
                                                : NFeDoArquivo(aArquivoNFe);
+  const TEmitente emitente = EmitenteDa(nota);
+  test::TSefazSim sefaz(OpcoesDoSimulador(emitente));
+  sefaz.SetFaults(R"({"NFeAutorizacao4": {"pending": "1"}})");
+  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni(emitente.UF));
+  test::LinkSchemaFolder(pasta + "Esquemas/vm60");
+  rtl::WriteBinaryFile(pasta + "empresa.pfx", rtl::ReadBinaryFile(emitente.Certificado));
+  rtl::WriteBinaryFile(pasta + "cadeia.pem", rtl::ReadBinaryFile(pki.CaCert));
   rtl::WriteBinaryFile(pasta + "nfe.txt", Utf16(nota));
   // As the program's installer writes it on Windows.
   const std::string ini = "[NFE]\r\n"
@@ -159,11 +202,11 @@ int PrepararAmbiente(const std::string& aPasta, const std::string& aPastaWindows
                           "DiretorioLog=" + win + "Log\\\r\n"
                           "DiretorioLogErro=" + win + "LogErro\\\r\n"
                           "DiretorioXmlDestinatario=" + win + "XmlDestinatario\\\r\n"
-                          "Ambiente=2\r\nUF=SP\r\nCNPJ=12345678000195\r\nVersaoManual=6.0\r\n"
+                          "Ambiente=2\r\nUF=" + emitente.UF + "\r\nCNPJ=" + emitente.CNPJ + "\r\nVersaoManual=6.0\r\n"
                           "DiagnosticMode=0\r\nAtualizarArquivoServidores=0\r\nSalvarLogsEmDisco=1\r\n";
   rtl::WriteBinaryFile(pasta + "nfe.ini", ini);
-  std::printf("Certificado de teste: %s\n", pki.ClientName.c_str());
-  std::printf("Simulador da SEFAZ (SP, homologação): https://127.0.0.1:%d\n", sefaz.Port());
+  std::printf("Certificado de teste: %s\n", emitente.Nome.c_str());
+  std::printf("Simulador da SEFAZ (%s, homologação): https://127.0.0.1:%d\n", emitente.UF.c_str(), sefaz.Port());
   std::printf("pronto\n");
   std::fflush(stdout);
   // The host runs now; the simulator lives until it is done.
@@ -179,12 +222,20 @@ int Executar(const std::string& aArquivoNFe) {
   std::printf("Pasta de trabalho: %s\n", pasta.c_str());
 
   const test::TTestPki& pki = test::TestPki();
-  std::printf("Certificado de teste: %s\n", pki.ClientName.c_str());
-  test::TSefazSim sefaz;
+  std::string nota;
+  if (aArquivoNFe.empty()) {
+    nota = test::NFeExemplo(test::TNFeExemploOpcoes().ComNumero(1).ComItens(5));
+  } else {
+    std::printf("NF-e do arquivo %s\n", aArquivoNFe.c_str());
+    nota = NFeDoArquivo(aArquivoNFe);
+  }
+  const TEmitente emitente = EmitenteDa(nota);
+  std::printf("Certificado de teste: %s\n", emitente.Nome.c_str());
+  test::TSefazSim sefaz(OpcoesDoSimulador(emitente));
   // As a real authority often does, the batch is still in processing at the first query.
   sefaz.SetFaults(R"({"NFeAutorizacao4": {"pending": "1"}})");
-  std::printf("Simulador da SEFAZ (SP, homologação): https://127.0.0.1:%d\n", sefaz.Port());
-  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni("SP"));
+  std::printf("Simulador da SEFAZ (%s, homologação): https://127.0.0.1:%d\n", emitente.UF.c_str(), sefaz.Port());
+  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni(emitente.UF));
   Arquivo("arquivo de servidores", pasta + "nfeServidoresHom.ini");
   test::LinkSchemaFolder(pasta + "Esquemas/vm60");
   Arquivo("pasta de esquemas (PL_009_V4)", pasta + "Esquemas/vm60/");
@@ -192,11 +243,11 @@ int Executar(const std::string& aArquivoNFe) {
   TkrvNFe nfe;
   nfe.SetDiagnosticMode(false);  // no usage counters in this run
   nfe.SetAtualizarArquivoServidores(false);
-  nfe.SetUF("SP");
-  nfe.SetCNPJ("12345678000195");
+  nfe.SetUF(emitente.UF);
+  nfe.SetCNPJ(emitente.CNPJ);
   nfe.SetAmbiente(akHomologacao);
   nfe.SetArquivoServidoresHom("nfeServidoresHom.ini");
-  nfe.SetCaminhoCertificado(pki.ClientP12);
+  nfe.SetCaminhoCertificado(emitente.Certificado);
   nfe.SetSenhaCertificado(pki.Password);
   nfe.SetArquivoCadeiaCertificados(pki.CaCert);
   nfe.SetOnLog([](const std::string&, const std::string&, const std::string& aArquivo) { Arquivo("log", aArquivo); });
@@ -210,14 +261,7 @@ int Executar(const std::string& aArquivoNFe) {
   Resposta("   Resposta", nfe.StatusDoServico());
 
   std::printf("\n2. Assinatura\n");
-  std::string nota;
-  if (aArquivoNFe.empty()) {
-    nota = test::NFeExemplo(test::TNFeExemploOpcoes().ComNumero(1).ComItens(5));
-    std::printf("    NF-e de exemplo embutida (leiaute 4.00)\n");
-  } else {
-    std::printf("    NF-e do arquivo %s\n", aArquivoNFe.c_str());
-    nota = NFeDoArquivo(aArquivoNFe);
-  }
+  std::printf(aArquivoNFe.empty() ? "    NF-e de exemplo embutida (leiaute 4.00)\n" : "    NF-e do arquivo\n");
   const std::string assinada = nfe.AssinarNota(nota);
   const std::string chave = ExtrairChaveNFe(assinada);
   std::printf("    chave de acesso %s assinada (%zu caracteres)\n", chave.c_str(), rtl::Utf8Length(assinada));

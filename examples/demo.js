@@ -110,7 +110,9 @@ try {
   WScript.Echo("6. Cancelamento por evento");
   var cancelamento = nfe.CancelarNFeEvento(chave, protocolo, "Cancelamento de teste do componente NF-e", "", 1, "-03:00");
   resposta("Resposta", cancelamento, "retEvento");
-  esperar("cancelamento", valor(cancelamento, "cStat", "retEvento"), "135");
+  var cancelado = valor(cancelamento, "cStat", "retEvento");
+  // An NF-e issued more than a day ago (one of a file) is cancelled out of time: 155, registered all the same.
+  esperar("cancelamento", cancelado, cancelado === "155" ? "155" : "135");
   arquivo("arquivo de distribui\u00e7\u00e3o do cancelamento", nfe.DiretorioXmlDestinatario + chave + "-caneve.xml");
 
   WScript.Echo("");

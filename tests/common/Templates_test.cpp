@@ -771,20 +771,21 @@ protected:
     // OpenSSL set up before the test PKI loads its providers: the other order leaves the providers'
     // memory unreleased at exit, which LeakSanitizer reports.
     OPENSSL_init_crypto(0, nullptr);
-    Sim = new test::TSefazSim();
+    Sim = new test::TSefazSim(test::SampleAuthority());
   }
   static void TearDownTestSuite() {
     delete Sim;
     Sim = nullptr;
   }
+  // The sample NF-e's authority and issuer's certificate: the messages are of the sample's company.
   void SetUp() override {
     const test::TTestPki& pki = test::TestPki();
     FTarn.HttpSettings().CertificateKind = tarn::tckFile;
-    FTarn.HttpSettings().CertificatePath = pki.ClientP12;
+    FTarn.HttpSettings().CertificatePath = test::SampleIssuerP12();
     FTarn.HttpSettings().CertificatePassword = pki.Password;
     FTarn.HttpSettings().ArquivoCadeiaCertificados = pki.CaCert;
     FTarn.SignerSettings().CertificateKind = tarn::tckFile;
-    FTarn.SignerSettings().CertificatePath = pki.ClientP12;
+    FTarn.SignerSettings().CertificatePath = test::SampleIssuerP12();
     FTarn.SignerSettings().CertificatePassword = pki.Password;
   }
   std::string Assinar(const std::string& xml, const std::string& elemento, const std::string& id) {
@@ -814,7 +815,7 @@ TEST_F(TemplatesNoSimulador, QueriesAreAccepted) {
                    "//kvo:retConsStatServ/kvo:cStat"),
             "107");
   EXPECT_EQ(Enviar("pedido_consultanf.soap", "NFeConsultaProtocolo4",
-                   Preencher(vm60, "pedido_consultanf.xml", {"2", "35240112345678000195550010000009991000009990"}),
+                   Preencher(vm60, "pedido_consultanf.xml", {"2", "35240112345678000195550010000009991000009991"}),
                    "//kvo:retConsSitNFe/kvo:cStat"),
             "217");
   EXPECT_EQ(
@@ -858,10 +859,10 @@ TEST_F(TemplatesNoSimulador, SignedDocumentsAreAcceptedAndVerify) {
             "204");
 
   // The voiding, signed on its infInut.
-  const std::string id = std::string("ID3518") + kCNPJ + "55001000000010000000020";
+  const std::string id = std::string("ID4318") + kCNPJ + "55001000000010000000020";
   const std::string infInut = Preencher(
       vm60, "infinut_inutilizarnf.xml",
-      {id, "2", "35", "18", TagCNPJCPF(true, kCNPJ), "55", "1", "10", "20", "Falha no sistema de numeracao das notas"});
+      {id, "2", "43", "18", TagCNPJCPF(true, kCNPJ), "55", "1", "10", "20", "Falha no sistema de numeracao das notas"});
   const std::string inut = Assinar(rtl::Format(Molde(vm60, "assinar_inutilizacao.xml"), {infInut, ""}), "infInut", id);
   EXPECT_EQ(Enviar("pedido_inutilizarnf.soap", "NFeInutilizacao4", Preencher(vm60, "pedido_inutilizarnf.xml", {inut}),
                    "//kvo:retInutNFe/kvo:infInut/kvo:cStat"),

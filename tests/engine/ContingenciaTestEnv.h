@@ -10,6 +10,7 @@
 #include "common/krvNFeUtils.h"
 #include "rtl/Paths.h"
 #include "engine/EngineTestEnv.h"
+#include "support/NFeExemplo.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
 
@@ -30,11 +31,18 @@ inline std::string Tag20(const std::string& aNome, const std::string& aValor) {
   return "<" + aNome + ">" + aValor + "</" + aNome + ">";
 }
 
-// Issued 2010-05-10 in SP by the test company, with a referenced paper NF of series 1 and the fields of
-// a contingency (which the SCAN emission type requires under the older manual). Unsigned.
+// When the NF-e of layout 2.00 are issued and enter contingency: now on Brasília's clock
+// ("yyyy-mm-ddThh:nn:ss"), the same for the whole test program.
+inline const std::string& Emissao20() {
+  static const std::string emissao = ObterValorTag("dhEmi", NFeExemplo()).substr(0, 19);
+  return emissao;
+}
+
+// Issued today in SP by the test company, with a referenced paper NF of series 1 and the fields of a
+// contingency (which the SCAN emission type requires under the older manual). Unsigned.
 inline std::string NFe20(const TNFe20Opcoes& o = {}) {
   const std::string cNF = "0000" + std::to_string(1000 + o.Numero % 9000);
-  const std::string chave = MontarChaveNFe("2010-05-10", "35", "12345678000195", "55", o.Serie,
+  const std::string chave = MontarChaveNFe(Emissao20().substr(0, 10), "35", "12345678000195", "55", o.Serie,
                                            std::to_string(o.Numero), o.TpEmis, cNF, "");
   const std::string endereco = Tag20("xLgr", "RUA DAS EMPRESAS") + Tag20("nro", "100") + Tag20("xBairro", "CENTRO") +
                                Tag20("cMun", "3550308") + Tag20("xMun", "SAO PAULO") + Tag20("UF", "SP") +
@@ -42,11 +50,11 @@ inline std::string NFe20(const TNFe20Opcoes& o = {}) {
   const std::string ide =
       Tag20("cUF", "35") + Tag20("cNF", cNF) + Tag20("natOp", "VENDA DE MERCADORIA") + Tag20("indPag", "0") +
       Tag20("mod", "55") + Tag20("serie", o.Serie) + Tag20("nNF", std::to_string(o.Numero)) +
-      Tag20("dEmi", "2010-05-10") + Tag20("tpNF", "1") + Tag20("cMunFG", "3550308") + "<NFref><refNF>" +
+      Tag20("dEmi", Emissao20().substr(0, 10)) + Tag20("tpNF", "1") + Tag20("cMunFG", "3550308") + "<NFref><refNF>" +
       Tag20("cUF", "35") + Tag20("AAMM", "1004") + Tag20("CNPJ", "12345678000195") + Tag20("mod", "01") +
       Tag20("serie", o.Serie) + Tag20("nNF", "77") + "</refNF></NFref>" + Tag20("tpImp", "1") +
       Tag20("tpEmis", o.TpEmis) + Tag20("cDV", chave.substr(43)) + Tag20("tpAmb", "2") + Tag20("finNFe", "1") +
-      Tag20("procEmi", "0") + Tag20("verProc", "quelbix 14.1") + Tag20("dhCont", "2010-05-10T10:00:00") +
+      Tag20("procEmi", "0") + Tag20("verProc", "quelbix 14.1") + Tag20("dhCont", Emissao20()) +
       Tag20("xJust", "SEFAZ DE ORIGEM FORA DO AR");
   const std::string det =
       "<det nItem=\"1\"><prod>" + Tag20("cProd", "PRD00001") + Tag20("cEAN", "") + Tag20("xProd", "PRODUTO DE TESTE") +

@@ -92,7 +92,7 @@ TEST_F(EnvioTest, EveryRefusalOfTheAuthorityReachesTheCallerAndNothingIsWrittenA
       {"301", Normal, "301", "Uso Denegado: Irregularidade fiscal do emitente", "-den.xml"},
       {"302", Normal, "302", "Uso Denegado: Irregularidade fiscal do destinatário", "-den.xml"},
       {"100", Falsificada, "297", "Rejeição: Assinatura difere do calculado", ""},
-      {"100", ForaDoEsquema, "215", "Rejeição: Falha no schema XML", ""},
+      {"100", ForaDoEsquema, "225", "Rejeição: Falha no Schema XML do lote de NFe", ""},
   };
   TkrvNFe nfe;
   Configurar(nfe);
@@ -144,7 +144,7 @@ TEST_F(EnvioTest, DuplicateIsRefusedAndTheFirstAuthorisationStands) {
   const std::string recebido = nfe.EnviarNF("10", assinada, false);
   const std::string resposta = nfe.ConsultarRecibo(ObterNumeroRecibo(recebido));
   EXPECT_EQ(CStatNota(resposta), "204") << resposta;
-  EXPECT_EQ(MotivoNota(resposta), "Rejeição: Duplicidade de NF-e");
+  EXPECT_THAT(MotivoNota(resposta), StartsWith("Duplicidade de NF-e [nRec:"));
   EXPECT_EQ(Texto(Destinatario(chave + "-nfe.xml")), original);
 }
 
@@ -535,7 +535,7 @@ TEST_F(EnvioTest, LinkFilesAreNamedOnlyByKeysAndReceipts) {
   const std::string forjada =
       rtl::StringReplace(assinada, "Id=\"NFe" + ExtrairChaveNFe(assinada) + "\"", "Id=\"NFe../../../fora\"");
   const std::string resposta = nfe.EnviarNF("17", forjada, false);
-  EXPECT_EQ(ObterValorTag("cStat", resposta), "215");
+  EXPECT_EQ(ObterValorTag("cStat", resposta), "225");
   EXPECT_TRUE(ArquivosDestinatario().empty());
   EXPECT_FALSE(rtl::FileExists(Modulo() + "XmlDestinatario/../../../fora"));
 }

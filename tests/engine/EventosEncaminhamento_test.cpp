@@ -322,7 +322,11 @@ protected:
 };
 
 TEST_F(EncaminhamentoSimuladorTest, ACCeAndACancellationAreRegisteredWithTheirFiles) {
-  const std::string chave = Chave(NovaNFe());
+  // An NF-e the authority authorised: it takes events on no other.
+  const std::string nota = NovaNFe();
+  const std::string chave = Chave(nota);
+  const std::string autorizada = nfe.EnviarNFSincrono("6", nfe.AssinarNota(nota), false);
+  ASSERT_EQ(ObterValorTagFilho("infProt", "cStat", autorizada), "100") << autorizada;
   nfe.SetCaracteresRemoverAcentos("");
   const std::string cce = nfe.EnviarCCe(chave, "Correção do endereço de entrega", "", "35", "7", 1, "");
   EXPECT_EQ(ObterValorTagFilho("infEvento", "cStat", cce), "135") << cce;
@@ -332,7 +336,7 @@ TEST_F(EncaminhamentoSimuladorTest, ACCeAndACancellationAreRegisteredWithTheirFi
   EXPECT_NE(pedidos.back().find("Correcao do endereco de entrega"), std::string::npos) << pedidos.back();
 
   const std::string cancelamento =
-      nfe.CancelarNFeEvento(chave, "135000000000001", "Pedido cancelado pelo cliente", "", 1, "", "8");
+      nfe.CancelarNFeEvento(chave, ObterValorTag("nProt", autorizada), "Pedido cancelado pelo cliente", "", 1, "", "8");
   EXPECT_EQ(ObterValorTagFilho("infEvento", "cStat", cancelamento), "135") << cancelamento;
   EXPECT_TRUE(rtl::FileExists(Destinatario(chave + "-caneve.xml")));
 }

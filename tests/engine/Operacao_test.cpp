@@ -114,7 +114,12 @@ protected:
 TEST_P(NFeRealTest, IsFollowedByItsKeyToItsDistributionFile) {
   const bool sincrono = GetParam();
   TkrvNFe nfe;
-  Configurar(nfe);
+  // Sent to its own state's authority, signed by its issuer; it was issued in 2018, so the simulator's
+  // emission-date rules (228, 703) are off for it, and nothing else.
+  ConfigurarEm(nfe, "RS");
+  nfe.SetCNPJ("06929383000163");
+  nfe.SetCaminhoCertificado(SampleIssuerP12());
+  FSim.SetFaults(R"({"*": {"off": "228,703"}})");
   std::vector<std::string> avisos;
   nfe.SetOnXmlDestinatario([&](const std::string& aArquivo) { avisos.push_back(aArquivo); });
   const std::string nota = NFeReal();

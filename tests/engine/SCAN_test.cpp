@@ -88,7 +88,7 @@ TEST_F(SCANTest, AnNFeIssuedInSCANIsRewrittenSignedAuthorisedAndDistributed) {
   EXPECT_EQ(ObterValorTag("tpEmis", ide), "3");
   EXPECT_EQ(ObterValorTag("serie", ObterValorTag("refNF", ide)), "1");
   // The key of the new series and emission type, computed here from its parts.
-  const std::string corpo = "35" "1005" "12345678000195" "55" "900" +
+  const std::string corpo = "35" + Emissao20().substr(2, 2) + Emissao20().substr(5, 2) + "12345678000195" "55" "900" +
                             std::string(9 - std::to_string(o.Numero).size(), '0') + std::to_string(o.Numero) + "3" +
                             ObterValorTag("cNF", ide);
   const std::string chave = corpo + Modulo11(corpo, 9, false);
@@ -256,10 +256,10 @@ TEST_F(SCANTest, TheFailuresOfTheNationalServicesCarryTheirMessages) {
   // A message outside the layout 2.00 schema is refused by the authority, and the reply comes back.
   Escrever(Arquivo("nfeServidoresHomSCAN.ini"), ServidoresAN({{"NfeRecepcao2", "NfeRecepcao2"}}));
   const std::string foraDoSchema = rtl::StringReplace(assinada, "<indPag>0</indPag>", "<indPag>7</indPag>");
-  EXPECT_THAT(Scan.EnviarNF("73", foraDoSchema, false), HasSubstr("<cStat>215</cStat>"));
+  EXPECT_THAT(Scan.EnviarNF("73", foraDoSchema, false), HasSubstr("<cStat>225</cStat>"));
   // A note that fails the contingency check is not signed.
   std::string semJustificativa = rtl::StringReplace(NFe20(o), "<xJust>SEFAZ DE ORIGEM FORA DO AR</xJust>", "");
-  semJustificativa = rtl::StringReplace(semJustificativa, "<dhCont>2010-05-10T10:00:00</dhCont>", "");
+  semJustificativa = rtl::StringReplace(semJustificativa, "<dhCont>" + Emissao20() + "</dhCont>", "");
   EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { Scan.AssinarNota(semJustificativa); }),
             "557 - Rejeição: A Justificativa de entrada em contingência deve ser informada");
 }

@@ -29,7 +29,7 @@ const std::string kKvo = "xmlns:kvo=\"http://www.portalfiscal.inf.br/nfe\"";
 class EventosDistribuicaoTest : public ::testing::Test {
 protected:
   EventosDistribuicaoTest() {
-    test::UseClientCertificate(tarn);
+    test::UseClientCertificate(tarn, test::SampleIssuerP12());
     // The national section also reaches the older download service.
     TkrvTarnUtils::SaveToFile(dir / "hom.ini", sim.ServersIni("RS") + "NFeDownloadNf=" + sim.Url("NfeDownloadNF") + "\r\n");
     test::LinkSchemaFolder(dir / "esquemas");
@@ -83,7 +83,7 @@ protected:
   }
 
   test::TempDir dir;
-  test::TSefazSim sim;
+  test::TSefazSim sim{test::SampleAuthority()};
   TkrvTarnX tarn;
   TkrvTarnUtils utils;
   TkrvNFeEventos eventos{&tarn, &utils, nullptr};

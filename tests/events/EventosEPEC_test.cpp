@@ -41,6 +41,8 @@ std::string RetEnvEPEC(const std::string& aCStat, const std::string& aChave = te
 
 class EventosEPECTest : public test::TSefazSimSuite {
 protected:
+  // The EPEC of the sample NF-e is signed by its issuer.
+  void SetUp() override { test::UseClientCertificate(tarn, test::SampleIssuerP12()); }
   EventosEPECTest() {
     TkrvTarnUtils::SaveToFile(dir / "hom.ini", Sim->ServersIni("RS"));
     test::LinkSchemaFolder(dir / "Esquemas/vm60");

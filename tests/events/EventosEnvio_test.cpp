@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
 #include "events/EventosFixtures.h"
 #include "events/krvNFeEventosBase.h"
 #include "rtl/Paths.h"
@@ -29,14 +30,18 @@ public:
 
 class EventosEnvioTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Sim = new test::TSefazSim(); }
+  // The events are of the sample NF-e, authorised by its authority.
+  static void SetUpTestSuite() {
+    Sim = new test::TSefazSim(test::SampleAuthority());
+    test::AuthoriseSampleNFe(*Sim);
+  }
   static void TearDownTestSuite() {
     delete Sim;
     Sim = nullptr;
   }
 
   EventosEnvioTest() {
-    test::UseClientCertificate(tarn);
+    test::UseClientCertificate(tarn, test::SampleIssuerP12());
     Configurar(eventos);
   }
 
@@ -138,7 +143,7 @@ TEST_F(EventosEnvioTest, ChecksStopTheBatchBeforeAnythingIsLoggedOrPosted) {
 
 TEST_F(EventosEnvioTest, ANotFoundPostIsRepeatedOnce) {
   TTarnPrimeiro404 tarn404;
-  test::UseClientCertificate(tarn404);
+  test::UseClientCertificate(tarn404, test::SampleIssuerP12());
   TEventosCCe ev(&tarn404, &utils, nullptr);
   Configurar(ev);
   const std::string resposta = ev.EnviarLoteCancelamento("1", test::kChaveEvento, ev.AssinarEvento(
@@ -178,12 +183,23 @@ TEST_F(EventosEnvioTest, TheAuthoritysRejectionsReachTheCaller) {
     const std::string pai = u.GetValueTag("retEvento", r).empty() ? "" : "retEvento";
     return u.GetValueTag("cStat", r, pai) + " " + u.GetValueTag("xMotivo", r, pai);
   };
-  const std::string chaveErrada = test::kChaveEvento.substr(0, 43) + "2";
-  const std::string semChave = rtl::StringReplace(test::InfEventoDe("110110", 1), test::kChaveEvento, chaveErrada);
-  EXPECT_EQ(enviar("ENVIOCCE", eventos.AssinarEvento(semChave)), "494 Rejeição: Chave de Acesso inexistente");
+  // A key with a wrong check digit, and a well-formed one of an NF-e the authority never authorised.
+  const auto deChave = [&](const std::string& aChave) {
+    return eventos.AssinarEvento(rtl::StringReplace(test::InfEventoDe("110110", 1), test::kChaveEvento, aChave));
+  };
+  EXPECT_EQ(enviar("ENVIOCCE", deChave(test::kChaveEvento.substr(0, 43) + "2")),
+            "236 Rejeição: Chave de Acesso com dígito verificador inválido");
+  EXPECT_EQ(enviar("ENVIOCCE", deChave(MontarChaveNFe("2018-09-25", "43", "06929383000163", "55", "1", "28", "1",
+                                                      "00001030", ""))),
+            "494 Rejeição: Chave de Acesso inexistente");
 
-  // A key of its own, so that no other send of the suite has registered its events.
+  // A key of its own, so that no other send of the suite has registered its events: the sample NF-e
+  // numbered 27, authorised.
   const std::string outra = "43180906929383000163550010000000271000010309";
+  test::AuthoriseNFe(*Sim, "RS", test::SampleIssuerP12(),
+                     rtl::StringReplace(rtl::StringReplace(rtl::StringReplace(test::SampleNFe(), test::kSampleChave, outra),
+                                                           "<nNF>26</nNF>", "<nNF>27</nNF>"),
+                                        "<cDV>1</cDV>", "<cDV>9</cDV>"));
   auto daOutra = [&](const std::string& aTp, int aSeq) {
     return eventos.AssinarEvento("<lote>" + rtl::StringReplace(test::InfEventoDe(aTp, aSeq), test::kChaveEvento, outra) +
                                  "</lote>");

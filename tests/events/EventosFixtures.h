@@ -35,7 +35,7 @@ inline std::string InfEventoDe(const std::string& aTpEvento, int aSeq) {
 
 inline std::string SignedEvento(const std::string& aTpEvento, int aSeq) {
   TkrvTarnX tarn;
-  UseClientCertificate(tarn);
+  UseClientCertificate(tarn, SampleIssuerP12());
   tarn.SignerSettings().ElementToSign = "infEvento";
   const std::string inf = InfEventoDe(aTpEvento, aSeq);
   const std::string id = inf.substr(15, 54);

@@ -207,6 +207,7 @@ TEST_F(EventosLoteTest, AHeaderOnlyDataSetSendsTheEventOfItsHeader) {
 }
 
 TEST_F(EventosLoteTest, ADescriptionThatCannotBeSentFailsBeforeAnythingIsPosted) {
+  const std::string chaves[] = {NovaChave(), NovaChave()};  // authorised before the count
   const std::size_t postados = Sim->Requests().size();
   auto mensagem = [](const std::function<void()>& f) {
     try {
@@ -216,9 +217,9 @@ TEST_F(EventosLoteTest, ADescriptionThatCannotBeSentFailsBeforeAnythingIsPosted)
     }
     return std::string("nada");
   };
-  EXPECT_EQ(mensagem([&] { eventos.EnviarEventosTX2(Cabecalho(NovaChave())); }),
+  EXPECT_EQ(mensagem([&] { eventos.EnviarEventosTX2(Cabecalho(chaves[0])); }),
             "Documento \"\" não é um evento conhecido ou implementado.");
-  EXPECT_EQ(mensagem([&] { eventos.EnviarEventosTX2("Documento=E999999\r\n" + Cabecalho(NovaChave())); }),
+  EXPECT_EQ(mensagem([&] { eventos.EnviarEventosTX2("Documento=E999999\r\n" + Cabecalho(chaves[1])); }),
             "Documento \"E999999\" não é um evento conhecido ou implementado.");
   EXPECT_EQ(mensagem([&] { eventos.EnviarEventosDataSet(nullptr); }), "O DataSet fornecido é nulo ou está vazio.");
   TkrvDataSet ds("Eventos");

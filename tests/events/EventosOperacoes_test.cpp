@@ -201,7 +201,7 @@ public:
 
 TEST_F(EventosSimTest, AnAnswerNamingAnotherKeyNamesNoFile) {
   TTarnOutraChave outra;
-  test::UseClientCertificate(outra);
+  test::UseClientCertificate(outra, test::SampleIssuerP12());
   TkrvNFeEventos comOutra{&outra, &utils, nullptr};
   Configurar(comOutra);
   const std::string resposta = comOutra.EnviarCCe(NovaChave(), kCorrecao, "", "43", "1", 1, "");

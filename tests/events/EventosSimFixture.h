@@ -13,21 +13,27 @@
 #include "rtl/DateTime.h"
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
+#include "support/NFeExemplo.h"
 #include "support/SefazSim.h"
+#include "support/TestPki.h"
 #include "support/TestEnv.h"
 
 namespace krv::test {
 
 class EventosSimTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Sim = new TSefazSim(); }
+  // The sample NF-e's authority, which authorised it: the events of the company are of it or of NovaChave().
+  static void SetUpTestSuite() {
+    Sim = new TSefazSim(SampleAuthority());
+    AuthoriseSampleNFe(*Sim);
+  }
   static void TearDownTestSuite() {
     delete Sim;
     Sim = nullptr;
   }
 
   EventosSimTest() {
-    UseClientCertificate(tarn);
+    UseClientCertificate(tarn, Empresa().P12);
     TkrvTarnUtils::SaveToFile(dir / "hom.ini", Sim->ServersIni("RS"));
     LinkSchemaFolder(dir / "esquemas");
     Configurar(eventos);
@@ -46,13 +52,16 @@ protected:
   }
   ~EventosSimTest() override { Sim->SetFaults(""); }
 
-  // A key of this month (so a cancellation is in time), unique to the run: the simulator remembers every
-  // event it registered.
+  // The certificate of the company the events are of.
+  static const TTestClient& Empresa() { return TestClient("06929383000163"); }  // the sample's issuer
+  // The key of an NF-e of the company issued now and authorised by the simulator (an authority takes
+  // events only on NF-e it authorised), unique to the run: the simulator remembers every event it registered.
   static std::string NovaChave() {
     static int numero = 0;
-    const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", rtl::Now());
-    return MontarChaveNFe(hoje, "43", "06929383000163", "55", "1", std::to_string(++numero),
-                          "1", "12345678", "");
+    const std::string nfe = NFeExemplo(
+        TNFeExemploOpcoes().ComNumero(++numero).ComItens(1).ComCUF("43").ComCNPJEmitente("06929383000163"));
+    AuthoriseNFe(*Sim, "RS", Empresa().P12, nfe);
+    return ExtrairChaveNFe(nfe);
   }
 
   std::string Destinatario(const std::string& aNome) const { return dir / ("dest/" + aNome); }

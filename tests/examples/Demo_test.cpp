@@ -15,6 +15,7 @@ namespace krv::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct TExecucao {
   int Status = -1;
@@ -43,6 +44,7 @@ TExecucao Demo(const std::string& aArgumentos) {
 TEST(Demo, BuiltInNFeIsAuthorisedAndItsDistributionFileChecks) {
   const TExecucao r = Demo("");
   EXPECT_EQ(r.Status, 0) << r.Saida;
+  EXPECT_THAT(r.Saida, Not(HasSubstr("não aplica as regras")));  // issued now: every rule applies
   for (const char* linha : {"Resposta: cStat=107 xMotivo=Serviço em Operação",
                             "Resposta: cStat=103 xMotivo=Lote recebido com sucesso",
                             "Resposta: cStat=105 xMotivo=Lote em processamento",
@@ -59,6 +61,12 @@ TEST(Demo, NFeOfAFileIsSignedAgainAndSent) {
   const TExecucao r = Demo("--nfe '" + SamplesDir() + "nfe_layout4_com_prot.xml'");
   EXPECT_EQ(r.Status, 0) << r.Saida;
   EXPECT_THAT(r.Saida, HasSubstr("a assinatura que o arquivo trazia foi removida"));
+  // Sent to its own state's authority, signed with a certificate of its issuer; issued in 2018, it goes
+  // with the emission-date rules off, and the demo says so.
+  EXPECT_THAT(r.Saida, HasSubstr("Certificado de teste: EMPRESA 06929383000163:06929383000163"));
+  EXPECT_THAT(r.Saida, HasSubstr("Simulador da SEFAZ (RS, homologação)"));
+  EXPECT_THAT(r.Saida, HasSubstr("NF-e emitida em 2018-09-25T00:00:00-03:00: o simulador não aplica as regras da "
+                                 "data de emissão (228 e 703)"));
   EXPECT_THAT(r.Saida, HasSubstr("XmlDestinatario/43180906929383000163550010000000261000010301-nfe.xml"));
   EXPECT_THAT(r.Saida, HasSubstr("assinatura válida"));
 }

@@ -24,9 +24,14 @@ std::string Tag(const std::string& aNome, const std::string& aValor) { return "<
 }  // namespace
 
 std::string NFeExemplo(const TNFeExemploOpcoes& o) {
-  const std::string emissao = rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", rtl::Now()) + "-03:00";
-  const std::string cNF = rtl::Format("%.8d", {(o.Numero * 7919 + 13) % 100000000});
-  const std::string chave = MontarChaveNFe(emissao, "35", o.CNPJEmitente, "55", "1", std::to_string(o.Numero),
+  // Now as Brasília's clock shows it, whatever this machine's zone: an authority refuses an emission
+  // time ahead of its own.
+  const rtl::TDateTime agora = rtl::Now();
+  const rtl::TDateTime brasilia = agora - (rtl::LocalUtcOffsetMinutes(agora) + 180) / 1440.0;
+  const std::string emissao =
+      o.DhEmi.empty() ? rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", brasilia) + "-03:00" : o.DhEmi;
+  const std::string cNF = o.CNF.empty() ? rtl::Format("%.8d", {(o.Numero * 7919 + 13) % 100000000}) : o.CNF;
+  const std::string chave = MontarChaveNFe(emissao, o.CUF, o.CNPJEmitente, "55", "1", std::to_string(o.Numero),
                                            o.TpEmis, cNF, "");
 
   std::string det;
@@ -52,7 +57,7 @@ std::string NFeExemplo(const TNFeExemploOpcoes& o) {
            Tag("vCOFINS", Valor(cofins)) + "</COFINSAliq></COFINS></imposto></det>";
   }
 
-  std::string ide = Tag("cUF", "35") + Tag("cNF", cNF) + Tag("natOp", "VENDA DE MERCADORIA") + Tag("mod", "55") +
+  std::string ide = Tag("cUF", o.CUF) + Tag("cNF", cNF) + Tag("natOp", "VENDA DE MERCADORIA") + Tag("mod", "55") +
                     Tag("serie", "1") + Tag("nNF", std::to_string(o.Numero)) + Tag("dhEmi", emissao) +
                     Tag("dhSaiEnt", emissao) + Tag("tpNF", "1") + Tag("idDest", "1") + Tag("cMunFG", "3550308") +
                     Tag("tpImp", "1") + Tag("tpEmis", o.TpEmis) + Tag("cDV", chave.substr(43)) + Tag("tpAmb", "2") +

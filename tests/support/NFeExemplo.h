@@ -19,6 +19,9 @@ struct TNFeExemploOpcoes {
   std::string TpEmis = "1";
   std::string Justificativa;               // when given: dhCont and xJust of a contingency
   bool RespTecnico = false;                // an infRespTec block (CNPJ, contact, e-mail, phone)
+  std::string CUF = "35";                  // the issuer's state code (cUF and the key)
+  std::string DhEmi;                       // the emission date-time; empty: now, on Brasília's clock
+  std::string CNF;                         // the key's code; empty: one derived from the number
 
   TNFeExemploOpcoes& ComNumero(int aValor) { Numero = aValor; return *this; }
   TNFeExemploOpcoes& ComItens(int aValor) { Itens = aValor; return *this; }
@@ -28,6 +31,10 @@ struct TNFeExemploOpcoes {
     return *this;
   }
   TNFeExemploOpcoes& ComRespTecnico() { RespTecnico = true; return *this; }
+  TNFeExemploOpcoes& ComCNPJEmitente(std::string aValor) { CNPJEmitente = std::move(aValor); return *this; }
+  TNFeExemploOpcoes& ComCUF(std::string aValor) { CUF = std::move(aValor); return *this; }
+  TNFeExemploOpcoes& ComDhEmi(std::string aValor) { DhEmi = std::move(aValor); return *this; }
+  TNFeExemploOpcoes& ComCNF(std::string aValor) { CNF = std::move(aValor); return *this; }
 };
 
 std::string NFeExemplo(const TNFeExemploOpcoes& aOpcoes = {});

@@ -66,7 +66,9 @@ TSefazSim::TSefazSim(const TSefazSimOptions& o) : FFolder(rtl::MakePrivateTempDi
       "--schemas", o.SchemasDir.empty() ? SchemasDir() + "PL_009_V4" : o.SchemasDir,
       "--reform-schemas", o.ReformSchemasDir.empty() ? SchemasDir() + "PL_010_V1.30" : o.ReformSchemasDir,
       "--state-dir", FFolder,
-      "--uf", o.UF};
+      "--uf", o.UF,
+      "--cstat", SharedDir() + "data/cstat.json"};
+  for (const std::string& code : o.RulesOff) args.insert(args.end(), {"--off", code});
   if (o.RequireClientCert) args.insert(args.end(), {"--client-ca", o.ClientCa.empty() ? pki.CaCert : o.ClientCa});
   if (!o.Validate) args.push_back("--no-validate");
   if (!o.VerifySignatures) args.push_back("--no-verify");
@@ -114,10 +116,10 @@ std::string TSefazSim::ServersIni(const std::string& uf) const {
   std::string ini = "[PORTAL]\r\nendereco=https://hom.nfe.fazenda.gov.br/portal/webServices.aspx\r\n";
   for (const std::string& section : {uf, std::string("SVCAN"), std::string("SVCRS")}) {
     ini += "\r\n[" + section + "]\r\n";
-    for (const auto& [key, service] : kEstado) ini += std::string(key) + "=" + Url(service) + "\r\n";
+    for (const auto& [key, service] : kEstado) ini += std::string(key) + "=" + Url(section + "/" + service) + "\r\n";
   }
   ini += "\r\n[AN]\r\n";
-  for (const auto& [key, service] : kNacional) ini += std::string(key) + "=" + Url(service) + "\r\n";
+  for (const auto& [key, service] : kNacional) ini += std::string(key) + "=" + Url(std::string("AN/") + service) + "\r\n";
   return ini;
 }
 
@@ -130,6 +132,15 @@ void LinkSchemaFolder(const std::string& folder, const std::string& package) {
     if (!rtl::FileExists(target + name) && symlink((source + name).c_str(), (target + name).c_str()) != 0)
       throw std::runtime_error("cannot link " + source + name);
 }
+
+TSefazSimOptions SampleAuthority() {
+  TSefazSimOptions o;
+  o.UF = "43";
+  o.RulesOff = {"228", "703"};
+  return o;
+}
+
+const std::string& SampleIssuerP12() { return TestClient("06929383000163").P12; }
 
 TConnectProxy::TConnectProxy(const std::string& user, const std::string& password)
     : FFolder(rtl::MakePrivateTempDir("proxy")) {

@@ -25,7 +25,10 @@ struct TSefazSimOptions {
   bool Validate = true;               // xmllint on each message (215 when it fails)
   bool VerifySignatures = true;       // xmlsec1 on each NF-e, event and voiding (297)
   bool CheckReplies = true;           // the simulator refuses to send a reply outside its schema
-  std::string UF = "35";              // state code when a message carries none
+  std::string UF = "35";              // state code of the authority an address naming no state reaches
+  // Codes of the authority's rules turned off for every request, each for a reason the test names (the
+  // emission-date rules 228 and 703 for an NF-e issued years ago).
+  std::vector<std::string> RulesOff;
   // Folder the simulator's own files (request log, scratch files of its checks) go under; empty: the
   // system's temporary folder.
   std::string StateBase;
@@ -40,7 +43,8 @@ public:
   TSefazSim& operator=(const TSefazSim&) = delete;
 
   int Port() const;
-  // "https://127.0.0.1:<port>/ws/<service>.asmx", with "?" + query when given. Services are the WSDL
+  // "https://127.0.0.1:<port>/ws/<service>.asmx", with "?" + query when given ("UF/<service>" reaches
+  // the authority of that state, e.g. "ES/NFeAutorizacao4"; a bare name, that of the option UF). Services are the WSDL
   // names: NFeStatusServico4, NFeAutorizacao4, NFeRetAutorizacao4, NFeConsultaProtocolo4,
   // NFeInutilizacao4, CadConsultaCadastro4, ccgConsGTIN, NFeRecepcaoEvento4, NFeDistribuicaoDFe.
   std::string Url(const std::string& service, const std::string& query = "") const;
@@ -49,14 +53,21 @@ public:
   // One JSON object per request received (path, service, contentType, soapAction, peer (the client's
   // port: a kept connection keeps it), tlsResumed, body, status, cStat).
   std::vector<std::string> Requests() const;
-  // A homologation servers file in which the state `uf`, SVCAN, SVCRS and AN reach this simulator, with
-  // the portal line a genuine file carries.
+  // A homologation servers file in which the state `uf`, SVCAN, SVCRS and AN reach this simulator, each
+  // section's addresses under a folder of its name ("/ws/SP/NFeAutorizacao4.asmx": the simulator answers
+  // there as that state's authority), with the portal line a genuine file carries.
   std::string ServersIni(const std::string& uf = "SP") const;
 
 private:
   std::string FFolder;
   std::unique_ptr<TLoopbackProcess> FProcess;
 };
+
+// The simulator as the authority of the real NF-e samples (Rio Grande do Sul's), with the emission-date
+// rules (228, 703) off: the samples were issued in 2018.
+TSefazSimOptions SampleAuthority();
+// The PKCS#12 of a test certificate of the samples' issuer (an authority refuses what another company signs).
+const std::string& SampleIssuerP12();
 
 // A loopback HTTP proxy (CONNECT tunnels only) for the transport's proxy settings: with a user, a
 // request without that login gets 407. tools/sefaz-sim/connect_proxy.py.

@@ -8,6 +8,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -109,12 +110,20 @@ void WriteP12(const std::string& file, const std::string& password, X509* cert, 
 
 struct Holder {
   TTestPki Pki;
+  // Kept for the certificates of other companies, never freed: OpenSSL may have cleaned up before the
+  // holder goes, and held here they stay reachable until the process ends.
+  EVP_PKEY* CaKey = nullptr;
+  EVP_PKEY* ClientKey = nullptr;
+  X509* Ca = nullptr;
+  std::mutex ClientsLock;
+  std::map<std::string, TTestClient> Clients;
   ~Holder() {
     if (!Pki.Dir.empty()) rtl::RemoveTree(Pki.Dir);
   }
 };
 
-void Make(TTestPki& p) {
+void Make(Holder& h) {
+  TTestPki& p = h.Pki;
   p.Dir = rtl::IncludeTrailingPathDelimiter(rtl::MakePrivateTempDir("krvpki"));
   p.Password = "senha-teste";
   p.ClientName = "EMPRESA TESTE LTDA:12345678000195";
@@ -173,11 +182,12 @@ void Make(TTestPki& p) {
   p.OtherServerCert = d + "outro-servidor.pem";
   p.OtherServerKey = p.ServerKey;
   WritePem(p.OtherServerCert, otherServer.get(), nullptr);
+  h.CaKey = caKey.release();
+  h.ClientKey = clientKey.release();
+  h.Ca = ca.release();
 }
 
-}  // namespace
-
-const TTestPki& TestPki() {
+Holder& TheHolder() {
   static Holder holder;
   static std::once_flag once;
   std::call_once(once, [] {
@@ -185,9 +195,29 @@ const TTestPki& TestPki() {
     // process (held here so that they stay reachable).
     static OSSL_PROVIDER* providers[] = {OSSL_PROVIDER_load(nullptr, "default"), OSSL_PROVIDER_load(nullptr, "legacy")};
     (void)providers;
-    Make(holder.Pki);
+    Make(holder);
   });
-  return holder.Pki;
+  return holder;
+}
+
+}  // namespace
+
+const TTestPki& TestPki() { return TheHolder().Pki; }
+
+const TTestClient& TestClient(const std::string& aCnpj) {
+  Holder& h = TheHolder();
+  std::lock_guard<std::mutex> lock(h.ClientsLock);
+  auto found = h.Clients.find(aCnpj);
+  if (found != h.Clients.end()) return found->second;
+  TTestClient c;
+  c.Name = "EMPRESA " + aCnpj + ":" + aCnpj;
+  Cert cert = MakeCert({c.Name, "ICP-Brasil", "Certificado PJ A1"}, h.ClientKey, h.Ca, h.CaKey, -1, 365, false,
+                       nullptr, "clientAuth,emailProtection");
+  c.P12 = h.Pki.Dir + "cliente-" + aCnpj + ".pfx";
+  WriteP12(c.P12, h.Pki.Password, cert.get(), h.ClientKey, h.Ca);
+  c.Cert = h.Pki.Dir + "cliente-" + aCnpj + ".pem";
+  WritePem(c.Cert, cert.get(), nullptr);
+  return h.Clients.emplace(aCnpj, std::move(c)).first->second;
 }
 
 }  // namespace krv::test

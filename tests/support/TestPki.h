@@ -39,4 +39,13 @@ struct TTestPki {
 // Made on first use, shared by the whole test program (thread-safe).
 const TTestPki& TestPki();
 
+// A client certificate of the test CA for another company, "EMPRESA <cnpj>:<cnpj>" (an authority
+// refuses what a company signs for another's CNPJ base), its key the test client's; made on first ask.
+struct TTestClient {
+  std::string Name;  // "EMPRESA 06929383000163:06929383000163"
+  std::string P12;   // password TestPki().Password
+  std::string Cert;  // PEM
+};
+const TTestClient& TestClient(const std::string& aCnpj);
+
 }  // namespace krv::test

@@ -9,8 +9,12 @@ against the official schemas of --schemas (cStat 215 when it fails) and its NF-e
 signatures verified with `xmlsec1 --verify` (cStat 297); otherwise answered as the authority does.
 
   sefaz_sim.py --cert server.pem --key server-key.pem --client-ca ca.pem --schemas <PL_009_V4 folder>
-               [--older-schemas <PL_006u folder>] [--reform-schemas <PL_010_V1.30 folder>] [--state-dir DIR]
-               [--uf 35] [--no-validate] [--no-verify] [--check-replies]
+                [--older-schemas <PL_006u folder>] [--reform-schemas <PL_010_V1.30 folder>] [--state-dir DIR]
+                [--uf 35] [--no-validate] [--no-verify] [--check-replies] [--cstat cstat.json] [--off CODES]...
+
+Each request is decided by the authority's rules (sim_rules.RULES, their texts from --cstat) before
+anything is authorised or registered; the state whose authority an address reaches is the folder before
+the service's name (/ws/ES/NFeAutorizacao4.asmx), else --uf. --off turns rules off by code.
 
 The services of the older manual (layout 2.00, the SCAN contingency and the DPEC declaration) validate
 against --older-schemas, by default the folder PL_006u beside --schemas; the DPEC messages have no
@@ -42,6 +46,7 @@ or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<
   docZip=oversized every compressed document unpacks to more than 64 MiB
   download=proc    the NF-e download answers an nfeProc (procNFe) instead of the two compressed parts
   forge=1          the NF-e download answers each key as another key (its check digit changed)
+  off=<codes>      the authority's rules of these codes (comma-separated) are not applied (see sim_rules.RULES)
   event=136        every event of this batch that would be registered and linked (135) is registered
                    without being linked to its NF-e (136)
 Every request is appended to <state-dir>/requests.jsonl (path, service, content type, SOAPAction header,
@@ -50,6 +55,7 @@ the client's port, whether the TLS session was resumed, body, status, cStat).
 
 import argparse
 import base64
+import datetime
 import email.message
 import gzip
 import http.server
@@ -67,6 +73,7 @@ import xml.etree.ElementTree as ET
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import sim_checks  # noqa: E402
+import sim_rules  # noqa: E402
 import sim_services  # noqa: E402
 
 SOAP12 = "http://www.w3.org/2003/05/soap-envelope"
@@ -88,6 +95,12 @@ def soap_fault(code, reason):
             '<soap:Code><soap:Value>%s</soap:Value></soap:Code><soap:Reason><soap:Text xml:lang="pt-BR">%s'
             '</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>' % (
                 SOAP12, code, sim_services.escape(reason)))
+
+
+def body_header(env):
+    """The nfeCabecMsg of the SOAP header, or None."""
+    header = env.find("{%s}Header" % SOAP12)
+    return None if header is None else next((e for e in header.iter() if e.tag.endswith("nfeCabecMsg")), None)
 
 
 def tidy_reason(text):
@@ -168,7 +181,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length") or 0)
-        raw = self.rfile.read(length).decode("utf-8", "replace") if length > 0 else ""
+        data = self.rfile.read(length) if length > 0 else b""
+        try:
+            raw, self.decoded = data.decode("utf-8"), True
+        except UnicodeDecodeError:
+            raw, self.decoded = data.decode("utf-8", "replace"), False
         service = sim_services.find_service(self.path)
         opts = self.switches(service.name if service else None)
         entry = {"path": self.path, "service": service.name if service else None,
@@ -252,15 +269,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return 500, soap_fault("soap:Sender", "Envelope SOAP 1.2 esperado")
 
         msg_text = None
+        decoded, declared_in = self.decoded, raw
         zipped = next((e for e in body.iter() if e.tag.endswith("}nfeDadosMsgZip") or e.tag == "nfeDadosMsgZip"), None)
         if zipped is not None:
             try:
-                msg_text = gzip.decompress(base64.b64decode((zipped.text or "").strip())).decode("utf-8")
-            except (ValueError, OSError, UnicodeDecodeError):
-                msg_text = ""
+                unpacked = gzip.decompress(base64.b64decode((zipped.text or "").strip()))
+            except (ValueError, OSError):
+                unpacked = b""
+            try:
+                declared_in = unpacked.decode("utf-8")
+            except UnicodeDecodeError:
+                declared_in, decoded = unpacked.decode("utf-8", "replace"), False
+            found = sim_checks.element_texts(declared_in, service.message)
         else:
             found = sim_checks.element_texts(raw, service.message)
-            msg_text = sim_checks.with_nfe_namespace(found[0]) if found else ""
+        msg_text = sim_checks.with_nfe_namespace(found[0]) if found else ""
+        declared = re.match(r"\s*<\?xml[^>]*encoding\s*=\s*[\"']([^\"']+)", declared_in)
         try:
             msg = ET.fromstring(msg_text) if msg_text else None
         except ET.ParseError:
@@ -270,19 +294,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         state = self.server.state
         ctx = dict(opts, verify=self.server.verify, pending=int(opts.get("pending", "0") or 0),
-                   verdict=opts.get("verdict", "100"), event=opts.get("event", "135"), layout=service.layout)
+                   verdict=opts.get("verdict", "100"), event=opts.get("event", "135"), layout=service.layout,
+                   authority=sim_services.authority(self.path, state.uf), rules_off=self.server.rules_off,
+                   now=datetime.datetime.now(datetime.timezone.utc))
         schemas = self.server.older_schemas if service.older else self.server.schemas
         if not service.older and service.message == "enviNFe" and msg_text and sim_checks.holds_reform_groups(msg_text):
             schemas = self.server.reform_schemas
-        if msg is None:
+        why = None
+        if msg is not None and self.server.validate and service.request_schema(msg):
+            ok, why = sim_checks.validate(msg_text, os.path.join(schemas, service.request_schema(msg)))
+            why = None if ok else tidy_reason(why)
+        batch = sim_rules.Batch(found[0] if found else "", decoded, declared.group(1) if declared else None,
+                                msg is not None, why, body_header(env))
+        refused = sim_rules.refusal("mensagem", batch, ctx) or (
+            sim_rules.refusal("lote", batch, ctx) if service.message == "enviNFe" else None)
+        if refused:
+            reply = service.rejection(state, msg if msg is not None else ET.Element("vazio"), *refused)
+        elif msg is None:
             reply = service.rejection(state, ET.Element("vazio"), "215", "Rejeição: Falha no schema XML")
         else:
-            ok, why = (True, "")
-            xsd = service.request_schema(msg)
-            if self.server.validate and xsd:
-                ok, why = sim_checks.validate(msg_text, os.path.join(schemas, xsd))
-            if not ok:
-                reply = service.rejection(state, msg, "215", "Rejeição: Falha no schema XML: " + tidy_reason(why))
+            if why is not None:
+                reply = service.rejection(state, msg, "215", "Rejeição: Falha no schema XML: " + why)
             else:
                 try:
                     reply = service.handler(state, msg, msg_text, ctx)
@@ -314,11 +346,19 @@ def main():
     ap.add_argument("--reform-schemas",
                     help="folder of the tax reform's schemas (default: PL_010_V1.30 beside --schemas)")
     ap.add_argument("--state-dir", default=".")
-    ap.add_argument("--uf", default="35", help="state code used when a message carries none")
+    ap.add_argument("--uf", default="35", help="state code used when a message carries none, and of the authority an address naming no "
+                    "state reaches")
     ap.add_argument("--no-validate", action="store_true")
     ap.add_argument("--no-verify", action="store_true")
     ap.add_argument("--check-replies", action="store_true", help="validate every reply against its schema")
+    ap.add_argument("--cstat", help="the table of status codes and their texts (default: data/cstat.json of the "
+                    "shared folder, KRV_SHARED_DIR or ../shared beside the repository)")
+    ap.add_argument("--off", action="append", default=[], metavar="CODES",
+                    help="turn off the rules of these codes (comma-separated) for every request")
     args = ap.parse_args()
+    shared = os.environ.get("KRV_SHARED_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                                             "..", "shared")
+    sim_rules.load_texts(args.cstat or os.path.join(shared, "data", "cstat.json"))
 
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.minimum_version = ssl.TLSVersion.TLSv1_2
@@ -339,6 +379,7 @@ def main():
     server.validate = not args.no_validate
     server.verify = not args.no_verify
     server.check_replies = args.check_replies
+    server.rules_off = {c.strip() for codes in args.off for c in codes.split(",") if c.strip()}
     server.log_lock = threading.Lock()
     os.makedirs(args.state_dir, exist_ok=True)
     sim_checks.SCRATCH_DIR = args.state_dir  # the checks' files live beside the request log

@@ -13,6 +13,8 @@ import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
 import sim_checks
+import sim_rules
+from sim_rules import key_well_formed  # noqa: F401 (the DPEC declaration's keys)
 
 NFE = "{%s}" % sim_checks.NFE_NS
 WSDL = "http://www.portalfiscal.inf.br/nfe/wsdl/"
@@ -48,7 +50,9 @@ class State:
         self.uf = uf
         self.seq = 0
         self.receipts = {}    # nRec -> {"prot": [protNFe texts], "pending": n, "cUF": ..}
-        self.nfe = {}         # chNFe -> {"nfe": text, "prot": text}
+        self.nfe = {}         # chNFe -> {"nfe": text, "prot": text, "cStat": .., "nRec": .., "numbers": ..}
+        self.voided = []      # {"series": (CNPJ, mod, serie), "range": (first, last)} of each voiding
+        self.numbered = {}    # (CNPJ, mod, serie, nNF) -> chNFe of the NF-e registered with those numbers
         self.events = {}      # chNFe -> [procEventoNFe texts]
         self.docs = []        # (NSU, schema name, xml text) for the DF-e distribution
         self.dfe_idle = {}    # interested party -> when a sweep of it last found nothing new (137)
@@ -83,31 +87,42 @@ VERDICTS = {
     "301": "Uso Denegado: Irregularidade fiscal do emitente",
     "302": "Uso Denegado: Irregularidade fiscal do destinatário",
 }
-# An NF-e sent again: (cStat, xMotivo) by the decision it was registered with.
-DUPLICATES = {"100": ("204", "Rejeição: Duplicidade de NF-e"),
-              "denied": ("205", "Rejeição: NF-e está denegada na base de dados da SEFAZ")}
 
 
-def prot_nfe(state, tp_amb, nfe_text, verify, verdict="100", layout="4.00"):
-    """The authority's verdict on one NF-e of a batch: its protNFe text."""
+def refusal(kind, subject, ctx, signed):
+    """(cStat, xMotivo) of what the authority refuses of a signed document, its signature first; else None.
+    Taken under the state's lock, with the registration that follows it."""
+    if not signed:
+        return "297", "Rejeição: Assinatura difere do calculado"
+    return sim_rules.refusal(kind, subject, ctx)
+
+
+def prot_nfe(state, tp_amb, nfe_text, ctx, nrec):
+    """The authority's verdict on one NF-e of a batch (received under the receipt nrec): its protNFe text."""
+    layout = ctx.get("layout", "4.00")
+    nfe = sim_rules.NFe(state, ctx, nfe_text)
     root = ET.fromstring(sim_checks.with_nfe_namespace(nfe_text))
-    inf = root.find(NFE + "infNFe")
-    chave = inf.get("Id", "")[3:] if inf is not None else ""
+    chave = nfe.chave
     body = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC), tag("chNFe", chave), tag("dhRecbto", now_text())]
+    verdict = ctx.get("verdict", "100")
     verdict = verdict if verdict in VERDICTS else "100"
-    if verify and not sim_checks.verify_signature(nfe_text, "infNFe"):
-        body += [tag("cStat", "297"), tag("xMotivo", "Rejeição: Assinatura difere do calculado")]
-    elif chave in state.nfe:
-        cstat, motivo = DUPLICATES["100" if state.nfe[chave]["cStat"] == "100" else "denied"]
-        body += [tag("cStat", cstat), tag("xMotivo", motivo)]
-    else:
-        body += [tag("nProt", state.protocol(chave[:2])), tag("digVal", sim_checks.digest_value(nfe_text)),
-                 tag("cStat", verdict), tag("xMotivo", VERDICTS[verdict])]
-    prot = '<protNFe versao="%s"><infProt>%s</infProt></protNFe>' % (layout, "".join(body))
-    registered = next((c for c in VERDICTS if "<cStat>%s</cStat>" % c in prot), None)
-    if registered:
-        with state.lock:
-            state.nfe[chave] = {"nfe": sim_checks.with_nfe_namespace(nfe_text), "prot": prot, "cStat": registered}
+    registered = None
+    signed = not ctx["verify"] or sim_checks.verify_signature(nfe_text, "infNFe")
+    # The decision and the registration are one step: two copies of an NF-e sent together are one NF-e
+    # and a duplicate.
+    with state.lock:
+        refused = refusal("nfe", nfe, ctx, signed)
+        if refused:
+            body += [tag("cStat", refused[0]), tag("xMotivo", refused[1])]
+        else:
+            body += [tag("nProt", state.protocol(chave[:2])), tag("digVal", sim_checks.digest_value(nfe_text)),
+                     tag("cStat", verdict), tag("xMotivo", VERDICTS[verdict])]
+            registered = verdict
+        prot = '<protNFe versao="%s"><infProt>%s</infProt></protNFe>' % (layout, "".join(body))
+        if registered:
+            state.nfe[chave] = {"nfe": sim_checks.with_nfe_namespace(nfe_text), "prot": prot, "cStat": registered,
+                                "nRec": nrec, "numbers": nfe.numbers}
+            state.numbered.setdefault(nfe.numbers, chave)
     if registered == "100":
         # the NF-e inherits the namespace of nfeProc, as it did that of the batch
         proc = '<nfeProc xmlns="%s" versao="%s">%s%s</nfeProc>' % (sim_checks.NFE_NS, layout, nfe_text, prot)
@@ -150,12 +165,12 @@ def handle_autorizacao(state, msg, raw, ctx):
             cuf = inf.get("Id")[3:5]
     head = [tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)]
     layout = ctx.get("layout", "4.00")
-    prots = [prot_nfe(state, tp_amb, n, ctx["verify"], ctx.get("verdict", "100"), layout) for n in nfes]
+    nrec = state.receipt_number(cuf)
+    prots = [prot_nfe(state, tp_amb, n, ctx, nrec) for n in nfes]
     if text_of(msg, "nfe:indSinc") == "1" and len(nfes) == 1:
         return ('<retEnviNFe xmlns="%s" versao="%s">%s%s%s%s%s%s</retEnviNFe>' % (
             sim_checks.NFE_NS, layout, "".join(head), tag("cStat", "104"), tag("xMotivo", "Lote processado"),
             tag("cUF", cuf), tag("dhRecbto", now_text()), prots[0]))
-    nrec = state.receipt_number(cuf)
     with state.lock:
         state.receipts[nrec] = {"prot": prots, "pending": ctx["pending"], "cUF": cuf}
     return ('<retEnviNFe xmlns="%s" versao="%s">%s%s%s%s%s<infRec>%s%s</infRec></retEnviNFe>' % (
@@ -189,6 +204,9 @@ def handle_ret_autorizacao(state, msg, raw, ctx):
 def handle_consulta(state, msg, raw, ctx):
     tp_amb = text_of(msg, "nfe:tpAmb", "2")
     chave = text_of(msg, "nfe:chNFe")
+    refused = sim_rules.refusal("consulta", chave, ctx)
+    if refused:
+        raise Reject(*refused)
     cuf = chave[:2] if len(chave) == 44 else state.uf
     head = "".join([tag("tpAmb", tp_amb), tag("verAplic", VER_APLIC)])
     known = state.nfe.get(chave)
@@ -221,12 +239,16 @@ def handle_inutilizacao(state, msg, raw, ctx):
     inf = msg.find(NFE + "infInut")
     tp_amb = text_of(inf, "nfe:tpAmb", "2")
     cuf = text_of(inf, "nfe:cUF", state.uf)
-    if ctx["verify"] and not sim_checks.verify_signature(raw, "infInut"):
-        status = tag("cStat", "297") + tag("xMotivo", "Rejeição: Assinatura difere do calculado")
-        nprot = ""
-    else:
-        status = tag("cStat", "102") + tag("xMotivo", "Inutilização de número homologado")
-        nprot = tag("nProt", state.protocol(cuf))
+    inut = sim_rules.Inut(state, ctx, inf, raw)
+    signed = not ctx["verify"] or sim_checks.verify_signature(raw, "infInut")
+    with state.lock:
+        refused = refusal("inut", inut, ctx, signed)
+        if refused:
+            status, nprot = tag("cStat", refused[0]) + tag("xMotivo", refused[1]), ""
+        else:
+            status = tag("cStat", "102") + tag("xMotivo", "Inutilização de número homologado")
+            nprot = tag("nProt", state.protocol(cuf))
+            state.voided.append({"series": inut.series, "range": inut.range})
     fields = "".join(tag(n, text_of(inf, "nfe:" + n)) for n in ("ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin")
                      if text_of(inf, "nfe:" + n))
     return '<retInutNFe xmlns="%s" versao="4.00"><infInut>%s%s%s%s%s%s</infInut></retInutNFe>' % (
@@ -261,18 +283,6 @@ EVENT_NAMES = {"110110": "Carta de Correção", "110111": "Cancelamento", "11011
                "210220": "Desconhecimento da Operação", "210240": "Operação não Realizada"}
 
 
-def key_well_formed(chave):
-    """44 digits whose last is the modulo-11 check digit of the others."""
-    if len(chave) != 44 or not chave.isdigit():
-        return False
-    total, weight = 0, 2
-    for c in reversed(chave[:43]):
-        total += int(c) * weight
-        weight = 2 if weight == 9 else weight + 1
-    dv = 11 - total % 11
-    return chave[43] == str(0 if dv >= 10 else dv)
-
-
 CANCEL_DEADLINE = datetime.timedelta(hours=24)
 
 
@@ -290,18 +300,15 @@ def emitted_at(state, chave):
     return first_next
 
 
-def event_verdict(state, inf, ctx, signed):
+def event_verdict(state, inf, ev_text, ctx, signed):
     """The authority's decision on one event (signed: whether its signature verifies), taken under the
     state's lock: (cStat, xMotivo, registered)."""
     chave, tp = text_of(inf, "nfe:chNFe"), text_of(inf, "nfe:tpEvento")
     seq = text_of(inf, "nfe:nSeqEvento", "1").lstrip("0") or "0"
-    if not signed:
-        return "297", "Rejeição: Assinatura difere do calculado", False
-    if not key_well_formed(chave):
-        return "494", "Rejeição: Chave de Acesso inexistente", False
+    refused = refusal("evento", sim_rules.Evento(state, ctx, inf, ev_text), ctx, signed)
+    if refused:
+        return refused[0], refused[1], False
     registered = state.events.get(chave, [])
-    if tp == "110111" and any("<tpEvento>110111</tpEvento>" in e for e in registered):
-        return "420", "Rejeição: Cancelamento para NF-e já cancelada", False
     same = "<tpEvento>%s</tpEvento>" % tp
     if any(same in e and text_of(ET.fromstring(e), ".//nfe:evento/nfe:infEvento/nfe:nSeqEvento").lstrip("0") == seq
            for e in registered):
@@ -328,7 +335,7 @@ def handle_evento(state, msg, raw, ctx):
         # The decision and the registration are one step: two copies of an event that arrive together are
         # one event and a duplicate.
         with state.lock:
-            cstat, motivo, registered = event_verdict(state, inf, ctx, signed)
+            cstat, motivo, registered = event_verdict(state, inf, ev_text, ctx, signed)
             body += [tag("cStat", cstat), tag("xMotivo", motivo)]
             body += [tag("chNFe", chave), tag("tpEvento", tp), tag("xEvento", EVENT_NAMES.get(tp, "Evento")),
                      tag("nSeqEvento", text_of(inf, "nfe:nSeqEvento", "1"))]
@@ -689,6 +696,21 @@ SERVICES = [
             "consDPEC", no_schema, None, handle_cons_dpec, result="sceConsultaDPECResult",
             rejection=reject_dpec("retConsDPEC"), layout=DPEC_VERSION, older=True),
 ]
+
+
+# Sections of the servers files that are no state's own authority: the contingency and national services
+# take any state's documents.
+SHARED_AUTHORITIES = {"SVCAN", "SVCRS", "SVAN", "SVRS", "AN"}
+
+
+def authority(path, default_uf):
+    """The state code whose authority an address reaches: the state named by the folder before the
+    service ("/ws/ES/NFeAutorizacao4.asmx"), None for a shared authority, else the simulator's own."""
+    parts = path.split("?", 1)[0].rstrip("/").split("/")
+    folder = parts[-2].upper() if len(parts) >= 2 else ""
+    if folder in SHARED_AUTHORITIES:
+        return None
+    return UF_CODES.get(folder, default_uf)
 
 
 def find_service(path):

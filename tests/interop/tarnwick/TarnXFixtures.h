@@ -66,6 +66,24 @@ inline void UseClientCertificate(TkrvTarnX& tarn, const std::string& p12 = TestP
   tarn.HttpSettings().ArquivoCadeiaCertificados = pki.CaCert;
 }
 
+// The NF-e signed with the certificate and authorised by the simulator as the state's authority (one
+// takes events only on NF-e it authorised); sent again it is a duplicate (204), which leaves it authorised.
+inline void AuthoriseNFe(const TSefazSim& sim, const std::string& uf, const std::string& p12, const std::string& nfe) {
+  TkrvTarnX tarn;
+  UseClientCertificate(tarn, p12);
+  tarn.SignerSettings().ElementToSign = "infNFe";
+  const std::size_t id = nfe.find("Id=\"NFe");
+  const std::string signedNFe = tarn.SignXmlById(nfe, nfe.substr(id + 4, 47));
+  const std::string batch = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
+                            "<indSinc>1</indSinc>" + signedNFe + "</enviNFe>";
+  const std::string reply = tarn.PostSOAP(sim.Url(uf + "/NFeAutorizacao4"), SoapEnvelope("NFeAutorizacao4", batch),
+                                          SoapAction("NFeAutorizacao4"));
+  EXPECT_TRUE(reply.find("<cStat>100</cStat>") != std::string::npos ||
+              reply.find("<cStat>204</cStat>") != std::string::npos) << reply;
+}
+// The sample NF-e authorised by its issuer (the simulator as SampleAuthority()).
+inline void AuthoriseSampleNFe(const TSefazSim& sim) { AuthoriseNFe(sim, "RS", SampleIssuerP12(), SampleNFe()); }
+
 // A suite that talks to the local authority simulator, started once for the suite, with a service object
 // that uses the test client certificate in every test.
 class TSefazSimSuite : public ::testing::Test {

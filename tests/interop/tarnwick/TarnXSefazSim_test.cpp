@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
+#include "rtl/Strings.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
@@ -21,8 +21,20 @@ namespace {
 const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
 const std::string kKvo = "xmlns:kvo=\"http://www.portalfiscal.inf.br/nfe\"";
 
+// The simulator as the authority of the real samples; the requests signed with a certificate of their issuer.
 class TarnXSefazSim : public TSefazSimSuite {
 protected:
+  static void SetUpTestSuite() { Sim = new TSefazSim(SampleAuthority()); }
+  void SetUp() override { UseClientCertificate(tarn, SampleIssuerP12()); }
+  // The sample CC-e as an event of the sample NF-e by its issuer, with the Id that names them.
+  static std::string SampleNFeEvent(const std::string& id) {
+    std::string e = rtl::StringReplace(SampleEnvEvento(), kSampleEventoId, id);
+    e = rtl::StringReplace(e, "35150300822602000124550010009923461099234656", kSampleChave);
+    e = rtl::StringReplace(e, "<CNPJ>58716523000119</CNPJ>", "<CNPJ>06929383000163</CNPJ>");
+    return rtl::StringReplace(e, "<cOrgao>35</cOrgao>", "<cOrgao>43</cOrgao>");
+  }
+  static std::string SampleNFeEventId(const char* seq) { return std::string("ID110110") + kSampleChave + seq; }
+
   // The answer element of a service's reply (the SOAP body's content, as the engine takes it).
   std::string Call(const std::string& service, const std::string& message, const std::string& query = "") {
     const std::string reply =
@@ -66,7 +78,7 @@ TEST_F(TarnXSefazSim, QueriesAnswerAsTheAuthority) {
        "retConsGTIN", "9490"},
       {"NFeConsultaProtocolo4",
        "<consSitNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ>"
-       "<chNFe>35240112345678000195550010000009991000009990</chNFe></consSitNFe>", "retConsSitNFe", "217"},
+       "<chNFe>35240112345678000195550010000009991000009991</chNFe></consSitNFe>", "retConsSitNFe", "217"},
       {"NFeRetAutorizacao4",
        "<consReciNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000999</nRec></consReciNFe>",
        "retConsReciNFe", "106"},
@@ -164,7 +176,7 @@ TEST_F(TarnXSefazSim, SynchronousAuthorisationGivesTheProtocolWithTheDigest) {
 
 TEST_F(TarnXSefazSim, AsynchronousReceiptsResolveOnALaterQuery) {
   // Its own simulator: the key of the sample is authorised once per run.
-  TSefazSim sim;
+  TSefazSim sim(SampleAuthority());
   const std::string nfe = SignedNFe();
   auto call = [&](const std::string& service, const std::string& message, const std::string& query = "") {
     return tarn.PostSOAP(sim.Url(service, query), SoapEnvelope(service, message), SoapAction(service));
@@ -195,8 +207,9 @@ TEST_F(TarnXSefazSim, SignaturesThatDoNotVerifyAre297) {
 }
 
 TEST_F(TarnXSefazSim, SignedEventsAndVoidingsAreRegistered) {
+  AuthoriseSampleNFe(*Sim);
   tarn.SignerSettings().ElementToSign = "infEvento";
-  const std::string event = tarn.SignXmlById(SampleEnvEvento(), kSampleEventoId);
+  const std::string event = tarn.SignXmlById(SampleNFeEvent(SampleNFeEventId("01")), SampleNFeEventId("01"));
   const std::string ret = Call("NFeRecepcaoEvento4", event);
   EXPECT_EQ(Value(ret, "//kvo:retEnvEvento/kvo:cStat"), "128") << ret;
   EXPECT_EQ(Value(ret, "//kvo:retEvento/kvo:infEvento/kvo:cStat"), "135") << ret;
@@ -204,11 +217,11 @@ TEST_F(TarnXSefazSim, SignedEventsAndVoidingsAreRegistered) {
 
   tarn.SignerSettings().ElementToSign = "infInut";
   const std::string inut = tarn.SignXmlById(
-      "<inutNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><infInut Id=\"ID35241234567800019555001000000001000000001\">"
-      "<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>24</ano><CNPJ>12345678000195</CNPJ><mod>55</mod>"
+      "<inutNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><infInut Id=\"ID43240692938300016355001000000001000000001\">"
+      "<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>43</cUF><ano>24</ano><CNPJ>06929383000163</CNPJ><mod>55</mod>"
       "<serie>1</serie><nNFIni>1</nNFIni><nNFFin>1</nNFFin><xJust>Numeração pulada por falha do sistema</xJust>"
       "</infInut></inutNFe>",
-      "ID35241234567800019555001000000001000000001");
+      "ID43240692938300016355001000000001000000001");
   const std::string retInut = Call("NFeInutilizacao4", inut);
   EXPECT_EQ(Value(retInut, "//kvo:retInutNFe/kvo:infInut/kvo:cStat"), "102") << retInut;
   EXPECT_EQ(Value(retInut, "//kvo:retInutNFe/kvo:infInut/kvo:nNFFin"), "1");
@@ -222,9 +235,9 @@ TEST_F(TarnXSefazSim, SignedEventsAndVoidingsAreRegistered) {
 // Two copies of one event that arrive together are one event: one is registered, the other is its
 // duplicate.
 TEST_F(TarnXSefazSim, TwoCopiesOfAnEventAtOnceAreOneEventAndADuplicate) {
-  std::string pedido = SampleEnvEvento();
-  const std::string id = std::string(kSampleEventoId).substr(0, std::strlen(kSampleEventoId) - 2) + "07";
-  pedido.replace(pedido.find(kSampleEventoId), std::strlen(kSampleEventoId), id);
+  AuthoriseSampleNFe(*Sim);
+  const std::string id = SampleNFeEventId("07");
+  std::string pedido = SampleNFeEvent(id);
   pedido.replace(pedido.find("<nSeqEvento>1</nSeqEvento>"), 26, "<nSeqEvento>7</nSeqEvento>");
   tarn.SignerSettings().ElementToSign = "infEvento";
   const std::string event = tarn.SignXmlById(pedido, id);
@@ -233,7 +246,7 @@ TEST_F(TarnXSefazSim, TwoCopiesOfAnEventAtOnceAreOneEventAndADuplicate) {
   for (std::string& resposta : respostas)
     envios.emplace_back([&] {
       TkrvTarnX outro;
-      UseClientCertificate(outro);
+      UseClientCertificate(outro, SampleIssuerP12());
       resposta = outro.PostSOAP(Sim->Url("NFeRecepcaoEvento4"), SoapEnvelope("NFeRecepcaoEvento4", event),
                                 SoapAction("NFeRecepcaoEvento4"));
     });
