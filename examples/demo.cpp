@@ -122,9 +122,11 @@ int Conferir(const std::string& aPasta) {
   if (!esquema) std::printf("%s\n", saida.c_str());
   const bool assinatura = test::XmlsecVerifies(xml, "infNFe", pki.CaCert, &saida);
   std::printf("    xmlsec1 --verify: %s\n", assinatura ? "assinatura válida" : "FALHOU");
+  // 155 is a cancellation registered after its time (an NF-e issued more than a day before): registered.
   const auto registrado = [](const std::string& aArquivo, const char* aQue) {
-    const bool ok = !aArquivo.empty() && ObterValorTag("cStat", rtl::ReadTextFile(aArquivo)) == "135";
-    std::printf("    %s: %s\n", aQue, ok ? (aArquivo + " (cStat 135)").c_str() : "não encontrado");
+    const std::string cStat = aArquivo.empty() ? std::string() : ObterValorTag("cStat", rtl::ReadTextFile(aArquivo));
+    const bool ok = cStat == "135" || cStat == "155";
+    std::printf("    %s: %s\n", aQue, ok ? (aArquivo + " (cStat " + cStat + ")").c_str() : "não encontrado");
     return ok;
   };
   const bool ok = esquema && assinatura && registrado(cce, "CC-e registrada") &&
@@ -140,14 +142,22 @@ int PrepararAmbiente(const std::string& aPasta, const std::string& aPastaWindows
   const std::string win = aPastaWindows.back() == '\\' ? aPastaWindows : aPastaWindows + "\\";
   rtl::ForceDirectories(pasta);
   const test::TTestPki& pki = test::TestPki();
-  test::TSefazSim sefaz;
+  const std::string nota = aArquivoNFe.empty() ? test::NFeExemplo(test::TNFeExemploOpcoes().ComNumero(1).ComItens(5))
+                                               : NFeDoArquivo(aArquivoNFe);
+  // The company is the NF-e's issuer, in the issuer's state.
+  const std::string emitente = ObterValorTag("emit", nota);
+  std::string uf = ObterValorTag("UF", ObterValorTag("enderEmit", emitente));
+  std::string cnpj = ObterValorTag("CNPJ", emitente);
+  if (uf.empty()) uf = "SP";
+  if (cnpj.empty()) cnpj = "12345678000195";
+  test::TSefazSimOptions opcoes;
+  opcoes.UF = CodigoIBGEUF(uf);
+  test::TSefazSim sefaz(opcoes);
   sefaz.SetFaults(R"({"NFeAutorizacao4": {"pending": "1"}})");
-  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni("SP"));
+  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni(uf));
   test::LinkSchemaFolder(pasta + "Esquemas/vm60");
   rtl::WriteBinaryFile(pasta + "empresa.pfx", rtl::ReadBinaryFile(pki.ClientP12));
   rtl::WriteBinaryFile(pasta + "cadeia.pem", rtl::ReadBinaryFile(pki.CaCert));
-  const std::string nota = aArquivoNFe.empty() ? test::NFeExemplo(test::TNFeExemploOpcoes().ComNumero(1).ComItens(5))
-                                               : NFeDoArquivo(aArquivoNFe);
   rtl::WriteBinaryFile(pasta + "nfe.txt", Utf16(nota));
   // As the program's installer writes it on Windows.
   const std::string ini = "[NFE]\r\n"
@@ -159,11 +169,12 @@ int PrepararAmbiente(const std::string& aPasta, const std::string& aPastaWindows
                           "DiretorioLog=" + win + "Log\\\r\n"
                           "DiretorioLogErro=" + win + "LogErro\\\r\n"
                           "DiretorioXmlDestinatario=" + win + "XmlDestinatario\\\r\n"
-                          "Ambiente=2\r\nUF=SP\r\nCNPJ=12345678000195\r\nVersaoManual=6.0\r\n"
+                          "Ambiente=2\r\nUF=" + uf + "\r\nCNPJ=" + cnpj + "\r\nVersaoManual=6.0\r\n"
                           "DiagnosticMode=0\r\nAtualizarArquivoServidores=0\r\nSalvarLogsEmDisco=1\r\n";
   rtl::WriteBinaryFile(pasta + "nfe.ini", ini);
   std::printf("Certificado de teste: %s\n", pki.ClientName.c_str());
-  std::printf("Simulador da SEFAZ (SP, homologação): https://127.0.0.1:%d\n", sefaz.Port());
+  std::printf("Emitente: CNPJ %s, UF %s\n", cnpj.c_str(), uf.c_str());
+  std::printf("Simulador da SEFAZ (%s, homologação): https://127.0.0.1:%d\n", uf.c_str(), sefaz.Port());
   std::printf("pronto\n");
   std::fflush(stdout);
   // The host runs now; the simulator lives until it is done.
