@@ -1,73 +1,38 @@
 #!/usr/bin/env python3
-"""Writes the generated parts of README.md: the automation object's members, from the contract's table
-(src/ocx/Quelbix.members.tsv), and the INI file's sections and keys, from the engine's table of keys as a
-fresh engine writes them (the program krv_chaves_ini prints them).
+"""Writes the generated parts of README.md: the automation object's members, from the contract's tables
+(src/ocx/Quelbix.members.tsv and Quelbix.enums.tsv, described as in the type library's help strings), and
+the INI file's sections and keys, from the engine's table of keys as a fresh engine writes them (the
+program krv_chaves_ini prints them).
 
-  gerar_leiame.py README.md src/ocx/Quelbix.members.tsv <krv_chaves_ini> [--conferir]
+  gerar_leiame.py README.md src/ocx/Quelbix.members.tsv src/ocx/Quelbix.enums.tsv <krv_chaves_ini> [--conferir]
 
 Each part sits between the lines "<!-- gerado: NAME -->" and "<!-- fim: NAME -->". With --conferir
 nothing is written: the exit status is 1, with the part named, when the README differs from what would be
 written. Python 3 standard library only.
 """
 
+import os
 import subprocess
 import sys
 
-TIPOS = {"BSTR": "text", "long": "integer", "int": "integer", "VARIANT_BOOL": "boolean", "double": "number",
-         "VARIANT": "variant", "IDispatch*": "object"}
+# The contract's table is read, and each member described, as the type library's listings are.
+sys.dont_write_bytecode = True  # nothing is left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "ocx"))
+import krvMemberGen  # noqa: E402
 
 
-def tipo(t):
-    return TIPOS.get(t, t)
-
-
-def argumentos(texto):
-    if not texto:
-        return []
-    saida = []
-    for a in texto.split(";"):
-        nome, _, resto = a.partition(":")
-        t, _, padrao = resto.partition("=")
-        entrada_saida = t.endswith("*")
-        t = t.rstrip("*")
-        descricao = "%s: %s" % (nome, tipo(t))
-        if padrao:
-            descricao += " = %s" % padrao
-        if entrada_saida:
-            descricao += " (in and out)"
-        saida.append(descricao)
-    return saida
-
-
-def membros(tsv):
-    linhas = []
-    interface_atual = None
-    with open(tsv, encoding="utf-8") as f:
-        for linha in f:
-            if linha.startswith("#") or not linha.strip():
-                continue
-            campos = linha.rstrip("\n").split("\t")
-            while len(campos) < 8:
-                campos.append("")
-            interface, _dispid, nome, tipo_membro, tipo_resultado, args, _param, na_biblioteca = campos[:8]
-            if na_biblioteca.strip() != "yes":
-                continue
-            if interface != interface_atual:
-                if interface_atual is not None:
-                    linhas.append("")
-                linhas += ["`%s`:" % interface, ""]
-                interface_atual = interface
-            if tipo_membro == "method":
-                recebe = ", ".join(argumentos(args)) or "nothing"
-                devolve = "nothing" if tipo_resultado in ("", "-") else tipo(tipo_resultado)
-                linhas.append("- `%s(%s)`: method; takes %s; returns %s." % (
-                    nome, ", ".join(a.split(":")[0] for a in argumentos(args)), recebe, devolve))
-            else:
-                acesso = "read-only" if tipo_membro == "readonly" else "read and write"
-                indices = argumentos(args)
-                alvo = "`%s(%s)`" % (nome, ", ".join(i.split(":")[0] for i in indices)) if indices else "`%s`" % nome
-                linhas.append("- %s: property (%s), %s%s." % (
-                    alvo, acesso, tipo(tipo_resultado), "; index " + ", ".join(indices) if indices else ""))
+def membros(membros_tsv, enums_tsv):
+    linhas, atual = [], None
+    for m in krvMemberGen.read_members(membros_tsv, enums_tsv)[1]:
+        if not m.built:
+            continue
+        if m.interface != atual:
+            if atual is not None:
+                linhas.append("")
+            linhas += ["`%s`:" % m.interface, ""]
+            atual = m.interface
+        chamada = "%s(%s)" % (m.name, ", ".join(a.name for a in m.args)) if m.kind == "method" else m.name
+        linhas.append("- `%s`: %s." % (chamada, krvMemberGen.description(m)))
     return linhas
 
 
@@ -99,12 +64,12 @@ def substituir(texto, nome, linhas):
 
 def main():
     args = [a for a in sys.argv[1:] if a != "--conferir"]
-    if len(args) != 3:
+    if len(args) != 4:
         sys.exit(__doc__)
-    leiame, tsv, programa = args
+    leiame, membros_tsv, enums_tsv, programa = args
     with open(leiame, encoding="utf-8") as f:
         atual = f.read()
-    novo = substituir(atual, "membros", membros(tsv))
+    novo = substituir(atual, "membros", membros(membros_tsv, enums_tsv))
     novo = substituir(novo, "ini", chaves(programa))
     if "--conferir" in sys.argv:
         if novo != atual:
