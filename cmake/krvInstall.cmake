@@ -4,9 +4,13 @@
 #
 # The official schema packages are the tax authority's files: they are copied from the packages folder
 # (the cache variable KRV_SCHEMA_PACKAGES, or the environment variable of that name when the install
-# runs; by default ../shared/schemas beside the source tree), and the install stops when one is missing.
-
-get_filename_component(_krv_packages_default ${CMAKE_SOURCE_DIR}/../shared/schemas ABSOLUTE)
+# runs; by default the schemas folder of the shared folder the tests read, ../shared beside the source
+# tree), and the install stops when one is missing.
+if(KRV_SHARED_DIR)
+  set(_krv_packages_default ${KRV_SHARED_DIR}/schemas)
+else()
+  get_filename_component(_krv_packages_default ${CMAKE_SOURCE_DIR}/../shared/schemas ABSOLUTE)
+endif()
 set(KRV_SCHEMA_PACKAGES ${_krv_packages_default} CACHE PATH "Folder of the official schema packages copied by the install")
 
 set(_res ${CMAKE_SOURCE_DIR}/resources)

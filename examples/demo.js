@@ -1,13 +1,13 @@
 // What a business program does with the automation object, as a script host runs it: the settings
 // from an INI file written on Windows, the service status, an NF-e signed, sent in a batch and its
-// receipt queried until processed, its distribution file, then a correction letter (CC-e) and the
-// cancellation of the NF-e by event, and a last query of the NF-e. Every answer of the authority is
+// receipt queried until processed, its distribution file and its DANFE in PDF, then a correction letter
+// (CC-e) and its PDF, the cancellation of the NF-e by event, and a last query of the NF-e. Every answer of the authority is
 // shown with its cStat and xMotivo, and every file with the name the program sees.
 //
 //   cscript //nologo demo.js <folder of the settings, ending in "\">
 //
-// The folder holds nfe.ini and nfe.txt (the NF-e to send, as text). The last line says whether the
-// whole road was travelled.
+// The folder holds nfe.ini and nfe.txt (the NF-e to send, as text); the PDFs go to its Saida folder. The
+// last line says whether the whole road was travelled.
 //
 // The script host reads this file in the ANSI code page: letters outside ASCII are written as \u escapes.
 var pasta = WScript.Arguments(0);
@@ -97,14 +97,23 @@ try {
   resposta("NF-e " + chave, processado, "infProt");
   WScript.Echo("    protocolo " + protocolo);
   esperar("autoriza\u00e7\u00e3o", valor(processado, "cStat", "infProt"), "100");
-  arquivo("arquivo de distribui\u00e7\u00e3o", nfe.DiretorioXmlDestinatario + chave + "-nfe.xml");
+  var distribuicao = nfe.DiretorioXmlDestinatario + chave + "-nfe.xml";
+  arquivo("arquivo de distribui\u00e7\u00e3o", distribuicao);
+  var saida = pasta + "Saida\\";
+  if (!fso.FolderExists(saida)) fso.CreateFolder(saida);
+  nfe.ExportarDanfe("1", distribuicao, "", 1, saida + chave + "-danfe.pdf");
+  arquivo("DANFE em PDF", saida + chave + "-danfe.pdf");
 
   WScript.Echo("");
   WScript.Echo("5. Carta de corre\u00e7\u00e3o (CC-e)");
-  var cce = nfe.EnviarCCe(chave, "Endere\u00e7o de entrega corrigido para a Rua das Flores, 100", "", "35", "1", 1, "-03:00");
+  // The authority of the NF-e's own state registers its events: its code opens the access key.
+  var cce = nfe.EnviarCCe(chave, "Endere\u00e7o de entrega corrigido para a Rua das Flores, 100", "", chave.substring(0, 2), "1", 1, "-03:00");
   resposta("Resposta", cce, "retEvento");
   esperar("CC-e", valor(cce, "cStat", "retEvento"), "135");
-  arquivo("arquivo de distribui\u00e7\u00e3o da CC-e", nfe.DiretorioXmlDestinatario + chave + "-cce.xml");
+  var arquivoCCe = nfe.DiretorioXmlDestinatario + chave + "-cce.xml";
+  arquivo("arquivo de distribui\u00e7\u00e3o da CC-e", arquivoCCe);
+  nfe.ExportarCCe(arquivoCCe, saida + chave + "-cce.pdf");
+  arquivo("CC-e em PDF", saida + chave + "-cce.pdf");
 
   WScript.Echo("");
   WScript.Echo("6. Cancelamento por evento");

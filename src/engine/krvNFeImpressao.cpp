@@ -35,6 +35,14 @@ std::string DentroDeRoot(const std::string& aXml, const std::string& aNamespace 
   return "<root" + xmlns + ">" + SemDeclaracoes(aXml) + "</root>";
 }
 
+// A document to print that is neither markup nor a file that exists was meant as the name of a file, and
+// that file is missing: said so, before the report reads the name as a document.
+void ChecarArquivoXml(const std::string& aTexto, const std::string& aDiretorioLogErro) {
+  const std::size_t inicio = aTexto.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  if (inicio == std::string::npos || aTexto[inicio] == '<' || aTexto.find('\n') != std::string::npos) return;
+  throw EkrvNFeException::CreateFmt("Arquivo XML não encontrado: %s", {aTexto}, aDiretorioLogErro);
+}
+
 }  // namespace
 
 // ---- Parameters ------------------------------------------------------------------------------------------
@@ -138,6 +146,7 @@ bool TkrvCustomNFe::NomeDeArquivo(const std::string& aTexto) {
 
 std::string TkrvCustomNFe::PrepararXmlImpressao(const std::string& aXml) {
   if (NomeDeArquivo(aXml)) return aXml;
+  ChecarArquivoXml(aXml, DiretorioLogErro());
   return ObterUtils().Escape(ObterUtils().RemoveBOM(aXml));
 }
 
@@ -152,6 +161,7 @@ void TkrvCustomNFe::PreparaImpressao(const std::string& aLoteNotas, const std::s
   TkrvTarnUtils& u = ObterUtils();
   // A file name hands the component the file; the checks below read the document's own text either way.
   const bool arquivo = NomeDeArquivo(aLoteNotas);
+  if (!arquivo) ChecarArquivoXml(aLoteNotas, DiretorioLogErro());
   const std::string texto = arquivo ? u.LoadFromFile(aLoteNotas) : u.RemoveBOM(aLoteNotas);
   MontarParametrosDanfe(aCnpjDeTerceiro);
   AplicarModeloDanfe(aArquivoModelo, texto);

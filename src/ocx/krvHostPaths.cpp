@@ -76,6 +76,14 @@ public:
 
   std::string ToHost(const std::string& aEnginePath) const noexcept override {
     try {
+      // A Windows form the engine kept as the host wrote it, maybe with a subfolder it added: in Windows
+      // spelling throughout.
+      if (IsDriveForm(aEnginePath) || IsNetworkForm(aEnginePath)) {
+        std::string host = aEnginePath;
+        for (char& c : host)
+          if (c == '/') c = '\\';
+        return host;
+      }
       if (aEnginePath.empty() || aEnginePath[0] != '/') return aEnginePath;
       std::string path = aEnginePath;
       for (char& c : path)

@@ -5,7 +5,8 @@
 
 Outputs, each rewritten only when its text changes (so a table edit rebuilds only what it touches):
   Quelbix_enums.inc          the enumerations of the type library (included by Quelbix.idl)
-  Quelbix_<interface>.inc    the body of each interface: the members the type library carries
+  Quelbix_<interface>.inc    the body of each interface: the members the type library carries, each with
+                             its description (what it takes and returns) as its help string
   krvMemberList.h            every member of the contract, for the native member tables' test
   krvMemberThunks.h          the vtable methods of each interface, for the COM shell
 """
@@ -74,6 +75,41 @@ class Member:
             raise TableError(f"{where}: a property has a type and no arguments")
 
 
+# ---- Descriptions ------------------------------------------------------------------------------------
+
+# What a host's developer reads for each type; an enumeration is named by itself.
+TYPE_WORDS = {"BSTR": "text", "VARIANT_BOOL": "boolean", "long": "integer", "int": "integer", "short": "integer"}
+
+
+def type_word(t):
+    return TYPE_WORDS.get(t, t)
+
+
+def arg_description(a):
+    text = f"{a.name}: {type_word(a.type)}"
+    if a.default is not None:
+        text += ", optional (empty by default)" if a.default == "" else f", optional ({a.default} by default)"
+    if a.inout:
+        text += ", in and out"
+    return text
+
+
+def description(m):
+    """One line on what a member takes and returns (the type library's help string, the README's line)."""
+    if m.kind != "method":
+        access = "read-only" if m.kind == "readonly" else "read and write"
+        return f"property ({access}), {type_word(m.type)}"
+    takes = "; ".join(arg_description(a) for a in m.args) or "nothing"
+    returns = "nothing" if m.type == "-" else type_word(m.type)
+    return f"method; takes {takes}; returns {returns}"
+
+
+def read_members(members_tsv, enums_tsv):
+    enums = [fields for _, fields in read_rows(enums_tsv, 3)]
+    names = {e[0] for e in enums}
+    return enums, [Member(where, fields, names) for where, fields in read_rows(members_tsv, 8)]
+
+
 # ---- IDL ---------------------------------------------------------------------------------------------
 
 def idl_arg(a):
@@ -85,7 +121,7 @@ def idl_arg(a):
 
 
 def idl_lines(m):
-    head = f"    [id({m.dispid})"
+    head = f'    [id({m.dispid}), helpstring("{description(m)}")'
     if m.kind != "method":
         lines = [f"{head}, propget] HRESULT {m.name}([out, retval] {m.type}* {m.result});"]
         if m.kind == "property":
@@ -208,9 +244,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     members_tsv, enums_tsv, out = argv[1:]
-    enums = [fields for _, fields in read_rows(enums_tsv, 3)]
-    names = {e[0] for e in enums}
-    members = [Member(where, fields, names) for where, fields in read_rows(members_tsv, 8)]
+    enums, members = read_members(members_tsv, enums_tsv)
     interfaces = {}
     for m in members:
         interfaces.setdefault(m.interface, []).append(m)

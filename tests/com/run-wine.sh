@@ -12,8 +12,9 @@ client=$2
 members=$3
 enums=$4
 here=$(cd "$(dirname "$0")" && pwd)
-wine64=$(command -v /usr/lib/wine/wine64 || command -v wine64 || true)
-[[ -x "$wine64" ]] || { echo "FAIL wine64 not found"; exit 1; }
+
+# shellcheck source=wine-clients.sh
+. "$here/wine-clients.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quelbix-com.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
@@ -23,26 +24,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-failures=0
-report() {  # name, output file: the client's closing line decides
-  local last
-  last=$(tail -n 1 "$2")
-  if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
-    echo "ok   $1: $last"
-  else
-    echo "FAIL $1: ${last:-no closing line}"
-    failures=$((failures + 1))
-  fi
-}
-run() {  # name, command...: runs a client, keeps its output without CRs
-  local name=$1
-  shift
-  "$@" 2>/dev/null | tr -d '\r' >"$work/$name.out" || true
-  cat "$work/$name.out"
-  report "$name" "$work/$name.out"
-}
-winpath() { "$wine64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
 "$wine64" wineboot -i >/dev/null 2>&1
 # A certificate of the company, in the library's store and as a file the hosts name.

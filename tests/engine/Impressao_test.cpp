@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/krvNFeException.h"
 #include "engine/EngineTestEnv.h"
@@ -115,6 +118,21 @@ TEST_F(ImpressaoTest, AFolderTemplateIsHandedOnByItsNameOnTheDisk) {
   EXPECT_EQ(Ultima().Param("ModeloRetrato"), Pasta() + "retrato.rtm");
   EXPECT_EQ(Ultima().Param("ModeloPaisagem"), Pasta() + "paisagem.rtm");
   EXPECT_EQ(Ultima().Param("ModeloDanfeXmlResumo"), Pasta() + "Resumo.rtm");
+}
+
+// A document named by a file that is not there: the message says so, whichever printing takes it, and
+// nothing reaches the report.
+TEST_F(ImpressaoTest, AMissingXmlFileIsNamedAsMissing) {
+  const std::string falta = Arquivo("nao/existe.xml");
+  const std::vector<std::pair<const char*, std::function<void()>>> chamadas = {
+      {"ExportarDanfe", [&] { nfe.ExportarDanfe("1", falta, "", 1, Arquivo("x.pdf"), false); }},
+      {"ImprimirDanfe", [&] { nfe.ImprimirDanfe("1", falta, "", ""); }},
+      {"ExportarCCe", [&] { nfe.ExportarCCe(falta, Arquivo("c.pdf")); }},
+      {"ImprimirCCe", [&] { nfe.ImprimirCCe(falta, ""); }},
+  };
+  for (const auto& [nome, chamar] : chamadas)
+    EXPECT_EQ(MensagemDe<EkrvNFeException>(chamar), "Arquivo XML não encontrado: " + falta) << nome;
+  EXPECT_TRUE(danfe.Operations.empty());
 }
 
 TEST_F(ImpressaoTest, TheKindOfDocumentChoosesBannerAndTemplate) {

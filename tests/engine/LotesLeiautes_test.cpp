@@ -203,5 +203,23 @@ TEST_F(LotesLeiautesTest, ATx2AndAJsonBatchOfTheTaxReformBecomeTheSameNFe) {
   EXPECT_TRUE(XmllintValidates(assinada, SchemasDir() + "PL_010_V1.30/nfe_v4.00.xsd", &saida)) << saida << "\n" << assinada;
 }
 
+// The README's example of a TX2 batch, as a reader copies it, is an NF-e the official schema accepts.
+TEST_F(LotesLeiautesTest, TheReadmesExampleIsAnNFeItsSchemaAccepts) {
+  const std::string leiame = rtl::ReadTextFile(SourceDir() + "README.md");
+  const std::string abre = "```tx2\n";
+  const std::size_t inicio = leiame.find(abre);
+  ASSERT_NE(inicio, std::string::npos);
+  const std::size_t fim = leiame.find("\n```", inicio + abre.size());
+  ASSERT_NE(fim, std::string::npos);
+  const std::string lote =
+      rtl::StringReplace(leiame.substr(inicio + abre.size(), fim + 1 - inicio - abre.size()), "\n", "\r\n");
+  TkrvNFe nfe;
+  Preparar(nfe, vm60);
+  const std::string assinada = nfe.AssinarNota(nfe.ConverterLoteParaXml(lote, lkTXTDataSet, pl_009, false));
+  ASSERT_EQ(Elementos("infNFe", assinada).size(), 1u) << assinada;
+  std::string saida;
+  EXPECT_TRUE(XmllintValidates(assinada, SchemasDir() + "PL_009_V4/nfe_v4.00.xsd", &saida)) << saida << "\n" << assinada;
+}
+
 }  // namespace
 }  // namespace krv::test

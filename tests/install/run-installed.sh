@@ -3,7 +3,8 @@
 # registered from there, and a JScript host whose INI file names only what a shop sets does its day
 # (tests/install/dia.js) against the local authority simulator, a loopback SMTP server and, where cupsd is
 # installed, a private CUPS queue. Then, with the DANFE templates and then the converter's dictionary taken
-# out of the tree, the same calls fail naming the missing file as the host writes it (faltas.js).
+# out of the tree, the same calls fail naming the missing file as the host writes it (faltas.js). The
+# README's first call runs there too, as written.
 # Each script closes with "N passed, N failed"; cscript exits 0 even when a script dies silently, so that
 # line is what counts.
 #
@@ -13,8 +14,9 @@ set -euo pipefail
 build=$1
 lojaTeste=$2
 here=$(cd "$(dirname "$0")" && pwd)
-wine64=$(command -v /usr/lib/wine/wine64 || command -v wine64 || true)
-[[ -x "$wine64" ]] || { echo "FAIL wine64 not found"; exit 1; }
+
+# shellcheck source=../com/wine-clients.sh
+. "$here/../com/wine-clients.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quelbix-instalado.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
@@ -30,25 +32,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-report() {  # name, output file: the script's closing line decides
-  local last
-  last=$(tail -n 1 "$2")
-  if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
-    echo "ok   $1: $last"
-  else
-    echo "FAIL $1: ${last:-no closing line}"
-    failures=$((failures + 1))
-  fi
-}
-host() {  # name, script, arguments...: a JScript host run by Wine's cscript
+host() {  # name, script, arguments...: a JScript host of this folder run by Wine's cscript
   local name=$1 script=$2
   shift 2
-  "$wine64" cscript //nologo "$(winpath "$here/$script")" "$@" 2>/dev/null | tr -d '\r' >"$work/$name.out" || true
-  cat "$work/$name.out"
-  report "$name" "$work/$name.out"
+  run "$name" "$wine64" cscript //nologo "$(winpath "$here/$script")" "$@"
 }
-winpath() { "$wine64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
 "$wine64" wineboot -i >/dev/null 2>&1
 tree=$WINEPREFIX/drive_c/Quelbix
@@ -103,6 +91,16 @@ printf '%s\r\n' '[NFE]' 'UF=SP' 'CNPJ=12345678000195' 'Ambiente=2' \
   'Assunto=NF-e da Loja' >"$loja/nfe.ini"
 
 host dia dia.js 'C:\Loja\' "$fila"
+
+# The README's first call, as a reader copies it, on this shop's INI file.
+sed -n '/^   ```js$/,/^   ```$/p' "$here/../../README.md" | sed '1d;$d; s/^   //' >"$work/leiame.js"
+"$wine64" cscript //nologo "$(winpath "$work/leiame.js")" 2>/dev/null | tr -d '\r' >"$work/leiame.out" || true
+if grep -q '<cStat>107</cStat>' "$work/leiame.out"; then
+  echo "ok   README's first call: the service status"
+else
+  echo "FAIL README's first call: $(cat "$work/leiame.out")"
+  failures=$((failures + 1))
+fi
 exec 3>&-
 status=0
 wait "$helper" || status=$?
