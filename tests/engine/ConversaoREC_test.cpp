@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "rtl/DateTime.h"
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
 #include "engine/SimuladorEnv.h"
 #include "rules/LoteREC.h"
 #include "rules/krvNFeConverterLotes.h"
+#include "support/NFeExemplo.h"
 
 namespace krv::test {
 namespace {
@@ -30,7 +30,7 @@ protected:
 TEST_F(ConversaoRECTest, TwoSalesOfARecBatchAreAuthorised) {
   TkrvNFe nfe;
   Configurar(nfe);
-  const std::string agora = rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", rtl::Now()) + "-03:00";
+  const std::string agora = AgoraEmBrasilia();
   const int numero = NovoNumero();
   NovoNumero();
   const std::string xml = nfe.ConverterLoteParaXml(LoteREC(numero, 2, 4, agora), lkTXTRec, pl_009, false);

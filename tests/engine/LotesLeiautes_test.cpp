@@ -49,11 +49,8 @@ protected:
   // Sales of the normal regime (ICMS by CST) and of the simplified one (by CSOSN), of several items,
   // issued now (an authority refuses an NF-e issued long ago).
   static std::string Lote(const std::string& aVersao) {
-    const std::string lote = NFeTX2(NovoNumero(), 5, false, aVersao) + NFeTX2(NovoNumero(), 4, true, aVersao) +
-                             NFeTX2(NovoNumero(), 10, false, aVersao);
-    const std::string agora = ObterValorTag("dhEmi", NFeExemplo());
-    return rtl::StringReplace(rtl::StringReplace(lote, "2024-05-10T10:00:00-03:00", agora), "dEmi_B09=2024-05-10",
-                              "dEmi_B09=" + agora.substr(0, 10));
+    return EmitidoAgora(NFeTX2(NovoNumero(), 5, false, aVersao) + NFeTX2(NovoNumero(), 4, true, aVersao) +
+                        NFeTX2(NovoNumero(), 10, false, aVersao));
   }
   // The elements aTag of the text, each from its start tag to its end tag.
   static std::vector<std::string> Elementos(const std::string& aTag, const std::string& aXml) {

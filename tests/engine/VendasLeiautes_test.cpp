@@ -81,8 +81,10 @@ TEST_F(VendasLeiautesTest, ASaleOfEachLaterPackageIsAuthorisedWithADistributionF
       atual.SetCNPJ("12345678000195");
       atual.SetDiretorioEsquemas(pasta);
       const std::string recusa = atual.EnviarNF("32", assinada, false);
-      EXPECT_EQ(ObterValorTag("cStat", recusa), "215") << recusa;
-      EXPECT_NE(recusa.find("vIBS"), std::string::npos) << recusa;
+      EXPECT_EQ(ObterValorTag("cStat", recusa), "225") << recusa;
+      std::string motivo;
+      EXPECT_FALSE(XmllintValidates(assinada, SchemasDir() + "PL_010_V1.30/nfe_v4.00.xsd", &motivo));
+      EXPECT_NE(motivo.find("vIBS"), std::string::npos) << motivo;
     }
   }
 }

@@ -51,9 +51,10 @@ TEST_F(EventosSimTest, BeforeVersion5aACCeTakesItsBatchTemplateFromTheLettersFol
 
   // Without the letters' batch file the send names the file it looked for, and posts nothing.
   rtl::DeleteFile(dir / "tpl/cce/RS/envioCCe.xml");
+  const std::string outra = NovaChave();  // authorised first: that post is not the letter's
   const std::size_t postados = Sim->Requests().size();
   EXPECT_EQ(test::MessageOf<EkrvEventoFileNotFoundException>(
-                [&] { eventos.EnviarCCe(NovaChave(), kCorrecao, "", "43", "6", 1, ""); }),
+                [&] { eventos.EnviarCCe(outra, kCorrecao, "", "43", "6", 1, ""); }),
             "Arquivo de template não encontrado: " + dir / "tpl/cce/RS/envioCCe.xml");
   EXPECT_EQ(Sim->Requests().size(), postados);
 }

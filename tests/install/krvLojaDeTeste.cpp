@@ -83,7 +83,7 @@ std::string Utf16(const std::string& aAscii) {
 }
 
 std::string Lote(int aNumero, const std::string& aVersao) {
-  return test::NFeTX2(aNumero, 3, false, aVersao) + test::NFeTX2(aNumero + 1, 2, true, aVersao);
+  return test::EmitidoAgora(test::NFeTX2(aNumero, 3, false, aVersao) + test::NFeTX2(aNumero + 1, 2, true, aVersao));
 }
 
 int Executar(const std::string& aLoja, const std::string& aInstalado) {

@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "rtl/Strings.h"
+#include "support/NFeExemplo.h"
+
 namespace krv::test {
 
 inline constexpr const char* kCSTVenda[] = {"00", "10", "20", "40", "60"};
@@ -87,6 +90,14 @@ inline std::string NFeTX2(int aNumero, int aItens, bool aSimples, const std::str
        "INCLUIRPARTE=YA01\r\nINCLUIRPARTE=YA\r\ntPag_YA02=15\r\nvPag_YA03=" + total + "\r\nSALVARPARTE=YA\r\n"
        "SALVAR\r\n";
   return t;
+}
+
+// The batch issued now on Brasília's clock instead of on its fixed date: an authority refuses an NF-e
+// issued long ago.
+inline std::string EmitidoAgora(const std::string& aLote) {
+  const std::string agora = AgoraEmBrasilia();
+  return rtl::StringReplace(rtl::StringReplace(aLote, "2024-05-10T10:00:00-03:00", agora), "dEmi_B09=2024-05-10",
+                            "dEmi_B09=" + agora.substr(0, 10));
 }
 
 }  // namespace krv::test

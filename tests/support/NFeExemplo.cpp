@@ -23,13 +23,14 @@ std::string Tag(const std::string& aNome, const std::string& aValor) { return "<
 
 }  // namespace
 
-std::string NFeExemplo(const TNFeExemploOpcoes& o) {
-  // Now as Brasília's clock shows it, whatever this machine's zone: an authority refuses an emission
-  // time ahead of its own.
+std::string AgoraEmBrasilia() {
   const rtl::TDateTime agora = rtl::Now();
   const rtl::TDateTime brasilia = agora - (rtl::LocalUtcOffsetMinutes(agora) + 180) / 1440.0;
-  const std::string emissao =
-      o.DhEmi.empty() ? rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", brasilia) + "-03:00" : o.DhEmi;
+  return rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", brasilia) + "-03:00";
+}
+
+std::string NFeExemplo(const TNFeExemploOpcoes& o) {
+  const std::string emissao = o.DhEmi.empty() ? AgoraEmBrasilia() : o.DhEmi;
   const std::string cNF = o.CNF.empty() ? rtl::Format("%.8d", {(o.Numero * 7919 + 13) % 100000000}) : o.CNF;
   const std::string chave = MontarChaveNFe(emissao, o.CUF, o.CNPJEmitente, "55", "1", std::to_string(o.Numero),
                                            o.TpEmis, cNF, "");

@@ -39,4 +39,8 @@ struct TNFeExemploOpcoes {
 
 std::string NFeExemplo(const TNFeExemploOpcoes& aOpcoes = {});
 
+// Now as Brasília's clock shows it ("2026-01-10T10:00:00-03:00"), whatever this machine's zone: an
+// authority refuses an emission time ahead of its own.
+std::string AgoraEmBrasilia();
+
 }  // namespace krv::test
