@@ -192,7 +192,7 @@ const std::vector<TEventoDef>& Eventos();
 // The row of an event code: nullptr for an unknown code; Evento raises for one (a code of this program).
 const TEventoDef* AcharEvento(std::string_view aCodigo);
 const TEventoDef& Evento(std::string_view aCodigo);
-// The events the catalogue's builder writes (the rows with a body).
+// The events the catalogue's builder checks and writes (the rows with a body and checks).
 const std::vector<TEventoDef>& CatalogoEventos();
 
 // A signer: its name, the code it sets first, and the events that use it (from the catalogue's rows).
