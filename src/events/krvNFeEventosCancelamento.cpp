@@ -59,19 +59,6 @@ std::string CStatRetEvento(TkrvTarnUtils& aUtils, const std::string& aResposta) 
   return cStat;
 }
 
-// The request of the NF-e cancellation or a manifestation through the catalogue's writer: the checks are
-// the operation's own.
-TArgumentosEvento Argumentos(const std::string& aCodigo, const std::string& aChave, int aSeq,
-                             const std::string& aDataHora, const std::string& aFuso) {
-  TArgumentosEvento a;
-  a.aTpEvento = aCodigo;
-  a.aChaveNFe = aChave;
-  a.aSequenciaEvento = aSeq;
-  a.aDataHoraEvento = aDataHora;
-  a.aFusoHorario = aFuso;
-  return a;
-}
-
 }  // namespace
 
 std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const std::string& aNotaID,
@@ -86,7 +73,8 @@ std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const 
   FUltimaFalhaXmlDestinatario.clear();
   const TEventoDef& evento = Evento(kEventoCancelamentoNFe);
   FTpEvento = evento.Codigo;
-  TArgumentosEvento argumentos = Argumentos(evento.Codigo, aNotaID, aSequenciaEvento, aDataHoraEvento, fuso);
+  TArgumentosEvento argumentos = ArgumentosEvento(aNotaID, aDataHoraEvento, fuso, aSequenciaEvento);
+  argumentos.aTpEvento = evento.Codigo;
   argumentos.aNumProtocolo = aNumProtocolo;
   argumentos.aJustificativa = aJustificativa;
   const std::string pedido = EscreverEvento(evento, argumentos, CNPJ());
@@ -124,7 +112,8 @@ std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote
   const TEventoDef* evento = AcharEvento(aTpEvento);
   if (!evento || evento->Corpo == nullptr || evento->Regras != nullptr)
     evento = &Evento(kEventoCancelamentoPedidoProrrogacaoSegundoPrazo);
-  TArgumentosEvento argumentos = Argumentos(aTpEvento, aChaveNFe, aSequenciaEvento, aDataHoraEvento, fuso);
+  TArgumentosEvento argumentos = ArgumentosEvento(aChaveNFe, aDataHoraEvento, fuso, aSequenciaEvento);
+  argumentos.aTpEvento = aTpEvento;
   argumentos.aNumProtocolo = aNumProtocolo;
   const std::string pedido = EscreverEvento(*evento, argumentos, CNPJ());
   return CancelarPedidoProrrogacao(lote, AssinarEvento(pedido));
@@ -174,7 +163,8 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
     } else {
       throw EkrvNFeEventosCNPJCPFInvalidException("Campo CNPJ/CPF é inválido.", DiretorioLogErro());
     }
-    TArgumentosEvento argumentos = Argumentos(codigo, aChaveNFe, aSequenciaEvento, aDHEvento, fuso);
+    TArgumentosEvento argumentos = ArgumentosEvento(aChaveNFe, aDHEvento, fuso, aSequenciaEvento);
+    argumentos.aTpEvento = codigo;
     argumentos.aJustificativa = aJustificativa;
     const std::string pedido = EscreverEvento(*tipo, argumentos, aCNPJCPF);
     assinado = AssinarEvento(pedido);

@@ -72,6 +72,16 @@ std::string FormatarDecimal(std::string_view aValor, int aCasas) {
   return inteira + "." + decimais;
 }
 
+TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::string& aDataHoraEvento,
+                                   const std::string& aFusoHorario, int aSequenciaEvento) {
+  TArgumentosEvento a;
+  a.aChaveNFe = aChaveNFe;
+  a.aDataHoraEvento = aDataHoraEvento;
+  a.aFusoHorario = aFusoHorario;
+  a.aSequenciaEvento = aSequenciaEvento;
+  return a;
+}
+
 void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::string& aPathLog) {
   if (aCondicao) throw EkrvEventoCheckParams(aMensagem, aPathLog);
 }

@@ -60,6 +60,10 @@ struct TArgumentosEvento {
   TkrvPerecimentoTransporteItensArray aItensTransporte;  // acquirer's form
 };
 
+// The arguments every event has; each operation sets its own besides.
+TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::string& aDataHoraEvento,
+                                   const std::string& aFusoHorario, int aSequenciaEvento);
+
 // ---- The event codes: code refers to an event by these names, never by its text ----
 inline constexpr const char* kEventoCancelamentoDeEvento = "110001";
 inline constexpr const char* kEventoCCe = "110110";
