@@ -199,6 +199,12 @@ std::string CodigoIBGEUF(std::string_view aUF) {
   return {};
 }
 
+std::vector<std::string> LinhasCodigoUF() {
+  std::vector<std::string> linhas;
+  for (const TUFIBGE& e : kUFsIBGE) linhas.push_back(std::string(e.uf) + "=" + std::string(e.codigo));
+  return linhas;
+}
+
 std::string GerarSegCodBarra(std::string_view acUF, std::string_view atpEmis, std::string_view aCNPJ,
                              std::string_view avNF, std::string_view aICMSp, std::string_view aICMSs,
                              std::string_view aDia, std::string_view aPathLog) {

@@ -74,6 +74,8 @@ bool ValidarCodigoMunicipio(std::string_view aCodigo);
 std::string CalcularDVMunicipio(std::string_view aSeisDigitos);
 // IBGE code of a state abbreviation (any case), "91" for the national environment "AN"; empty otherwise.
 std::string CodigoIBGEUF(std::string_view aUF);
+// The states and the national environment as "UF=code" lines, from the same one table.
+std::vector<std::string> LinhasCodigoUF();
 // The data barcode of the contingency DANFE: state code, emission type, document, total value (14 digits),
 // own-ICMS and ST-ICMS indicators, day, and their modulo-11 digit. A document that is not a number
 // raises EkrvNFeCheckTXT.

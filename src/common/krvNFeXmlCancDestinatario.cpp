@@ -187,7 +187,7 @@ void TkrvDestinatarioLogs::ValidarLogs(std::string_view aPathLog) const {
 }
 
 std::string TkrvDestinatarioLogs::Gerar(std::string_view aPathLogConferencia, std::string_view aPathLogRetorno,
-                                        std::string_view aPathLogSetters) {
+                                        std::string_view aPathLogSetters, std::string_view aPathLogTemplate) {
   const TRegras& r = FRegras;
   ValidarLogs(aPathLogConferencia);
 
@@ -206,8 +206,7 @@ std::string TkrvDestinatarioLogs::Gerar(std::string_view aPathLogConferencia, st
   }
   DefinirRetorno(RemoverDeclaracaoXml(retorno), aPathLogSetters);
 
-  const std::string_view pathLogTemplate = r.ElementoRetorno ? std::string_view() : aPathLogSetters;
-  if (fTemplate.empty()) r.Falha("O arquivo de template não foi configurado.", pathLogTemplate);
+  if (fTemplate.empty()) r.Falha("O arquivo de template não foi configurado.", aPathLogTemplate);
   return rtl::Format(fTemplate, {PecaDeDistribuicao(fLogPedido), PecaDeDistribuicao(fLogRetorno)});
 }
 

@@ -40,9 +40,10 @@ protected:
   // The setters' content tests: a text of the wrong kind is refused and the field keeps its value.
   void DefinirPedido(std::string aValue, std::string_view aPathLog);
   void DefinirRetorno(std::string aValue, std::string_view aPathLog);
-  // aPathLogConferencia: error-log folder of the cross-check; aPathLogSetters: that of the setters.
+  // aPathLogConferencia: error-log folder of the cross-check; aPathLogSetters: that of the setters;
+  // aPathLogTemplate: that of a missing template.
   std::string Gerar(std::string_view aPathLogConferencia, std::string_view aPathLogRetorno,
-                    std::string_view aPathLogSetters);
+                    std::string_view aPathLogSetters, std::string_view aPathLogTemplate);
 
   const TRegras& FRegras;
   std::string fId;
@@ -63,7 +64,7 @@ public:
   void SetLogPedCanc(std::string aValue) { DefinirPedido(std::move(aValue), fPathLog); }
   void SetLogRetCanc(std::string aValue) { DefinirRetorno(std::move(aValue), fPathLog); }
   void SetPathLog(std::string aValue) { fPathLog = std::move(aValue); }
-  std::string GerarXmlCancelamentoDestinatario() { return Gerar(fPathLog, fPathLog, fPathLog); }
+  std::string GerarXmlCancelamentoDestinatario() { return Gerar(fPathLog, fPathLog, fPathLog, fPathLog); }
 
 protected:
   using TkrvDestinatarioLogs::TkrvDestinatarioLogs;
@@ -94,7 +95,7 @@ public:
   void SetLogPedMan(std::string aValue) { DefinirPedido(std::move(aValue), fPathLog); }
   void SetLogRetMan(std::string aValue) { DefinirRetorno(std::move(aValue), fPathLog); }
   void SetPathLog(std::string aValue) { fPathLog = std::move(aValue); }
-  std::string GerarXmlManifestacaoDestinatario(std::string_view aPathLog) { return Gerar(aPathLog, "", fPathLog); }
+  std::string GerarXmlManifestacaoDestinatario(std::string_view aPathLog) { return Gerar(aPathLog, "", fPathLog, ""); }
 
 private:
   std::string fPathLog;
@@ -107,7 +108,7 @@ public:
   void SetIdInut(std::string aValue) { fId = std::move(aValue); }
   void SetLogPedInut(std::string aValue) { DefinirPedido(std::move(aValue), ""); }
   void SetLogRetInut(std::string aValue) { DefinirRetorno(std::move(aValue), ""); }
-  std::string GerarXmlInutilizacaoDestinatario(std::string_view aPathLog) { return Gerar(aPathLog, aPathLog, ""); }
+  std::string GerarXmlInutilizacaoDestinatario(std::string_view aPathLog) { return Gerar(aPathLog, aPathLog, "", ""); }
 };
 
 // The elements of local name aNome, in document order, as the text holds them: their own spans when they

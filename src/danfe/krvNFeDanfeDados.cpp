@@ -11,13 +11,6 @@ namespace krv {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kUFs{{
-    {"AC", "12"}, {"AL", "27"}, {"AP", "16"}, {"AM", "13"}, {"BA", "29"}, {"CE", "23"}, {"DF", "53"},
-    {"ES", "32"}, {"GO", "52"}, {"MA", "21"}, {"MT", "51"}, {"MS", "50"}, {"MG", "31"}, {"PA", "15"},
-    {"PB", "25"}, {"PR", "41"}, {"PE", "26"}, {"PI", "22"}, {"RJ", "33"}, {"RN", "24"}, {"RS", "43"},
-    {"RO", "11"}, {"RR", "14"}, {"SC", "42"}, {"SP", "35"}, {"SE", "28"}, {"TO", "17"}, {"EX", "99"},
-}};
-
 // Every processing instruction (the XML declaration above all) removed, without regard to case, then
 // the whole wrapped in one root so that several notes form one document.
 std::string PrepararXml(std::string aXml) {
@@ -86,9 +79,10 @@ int TkrvNFeDanfeDadosBase::NumDataSets() const {
 }
 
 std::string TkrvNFeDanfeDadosBase::CodigoUF(std::string_view aUF) {
-  for (const auto& [uf, codigo] : kUFs)
-    if (rtl::SameText(uf, aUF)) return std::string(codigo);
-  return {};
+  // A print names a foreign address "EX" (99); the national environment is no address.
+  if (rtl::SameText(aUF, "EX")) return "99";
+  if (rtl::SameText(aUF, "AN")) return {};
+  return CodigoIBGEUF(aUF);
 }
 
 TkrvTarnUtils& TkrvNFeDanfeDadosBase::Utils() {

@@ -22,11 +22,6 @@ namespace krv {
 
 namespace {
 
-constexpr const char* kListaUF[] = {"AC=12", "AL=27", "AP=16", "AM=13", "BA=29", "CE=23", "DF=53",
-                                    "ES=32", "GO=52", "MA=21", "MT=51", "MS=50", "MG=31", "PA=15",
-                                    "PB=25", "PR=41", "PE=26", "PI=22", "RJ=33", "RN=24", "RS=43",
-                                    "RO=11", "RR=14", "SC=42", "SP=35", "SE=28", "TO=17", "AN=91"};
-
 // From the moment the engine is loaded it prints through the DANFE component and its PDF engine.
 [[maybe_unused]] const bool kDanfeInstalado = (InstalarDanfe(), true);
 // Likewise it converts batches through the real converter; a factory installed later takes over.
@@ -49,7 +44,7 @@ TkrvCustomNFe::TkrvCustomNFe()
   fVersaoManual = vm60;
   FCaracteresRemoverAcentos = kCaracteresRemoverAcentos;
   FAmbiente = akHomologacao;
-  for (const char* linha : kListaUF) FLocalList.Add(linha);
+  for (const std::string& linha : LinhasCodigoUF()) FLocalList.Add(linha);
   FModoOperacao = moNormal;
   FSalvarLogsEmDisco = true;
 }

@@ -82,6 +82,9 @@ public:
   // The request of the catalogue's event aCodigo from the arguments: its checks first (their failure
   // reaches the caller as it is), then the text inside the row's failure wrapper.
   std::string MontarEvento(std::string_view aCodigo, TArgumentosEvento aArgs);
+  // The request of the row aEvento from arguments already checked, its author aAutor (a CNPJ, or a CPF of
+  // 11 digits): the one writer of every event built field by field.
+  std::string EscreverEvento(const TEventoDef& aEvento, const TArgumentosEvento& aArgs, const std::string& aAutor);
 
   std::string MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
                            const std::string& aDataHoraEvento, const std::string& aOrgao, int aSequenciaEvento,

@@ -19,11 +19,6 @@ namespace krv {
 
 namespace {
 
-constexpr const char* kCodigosUF[] = {"AC=12", "AL=27", "AP=16", "AM=13", "BA=29", "CE=23", "DF=53", "ES=32",
-                                      "GO=52", "MA=21", "MT=51", "MS=50", "MG=31", "PA=15", "PB=25", "PR=41",
-                                      "PE=26", "PI=22", "RJ=33", "RN=24", "RS=43", "RO=11", "RR=14", "SC=42",
-                                      "SP=35", "SE=28", "TO=17", "AN=91"};
-
 // The shortest text of the value, with the decimal separator of the settings.
 std::string FloatCurto(double aValor) {
   char texto[64];
@@ -38,7 +33,7 @@ std::string FloatCurto(double aValor) {
 
 TkrvEventos::TkrvEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmailSettings* aEmailSettings)
     : FUtils(aUtils), FTarn(aTarn), FEmailSettings(aEmailSettings) {
-  for (const char* linha : kCodigosUF) FLocalList.Add(linha);
+  for (const std::string& linha : LinhasCodigoUF()) FLocalList.Add(linha);
 }
 
 TkrvEventos::~TkrvEventos() = default;

@@ -1,9 +1,8 @@
-// The operations that build their request themselves rather than through the catalogue: the NF-e
+// The operations that check their request themselves and write it through the catalogue's writer: the NF-e
 // cancellation by event, the cancellation of an extension request and the recipient's manifestation.
 // The NF-e cancellation and the manifestation write their recipient file themselves (UTF-8 with BOM, CR LF
 // lines) once the authority has registered the event; a file that cannot be made never hides the
 // authority's answer.
-#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -60,29 +59,6 @@ std::string CStatRetEvento(TkrvTarnUtils& aUtils, const std::string& aResposta) 
   return cStat;
 }
 
-// The request of one of these events: the infEvento of the authority's layout, its author by the
-// document's length, then the event's own detail after its description.
-using TDetalhe = std::initializer_list<std::pair<const char*, std::string>>;
-std::string MontarPedido(TkrvNFeEventos& aEventos, const std::string& aCodigo, const std::string& aChave, int aSeq,
-                         const std::string& aDhEvento, const std::string& aAutor, const std::string& aDescricao,
-                         TDetalhe aDetalhe) {
-  const TDetalhe cabecalho = {{"cOrgao", CodigoIBGEUF(aEventos.UF())},
-                              {"tpAmb", AmbienteParaTexto(aEventos.Ambiente())},
-                              {rtl::Utf8Length(aAutor) == 11 ? "CPF" : "CNPJ", aAutor},
-                              {"chNFe", aChave},
-                              {"dhEvento", aDhEvento},
-                              {"tpEvento", aCodigo},
-                              {"nSeqEvento", std::to_string(aSeq)},
-                              {"verEvento", "1.00"}};
-  TkrvXmlWriter w;
-  w.StartElement("infEvento").Attribute("Id", aEventos.GerarIdEvento(aChave, aSeq));
-  for (const auto& [nome, valor] : cabecalho) w.Element(nome, valor);
-  w.StartElement("detEvento").Attribute("versao", "1.00").Element("descEvento", aDescricao);
-  for (const auto& [nome, valor] : aDetalhe) w.Element(nome, valor);
-  w.EndElement().EndElement();
-  return w.Xml();
-}
-
 }  // namespace
 
 std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const std::string& aNotaID,
@@ -97,9 +73,11 @@ std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const 
   FUltimaFalhaXmlDestinatario.clear();
   const TEventoDef& evento = Evento(kEventoCancelamentoNFe);
   FTpEvento = evento.Codigo;
-  const std::string pedido = MontarPedido(*this, evento.Codigo, aNotaID, aSequenciaEvento,
-                                          FormatarDataHoraEvento(aDataHoraEvento) + fuso, CNPJ(), "Cancelamento",
-                                          {{"nProt", aNumProtocolo}, {"xJust", aJustificativa}});
+  TArgumentosEvento argumentos = ArgumentosEvento(aNotaID, aDataHoraEvento, fuso, aSequenciaEvento);
+  argumentos.aTpEvento = evento.Codigo;
+  argumentos.aNumProtocolo = aNumProtocolo;
+  argumentos.aJustificativa = aJustificativa;
+  const std::string pedido = EscreverEvento(evento, argumentos, CNPJ());
   const std::string assinado = AssinarEvento(pedido);
   const std::string resposta = EnviarLoteCancelamento(lote, aNotaID, assinado, "", "");
   const std::string cStat = CStatRetEvento(*FUtils, resposta);
@@ -130,14 +108,14 @@ std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote
   ChecarProtocolo(aNumProtocolo, DiretorioLogErro());
   CriarPastaLogErro(DiretorioLogErro());
   FTpEvento = aTpEvento;
-  const std::string idPedido =
-      "ID" + std::string(aTpEvento == kEventoCancelamentoPedidoProrrogacaoICMS ? kEventoPedidoProrrogacaoICMS
-                                                                                : kEventoPedidoProrrogacaoSegundoPrazo) +
-      aChaveNFe + Sequencia(aSequenciaEvento);
-  const std::string pedido =
-      MontarPedido(*this, aTpEvento, aChaveNFe, aSequenciaEvento, FormatarDataHoraEvento(aDataHoraEvento) + fuso,
-                   CNPJ(), "Cancelamento de Pedido de Prorrogacao",
-                   {{"idPedidoCancelado", idPedido}, {"nProt", aNumProtocolo}});
+  // The second period's row serves any other code, as the request's Id always did.
+  const TEventoDef* evento = AcharEvento(aTpEvento);
+  if (!evento || evento->Corpo == nullptr || evento->Regras != nullptr)
+    evento = &Evento(kEventoCancelamentoPedidoProrrogacaoSegundoPrazo);
+  TArgumentosEvento argumentos = ArgumentosEvento(aChaveNFe, aDataHoraEvento, fuso, aSequenciaEvento);
+  argumentos.aTpEvento = aTpEvento;
+  argumentos.aNumProtocolo = aNumProtocolo;
+  const std::string pedido = EscreverEvento(*evento, argumentos, CNPJ());
   return CancelarPedidoProrrogacao(lote, AssinarEvento(pedido));
 }
 
@@ -185,12 +163,10 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
     } else {
       throw EkrvNFeEventosCNPJCPFInvalidException("Campo CNPJ/CPF é inválido.", DiretorioLogErro());
     }
-    const std::string dh = FormatarDataHoraEvento(aDHEvento) + fuso;
-    const std::string desc = DescricaoEventoManifestacao(codigo);
-    const std::string pedido =
-        comJustificativa ? MontarPedido(*this, codigo, aChaveNFe, aSequenciaEvento, dh, aCNPJCPF, desc,
-                                        {{"xJust", aJustificativa}})
-                         : MontarPedido(*this, codigo, aChaveNFe, aSequenciaEvento, dh, aCNPJCPF, desc, {});
+    TArgumentosEvento argumentos = ArgumentosEvento(aChaveNFe, aDHEvento, fuso, aSequenciaEvento);
+    argumentos.aTpEvento = codigo;
+    argumentos.aJustificativa = aJustificativa;
+    const std::string pedido = EscreverEvento(*tipo, argumentos, aCNPJCPF);
     assinado = AssinarEvento(pedido);
     resposta = EnviarLoteEventos("1", "envio_manifestacaodestinatario.xml", "ENVIOMANDEST", assinado, "mandest-env",
                                  "mandest-ret");

@@ -317,13 +317,9 @@ std::string TkrvNFeEventos::EnviarPedidoProrrogacao(const std::string& aIdLote, 
 namespace {
 TArgumentosEvento Reforma(const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
                           const std::string& aVersaoAplicativo, const std::string& aFusoHorario, int aSequenciaEvento) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
   a.aOrgao = aOrgao;
-  a.aDataHoraEvento = aDataHoraEvento;
   a.aVersaoAplicativo = aVersaoAplicativo;
-  a.aFusoHorario = aFusoHorario;
-  a.aSequenciaEvento = aSequenciaEvento;
   return a;
 }
 }  // namespace

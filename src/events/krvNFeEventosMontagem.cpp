@@ -72,6 +72,16 @@ std::string FormatarDecimal(std::string_view aValor, int aCasas) {
   return inteira + "." + decimais;
 }
 
+TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::string& aDataHoraEvento,
+                                   const std::string& aFusoHorario, int aSequenciaEvento) {
+  TArgumentosEvento a;
+  a.aChaveNFe = aChaveNFe;
+  a.aDataHoraEvento = aDataHoraEvento;
+  a.aFusoHorario = aFusoHorario;
+  a.aSequenciaEvento = aSequenciaEvento;
+  return a;
+}
+
 void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::string& aPathLog) {
   if (aCondicao) throw EkrvEventoCheckParams(aMensagem, aPathLog);
 }
@@ -79,7 +89,16 @@ void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::st
 // ======== Checks ========
 
 // The shared checks by their names; Propria is a row's own test with its message.
-enum class TCheck { K1, K2, K3, O1, O2, O3, O4, A1, A2, A3, AO1, AO3, N1, N2, N3, Q20, Q99, D, TL, TS, V, Propria };
+enum class TCheck {
+  ChaveVazia, ChaveNaoNumerica, ChaveSem44Digitos,
+  OrgaoVazio, OrgaoSem2Digitos, OrgaoNaoUF, OrgaoNao92,
+  AutorVazio, AutorSem2Digitos, AutorNaoUF,
+  OrgaoAutorVazio, OrgaoAutorNaoUF,  // the author's checks on the authority argument
+  CNPJVazio, CNPJNaoNumerico, CNPJSemTamanho,
+  SequenciaAte20, SequenciaAte99,
+  DataHoraEvento, FusoComFormato, FusoInvalido, VersaoAplicativo,
+  Propria
+};
 
 struct TRegraEvento {
   TCheck Id;
@@ -97,35 +116,35 @@ bool NaoEhUF(const std::string& aCodigo) { return !UFValida(rtl::StrToInt(aCodig
 void Checar(const TRegraEvento& r, const TArgumentosEvento& a, const std::string& aCNPJ, const std::string& aLog) {
   auto falha = [&](bool c, const char* m) { ChecarParametro(c, m, aLog); };
   switch (r.Id) {
-    case TCheck::K1: return falha(Vazio(a.aChaveNFe), "Chave da NF-e está vazia.");
-    case TCheck::K2: return falha(!SomenteNumeros(a.aChaveNFe), "Chave da NF-e deve conter apenas números.");
-    case TCheck::K3: return falha(Caracteres(a.aChaveNFe) != 44, "Chave da NF-e deve conter exatamente 44 dígitos.");
-    case TCheck::O1: return falha(a.aOrgao.empty(), "Favor Preencher Órgão.");
-    case TCheck::O2:
+    case TCheck::ChaveVazia: return falha(Vazio(a.aChaveNFe), "Chave da NF-e está vazia.");
+    case TCheck::ChaveNaoNumerica: return falha(!SomenteNumeros(a.aChaveNFe), "Chave da NF-e deve conter apenas números.");
+    case TCheck::ChaveSem44Digitos: return falha(Caracteres(a.aChaveNFe) != 44, "Chave da NF-e deve conter exatamente 44 dígitos.");
+    case TCheck::OrgaoVazio: return falha(a.aOrgao.empty(), "Favor Preencher Órgão.");
+    case TCheck::OrgaoSem2Digitos:
       return falha(Caracteres(a.aOrgao) != 2, "Código do Órgão deve conter exatamente 2 dígitos");
-    case TCheck::O3: return falha(NaoEhUF(a.aOrgao), "Código do Órgão incorreto.");
-    case TCheck::O4: return falha(rtl::StrToInt(a.aOrgao) != 92, "Código do Órgão incorreto.");
-    case TCheck::A1: return falha(a.aOrgaoAutor.empty(), "Favor Preencher Órgão Autor.");
-    case TCheck::A2:
+    case TCheck::OrgaoNaoUF: return falha(NaoEhUF(a.aOrgao), "Código do Órgão incorreto.");
+    case TCheck::OrgaoNao92: return falha(rtl::StrToInt(a.aOrgao) != 92, "Código do Órgão incorreto.");
+    case TCheck::AutorVazio: return falha(a.aOrgaoAutor.empty(), "Favor Preencher Órgão Autor.");
+    case TCheck::AutorSem2Digitos:
       return falha(Caracteres(a.aOrgaoAutor) != 2, "Código do Órgão Autor deve conter exatamente 2 dígitos");
-    case TCheck::A3: return falha(NaoEhUF(a.aOrgaoAutor), "Código do Órgão Autor incorreto.");
-    case TCheck::AO1: return falha(a.aOrgao.empty(), "Favor Preencher Órgão Autor.");
-    case TCheck::AO3: return falha(NaoEhUF(a.aOrgao), "Código do Órgão Autor incorreto.");
-    case TCheck::N1: return falha(Vazio(aCNPJ), "Favor preencher CNPJ.");
-    case TCheck::N2: return falha(!SomenteNumeros(aCNPJ), "CNPJ deve conter apenas números.");
-    case TCheck::N3:
+    case TCheck::AutorNaoUF: return falha(NaoEhUF(a.aOrgaoAutor), "Código do Órgão Autor incorreto.");
+    case TCheck::OrgaoAutorVazio: return falha(a.aOrgao.empty(), "Favor Preencher Órgão Autor.");
+    case TCheck::OrgaoAutorNaoUF: return falha(NaoEhUF(a.aOrgao), "Código do Órgão Autor incorreto.");
+    case TCheck::CNPJVazio: return falha(Vazio(aCNPJ), "Favor preencher CNPJ.");
+    case TCheck::CNPJNaoNumerico: return falha(!SomenteNumeros(aCNPJ), "CNPJ deve conter apenas números.");
+    case TCheck::CNPJSemTamanho:
       return falha(Caracteres(aCNPJ) != 11 && Caracteres(aCNPJ) != 14,
                    "CNPJ deve conter 14 dígitos ou 11 dígitos quando for CPF.");
-    case TCheck::Q20:
+    case TCheck::SequenciaAte20:
       return falha(a.aSequenciaEvento < 1 || a.aSequenciaEvento > 20, "Sequência mínima de 1 e máxima de 20.");
-    case TCheck::Q99:
+    case TCheck::SequenciaAte99:
       return falha(a.aSequenciaEvento < 1 || a.aSequenciaEvento > 99, "Sequência mínima de 1 e máxima de 99.");
-    case TCheck::D: return falha(!DataHoraValida(a.aDataHoraEvento), "Data/Hora do evento inválida");
-    case TCheck::TL:
+    case TCheck::DataHoraEvento: return falha(!DataHoraValida(a.aDataHoraEvento), "Data/Hora do evento inválida");
+    case TCheck::FusoComFormato:
       return falha(!FusoHorarioValido(a.aFusoHorario),
                    "Fuso Horario do evento inválido, o valor deve ser no formato -HH:MM");
-    case TCheck::TS: return falha(!FusoHorarioValido(a.aFusoHorario), "Fuso Horario do evento inválido.");
-    case TCheck::V: {
+    case TCheck::FusoInvalido: return falha(!FusoHorarioValido(a.aFusoHorario), "Fuso Horario do evento inválido.");
+    case TCheck::VersaoAplicativo: {
       const std::size_t n = Caracteres(a.aVersaoAplicativo);
       return falha(n < 1 || n > 20, "O Tamanho do campo Versão Aplicativo deve ser de 1 a 20.");
     }
@@ -212,6 +231,15 @@ void CorpoCCe(TW& w, const TC& c) {
 
 void CorpoCancelamento(TW& w, const TC& c) {
   w.Element("nProt", c.Args.aNumProtocolo).Element("xJust", c.Args.aJustificativa);
+}
+
+// The cancelled request's Id: the first period's for 111502, the second's otherwise.
+void CorpoCancelamentoPedidoProrrogacao(TW& w, const TC& c) {
+  const char* pedido = c.Args.aTpEvento == kEventoCancelamentoPedidoProrrogacaoICMS ? kEventoPedidoProrrogacaoICMS
+                                                                                     : kEventoPedidoProrrogacaoSegundoPrazo;
+  w.Element("idPedidoCancelado",
+            "ID" + std::string(pedido) + c.Args.aChaveNFe + rtl::Format("%2.2d", {c.Args.aSequenciaEvento}))
+      .Element("nProt", c.Args.aNumProtocolo);
 }
 
 void CorpoManifestacao(TW& w, const TC& c) {
@@ -412,14 +440,14 @@ void CorpoTransferenciaCBS(TW& w, const TC& c) {
 
 // ---- Each row's checks, in its order ----
 using TR = TRegraEvento;
+using enum TCheck;
 using A = TArgumentosEvento;
-constexpr auto P = TCheck::Propria;
 
-#define KK TR{TCheck::K1}, TR{TCheck::K2}, TR{TCheck::K3}
-#define OO3 TR{TCheck::O1}, TR{TCheck::O2}, TR{TCheck::O3}
-#define OO4 TR{TCheck::O1}, TR{TCheck::O2}, TR{TCheck::O4}
-#define AA TR{TCheck::A1}, TR{TCheck::A2}, TR{TCheck::A3}
-#define NN TR{TCheck::N1}, TR{TCheck::N2}, TR{TCheck::N3}
+#define CHECAR_CHAVE TR{ChaveVazia}, TR{ChaveNaoNumerica}, TR{ChaveSem44Digitos}
+#define CHECAR_ORGAO_UF TR{OrgaoVazio}, TR{OrgaoSem2Digitos}, TR{OrgaoNaoUF}
+#define CHECAR_ORGAO_92 TR{OrgaoVazio}, TR{OrgaoSem2Digitos}, TR{OrgaoNao92}
+#define CHECAR_AUTOR TR{AutorVazio}, TR{AutorSem2Digitos}, TR{AutorNaoUF}
+#define CHECAR_CNPJ TR{CNPJVazio}, TR{CNPJNaoNumerico}, TR{CNPJSemTamanho}
 
 bool AlgumVazio(const std::vector<std::string>& l) {
   for (const auto& s : l)
@@ -428,127 +456,144 @@ bool AlgumVazio(const std::vector<std::string>& l) {
 }
 
 const std::vector<TR> kRegrasCCe = {
-    KK, OO3, NN,
-    {P, [](const A& a) { return a.aTextoCorrecao.empty(); }, "Favor preencher o Texto de Correção"},
-    {P, [](const A& a) { return Caracteres(a.aTextoCorrecao) < 15; },
+    CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_CNPJ,
+    {Propria, [](const A& a) { return a.aTextoCorrecao.empty(); }, "Favor preencher o Texto de Correção"},
+    {Propria, [](const A& a) { return Caracteres(a.aTextoCorrecao) < 15; },
      "O Texto de Correção deve ter no mínimo 15 Caracteres"},
-    {TCheck::Q20}, {TCheck::D}, {TCheck::TL}};
-const std::vector<TR> kRegrasComuns = {KK, OO3, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN};
+    {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}};
+const std::vector<TR> kRegrasComuns = {CHECAR_CHAVE, CHECAR_ORGAO_UF, {SequenciaAte20}, {DataHoraEvento},
+    {FusoComFormato}, CHECAR_CNPJ};
 const std::vector<TR> kRegrasComprovante = {
-    KK, OO3, AA, {TCheck::Q20}, {TCheck::D},
-    {P, [](const A& a) { return !DataHoraValida(a.aDataHoraEntrega); }, "Data/Hora da entrega inválida"},
-    {TCheck::TL}, NN,
-    {P, [](const A& a) { return Vazio(a.aDataHoraEntrega); }, "Favor preencher a Data da Entrega do Comprovante."},
-    {P, [](const A& a) { return Vazio(a.aNumDocIdent); },
+    CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento},
+    {Propria, [](const A& a) { return !DataHoraValida(a.aDataHoraEntrega); }, "Data/Hora da entrega inválida"},
+    {FusoComFormato}, CHECAR_CNPJ,
+    {Propria, [](const A& a) { return Vazio(a.aDataHoraEntrega); },
+     "Favor preencher a Data da Entrega do Comprovante."},
+    {Propria, [](const A& a) { return Vazio(a.aNumDocIdent); },
      "Favor preencher o Documento de Identificação do assinante do comprovante de entrega."},
-    {P, [](const A& a) { return Caracteres(a.aNumDocIdent) < 2 || Caracteres(a.aNumDocIdent) > 20; },
+    {Propria, [](const A& a) { return Caracteres(a.aNumDocIdent) < 2 || Caracteres(a.aNumDocIdent) > 20; },
      "O Tamanho do campo Documento de Identificação do assinante deve ser de 2 a 20."},
-    {P, [](const A& a) { return Vazio(a.aNomeAssinanteComp); },
+    {Propria, [](const A& a) { return Vazio(a.aNomeAssinanteComp); },
      "Favor preencher o nome do assinante do comprovante de entrega."},
-    {P, [](const A& a) { return Caracteres(a.aNomeAssinanteComp) < 2 || Caracteres(a.aNomeAssinanteComp) > 60; },
+    {Propria, [](const A& a) { return Caracteres(a.aNomeAssinanteComp) < 2 || Caracteres(a.aNomeAssinanteComp) > 60; },
      "O Tamanho do campo Nome do assinante deve ser de 2 a 60."},
-    {TCheck::V},
-    {P, [](const A& a) { return Vazio(a.aPathImagemEntrega); },
+    {VersaoAplicativo},
+    {Propria, [](const A& a) { return Vazio(a.aPathImagemEntrega); },
      "Favor preencher o caminho da imagem capturada do comprovante de entrega."}};
 const std::vector<TR> kRegrasCancComprovante = {
-    KK, OO3, AA, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
-    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+    CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
+    {VersaoAplicativo},
+    {Propria, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
      "O Tamanho do campo Protocolo de autorização do evento de entrega deve conter exatamente 15 dígitos."}};
 const std::vector<TR> kRegrasInsucesso = {
-    KK, OO4, AA, {TCheck::Q99}, {TCheck::D},
-    {P, [](const A& a) { return !DataHoraValida(a.aDataHoraTentativaEntrega); },
+    CHECAR_CHAVE, CHECAR_ORGAO_92, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento},
+    {Propria, [](const A& a) { return !DataHoraValida(a.aDataHoraTentativaEntrega); },
      "Data/Hora da tentativa de entrega inválida"},
-    {TCheck::TL}, NN,
-    {P, [](const A& a) { return Vazio(a.aDataHoraTentativaEntrega); }, "Favor preencher a Data da tentativa de entrega."},
-    {TCheck::V},
-    {P, [](const A& a) { return Vazio(a.aPathImagemTentativaEntrega); },
+    {FusoComFormato}, CHECAR_CNPJ,
+    {Propria, [](const A& a) { return Vazio(a.aDataHoraTentativaEntrega); },
+     "Favor preencher a Data da tentativa de entrega."},
+    {VersaoAplicativo},
+    {Propria, [](const A& a) { return Vazio(a.aPathImagemTentativaEntrega); },
      "Favor preencher o caminho da imagem capturada da tentativa de entrega."}};
 const std::vector<TR> kRegrasCancInsucesso = {
-    KK, OO4, AA, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
-    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+    CHECAR_CHAVE, CHECAR_ORGAO_92, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
+    {VersaoAplicativo},
+    {Propria, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
      "O Tamanho do campo Protocolo de autorização do evento de insucesso na entrega deve conter exatamente 15 "
      "dígitos."}};
 const std::vector<TR> kRegrasAtor = {
-    KK, OO3, AA, {TCheck::Q20}, {TCheck::D}, {TCheck::TL}, NN,
-    {P, [](const A& a) { return Vazio(a.aCnpjCpfAutorizado); }, "Favor preencher CNPJ/CPF do Autorizado."},
-    {P, [](const A& a) { return !SomenteNumeros(a.aCnpjCpfAutorizado); },
+    CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
+    {Propria, [](const A& a) { return Vazio(a.aCnpjCpfAutorizado); }, "Favor preencher CNPJ/CPF do Autorizado."},
+    {Propria, [](const A& a) { return !SomenteNumeros(a.aCnpjCpfAutorizado); },
      "CNPJ/CPF do Autorizado deve conter apenas números."},
-    {P, [](const A& a) { return Caracteres(a.aCnpjCpfAutorizado) != 11 && Caracteres(a.aCnpjCpfAutorizado) != 14; },
+    {Propria,
+    [](const A& a) { return Caracteres(a.aCnpjCpfAutorizado) != 11 && Caracteres(a.aCnpjCpfAutorizado) != 14; },
      "CNPJ do Autorizado deve conter 14 dígitos ou 11 dígitos quando for CPF."}};
-const std::vector<TR> kRegrasConciliacao = {KK, OO4, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN};
+const std::vector<TR> kRegrasConciliacao = {CHECAR_CHAVE, CHECAR_ORGAO_92, {SequenciaAte99}, {DataHoraEvento},
+    {FusoComFormato}, CHECAR_CNPJ};
 const std::vector<TR> kRegrasCancConciliacao = {
-    KK, OO4, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
-    {P, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+    CHECAR_CHAVE, CHECAR_ORGAO_92, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
+    {VersaoAplicativo},
+    {Propria, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
      "O Tamanho do campo Protocolo de autorização do evento de Conciliação Financeira deve conter exatamente 15 "
      "dígitos."}};
 const std::vector<TR> kRegrasProrrogacao = {
-    KK, OO3,
-    {P, [](const A& a) { return a.aItens.empty(); }, "Nenhum item encontrado,favor adicione utilizando o método: AdicionarItens."},
-    {P, [](const A& a) { return AlgumVazio(a.aItens); },
+    CHECAR_CHAVE, CHECAR_ORGAO_UF,
+    {Propria, [](const A& a) { return a.aItens.empty(); },
+     "Nenhum item encontrado,favor adicione utilizando o método: AdicionarItens."},
+    {Propria, [](const A& a) { return AlgumVazio(a.aItens); },
      "Item não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
-    {P, [](const A& a) { return a.aQuantidades.empty(); },
+    {Propria, [](const A& a) { return a.aQuantidades.empty(); },
      "Não foi preenchido a quantidade, favor adicione utilizando o método: AdicionarItens."},
-    {P, [](const A& a) { return AlgumVazio(a.aQuantidades); },
+    {Propria, [](const A& a) { return AlgumVazio(a.aQuantidades); },
      "quantidade não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
-    {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
-    {P, [](const A& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
-    {P, [](const A& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
+    {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato},
+    {Propria, [](const A& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
+    {Propria, [](const A& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
 
 // Tax-reform rows: "A1 A3 on aOrgao" where the row names the author by the authority argument.
-#define KU TR{TCheck::K1}, TR{TCheck::K3}, TR{TCheck::AO1}, TR{TCheck::AO3}
-#define SEM_ITENS(lista, msg) TR{P, [](const A& a) { return a.lista.empty(); }, msg}
+#define CHECAR_CHAVE_E_ORGAO_AUTOR TR{ChaveVazia}, TR{ChaveSem44Digitos}, TR{OrgaoAutorVazio}, TR{OrgaoAutorNaoUF}
+#define CHECAR_ITENS(lista, msg) TR{Propria, [](const A& a) { return a.lista.empty(); }, msg}
 const char* const kNenhumItem = "Nenhum item informado para o evento.";
-const std::vector<TR> kRegrasCancEvento = {KU, {TCheck::D}, {TCheck::TS}};
+const std::vector<TR> kRegrasCancEvento = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}};
 const std::vector<TR> kRegrasCredPres = {
-    KU, {TCheck::D}, {TCheck::TS},
-    SEM_ITENS(aItensCreditoPresumido, "Nenhum item informado para apropriação de crédito presumido.")};
+    CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
+    CHECAR_ITENS(aItensCreditoPresumido, "Nenhum item informado para apropriação de crédito presumido.")};
 const std::vector<TR> kRegrasConsumo = {
-    KU,
-    {P, [](const A& a) { return a.aTpAutor != "1" && a.aTpAutor != "2"; },
+    CHECAR_CHAVE_E_ORGAO_AUTOR,
+    {Propria, [](const A& a) { return a.aTpAutor != "1" && a.aTpAutor != "2"; },
      "O Tipo de Autor (aTpAutor) deve ser \"1\" ou \"2\"."},
-    {TCheck::D}, {TCheck::TS}, SEM_ITENS(aConsumoItens, "Nenhum item informado para consumo pessoal.")};
-const std::vector<TR> kRegrasPerTransporte = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensTransporte, kNenhumItem)};
-const std::vector<TR> kRegrasAceite = {KU, {TCheck::D}, {TCheck::TS}};
+    {DataHoraEvento}, {FusoInvalido}, CHECAR_ITENS(aConsumoItens, "Nenhum item informado para consumo pessoal.")};
+const std::vector<TR> kRegrasPerTransporte = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
+    CHECAR_ITENS(aItensTransporte, kNenhumItem)};
+const std::vector<TR> kRegrasAceite = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}};
 const std::vector<TR> kRegrasImobilizacao = {
-    {TCheck::K1}, {TCheck::K3}, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
-    SEM_ITENS(aImobilizacaoItens, "Nenhum item informado para imobilização.")};
-const std::vector<TR> kRegrasCombustivel = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensCombustivel, kNenhumItem)};
+    {ChaveVazia}, {ChaveSem44Digitos}, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {SequenciaAte20}, {DataHoraEvento},
+    {FusoComFormato},
+    CHECAR_ITENS(aImobilizacaoItens, "Nenhum item informado para imobilização.")};
+const std::vector<TR> kRegrasCombustivel = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
+    CHECAR_ITENS(aItensCombustivel, kNenhumItem)};
 const std::vector<TR> kRegrasCredito = {
-    KK, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::N3}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
-    SEM_ITENS(aCreditoItens, "Nenhum item informado para apropriação de crédito.")};
-const std::vector<TR> kRegrasPagamento = {KU, {TCheck::D}, {TCheck::TS}, {TCheck::N1}, {TCheck::Q20}};
+    CHECAR_CHAVE, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {CNPJSemTamanho}, {SequenciaAte20}, {DataHoraEvento},
+    {FusoComFormato},
+    CHECAR_ITENS(aCreditoItens, "Nenhum item informado para apropriação de crédito.")};
+const std::vector<TR> kRegrasPagamento = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}, {CNPJVazio},
+    {SequenciaAte20}};
 const std::vector<TR> kRegrasPerFornecedor = {
-    KK, {TCheck::O1}, {TCheck::O3}, {TCheck::N1}, {TCheck::N3}, {TCheck::Q20}, {TCheck::D}, {TCheck::TL},
-    SEM_ITENS(aItensPerecimento, kNenhumItem)};
-const std::vector<TR> kRegrasNaoFornecido = {KU, {TCheck::D}, {TCheck::TS}, SEM_ITENS(aItensNaoFornecidos, kNenhumItem)};
+    CHECAR_CHAVE, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {CNPJSemTamanho}, {SequenciaAte20}, {DataHoraEvento},
+    {FusoComFormato},
+    CHECAR_ITENS(aItensPerecimento, kNenhumItem)};
+const std::vector<TR> kRegrasNaoFornecido = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
+    CHECAR_ITENS(aItensNaoFornecidos, kNenhumItem)};
 const std::vector<TR> kRegrasDataEntrega = {
-    KU, {TCheck::D}, {TCheck::TS},
-    {P, [](const A& a) { return Vazio(a.aDPrevEntrega); },
+    CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
+    {Propria, [](const A& a) { return Vazio(a.aDPrevEntrega); },
      "A Data de Previsão de Entrega (aDPrevEntrega) não foi informada."}};
 const std::vector<TR> kRegrasTransfIBS = {
-    KK, {TCheck::O1}, {TCheck::O2}, AA, {TCheck::Q99}, {TCheck::D}, {TCheck::TL}, NN, {TCheck::V},
-    {P, [](const A& a) { return a.aTpAutor.empty(); }, "Favor Preencher tipo Autor."},
-    {P, [](const A& a) { return Caracteres(a.aTpAutor) != 1; }, "Tipo Autor deve conter exatamente 1 dígito."},
-    {P, [](const A& a) { return rtl::StrToInt(a.aTpAutor) != 8; }, "Código do Autor incorreto."},
-    {P, [](const A& a) { return Caracteres(a.aIndAceitacao) != 1; },
+    CHECAR_CHAVE, {OrgaoVazio}, {OrgaoSem2Digitos}, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato},
+    CHECAR_CNPJ, {VersaoAplicativo},
+    {Propria, [](const A& a) { return a.aTpAutor.empty(); }, "Favor Preencher tipo Autor."},
+    {Propria, [](const A& a) { return Caracteres(a.aTpAutor) != 1; }, "Tipo Autor deve conter exatamente 1 dígito."},
+    {Propria, [](const A& a) { return rtl::StrToInt(a.aTpAutor) != 8; }, "Código do Autor incorreto."},
+    {Propria, [](const A& a) { return Caracteres(a.aIndAceitacao) != 1; },
      "Código de aceite deve conter exatamente 1 dígitos"}};
 const std::vector<TR> kRegrasTransfCBS = {
-    {TCheck::K1},
-    {P, [](const A& a) { return Caracteres(a.aChaveNFe) != 44; }, "Chave da NF-e deve conter 44 dígitos."},
-    {P, [](const A& a) { return a.aOrgao.empty(); }, "Código do Órgão Autor (UF) não informado."},
-    {P, [](const A& a) { return NaoEhUF(a.aOrgao); }, "Código do Órgão Autor inválido."},
-    {P, [](const A& a) { return Vazio(a.aVersaoAplicativo); }, "Versão do Aplicativo não informada."},
-    {TCheck::D},
-    {P, [](const A& a) { return !FusoHorarioValido(a.aFusoHorario); },
+    {ChaveVazia},
+    {Propria, [](const A& a) { return Caracteres(a.aChaveNFe) != 44; }, "Chave da NF-e deve conter 44 dígitos."},
+    {Propria, [](const A& a) { return a.aOrgao.empty(); }, "Código do Órgão Autor (UF) não informado."},
+    {Propria, [](const A& a) { return NaoEhUF(a.aOrgao); }, "Código do Órgão Autor inválido."},
+    {Propria, [](const A& a) { return Vazio(a.aVersaoAplicativo); }, "Versão do Aplicativo não informada."},
+    {DataHoraEvento},
+    {Propria, [](const A& a) { return !FusoHorarioValido(a.aFusoHorario); },
      "Fuso Horário do evento inválido, o valor deve ser no formato -HH:MM"}};
-#undef KU
-#undef SEM_ITENS
+#undef CHECAR_CHAVE_E_ORGAO_AUTOR
+#undef CHECAR_ITENS
 
-#undef KK
-#undef OO3
-#undef OO4
-#undef AA
-#undef NN
+#undef CHECAR_CHAVE
+#undef CHECAR_ORGAO_UF
+#undef CHECAR_ORGAO_92
+#undef CHECAR_AUTOR
+#undef CHECAR_CNPJ
 
 const char* const kFalhaEnvio = "Um problema foi encontrado durante a geração do XML de envio: \"%s\"";
 
@@ -558,307 +603,308 @@ const char* const kFalhaEnvio = "Um problema foi encontrado durante a geração 
 
 namespace {
 
-using O = TOrigemOrgao;
-using E = TEnvioLote;
-using RC = TRegraCodigo;
-using L = TEncaminhamentoEventos;
-constexpr TFalhaEventos WR = TFalhaEventos::EmbrulharContar, W = TFalhaEventos::Embrulhar,
-                        R = TFalhaEventos::Contar, PA = TFalhaEventos::Passar;
+using enum TOrigemOrgao;
+using enum TEnvioLote;
+using enum TRegraCodigo;
+using enum TFalhaEventos;
 constexpr unsigned kNacional = kPassoNacional, kSVCRS = kPassoSVCRS, kSemChecagem = kPassoSemChecagem;
 constexpr const char* kTemplateManifestacao = "manxmlevento_dest.xml";
 
 // The engine's recipient-file member: counted by its action, the component reached without the checks.
-constexpr L Destinatario(const char* aAcao, TFalhaEventos aFalha) { return {aAcao, aFalha, "", kSemChecagem}; }
+constexpr TEncaminhamentoEventos Destinatario(const char* aAcao, TFalhaEventos aFalha) { return {aAcao, aFalha, "", kSemChecagem}; }
 
 const std::vector<TEventoDef> kEventos = {
     {.Codigo = kEventoCCe, .Descricao = "Carta de Correcao", .Nome = "MontarXmlCCe", .Regras = &kRegrasCCe,
      .Corpo = CorpoCCe, .MensagemFalha = kFalhaEnvio,
-     .Envio = {E::ProprioAssinado, true, "ENVIOCCE", "env-lot", "rec", false, "envioCCe.xml", TPastaTemplate::CCe},
-     .Assinatura = {"AssinarCCe", kEventoCCe, RC::SeVazio},
+     .Envio = {ProprioAssinado, true, "ENVIOCCE", "env-lot", "rec", false, "envioCCe.xml", TPastaTemplate::CCe},
+     .Assinatura = {"AssinarCCe", kEventoCCe, SeVazio},
      .Destinatario = {"-cce.xml", true, "A CCe não está autorizada."},
-     .Motor = {.Campos = {"EnviarCCe_param", WR, "Erro ao enviar CCe: "},
-               .Xml = {"EnviarCCe_xml", WR, "Erro ao enviar CCe: ", 0, "EnviarCCe"},
-               .Montar = {"MontarXmlCCe", R, "", kSemChecagem},
-               .Assinar = {"AssinarCCe", R, "", kSemChecagem},
-               .Destinatario = Destinatario("GerarXMLCCeDestinatario", R)}},
+     .Motor = {.Campos = {"EnviarCCe_param", EmbrulharContar, "Erro ao enviar CCe: "},
+               .Xml = {"EnviarCCe_xml", EmbrulharContar, "Erro ao enviar CCe: ", 0, "EnviarCCe"},
+               .Montar = {"MontarXmlCCe", Contar, "", kSemChecagem},
+               .Assinar = {"AssinarCCe", Contar, "", kSemChecagem},
+               .Destinatario = Destinatario("GerarXMLCCeDestinatario", Contar)}},
     {.Codigo = kEventoCancelamentoNFe, .Descricao = "Cancelamento", .Nome = "CancelarNFeEvento",
-     .Regras = &kRegrasComuns, .Corpo = CorpoCancelamento, .MensagemFalha = kFalhaEnvio,
+     .Orgao = UFComponente, .Regras = &kRegrasComuns, .Corpo = CorpoCancelamento, .MensagemFalha = kFalhaEnvio,
      .Destinatario = {"-caneve.xml", true},
-     .Motor = {.Campos = {"CancelarNFeEvento", R}}},
+     .Motor = {.Campos = {"CancelarNFeEvento", Contar}}},
     {.Codigo = kEventoComprovanteEntrega, .Descricao = "Comprovante de Entrega da NF-e",
      .Nome = "MontarXmlComprovanteEntrega", .Regras = &kRegrasComprovante, .Corpo = CorpoComprovanteEntrega,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio comprovante entrega: \"%s\"",
-     .Envio = {E::Proprio, true, "ENVIOCOMPROVANTEENTREGA", "cent-env", "cent-ret"},
-     .Assinatura = {"AssinarComprovanteEntrega", kEventoComprovanteEntrega, RC::SeVazio},
+     .Envio = {Proprio, true, "ENVIOCOMPROVANTEENTREGA", "cent-env", "cent-ret"},
+     .Assinatura = {"AssinarComprovanteEntrega", kEventoComprovanteEntrega, SeVazio},
      .Destinatario = {"-cent.xml", false, "O comprovante de entrega não está autorizado."},
-     .Motor = {.Campos = {"EnviarComprovanteEntrega", WR, "Erro ao enviar o Comprovante Entrega: ", kNacional},
-               .Xml = {"EnviarComprovanteEntrega_xml", WR, "Erro ao enviar o Comprovante Entrega: ", kNacional},
-               .Destinatario = Destinatario("GerarXMLComprovanteEntregaDestinatario", R)}},
+     .Motor = {.Campos = {"EnviarComprovanteEntrega", EmbrulharContar, "Erro ao enviar o Comprovante Entrega: ", kNacional},
+               .Xml = {"EnviarComprovanteEntrega_xml", EmbrulharContar, "Erro ao enviar o Comprovante Entrega: ", kNacional},
+               .Destinatario = Destinatario("GerarXMLComprovanteEntregaDestinatario", Contar)}},
     {.Codigo = kEventoCancelamentoComprovanteEntrega, .Descricao = "Cancelamento Comprovante de Entrega da NF-e",
      .Nome = "MontarXmlCancelamentoComprovanteEntrega", .Regras = &kRegrasCancComprovante,
      .Corpo = CorpoCancelamentoComAutor,
      .MensagemFalha =
          "Um problema foi encontrado durante a geração do XML de envio do cancelamento comprovante entrega: \"%s\"",
-     .Envio = {E::Proprio, true, "CANCELACOMPROVANTEENTREGA", "canccent-env", "canccent-ret"},
-     .Assinatura = {"AssinarCancelamentoComprovanteEntrega", kEventoCancelamentoComprovanteEntrega, RC::SeVazio},
+     .Envio = {Proprio, true, "CANCELACOMPROVANTEENTREGA", "canccent-env", "canccent-ret"},
+     .Assinatura = {"AssinarCancelamentoComprovanteEntrega", kEventoCancelamentoComprovanteEntrega, SeVazio},
      .Destinatario = {"-canccent.xml", false, "O cancelamento do comprovante de entrega não está autorizado."},
-     .Motor = {.Campos = {"CancelarComprovanteEntrega", WR, "Erro ao enviar o Cancelamento do Comprovante Entrega: ",
+     .Motor = {.Campos = {"CancelarComprovanteEntrega", EmbrulharContar, "Erro ao enviar o Cancelamento do Comprovante Entrega: ",
                           kNacional},
-               .Xml = {"CancelarComprovanteEntrega_xml", WR,
+               .Xml = {"CancelarComprovanteEntrega_xml", EmbrulharContar,
                        "Erro ao enviar o Cancelamento do Comprovante Entrega: ", kNacional},
-               .Destinatario = Destinatario("GerarXMLCancelamentoComprovanteEntregaDestinatario", R)}},
+               .Destinatario = Destinatario("GerarXMLCancelamentoComprovanteEntregaDestinatario", Contar)}},
     {.Codigo = kEventoEPEC, .Descricao = "EPEC", .Nome = "MontarXmlEPEC",
-     .Assinatura = {"AssinarEPEC", "", RC::Nenhuma},
+     .Assinatura = {"AssinarEPEC", "", Nenhuma},
      .Destinatario = {"-epec.xml", false, "O EPEC não está autorizado.", kTemplateManifestacao},
-     .Motor = {.Xml = {"EnviarEPEC", WR, "Erro ao enviar EPEC: ", kNacional},
-               .Montar = {"MontarEPEC", R, "", kSemChecagem},
-               .Assinar = {"AssinarEPEC", R},
-               .Destinatario = Destinatario("GerarXMLEPECDestinatario", R)}},
+     .Motor = {.Xml = {"EnviarEPEC", EmbrulharContar, "Erro ao enviar EPEC: ", kNacional},
+               .Montar = {"MontarEPEC", Contar, "", kSemChecagem},
+               .Assinar = {"AssinarEPEC", Contar},
+               .Destinatario = Destinatario("GerarXMLEPECDestinatario", Contar)}},
     {.Codigo = kEventoAtorInteressado, .Descricao = "Ator interessado na NF-e", .Nome = "MontarXmlAtorInteressado",
      .Regras = &kRegrasAtor, .Corpo = CorpoAtorInteressado, .MensagemFalha = kFalhaEnvio,
-     .Envio = {E::Proprio, true, "ENVIOATORINTERESSADO", "atorint-env", "atorint-ret"},
-     .Assinatura = {"AssinarAtorInteressado", kEventoAtorInteressado, RC::SeVazio},
+     .Envio = {Proprio, true, "ENVIOATORINTERESSADO", "atorint-env", "atorint-ret"},
+     .Assinatura = {"AssinarAtorInteressado", kEventoAtorInteressado, SeVazio},
      .Destinatario = {"-atorint.xml", false, "O evento Ator Interessado não está autorizado."},
-     .Motor = {.Campos = {"EnviarAtorInteressado", WR, "Erro ao enviar o Ator Interessado: ", kNacional},
-               .Xml = {"EnviarAtorInteressado_xml", WR, "Erro ao enviar o Ator Interessado: ", kNacional},
-               .Destinatario = Destinatario("GerarXMLAtorInteressadoDestinatario", R)}},
+     .Motor = {.Campos = {"EnviarAtorInteressado", EmbrulharContar, "Erro ao enviar o Ator Interessado: ", kNacional},
+               .Xml = {"EnviarAtorInteressado_xml", EmbrulharContar, "Erro ao enviar o Ator Interessado: ", kNacional},
+               .Destinatario = Destinatario("GerarXMLAtorInteressadoDestinatario", Contar)}},
     {.Codigo = kEventoInsucessoEntrega, .Descricao = "Insucesso na Entrega da NF-e",
      .Nome = "MontarXmlInsucessoEntrega", .Regras = &kRegrasInsucesso, .Corpo = CorpoInsucessoEntrega,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio insucesso na entrega: \"%s\"",
-     .Envio = {E::Proprio, true, "ENVIOINSUCESSOENTREGA", "ient-env", "ient-ret"},
-     .Assinatura = {"AssinarInsucessoEntrega", kEventoInsucessoEntrega, RC::SeVazio},
+     .Envio = {Proprio, true, "ENVIOINSUCESSOENTREGA", "ient-env", "ient-ret"},
+     .Assinatura = {"AssinarInsucessoEntrega", kEventoInsucessoEntrega, SeVazio},
      .Destinatario = {"-ient.xml", false, "O insucesso na entrega não está autorizado."},
-     .Motor = {.Campos = {"EnviarInsucessoEntrega", WR, "Erro ao enviar o Insucesso na Entrega: ",
+     .Motor = {.Campos = {"EnviarInsucessoEntrega", EmbrulharContar, "Erro ao enviar o Insucesso na Entrega: ",
                           kSVCRS | kNacional},
-               .Xml = {"EnviarInsucessoEntrega_xml", WR, "Erro ao enviar o Insucesso na Entrega: ",
+               .Xml = {"EnviarInsucessoEntrega_xml", EmbrulharContar, "Erro ao enviar o Insucesso na Entrega: ",
                        kSVCRS | kNacional},
-               .Destinatario = Destinatario("GerarXMLInsucessoEntregaDestinatario", R)}},
+               .Destinatario = Destinatario("GerarXMLInsucessoEntregaDestinatario", Contar)}},
     {.Codigo = kEventoCancelamentoInsucessoEntrega, .Descricao = "Cancelamento Insucesso na Entrega da NF-e",
      .Nome = "MontarXmlCancelamentoInsucessoEntrega", .Regras = &kRegrasCancInsucesso,
      .Corpo = CorpoCancelamentoInsucesso,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio do cancelamento de insucesso "
                       "na entrega: \"%s\"",
-     .Envio = {E::Proprio, true, "CANCELAINSUCESSOENTREGA", "cancient-env", "cancient-ret"},
-     .Assinatura = {"AssinarCancelamentoInsucessoEntrega", kEventoCancelamentoInsucessoEntrega, RC::SeVazio},
+     .Envio = {Proprio, true, "CANCELAINSUCESSOENTREGA", "cancient-env", "cancient-ret"},
+     .Assinatura = {"AssinarCancelamentoInsucessoEntrega", kEventoCancelamentoInsucessoEntrega, SeVazio},
      .Destinatario = {"-cancient.xml", false, "O cancelamento do Insucesso na entrega não está autorizado."},
-     .Motor = {.Campos = {"CancelarInsucessoEntrega", WR, "Erro ao enviar o Cancelamento do Insucesso na Entrega: ",
+     .Motor = {.Campos = {"CancelarInsucessoEntrega", EmbrulharContar, "Erro ao enviar o Cancelamento do Insucesso na Entrega: ",
                           kSVCRS | kNacional},
-               .Xml = {"CancelarInsucessoEntrega_xml", WR,
+               .Xml = {"CancelarInsucessoEntrega_xml", EmbrulharContar,
                        "Erro ao enviar o Cancelamento do Insucesso na Entrega: ", kSVCRS | kNacional},
-               .Destinatario = Destinatario("GerarXMLCancelamentoInsucessoEntregaDestinatario", R)}},
+               .Destinatario = Destinatario("GerarXMLCancelamentoInsucessoEntregaDestinatario", Contar)}},
     {.Codigo = kEventoConciliacaoFinanceira, .Descricao = "ECONF", .Nome = "MontarXmlConciliacaoFinanceira",
      .Regras = &kRegrasConciliacao, .Corpo = CorpoConciliacao,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio de Conciliação Financeira: \"%s\"",
-     .Envio = {E::Base, true, "ENVIOCONCILIACAOFINANCEIRA", "econf-env", "econf-ret", true},
-     .Assinatura = {"AssinarConciliacaoFinanceira", kEventoConciliacaoFinanceira, RC::SeVazio},
+     .Envio = {Base, true, "ENVIOCONCILIACAOFINANCEIRA", "econf-env", "econf-ret", true},
+     .Assinatura = {"AssinarConciliacaoFinanceira", kEventoConciliacaoFinanceira, SeVazio},
      .Destinatario = {"-econf.xml", false, "A Conciliação Financeira não está autorizada."},
-     .Motor = {.Campos = {"EnviarConciliacaoFinanceira", WR, "Erro ao enviar a Conciliação Financeira: ",
+     .Motor = {.Campos = {"EnviarConciliacaoFinanceira", EmbrulharContar, "Erro ao enviar a Conciliação Financeira: ",
                           kSVCRS | kNacional},
-               .Xml = {"EnviarConciliacaoFinanceira_xml", WR, "Erro ao enviar a Conciliação financeira: ",
+               .Xml = {"EnviarConciliacaoFinanceira_xml", EmbrulharContar, "Erro ao enviar a Conciliação financeira: ",
                        kSVCRS | kNacional},
-               .Destinatario = Destinatario("GerarXMLConciliacaoFinanceiraDestinatario", R)}},
+               .Destinatario = Destinatario("GerarXMLConciliacaoFinanceiraDestinatario", Contar)}},
     {.Codigo = kEventoCancelamentoConciliacaoFinanceira, .Descricao = "Cancelamento Conciliação Financeira",
      .Nome = "MontarXmlCancelamentoConciliacaoFinanceira", .Regras = &kRegrasCancConciliacao,
      .Corpo = CorpoCancelamentoConciliacao,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio do Cancelamento de Conciliação "
                       "Financeira: \"%s\"",
-     .Envio = {E::Base, true, "CANCELACONCILIACAOFINANCEIRA", "canceconf-env", "canceconf-ret"},
+     .Envio = {Base, true, "CANCELACONCILIACAOFINANCEIRA", "canceconf-env", "canceconf-ret"},
      .Assinatura = {"AssinarCancelamentoConciliacaoFinanceira", kEventoCancelamentoConciliacaoFinanceira,
-                    RC::SeVazio},
+                    SeVazio},
      .Destinatario = {"-canceconf.xml", false, "O cancelamento da Conciliação Financeira não está autorizado."},
-     .Motor = {.Campos = {"CancelarConciliacaoFinanceira", WR,
+     .Motor = {.Campos = {"CancelarConciliacaoFinanceira", EmbrulharContar,
                           "Erro ao enviar o Cancelamento da Conciliação Financeira: ", kSVCRS | kNacional},
-               .Xml = {"CancelarConciliacaoFinanceira_xml", WR, "Erro ao cancelar a Conciliação financeira: ",
+               .Xml = {"CancelarConciliacaoFinanceira_xml", EmbrulharContar, "Erro ao cancelar a Conciliação financeira: ",
                        kSVCRS | kNacional},
-               .Destinatario = Destinatario("GerarXMLCancelamentoConciliacaoFinanceiraDestinatario", R)}},
+               .Destinatario = Destinatario("GerarXMLCancelamentoConciliacaoFinanceiraDestinatario", Contar)}},
     // The extension requests: one send for both codes, the code the caller's.
     {.Codigo = kEventoPedidoProrrogacaoICMS, .Descricao = "Pedido de Prorrogacao",
      .Nome = "MontarXmlPedidoProrrogacao", .Regras = &kRegrasProrrogacao, .Corpo = CorpoPedidoProrrogacao,
      .MensagemFalha = kFalhaEnvio, .CodigoDoArgumento = true,
-     .Envio = {E::Proprio, true, "ENVIAPEDIDOPRORROGACAO", "eppenv-lot", "epprec"},
-     .Assinatura = {"AssinarPedidoProrrogacao", "", RC::Nenhuma},
-     .Motor = {.Campos = {"EnviarPedidoProrrogacao", WR, "Erro ao enviar o Pedido de Prorrogação: "}}},
+     .Envio = {Proprio, true, "ENVIAPEDIDOPRORROGACAO", "eppenv-lot", "epprec"},
+     .Assinatura = {"AssinarPedidoProrrogacao", "", Nenhuma},
+     .Motor = {.Campos = {"EnviarPedidoProrrogacao", EmbrulharContar, "Erro ao enviar o Pedido de Prorrogação: "}}},
     {.Codigo = kEventoPedidoProrrogacaoSegundoPrazo, .Descricao = "Pedido de Prorrogacao",
      .Nome = "MontarXmlPedidoProrrogacao", .Regras = &kRegrasProrrogacao, .Corpo = CorpoPedidoProrrogacao,
      .MensagemFalha = kFalhaEnvio, .CodigoDoArgumento = true,
-     .Envio = {E::Proprio, true, "ENVIAPEDIDOPRORROGACAO", "eppenv-lot", "epprec"},
-     .Assinatura = {"AssinarPedidoProrrogacao", "", RC::Nenhuma}},
+     .Envio = {Proprio, true, "ENVIAPEDIDOPRORROGACAO", "eppenv-lot", "epprec"},
+     .Assinatura = {"AssinarPedidoProrrogacao", "", Nenhuma}},
+    // Their cancellations are checked and written by their operation.
     {.Codigo = kEventoCancelamentoPedidoProrrogacaoICMS, .Descricao = "Cancelamento de Pedido de Prorrogacao",
-     .Nome = "CancelarPedidoProrrogacao",
-     .Motor = {.Campos = {"CancelarPedidoProrrogacao", WR,
+     .Nome = "CancelarPedidoProrrogacao", .Orgao = UFComponente, .Corpo = CorpoCancelamentoPedidoProrrogacao,
+     .Motor = {.Campos = {"CancelarPedidoProrrogacao", EmbrulharContar,
                           "Erro ao enviar o cancelamento do Pedido de Prorrogação: "}}},
     {.Codigo = kEventoCancelamentoPedidoProrrogacaoSegundoPrazo,
-     .Descricao = "Cancelamento de Pedido de Prorrogacao", .Nome = "CancelarPedidoProrrogacao"},
-    // The recipient's manifestation: the national authority's, one engine operation for the four.
+     .Descricao = "Cancelamento de Pedido de Prorrogacao", .Nome = "CancelarPedidoProrrogacao",
+     .Orgao = UFComponente, .Corpo = CorpoCancelamentoPedidoProrrogacao},
+    // The recipient's manifestation: the national environment's (the engine sets the component to it), one
+    // engine operation for the four.
     {.Codigo = kEventoConfirmacaoOperacao, .Descricao = "Confirmacao da Operacao", .Nome = "ManifestacaoDestinatario",
-     .Orgao = O::Nacional, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
+     .Orgao = UFComponente, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
      .TipoManifestacao = 1,
      .Destinatario = {"-co-mde.xml", true, "A Manifestação não está autorizada.", kTemplateManifestacao},
-     .Motor = {.Campos = {"EnviarManifestacaoDestinatario", R, "", kNacional},
-               .Destinatario = Destinatario("GerarXMLManifestoDestinatario", R)}},
+     .Motor = {.Campos = {"EnviarManifestacaoDestinatario", Contar, "", kNacional},
+               .Destinatario = Destinatario("GerarXMLManifestoDestinatario", Contar)}},
     {.Codigo = kEventoCienciaOperacao, .Descricao = "Ciencia da Operacao", .Nome = "ManifestacaoDestinatario",
-     .Orgao = O::Nacional, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
+     .Orgao = UFComponente, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
      .TipoManifestacao = 2, .Destinatario = {"-ci-mde.xml", true}},
     {.Codigo = kEventoDesconhecimentoOperacao, .Descricao = "Desconhecimento da Operacao",
-     .Nome = "ManifestacaoDestinatario", .Orgao = O::Nacional, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao,
+     .Nome = "ManifestacaoDestinatario", .Orgao = UFComponente, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao,
      .MensagemFalha = kFalhaEnvio, .TipoManifestacao = 3, .Destinatario = {"-do-mde.xml", true}},
     {.Codigo = kEventoOperacaoNaoRealizada, .Descricao = "Operacao nao Realizada", .Nome = "ManifestacaoDestinatario",
-     .Orgao = O::Nacional, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
+     .Orgao = UFComponente, .Regras = &kRegrasComuns, .Corpo = CorpoManifestacao, .MensagemFalha = kFalhaEnvio,
      .TipoManifestacao = 4, .Destinatario = {"-or-mde.xml", true}},
     // Tax-reform (IBS/CBS) events.
     {.Codigo = kEventoCancelamentoDeEvento, .Descricao = "Cancelamento de Evento",
-     .Nome = "MontarXmlCancelamentoDeEvento", .Orgao = O::UFComponente, .Regras = &kRegrasCancEvento,
+     .Nome = "MontarXmlCancelamentoDeEvento", .Orgao = UFComponente, .Regras = &kRegrasCancEvento,
      .Corpo = CorpoCancelamentoDeEvento,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de Cancelamento de Evento: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOCANCELAMENTOEVENTO", "cancevt-env", "cancevt-ret"},
-     .Assinatura = {"AssinarCancelamentoDeEvento", kEventoCancelamentoDeEvento, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOCANCELAMENTOEVENTO", "cancevt-env", "cancevt-ret"},
+     .Assinatura = {"AssinarCancelamentoDeEvento", kEventoCancelamentoDeEvento, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Cancelamento de Evento não está autorizado."},
-     .Motor = {.Campos = {"EnviarCancelamentoDeEvento", WR, "Erro ao enviar o evento de Cancelamento de Evento: "},
-               .Xml = {"EnviarCancelamentoDeEvento_xml", WR,
+     .Motor = {.Campos = {"EnviarCancelamentoDeEvento", EmbrulharContar, "Erro ao enviar o evento de Cancelamento de Evento: "},
+               .Xml = {"EnviarCancelamentoDeEvento_xml", EmbrulharContar,
                        "Erro ao enviar o evento de Cancelamento de Evento com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioCancelamentoDeEvento", R)}},
+               .Destinatario = Destinatario("GerarXMLDestinatarioCancelamentoDeEvento", Contar)}},
     {.Codigo = kEventoCreditoPresumido, .Descricao = "Solicitação de Apropriação de crédito presumido",
-     .Nome = "MontarXmlApropriacaoCreditoPresumido", .Orgao = O::UFComponente, .Regras = &kRegrasCredPres,
+     .Nome = "MontarXmlApropriacaoCreditoPresumido", .Orgao = UFComponente, .Regras = &kRegrasCredPres,
      .Corpo = CorpoCreditoPresumido, .MensagemFalha = "Erro ao gerar XML de Crédito Presumido: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOAPROPRIACAOCREDITOPRESUMIDO", "credpres-env", "credpres-ret"},
-     .Assinatura = {"AssinarApropriacaoCreditoPresumido", kEventoCreditoPresumido, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOAPROPRIACAOCREDITOPRESUMIDO", "credpres-env", "credpres-ret"},
+     .Assinatura = {"AssinarApropriacaoCreditoPresumido", kEventoCreditoPresumido, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Crédito Presumido não está autorizado."},
-     .Motor = {.Campos = {"EnviarApropriacaoCreditoPresumido", W, "Erro ao enviar evento de Crédito Presumido: "},
-               .Xml = {"EnviarApropriacaoCreditoPresumido_xml", W,
+     .Motor = {.Campos = {"EnviarApropriacaoCreditoPresumido", Embrulhar, "Erro ao enviar evento de Crédito Presumido: "},
+               .Xml = {"EnviarApropriacaoCreditoPresumido_xml", Embrulhar,
                        "Erro ao enviar evento de Crédito Presumido com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioApropriacaoCreditoPresumido", PA)}},
+               .Destinatario = Destinatario("GerarXMLDestinatarioApropriacaoCreditoPresumido", Passar)}},
     {.Codigo = kEventoConsumoPessoal, .Descricao = "Destinação de item para consumo pessoal",
-     .Nome = "MontarXmlConsumoPessoal", .Orgao = O::UFComponente, .Regras = &kRegrasConsumo,
+     .Nome = "MontarXmlConsumoPessoal", .Orgao = UFComponente, .Regras = &kRegrasConsumo,
      .Corpo = CorpoConsumoPessoal,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de Consumo Pessoal: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOCONSUMOPESSOAL", "conspes-env", "conspes-ret"},
-     .Assinatura = {"AssinarConsumoPessoal", kEventoConsumoPessoal, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOCONSUMOPESSOAL", "conspes-env", "conspes-ret"},
+     .Assinatura = {"AssinarConsumoPessoal", kEventoConsumoPessoal, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Consumo Pessoal não está autorizado."},
-     .Motor = {.Campos = {"EnviarConsumoPessoal", WR, "Erro ao enviar o evento de Consumo Pessoal: ", kNacional},
-               .Xml = {"EnviarConsumoPessoal_xml", WR, "Erro ao enviar o evento de Consumo Pessoal com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioConsumoPessoal", R)}},
+     .Motor = {.Campos = {"EnviarConsumoPessoal", EmbrulharContar, "Erro ao enviar o evento de Consumo Pessoal: ", kNacional},
+               .Xml = {"EnviarConsumoPessoal_xml", EmbrulharContar, "Erro ao enviar o evento de Consumo Pessoal com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioConsumoPessoal", Contar)}},
     {.Codigo = kEventoPerecimentoTransporte,
      .Descricao = "Perecimento, perda, roubo ou furto durante o transporte contratado pelo adquirente",
-     .Nome = "MontarXmlPerecimentoTransporte", .Orgao = O::UFComponente, .Regras = &kRegrasPerTransporte,
+     .Nome = "MontarXmlPerecimentoTransporte", .Orgao = UFComponente, .Regras = &kRegrasPerTransporte,
      .Corpo = CorpoPerecimentoTransporte, .MensagemFalha = "Erro ao gerar XML de Perecimento: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOPERECIMENTOTRANSPORTE", "pertrans-env", "pertrans-ret"},
-     .Assinatura = {"AssinarPerecimentoTransporte", kEventoPerecimentoTransporte, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOPERECIMENTOTRANSPORTE", "pertrans-env", "pertrans-ret"},
+     .Assinatura = {"AssinarPerecimentoTransporte", kEventoPerecimentoTransporte, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Perecimento no Transporte não está autorizado."},
-     .Motor = {.Campos = {"EnviarPerecimentoTransporte", W, "Erro ao enviar evento de Perecimento: "},
-               .Xml = {"EnviarPerecimentoTransporte_xml", W, "Erro ao enviar evento de Perecimento com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioPerecimentoTransporte", PA)}},
+     .Motor = {.Campos = {"EnviarPerecimentoTransporte", Embrulhar, "Erro ao enviar evento de Perecimento: "},
+               .Xml = {"EnviarPerecimentoTransporte_xml", Embrulhar, "Erro ao enviar evento de Perecimento com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioPerecimentoTransporte", Passar)}},
     {.Codigo = kEventoAceiteDebito, .Descricao = "Aceite de débito na apuração por emissão de nota de crédito",
-     .Nome = "MontarXmlAceiteDebito", .Orgao = O::UFComponente, .Regras = &kRegrasAceite, .Corpo = CorpoAceiteDebito,
+     .Nome = "MontarXmlAceiteDebito", .Orgao = UFComponente, .Regras = &kRegrasAceite, .Corpo = CorpoAceiteDebito,
      .MensagemFalha = "Erro ao gerar XML de Aceite de Débito: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOACEITEDEBITO", "aceitedeb-env", "aceitedeb-ret"},
-     .Assinatura = {"AssinarAceiteDebito", kEventoAceiteDebito, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOACEITEDEBITO", "aceitedeb-env", "aceitedeb-ret"},
+     .Assinatura = {"AssinarAceiteDebito", kEventoAceiteDebito, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Aceite de Débito não está autorizado."},
-     .Motor = {.Campos = {"EnviarAceiteDebito", W, "Erro ao enviar evento de Aceite de Débito: "},
-               .Xml = {"EnviarAceiteDebito_xml", W, "Erro ao enviar evento de Aceite de Débito com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioAceiteDebito", PA)}},
+     .Motor = {.Campos = {"EnviarAceiteDebito", Embrulhar, "Erro ao enviar evento de Aceite de Débito: "},
+               .Xml = {"EnviarAceiteDebito_xml", Embrulhar, "Erro ao enviar evento de Aceite de Débito com XML pronto: "},
+               .Destinatario = Destinatario("GerarXMLDestinatarioAceiteDebito", Passar)}},
     {.Codigo = kEventoImobilizacaoItem, .Descricao = "Imobilização de Item", .Nome = "MontarXmlImobilizacaoItem",
      .Regras = &kRegrasImobilizacao, .Corpo = CorpoImobilizacao,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de Imobilização de Item: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOIMOBILIZACAOITEM", "imob-env", "imob-ret"},
-     .Assinatura = {"AssinarImobilizacaoItem", kEventoImobilizacaoItem, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOIMOBILIZACAOITEM", "imob-env", "imob-ret"},
+     .Assinatura = {"AssinarImobilizacaoItem", kEventoImobilizacaoItem, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Imobilização de Item não está autorizado."},
-     .Motor = {.Campos = {"EnviarImobilizacaoItem", WR, "Erro ao enviar o evento de Imobilização de Item: "},
-               .Xml = {"EnviarImobilizacaoItem_xml", WR,
+     .Motor = {.Campos = {"EnviarImobilizacaoItem", EmbrulharContar, "Erro ao enviar o evento de Imobilização de Item: "},
+               .Xml = {"EnviarImobilizacaoItem_xml", EmbrulharContar,
                        "Erro ao enviar o evento de Imobilização de Item com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioImobilizacaoItem", R)}},
+               .Destinatario = Destinatario("GerarXMLDestinatarioImobilizacaoItem", Contar)}},
     {.Codigo = kEventoCreditoCombustivel, .Descricao = "Solicitação de Apropriação de Crédito de Combustível",
-     .Nome = "MontarXmlApropriacaoCreditoCombustivel", .Orgao = O::UFComponente, .Regras = &kRegrasCombustivel,
+     .Nome = "MontarXmlApropriacaoCreditoCombustivel", .Orgao = UFComponente, .Regras = &kRegrasCombustivel,
      .Corpo = CorpoCreditoCombustivel, .MensagemFalha = "Erro ao gerar XML de Crédito de Combustível: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOAPROPRIACAOCREDITOCOMBUSTIVEL", "credcomb-env", "credcomb-ret"},
-     .Assinatura = {"AssinarApropriacaoCreditoCombustivel", kEventoCreditoCombustivel, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOAPROPRIACAOCREDITOCOMBUSTIVEL", "credcomb-env", "credcomb-ret"},
+     .Assinatura = {"AssinarApropriacaoCreditoCombustivel", kEventoCreditoCombustivel, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Crédito Combustível não está autorizado."},
-     .Motor = {.Campos = {"EnviarApropriacaoCreditoCombustivel", W, "Erro ao enviar evento de Crédito Combustível: "},
-               .Xml = {"EnviarApropriacaoCreditoCombustivel_xml", W,
+     .Motor = {.Campos = {"EnviarApropriacaoCreditoCombustivel", Embrulhar, "Erro ao enviar evento de Crédito Combustível: "},
+               .Xml = {"EnviarApropriacaoCreditoCombustivel_xml", Embrulhar,
                        "Erro ao enviar evento de Crédito Combustível com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioApropriacaoCreditoCombustivel", PA)}},
+               .Destinatario = Destinatario("GerarXMLDestinatarioApropriacaoCreditoCombustivel", Passar)}},
     {.Codigo = kEventoApropriacaoCredito,
      .Descricao = "Solicitação de Apropriação de Crédito para bens e serviços que dependem de atividade do adquirente",
      .Nome = "MontarXmlApropriacaoCredito", .Regras = &kRegrasCredito, .Corpo = CorpoCredito,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de Apropriação de Crédito: \"%s\"",
-     .Envio = {E::Base, true, "ENVIOAPROPRIACAODECREDITOIBSCBS", "apcred-env", "apcred-ret"},
-     .Assinatura = {"AssinarApropriacaoCredito", kEventoApropriacaoCredito, RC::SeVazio},
+     .Envio = {Base, true, "ENVIOAPROPRIACAODECREDITOIBSCBS", "apcred-env", "apcred-ret"},
+     .Assinatura = {"AssinarApropriacaoCredito", kEventoApropriacaoCredito, SeVazio},
      .Destinatario = {"-apcred.xml", false, "O evento de Apropriação de Crédito não está autorizado."},
-     .Motor = {.Campos = {"EnviarApropriacaoCredito", WR, "Erro ao enviar o evento de Apropriação de Crédito: "},
-               .Xml = {"EnviarApropriacaoCredito_xml", WR,
+     .Motor = {.Campos = {"EnviarApropriacaoCredito", EmbrulharContar, "Erro ao enviar o evento de Apropriação de Crédito: "},
+               .Xml = {"EnviarApropriacaoCredito_xml", EmbrulharContar,
                        "Erro ao enviar o evento de Apropriação de Crédito com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLApropriacaoCreditoDestinatario", R)}},
+               .Destinatario = Destinatario("GerarXMLApropriacaoCreditoDestinatario", Contar)}},
     {.Codigo = kEventoEfetivoPagamento,
      .Descricao = "Informação de efetivo pagamento integral para liberar crédito presumido do adquirente",
-     .Nome = "MontarXmlEfetivoPagamento", .Orgao = O::UFComponente, .Regras = &kRegrasPagamento,
+     .Nome = "MontarXmlEfetivoPagamento", .Orgao = UFComponente, .Regras = &kRegrasPagamento,
      .Corpo = CorpoEfetivoPagamento,
      .MensagemFalha = "Um problema foi encontrado durante a gerao do XML de Efetivo Pagamento: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOEFETIVOPAGAMENTO", "pag-env", "pag-ret"},
-     .Assinatura = {"AssinarEfetivoPagamento", kEventoEfetivoPagamento, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOEFETIVOPAGAMENTO", "pag-env", "pag-ret"},
+     .Assinatura = {"AssinarEfetivoPagamento", kEventoEfetivoPagamento, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Efetivo Pagamento não está autorizado."},
-     .Motor = {.Campos = {"EnviarEfetivoPagamento", WR, "Erro ao enviar o evento de Efetivo Pagamento: "},
-               .Xml = {"EnviarEfetivoPagamento_xml", WR,
+     .Motor = {.Campos = {"EnviarEfetivoPagamento", EmbrulharContar, "Erro ao enviar o evento de Efetivo Pagamento: "},
+               .Xml = {"EnviarEfetivoPagamento_xml", EmbrulharContar,
                        "Erro ao enviar o evento de Efetivo Pagamento com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioEfetivoPagamento", R)}},
+               .Destinatario = Destinatario("GerarXMLDestinatarioEfetivoPagamento", Contar)}},
     // The supplier's perishing signs as the delivery failure does.
     {.Codigo = kEventoPerecimentoFornecedor,
      .Descricao = "Perecimento, perda, roubo ou furto durante o transporte contratado pelo fornecedor",
      .Nome = "MontarXmlOcorrenciaPercaTransporteFornecedor", .Regras = &kRegrasPerFornecedor,
      .Corpo = CorpoPerecimentoFornecedor, .MensagemFalha = kFalhaEnvio,
-     .Envio = {E::Proprio, true, "ENVIOINFOPERECIMENTO", "infperca-env", "infperca-ret"},
-     .Assinatura = {"AssinarInsucessoEntrega", kEventoInsucessoEntrega, RC::SeVazio},
+     .Envio = {Proprio, true, "ENVIOINFOPERECIMENTO", "infperca-env", "infperca-ret"},
+     .Assinatura = {"AssinarInsucessoEntrega", kEventoInsucessoEntrega, SeVazio},
      .Destinatario = {"-infperca.xml", false, "O evento de Informe Perecimento ou Perca."},
-     .Motor = {.Campos = {"EnviarInformePerecimentoPerca", WR, "Erro ao enviar o evento de Perecimento ou Perca: ",
+     .Motor = {.Campos = {"EnviarInformePerecimentoPerca", EmbrulharContar, "Erro ao enviar o evento de Perecimento ou Perca: ",
                           kSemChecagem},
-               .Xml = {"EnviarPerecimentoPerca_xml", WR,
+               .Xml = {"EnviarPerecimentoPerca_xml", EmbrulharContar,
                        "Erro ao enviar o evento de Informe Perecimento ou Perca com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLInformePerecimentoDestinatario", R)}},
+               .Destinatario = Destinatario("GerarXMLInformePerecimentoDestinatario", Contar)}},
     {.Codigo = kEventoFornecimentoNaoRealizado, .Descricao = "Fornecimento não realizado com pagamento antecipado",
-     .Nome = "MontarXmlFornecimentoNaoRealizado", .Orgao = O::UFComponente, .Regras = &kRegrasNaoFornecido,
+     .Nome = "MontarXmlFornecimentoNaoRealizado", .Orgao = UFComponente, .Regras = &kRegrasNaoFornecido,
      .Corpo = CorpoFornecimentoNaoRealizado, .MensagemFalha = "Erro ao gerar XML de Fornecimento não Realizado: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOFORNECIMENTONAOREALIZADO", "fornnaoreal-env", "fornnaoreal-ret"},
-     .Assinatura = {"AssinarFornecimentoNaoRealizado", kEventoFornecimentoNaoRealizado, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOFORNECIMENTONAOREALIZADO", "fornnaoreal-env", "fornnaoreal-ret"},
+     .Assinatura = {"AssinarFornecimentoNaoRealizado", kEventoFornecimentoNaoRealizado, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Fornecimento não Realizado não está autorizado."},
-     .Motor = {.Campos = {"EnviarFornecimentoNaoRealizado", W, "Erro ao enviar evento de Fornecimento Não Realizado: "},
-               .Xml = {"EnviarFornecimentoNaoRealizado_xml", W,
+     .Motor = {.Campos = {"EnviarFornecimentoNaoRealizado", Embrulhar, "Erro ao enviar evento de Fornecimento Não Realizado: "},
+               .Xml = {"EnviarFornecimentoNaoRealizado_xml", Embrulhar,
                        "Erro ao enviar evento de Fornecimento Não Realizado com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioFornecimentoNaoRealizado", PA)}},
+               .Destinatario = Destinatario("GerarXMLDestinatarioFornecimentoNaoRealizado", Passar)}},
     {.Codigo = kEventoAtualizacaoDataEntrega, .Descricao = "Atualização da Data de Previsão de Entrega",
-     .Nome = "MontarXmlAtualizacaoDataEntrega", .Orgao = O::UFComponente, .Regras = &kRegrasDataEntrega,
+     .Nome = "MontarXmlAtualizacaoDataEntrega", .Orgao = UFComponente, .Regras = &kRegrasDataEntrega,
      .Corpo = CorpoAtualizacaoDataEntrega,
      .MensagemFalha = "Erro ao gerar XML de Atualização de Data de Entrega: \"%s\"",
-     .Envio = {E::Base, false, "ENVIOATUALIZACAODATAENTREGA", "attdata-env", "attdata-ret"},
-     .Assinatura = {"AssinarAtualizacaoDataEntrega", kEventoAtualizacaoDataEntrega, RC::SeVazio},
+     .Envio = {Base, false, "ENVIOATUALIZACAODATAENTREGA", "attdata-env", "attdata-ret"},
+     .Assinatura = {"AssinarAtualizacaoDataEntrega", kEventoAtualizacaoDataEntrega, SeVazio},
      .Destinatario = {nullptr, false, "O evento de Atualização de Data de Entrega não está autorizado."},
-     .Motor = {.Campos = {"EnviarAtualizacaoDataEntrega", W,
+     .Motor = {.Campos = {"EnviarAtualizacaoDataEntrega", Embrulhar,
                           "Erro ao enviar evento de Atualização de Data de Entrega: "},
-               .Xml = {"EnviarAtualizacaoDataEntrega_xml", W,
+               .Xml = {"EnviarAtualizacaoDataEntrega_xml", Embrulhar,
                        "Erro ao enviar evento de Atualização de Data de Entrega com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioAtualizacaoDataEntrega", PA)}},
+               .Destinatario = Destinatario("GerarXMLDestinatarioAtualizacaoDataEntrega", Passar)}},
     // The transfer manifestation's file is a procEventoNFe like its twins' (its member's template).
     {.Codigo = kEventoTransferenciaIBS,
      .Descricao = "Manifestação sobre Pedido de Transferência de Crédito de IBS em Operação de Sucessão",
      .Nome = "MontarXmlManifestacaoTransferenciaIBS", .Regras = &kRegrasTransfIBS, .Corpo = CorpoTransferenciaIBS,
      .MensagemFalha = "Um problema foi encontrado durante a geração do XML de envio Manifestacao Transferencia de "
                       "Credito Operacao Sucesso \"%s\"",
-     .Envio = {E::Proprio, true, "ENVIOMANIFESTRANSFIBS", "manifestoptc-env", "manifestoptc-ret"},
-     .Assinatura = {"AssinarManifestacaoTransferenciaIBS", kEventoTransferenciaIBS, RC::SeVazio},
+     .Envio = {Proprio, true, "ENVIOMANIFESTRANSFIBS", "manifestoptc-env", "manifestoptc-ret"},
+     .Assinatura = {"AssinarManifestacaoTransferenciaIBS", kEventoTransferenciaIBS, SeVazio},
      .Destinatario = {"-manifestoptc.xml", false, "A Manifestação não está autorizada."},
-     .Motor = {.Campos = {"EnviarManifestacaoTransferenciaIBS", WR,
+     .Motor = {.Campos = {"EnviarManifestacaoTransferenciaIBS", EmbrulharContar,
                           "Erro ao enviar o evento de Manifestação de Transferência de Crédito IBS: "},
-               .Xml = {"EnviarManifestacaoTransferenciaIBS_xml", WR,
+               .Xml = {"EnviarManifestacaoTransferenciaIBS_xml", EmbrulharContar,
                        "Erro ao enviar o evento de Manifestação de Transferência de Crédito IBS com XML pronto: "}}},
     {.Codigo = kEventoTransferenciaCBS,
      .Descricao = "Manifestação sobre Pedido de Transferência de Crédito de CBS em Operação de Sucessão",
-     .Nome = "MontarXmlManifestacaoTransferenciaCBS", .Orgao = O::UFComponente, .Regras = &kRegrasTransfCBS,
+     .Nome = "MontarXmlManifestacaoTransferenciaCBS", .Orgao = UFComponente, .Regras = &kRegrasTransfCBS,
      .Corpo = CorpoTransferenciaCBS,
-     .Envio = {E::Base, true, "ENVIOMANIFESTACAOTRANSFCBS", "manifcbs-env", "manifcbs-ret"},
-     .Assinatura = {"AssinarManifestacaoTransferenciaCBS", kEventoTransferenciaCBS, RC::Sempre},
+     .Envio = {Base, true, "ENVIOMANIFESTACAOTRANSFCBS", "manifcbs-env", "manifcbs-ret"},
+     .Assinatura = {"AssinarManifestacaoTransferenciaCBS", kEventoTransferenciaCBS, Sempre},
      .Destinatario = {nullptr, false, "O evento de Manifestação de Transferência de Crédito CBS não está autorizado."},
-     .Motor = {.Campos = {"EnviarManifestacaoTransferenciaCBS", WR,
+     .Motor = {.Campos = {"EnviarManifestacaoTransferenciaCBS", EmbrulharContar,
                           "Erro ao enviar o evento de Manifestação de Transferência de Crédito CBS: "},
-               .Xml = {"EnviarManifestacaoTransferenciaCBS_xml", WR,
+               .Xml = {"EnviarManifestacaoTransferenciaCBS_xml", EmbrulharContar,
                        "Erro ao enviar o evento de Manifestação de Transferência de Crédito CBS com XML pronto: "},
-               .Destinatario = Destinatario("GerarXMLDestinatarioManifestacaoTransfCBS", R)}},
+               .Destinatario = Destinatario("GerarXMLDestinatarioManifestacaoTransfCBS", Contar)}},
 };
 
 }  // namespace
@@ -880,7 +926,7 @@ const std::vector<TEventoDef>& CatalogoEventos() {
   static const std::vector<TEventoDef> catalogo = [] {
     std::vector<TEventoDef> comCorpo;
     for (const TEventoDef& e : kEventos)
-      if (e.Corpo) comCorpo.push_back(e);
+      if (e.Corpo && e.Regras) comCorpo.push_back(e);
     return comCorpo;
   }();
   return catalogo;
@@ -890,43 +936,47 @@ const std::vector<TEventoDef>& CatalogoEventos() {
 
 std::string TkrvNFeEventos::MontarEvento(std::string_view aCodigo, TArgumentosEvento aArgs) {
   const TEventoDef* def = AcharEvento(aCodigo);
-  if (!def || !def->Corpo) throw EkrvEventoCheckParams(rtl::Format("Evento %s desconhecido.", {std::string(aCodigo)}), DiretorioLogErro());
+  if (!def || !def->Corpo || !def->Regras)
+    throw EkrvEventoCheckParams(rtl::Format("Evento %s desconhecido.", {std::string(aCodigo)}), DiretorioLogErro());
   aArgs.aFusoHorario = rtl::Trim(aArgs.aFusoHorario);
   if (aArgs.aFusoHorario.empty()) aArgs.aFusoHorario = "-03:00";
   // The Id is formed from this code, so it always names the event being built, never an earlier one.
-  const bool porTpEvento = def->CodigoDoArgumento;
-  const std::string codigo = porTpEvento ? aArgs.aTpEvento : def->Codigo;
-  if (!porTpEvento) aArgs.aTpEvento = def->Codigo;
-  FTpEvento = codigo;
+  if (!def->CodigoDoArgumento) aArgs.aTpEvento = def->Codigo;
+  FTpEvento = aArgs.aTpEvento;
   for (const TRegraEvento& r : *def->Regras) Checar(r, aArgs, CNPJ(), DiretorioLogErro());
   try {
-    TContextoEvento c{aArgs, FormatarDataHoraEvento(aArgs.aDataHoraEvento) + aArgs.aFusoHorario, aArgs.aFusoHorario,
-                      VersaoManual()};
-    const std::string orgao = def->Orgao == TOrigemOrgao::Argumento      ? aArgs.aOrgao
-                              : def->Orgao == TOrigemOrgao::UFComponente ? CodigoIBGEUF(UF())
-                                                                         : std::string("91");
-    TkrvXmlWriter w;
-    w.StartElement("infEvento")
-        .Attribute("Id", GerarIdEvento(aArgs.aChaveNFe, aArgs.aSequenciaEvento))
-        .Element("cOrgao", orgao)
-        .Element("tpAmb", AmbienteParaTexto(Ambiente()));
-    // The author is an element for every manual version: a bare number is no valid request.
-    Documento(w, CNPJ());
-    w.Element("chNFe", aArgs.aChaveNFe)
-        .Element("dhEvento", c.DhEvento)
-        .Element("tpEvento", codigo)
-        .Element("nSeqEvento", std::to_string(aArgs.aSequenciaEvento))
-        .Element("verEvento", "1.00")
-        .StartElement("detEvento")
-        .Attribute("versao", "1.00")
-        .Element("descEvento", def->Descricao);
-    def->Corpo(w, c);
-    w.EndElement().EndElement();
-    return w.Xml();
+    return EscreverEvento(*def, aArgs, CNPJ());
   } catch (const std::exception& e) {
     if (!def->MensagemFalha) throw;
     throw EkrvEventosException::CreateFmt(def->MensagemFalha, {std::string(e.what())}, DiretorioLogErro());
   }
+}
+
+std::string TkrvNFeEventos::EscreverEvento(const TEventoDef& aEvento, const TArgumentosEvento& aArgs,
+                                           const std::string& aAutor) {
+  const TContextoEvento c{aArgs, FormatarDataHoraEvento(aArgs.aDataHoraEvento) + aArgs.aFusoHorario,
+                          aArgs.aFusoHorario, VersaoManual()};
+  const std::string orgao = aEvento.Orgao == TOrigemOrgao::Argumento      ? aArgs.aOrgao
+                            : aEvento.Orgao == TOrigemOrgao::UFComponente ? CodigoIBGEUF(UF())
+                                                                          : std::string("91");
+  TkrvXmlWriter w;
+  w.StartElement("infEvento")
+      .Attribute("Id", GerarIdEvento(aArgs.aChaveNFe, aArgs.aSequenciaEvento))
+      .Element("cOrgao", orgao)
+      .Element("tpAmb", AmbienteParaTexto(Ambiente()));
+  // The author is an element for every manual version: a bare number is no valid request.
+  Documento(w, aAutor);
+  w.Element("chNFe", aArgs.aChaveNFe)
+      .Element("dhEvento", c.DhEvento)
+      .Element("tpEvento", aArgs.aTpEvento)
+      .Element("nSeqEvento", std::to_string(aArgs.aSequenciaEvento))
+      .Element("verEvento", "1.00")
+      .StartElement("detEvento")
+      .Attribute("versao", "1.00")
+      .Element("descEvento", aEvento.Descricao);
+  aEvento.Corpo(w, c);
+  w.EndElement().EndElement();
+  return w.Xml();
 }
 
 std::string TkrvNFeEventos::MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
@@ -968,7 +1018,8 @@ std::string TkrvNFeEventos::MontarEventoEPEC(const std::string& aNFe, const std:
   if (dhEmi.empty()) dhEmi = tag("dEmi") + "T" + rtl::Utf8Copy(aDhEvento, 12, 8) + aFuso;
   TArgumentosEvento a;
   a.aChaveNFe = chave;
-  for (TCheck k : {TCheck::K1, TCheck::K2, TCheck::K3}) Checar({k}, a, CNPJ(), DiretorioLogErro());
+  for (TCheck k : {TCheck::ChaveVazia, TCheck::ChaveNaoNumerica, TCheck::ChaveSem44Digitos})
+    Checar({k}, a, CNPJ(), DiretorioLogErro());
 
   TkrvXmlWriter w;
   w.StartElement("evento").Attribute("xmlns", kNamespaceNFe).Attribute("versao", "1.00");
@@ -1002,7 +1053,9 @@ std::string TkrvNFeEventos::MontarXmlEPEC(const std::string& aIdLote, const std:
   TArgumentosEvento a;
   a.aDataHoraEvento = aDHEvento;
   a.aFusoHorario = aFusoHorario;  // no default here: an empty time zone fails
-  for (TCheck k : {TCheck::N1, TCheck::N2, TCheck::N3, TCheck::D, TCheck::TL}) Checar({k}, a, CNPJ(), log);
+  for (TCheck k : {TCheck::CNPJVazio, TCheck::CNPJNaoNumerico, TCheck::CNPJSemTamanho, TCheck::DataHoraEvento,
+                   TCheck::FusoComFormato})
+    Checar({k}, a, CNPJ(), log);
   ChecarParametro(rtl::Trim(aXmlEnvio).empty(), "Favor preencher XmlEnvio.", log);
   FTpEvento = kEventoEPEC;
 

@@ -60,6 +60,10 @@ struct TArgumentosEvento {
   TkrvPerecimentoTransporteItensArray aItensTransporte;  // acquirer's form
 };
 
+// The arguments every event has; each operation sets its own besides.
+TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::string& aDataHoraEvento,
+                                   const std::string& aFusoHorario, int aSequenciaEvento);
+
 // ---- The event codes: code refers to an event by these names, never by its text ----
 inline constexpr const char* kEventoCancelamentoDeEvento = "110001";
 inline constexpr const char* kEventoCCe = "110110";
@@ -192,7 +196,7 @@ const std::vector<TEventoDef>& Eventos();
 // The row of an event code: nullptr for an unknown code; Evento raises for one (a code of this program).
 const TEventoDef* AcharEvento(std::string_view aCodigo);
 const TEventoDef& Evento(std::string_view aCodigo);
-// The events the catalogue's builder writes (the rows with a body).
+// The events the catalogue's builder checks and writes (the rows with a body and checks).
 const std::vector<TEventoDef>& CatalogoEventos();
 
 // A signer: its name, the code it sets first, and the events that use it (from the catalogue's rows).

@@ -12,6 +12,7 @@
 #include "common/krvNFeXmlCancDestinatario.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/TarnXFixtures.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "support/SefazSim.h"
@@ -199,6 +200,21 @@ TEST(XmlCancDestinatario, LogsThatDoNotBelongTogetherAreRefused) {
   EXPECT_EQ(msg(pedido, ret, "NFe" + kChave), "A Chave deve ser composta apenas por Números");
   EXPECT_EQ(msg(pedido, RetEnvEvento(RetEvento("135", "110111", std::string(44, '1'))), kIdCanc),
             "A chave do log de pedido de cancelamento não confere com a chave do log de retorno de cancelamento.");
+}
+
+TEST(XmlCancDestinatario, AnEventCancellationWithoutItsTemplateLogsToItsErrorLogFolder) {
+  test::TempDir dir;
+  rtl::ForceDirectories(dir / "erros");
+  TkrvNFeEventoXmlCancelamentoDestinatario dest;
+  dest.SetPathLog(dir / "erros/");
+  dest.SetLogPedCanc(EventoCancelamento());
+  dest.SetLogRetCanc(RetEnvEvento(RetEvento("135")));
+  dest.SetIdNFe(kIdCanc);
+  EXPECT_EQ(test::MessageOf<EkrvNFeNotaCanceladaDestinatario>([&] { dest.GerarXmlCancelamentoDestinatario(); }),
+            "O arquivo de template não foi configurado.");
+  ASSERT_TRUE(rtl::FileExists(dir / "erros/nfe_exception.log"));
+  EXPECT_NE(rtl::ReadTextFile(dir / "erros/nfe_exception.log").find("O arquivo de template não foi configurado."),
+            std::string::npos);
 }
 
 TEST(XmlCancDestinatario, SettersRefuseTextOfTheWrongKindAndKeepTheirValue) {
