@@ -144,10 +144,12 @@ std::string ObterValorTag(std::string_view aTag, std::string_view aXml) {
     const std::size_t inicio = pos == std::string::npos ? InicioSemTag(aTexto, aTag) : pos + inicioTag.size();
     return TextoAteFimTag(aTexto, inicio, "</" + std::string(aTag) + ">");
   };
-  // Most texts carry no declaration of the namespace: they are read in place, not copied first.
-  if (aXml.find(std::string(" xmlns=\"") + std::string(kNamespaceNFe) + "\">") == std::string_view::npos)
-    return valor(aXml);
-  return valor(SemDeclaracaoNFe(aXml));
+  // Most texts carry no declaration of the namespace: they are read in place, not copied first. The search
+  // starts at the rarer "x" of the declaration, not at its blank.
+  const std::string declaracao = "xmlns=\"" + std::string(kNamespaceNFe) + "\">";
+  for (std::size_t pos = aXml.find(declaracao); pos != std::string_view::npos; pos = aXml.find(declaracao, pos + 1))
+    if (pos > 0 && aXml[pos - 1] == ' ') return valor(SemDeclaracaoNFe(aXml));
+  return valor(aXml);
 }
 
 std::string ObterValorTagFilho(std::string_view aTagPai, std::string_view aTag, std::string_view aXml) {

@@ -159,14 +159,12 @@ const TCanvas::TLayoutAjustado& TCanvas::Ajustado(double w, const std::string& a
   if (FAjustados.size() >= 4096) FAjustados.clear();
   TLayoutAjustado& a = FAjustados.emplace(std::move(chave), TLayoutAjustado{TLayout(NovoLayout(w, aTexto, aFonte)), aFonte, 0})
                            .first->second;
-  const double natural = LarguraNatural(a.Layout.get());
-  aPiso = std::min(aPiso, aFonte.Tamanho);
-  if (natural > w && w > 0) {
+  // Most values fit on their lines as they are: the layout at the width tells, set once.
+  if (pango_layout_is_wrapped(a.Layout.get()) && w > 0) {
+    const double natural = LarguraNatural(a.Layout.get());
     // The width of a line follows its size; a little under that keeps the rounding off the edge.
-    a.Fonte.Tamanho = std::max(aPiso, aFonte.Tamanho * w / natural * 0.98);
+    a.Fonte.Tamanho = std::max(std::min(aPiso, aFonte.Tamanho), aFonte.Tamanho * w / natural * 0.98);
     a.Layout.reset(NovoLayout(w, aTexto, a.Fonte));
-  } else {
-    pango_layout_set_width(a.Layout.get(), static_cast<int>(std::max(w, 0.1) * PANGO_SCALE));
   }
   a.Altura = AlturaLayout(a.Layout.get());
   return a;
