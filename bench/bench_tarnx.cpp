@@ -4,7 +4,7 @@
 // against the xmlsec1 command-line tool,
 // and one status round trip to the local authority simulator over a kept connection, over a new
 // connection resuming the TLS session, and with a new object each time (full handshake, certificate read
-// again).
+// again), the last two against the first (x_kept).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -263,11 +263,28 @@ void Status(TkrvTarnX& t, const std::string& query) {
                                       SoapEnvelope("NFeStatusServico4", kStatus), SoapAction("NFeStatusServico4")));
 }
 
+// Seconds per round trip over a kept connection: the partner of the other two, which report x_kept, how
+// many times longer theirs takes.
+double gSegundosMantida = 0;
+
+// Times the benchmark's round trips and reports them against the kept connection's.
+template <typename F>
+void RoundTrips(benchmark::State& state, F&& aTrip) {
+  const auto start = Clock::now();
+  for (auto _ : state) aTrip();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count() /
+                         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  if (gSegundosMantida == 0)
+    gSegundosMantida = seconds;
+  else if (gSegundosMantida > 0)
+    state.counters["x_kept"] = seconds / gSegundosMantida;
+}
+
 void BM_StatusKeptConnection(benchmark::State& state) {
   TkrvTarnX tarn;
   UseClient(tarn);
   Status(tarn, "");
-  for (auto _ : state) Status(tarn, "");
+  RoundTrips(state, [&] { Status(tarn, ""); });
 }
 BENCHMARK(BM_StatusKeptConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -275,16 +292,16 @@ void BM_StatusNewConnectionResumedSession(benchmark::State& state) {
   TkrvTarnX tarn;
   UseClient(tarn);
   Status(tarn, "close=1");
-  for (auto _ : state) Status(tarn, "close=1");  // the server closes after each answer
+  RoundTrips(state, [&] { Status(tarn, "close=1"); });  // the server closes after each answer
 }
 BENCHMARK(BM_StatusNewConnectionResumedSession)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_StatusNewObjectEachTime(benchmark::State& state) {
-  for (auto _ : state) {
+  RoundTrips(state, [] {
     TkrvTarnX tarn;
     UseClient(tarn);
     Status(tarn, "");
-  }
+  });
 }
 BENCHMARK(BM_StatusNewObjectEachTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

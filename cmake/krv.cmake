@@ -1,5 +1,10 @@
 # One library target per source folder; the folder's own *.cpp files (not its subfolders') make it up.
 set(KRV_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 reports overlapping copies inside the standard library's own string assignment and
+# concatenation that cannot happen (its known false -Wrestrict); later versions and clang do not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KRV_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 
 function(krv_library name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)

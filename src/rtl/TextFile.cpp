@@ -236,7 +236,10 @@ void NoteChange(const std::string& aNativePath, bool aContents) {
 
 void MakeDurable(const std::vector<std::string>& folders) {
   // Only what this process changed is synced, file by file and folder by folder: a sync of the whole file
-  // system would also wait for every other program's writes on it.
+  // system would also wait for every other program's writes on it. One call at a time: a call that finds
+  // its changes taken by another returns only once that one has synced them.
+  static std::mutex serial;
+  std::lock_guard one(serial);
   std::vector<dev_t> devices;
   for (const std::string& folder : folders) {
     Fd fd(::open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -291,8 +294,20 @@ void MakeDurable(const std::vector<std::string>& folders) {
     }
     if ((isFolder ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) != 0) errors[i] = errno;
   });
-  for (std::size_t i = 0; i < work.size(); ++i)
-    if (errors[i] != 0) Fail(work[i].second ? "Cannot write folder" : "Cannot write file", work[i].first, errors[i]);
+  // What failed waits again, for the next call to try and report.
+  std::size_t failed = work.size();
+  for (std::size_t i = work.size(); i-- > 0;) {
+    if (errors[i] == 0) continue;
+    failed = i;
+    if (work[i].second) {
+      std::lock_guard lock(gChangesLock);
+      Changes().try_emplace(work[i].first);
+    } else {
+      NoteChange(work[i].first, true);
+    }
+  }
+  if (failed < work.size())
+    Fail(work[failed].second ? "Cannot write folder" : "Cannot write file", work[failed].first, errors[failed]);
 }
 
 void WriteBinaryFile(const std::string& fileName, std::string_view bytes) {

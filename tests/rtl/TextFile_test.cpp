@@ -129,6 +129,41 @@ TEST(TextFile, ReplacedFilesAreWholeEitherWayAndMakeDurableNamesWhatItCannotSync
   EXPECT_THROW(MakeDurable({dir / "b.xml"}), EInOutError);  // a file is not a folder
 }
 
+// What was changed here is synced whatever became of it since: renamed, linked under more names, removed,
+// its folder removed; a folder past the bound of files listed one by one is synced whole; two calls at once
+// both succeed.
+TEST(TextFile, MakeDurableSyncsWhatChangedHereWhateverBecameOfItSince) {
+  test::TempDir dir;
+  ForceDirectories(dir / "sub/fundo");
+  WriteTextFile(dir / "sub/fundo/x.xml", "x");
+  WriteTextFile(dir / "a.xml", "a");
+  ASSERT_TRUE(RenameFile(dir / "a.xml", dir / "b.xml"));
+  const auto falhas = WriteTextFileNames({dir / "l1", dir / "l2", dir / "l3"}, "ligado");
+  EXPECT_TRUE(std::all_of(falhas.begin(), falhas.end(), [](const auto& f) { return !f; }));
+  ASSERT_TRUE(DeleteFile(dir / "l1"));
+  AppendTextFile(dir / "log.txt", "linha\r\n");
+  RemoveTree(dir / "sub/fundo");
+  EXPECT_NO_THROW(MakeDurable({dir.Path()}));
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"b.xml", "l2", "l3", "log.txt"}));
+  EXPECT_EQ(ReadBinaryFile(dir / "l3"), "ligado");
+
+  ForceDirectories(dir / "muitos");
+  for (int i = 0; i <= 4096; ++i) WriteTextFile(dir / ("muitos/" + std::to_string(i)), "m");
+  std::atomic<int> certos{0};
+  std::vector<std::thread> chamadas;
+  for (int t = 0; t < 2; ++t)
+    chamadas.emplace_back([&] {
+      try {
+        MakeDurable({dir.Path()});
+        ++certos;
+      } catch (...) {
+      }
+    });
+  for (std::thread& t : chamadas) t.join();
+  EXPECT_EQ(certos, 2);
+  EXPECT_EQ(ListFiles(dir / "muitos").size(), 4097u);
+}
+
 // A step's many files: each written whole, a failure reported in its own place while the others are
 // written, and the host's names mapped on the calling thread only.
 TEST(TextFile, WriteTextFilesWritesEachAndReportsEachFailure) {
