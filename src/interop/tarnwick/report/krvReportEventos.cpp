@@ -52,14 +52,11 @@ struct TPosicao {
 };
 
 void CCe(TPosicao& p, const TRecord& r) {
-  const double inicio = p.Y;
+  const bool homologacao = r.Get("tpAmb") == "2";
   p.Titulo("CARTA DE CORREÇÃO ELETRÔNICA", "Documento auxiliar do evento de correção da NF-e");
-  // A letter registered in the test environment bears the mark across its page.
-  if (r.Get("tpAmb") == "2") {
+  if (homologacao)
     p.Y += p.C.Texto(p.X, p.Y, p.W, 6, "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
                      {9, true, TAlinhamento::Centro}) + 2;
-    p.C.Faixa(p.X, inicio + 60, p.W, 60, "SEM VALOR FISCAL");
-  }
   p.Chave(r.Get("chNFe"));
   p.Linha({{"CNPJ / CPF DO EMITENTE", CnpjCpf(r.Get("CNPJ"))},
            {"CNPJ / CPF DO DESTINATÁRIO", CnpjCpf(r.Get("CPFCNPJDest"))},
@@ -70,6 +67,8 @@ void CCe(TPosicao& p, const TRecord& r) {
   if (!r.Get("xMotivo").empty()) p.Linha({{"SITUAÇÃO", r.Get("xMotivo")}});
   p.Bloco("CORREÇÃO", r.Get("xCorrecao"), 10);
   p.Bloco("CONDIÇÕES DE USO", kCondicoesCCe, 7);
+  // A letter registered in the test environment bears the mark below its blocks, where it hides no text.
+  if (homologacao) p.C.Faixa(p.X, p.Y + 10, p.W, 60, "SEM VALOR FISCAL");
 }
 
 void Cancelamento(TPosicao& p, const TRecord& r) {
