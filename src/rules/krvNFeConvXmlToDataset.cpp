@@ -128,6 +128,14 @@ constexpr TCampoReforma kIBSCBSItem[] = {
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegIBSMun_UB72b"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "pAliqEfetRegCBS_UB72c"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegCBS_UB72d"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "cCredPres_UB74"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "pCredPres_UB75"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "vCredPres_UB76"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "vCredPresCondSus_UB77"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "cCredPres_UB79"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "pCredPres_UB80"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "vCredPres_UB81"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "vCredPresCondSus_UB82"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqIBSUF_UB82b"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "vTribIBSUF_UB82c"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqIBSMun_UB82d"},
@@ -231,11 +239,12 @@ public:
     return nos.Items();
   }
 
-  // The leaf children of the first element at the path: tag -> text of its first occurrence.
+  // The leaf children of the first element at the path: tag -> text of its first occurrence. Only the
+  // leaves are selected, so a group's subgroups (an item's prod and imposto) are never written out whole.
   std::unordered_map<std::string, std::string> Filhos(const std::string& aXml, V aCaminho) {
     std::unordered_map<std::string, std::string> filhos;
     rtl::TStringList nos;
-    FUtils.XPathSelectNodes(aXml, CaminhoXPath(aCaminho) + (aCaminho.empty() ? "" : "[1]") + "/*", nos);
+    FUtils.XPathSelectNodes(aXml, CaminhoXPath(aCaminho) + (aCaminho.empty() ? "" : "[1]") + "/*[not(*)]", nos);
     for (const std::string& no : nos.Items()) {
       TElemento e = LerElemento(no);
       if (e.Folha) filhos.try_emplace(std::move(e.Nome), std::move(e.Texto));
@@ -389,12 +398,15 @@ void LerItem(TLeitor& aLeitor, const std::string& aDet, const TEspecLeiaute& aEs
     aLeitor.Registros("K", aDet, "prod/med");
   aLeitor.Registros("L", aDet, "prod/arma");
   aLeitor.Pecas("L1", aDet, "prod/comb", aEspec.Comb);
+  if (aVersao >= pl_009k) aLeitor.Registros("LA18", aDet, "prod/comb/origComb");
   if (aVersao >= pl_006e) aLeitor.Grupo("L2", aDet, "prod", kRECOPI);
   if (aVersao >= pl_006r) aLeitor.Grupo("M", aDet, "imposto", kVTotTrib);
   aLeitor.Grupo("N", aDet, "imposto/ICMS/*");
   if (aVersao >= pl_008g) aLeitor.Grupo("NA", aDet, "imposto/ICMSUFDest");
+  // The leaves of IPI (cEnq and the seal) stand beside its taxed or untaxed group.
   aLeitor.Grupo("O", aDet, "imposto/IPI");
-  aLeitor.Grupo("O", aDet, "imposto/IPI/*");
+  aLeitor.Grupo("O", aDet, "imposto/IPI/IPITrib");
+  aLeitor.Grupo("O", aDet, "imposto/IPI/IPINT");
   aLeitor.Grupo("P", aDet, "imposto/II");
   aLeitor.Grupo("Q", aDet, "imposto/PIS/*");
   aLeitor.Grupo("R", aDet, "imposto/PISST");
@@ -528,7 +540,12 @@ void TkrvNFeConvXmlToDataset::LerXml(TkrvNFeDataSets& aDS) {
   }
   if (v >= pl_010a) {
     leitor.PorCaminho(inf, kIBSCBSTotal);
-    leitor.Registros("BB", inf, "ide/gPagAntecipado");
+    // One gPagAntecipado holds every referenced key, each a record of its own.
+    for (const std::string& ref : leitor.Elementos(inf, "ide/gPagAntecipado/refNFe")) {
+      leitor.IncluirPart("BB");
+      leitor.Definir(aDS.Campo("refNFe_BB02"), LerElemento(ref).Texto);
+      leitor.SalvarPart("BB");
+    }
   }
   leitor.Salvar();
 }
