@@ -261,7 +261,6 @@ public:
     }
   }
 
-  bool Vazia() const { return FNos.empty(); }
   const TNo& No(int aIndice) const { return FNos[aIndice]; }
   V Xml(int aIndice) const { return FXml.substr(FNos[aIndice].Inicio, FNos[aIndice].Fim - FNos[aIndice].Inicio); }
 
