@@ -2,7 +2,7 @@
 // signing the same NF-e: one REC batch of 100 NF-e of ten items (the authority's TXT layout 4.00)
 // converted whole per iteration; the 100 NF-e it gives read back one by one; and the 100 signed.
 // Counters: nfe_per_s of each, and rec_x_signing and xml_x_signing, how many times faster each
-// conversion is than the signing.
+// conversion is than the signing; and large_x_small, how the reading's time per item grows with the NF-e.
 // Run: build/bench/bench_rec_xml
 #include <benchmark/benchmark.h>
 
@@ -79,6 +79,30 @@ void BM_XmlParaDataSets(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_XmlParaDataSets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reading is linear in the NF-e: one NF-e of 50 items and one of 500 read back in the same turn.
+// Counter: large_x_small, the time per item of the large one over that of the small one (near 1).
+void BM_XmlParaDataSetsPorTamanho(benchmark::State& state) {
+  auto conversor = Conversor();
+  auto nota = [&](int aItens) {
+    const std::string xml =
+        conversor->ConvertToXml(test::LoteREC(1, 1, aItens, "2024-05-10T10:00:00-03:00"), "4.00", lkTXTRec, pl_009, false);
+    const std::size_t at = xml.find("<infNFe ");
+    return xml.substr(at, xml.find("</infNFe>", at) + 9 - at);
+  };
+  const std::string pequena = nota(50), grande = nota(500);
+  double segundosPequena = 0, segundosGrande = 0;
+  for (auto _ : state) {
+    Relogio::time_point t = Relogio::now();
+    benchmark::DoNotOptimize(conversor->ConvertXmlToDataSet(pequena, "", pl_009, false));
+    segundosPequena += std::chrono::duration<double>(Relogio::now() - t).count();
+    t = Relogio::now();
+    benchmark::DoNotOptimize(conversor->ConvertXmlToDataSet(grande, "", pl_009, false));
+    segundosGrande += std::chrono::duration<double>(Relogio::now() - t).count();
+  }
+  if (segundosPequena > 0) state.counters["large_x_small"] = (segundosGrande / 500) / (segundosPequena / 50);
+}
+BENCHMARK(BM_XmlParaDataSetsPorTamanho)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What reading back costs before a value is read: new datasets with the dictionary, per NF-e.
 void BM_DataSetsVazios(benchmark::State& state) {

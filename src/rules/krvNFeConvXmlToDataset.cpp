@@ -1,5 +1,7 @@
 #include "rules/krvNFeConvXmlToDataset.h"
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -24,18 +26,6 @@ V TagDoCampo(V aNome) {
   return sep == V::npos ? V() : aNome.substr(0, sep);
 }
 
-// An XPath from the root element down a path of local names ("total/ICMSTot"; "*" is any element).
-std::string CaminhoXPath(V aCaminho) {
-  std::string xpath = "/*";
-  while (!aCaminho.empty()) {
-    const std::size_t barra = aCaminho.find('/');
-    const V passo = aCaminho.substr(0, barra);
-    xpath += passo == "*" ? std::string("/*") : "/*[local-name()='" + std::string(passo) + "']";
-    aCaminho = barra == V::npos ? V() : aCaminho.substr(barra + 1);
-  }
-  return xpath;
-}
-
 // The local name of an element's outer XML and, when the element holds no element of its own, its text
 // (references resolved; a CDATA section kept as it stands, as the item's additional information takes it).
 struct TElemento {
@@ -43,13 +33,20 @@ struct TElemento {
   bool Folha = false;
 };
 
+// The local name of the element whose outer XML aXml is (empty when it is none).
+V NomeLocal(V aXml) {
+  if (aXml.size() < 3 || aXml[0] != '<') return {};
+  const std::size_t fimNome = aXml.find_first_of(" \t\r\n/>", 1);
+  if (fimNome == V::npos) return {};
+  V nome = aXml.substr(1, fimNome - 1);
+  if (const std::size_t prefixo = nome.find(':'); prefixo != V::npos) nome.remove_prefix(prefixo + 1);
+  return nome;
+}
+
 TElemento LerElemento(const std::string& aXml) {
   TElemento e;
-  if (aXml.size() < 3 || aXml[0] != '<') return e;
-  const std::size_t fimNome = aXml.find_first_of(" \t\r\n/>", 1);
-  if (fimNome == std::string::npos) return e;
-  e.Nome = aXml.substr(1, fimNome - 1);
-  if (const std::size_t prefixo = e.Nome.find(':'); prefixo != std::string::npos) e.Nome.erase(0, prefixo + 1);
+  e.Nome = std::string(NomeLocal(aXml));
+  if (e.Nome.empty()) return e;
   const std::size_t fimAbertura = aXml.find('>');
   if (aXml[fimAbertura - 1] == '/') {
     e.Folha = true;
@@ -128,6 +125,14 @@ constexpr TCampoReforma kIBSCBSItem[] = {
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegIBSMun_UB72b"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "pAliqEfetRegCBS_UB72c"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegCBS_UB72d"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "cCredPres_UB74"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "pCredPres_UB75"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "vCredPres_UB76"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "vCredPresCondSus_UB77"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "cCredPres_UB79"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "pCredPres_UB80"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "vCredPres_UB81"},
+    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "vCredPresCondSus_UB82"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqIBSUF_UB82b"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "vTribIBSUF_UB82c"},
     {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqIBSMun_UB82d"},
@@ -203,17 +208,123 @@ constexpr TCampoReforma kIBSCBSTotal[] = {
     {"W", "total", "vNFTot_W60"},
 };
 
-// A parsed text kept by the outside library for the queries that follow, released with the scope.
-class TCacheXml {
+// The elements of an XML text that the safe parser has already read and written out (well-formed, no
+// DTD, no entity of its own), indexed in one pass: each element's local name, its span in the text and
+// its child elements. The reading then finds every group by walking the index, without a query (and a
+// copy of the subtree) per group: reading an NF-e stays linear in its size.
+class TArvore {
 public:
-  TCacheXml(TkrvTarnUtils& aUtils, const std::string& aXml) : FUtils(aUtils), FXml(aXml) { FUtils.PreAddXPathCache(FXml); }
-  ~TCacheXml() { FUtils.RemovePreAddedXPathCache(FXml); }
-  TCacheXml(const TCacheXml&) = delete;
-  TCacheXml& operator=(const TCacheXml&) = delete;
+  struct TNo {
+    V Nome;
+    std::size_t Inicio = 0, Fim = 0;  // the element's outer XML
+    std::size_t FimAbertura = 0;      // just past the name, where its attributes start
+    std::vector<int> Filhos;
+    int Pai = -1;
+  };
+
+  explicit TArvore(V aXml = {}) : FXml(aXml) {
+    int atual = -1;
+    std::size_t i = 0;
+    while ((i = aXml.find('<', i)) != V::npos) {
+      const V resto = aXml.substr(i);
+      std::size_t fim;
+      if (resto.starts_with("<!--")) {
+        fim = Depois(aXml, i, "-->");
+      } else if (resto.starts_with("<![CDATA[")) {
+        fim = Depois(aXml, i, "]]>");
+      } else if (resto.starts_with("<?")) {
+        fim = Depois(aXml, i, "?>");
+      } else if (resto.starts_with("<!")) {
+        fim = Depois(aXml, i, ">");
+      } else if (resto.starts_with("</")) {
+        fim = Depois(aXml, i, ">");
+        if (atual >= 0) {
+          FNos[atual].Fim = fim;
+          atual = FNos[atual].Pai;
+        }
+      } else {
+        fim = FimDaMarca(aXml, i);
+        TNo no;
+        const std::size_t fimNome = std::min(aXml.find_first_of(" \t\r\n/>", i + 1), fim);
+        no.Nome = aXml.substr(i + 1, fimNome - i - 1);
+        if (const std::size_t prefixo = no.Nome.find(':'); prefixo != V::npos) no.Nome.remove_prefix(prefixo + 1);
+        no.Inicio = i;
+        no.FimAbertura = fimNome;
+        no.Fim = fim;
+        no.Pai = atual;
+        const int indice = static_cast<int>(FNos.size());
+        if (atual >= 0) FNos[atual].Filhos.push_back(indice);
+        FNos.push_back(no);
+        if (fim >= 2 && aXml[fim - 2] != '/') atual = indice;  // not self-closing: its content follows
+      }
+      i = fim;
+    }
+  }
+
+  const TNo& No(int aIndice) const { return FNos[aIndice]; }
+  V Xml(int aIndice) const { return FXml.substr(FNos[aIndice].Inicio, FNos[aIndice].Fim - FNos[aIndice].Inicio); }
+
+  // The elements at a path of local names from the root element ("*" is any element), in document
+  // order; with aPrimeiro, only the first of each parent at the last step.
+  std::vector<int> Caminho(V aCaminho, bool aPrimeiro) const {
+    if (FNos.empty()) return {};
+    std::vector<int> atual{0};
+    while (!aCaminho.empty()) {
+      const std::size_t barra = aCaminho.find('/');
+      const V passo = aCaminho.substr(0, barra);
+      aCaminho = barra == V::npos ? V() : aCaminho.substr(barra + 1);
+      std::vector<int> proximo;
+      for (int pai : atual)
+        for (int filho : FNos[pai].Filhos)
+          if (passo == "*" || FNos[filho].Nome == passo) {
+            proximo.push_back(filho);
+            if (aPrimeiro && aCaminho.empty()) break;
+          }
+      atual = std::move(proximo);
+    }
+    return atual;
+  }
+
+  // The unescaped value of an attribute of the root element, empty when it has none.
+  std::string Atributo(V aNome) const {
+    if (FNos.empty()) return {};
+    V marca = FXml.substr(FNos[0].FimAbertura, FimDaMarca(FXml, FNos[0].Inicio) - FNos[0].FimAbertura);
+    while (true) {
+      const std::size_t igual = marca.find('=');
+      if (igual == V::npos || igual + 1 >= marca.size()) return {};
+      V nome = marca.substr(0, igual);
+      while (!nome.empty() && std::isspace(static_cast<unsigned char>(nome.front()))) nome.remove_prefix(1);
+      while (!nome.empty() && std::isspace(static_cast<unsigned char>(nome.back()))) nome.remove_suffix(1);
+      const std::size_t abre = marca.find_first_of("\"'", igual + 1);
+      if (abre == V::npos) return {};
+      const std::size_t fecha = marca.find(marca[abre], abre + 1);
+      if (fecha == V::npos) return {};
+      if (nome == aNome) return TkrvTarnUtils::Unescape(std::string(marca.substr(abre + 1, fecha - abre - 1)));
+      marca.remove_prefix(fecha + 1);
+    }
+  }
 
 private:
-  TkrvTarnUtils& FUtils;
-  const std::string& FXml;
+  // Just past the end of aFim from aInicio (the end of the text when it is not there).
+  static std::size_t Depois(V aXml, std::size_t aInicio, V aFim) {
+    const std::size_t at = aXml.find(aFim, aInicio);
+    return at == V::npos ? aXml.size() : at + aFim.size();
+  }
+  // Just past the ">" of the start tag at aInicio, quoted attribute values skipped.
+  static std::size_t FimDaMarca(V aXml, std::size_t aInicio) {
+    for (std::size_t i = aInicio + 1; i < aXml.size(); ++i) {
+      if (aXml[i] == '"' || aXml[i] == '\'') {
+        i = aXml.find(aXml[i], i + 1);
+        if (i == V::npos) return aXml.size();
+      } else if (aXml[i] == '>') {
+        return i + 1;
+      }
+    }
+    return aXml.size();
+  }
+
+  V FXml;
+  std::vector<TNo> FNos;
 };
 
 // The reading of one NF-e into open datasets, with its transcript.
@@ -226,28 +337,26 @@ public:
 
   // The outer XML of every element at the path (from the root element of aXml), in document order.
   std::vector<std::string> Elementos(const std::string& aXml, V aCaminho) {
-    rtl::TStringList nos;
-    FUtils.XPathSelectNodes(aXml, CaminhoXPath(aCaminho), nos);
-    return nos.Items();
+    const TArvore& arvore = Arvore(aXml);
+    std::vector<std::string> elementos;
+    for (int no : arvore.Caminho(aCaminho, false)) elementos.emplace_back(arvore.Xml(no));
+    return elementos;
   }
 
   // The leaf children of the first element at the path: tag -> text of its first occurrence.
   std::unordered_map<std::string, std::string> Filhos(const std::string& aXml, V aCaminho) {
     std::unordered_map<std::string, std::string> filhos;
-    rtl::TStringList nos;
-    FUtils.XPathSelectNodes(aXml, CaminhoXPath(aCaminho) + (aCaminho.empty() ? "" : "[1]") + "/*", nos);
-    for (const std::string& no : nos.Items()) {
-      TElemento e = LerElemento(no);
-      if (e.Folha) filhos.try_emplace(std::move(e.Nome), std::move(e.Texto));
-    }
+    const TArvore& arvore = Arvore(aXml);
+    for (int grupo : arvore.Caminho(aCaminho, !aCaminho.empty()))
+      for (int filho : arvore.No(grupo).Filhos) {
+        if (!arvore.No(filho).Filhos.empty()) continue;
+        TElemento e = LerElemento(std::string(arvore.Xml(filho)));
+        if (e.Folha) filhos.try_emplace(std::move(e.Nome), std::move(e.Texto));
+      }
     return filhos;
   }
 
-  std::string Atributo(const std::string& aXml, V aNome) {
-    std::string valor;
-    FUtils.XPathSelectSingleNode(aXml, "/*/@" + std::string(aNome), valor, "", true);
-    return valor;
-  }
+  std::string Atributo(const std::string& aXml, V aNome) { return Arvore(aXml).Atributo(aNome); }
 
   // Group fill: each listed field (every field of the part when none is listed) whose tag is a leaf
   // child of the group element with a text takes that text.
@@ -339,9 +448,20 @@ private:
     if (FTx2) FTx2->Add(aLinha);
   }
 
+  // The index of a text, made the first time the text is read (the key holds the text it views).
+  const TArvore& Arvore(const std::string& aXml) {
+    auto it = FArvores.find(aXml);
+    if (it == FArvores.end()) {
+      it = FArvores.try_emplace(aXml).first;
+      it->second = TArvore(it->first);
+    }
+    return it->second;
+  }
+
   TkrvTarnUtils FUtils;
   TkrvNFeDataSets& FDS;
   rtl::TStringList* FTx2;
+  std::unordered_map<std::string, TArvore> FArvores;
 };
 
 // The layout version of the package's NF-e.
@@ -367,7 +487,6 @@ void LerReferencias(TLeitor& aLeitor, const std::string& aInf, const TEspecLeiau
 }
 
 void LerItem(TLeitor& aLeitor, const std::string& aDet, const TEspecLeiaute& aEspec, TVersaoEsquema aVersao) {
-  TCacheXml cache(aLeitor.Utils(), aDet);
   aLeitor.IncluirItem();
   aLeitor.Definir(aLeitor.DS().Campo("nItem_H02"), aLeitor.Atributo(aDet, "nItem"));
   aLeitor.Pecas("I", aDet, "prod", aEspec.Prod);
@@ -389,12 +508,15 @@ void LerItem(TLeitor& aLeitor, const std::string& aDet, const TEspecLeiaute& aEs
     aLeitor.Registros("K", aDet, "prod/med");
   aLeitor.Registros("L", aDet, "prod/arma");
   aLeitor.Pecas("L1", aDet, "prod/comb", aEspec.Comb);
+  if (aVersao >= pl_009k) aLeitor.Registros("LA18", aDet, "prod/comb/origComb");
   if (aVersao >= pl_006e) aLeitor.Grupo("L2", aDet, "prod", kRECOPI);
   if (aVersao >= pl_006r) aLeitor.Grupo("M", aDet, "imposto", kVTotTrib);
   aLeitor.Grupo("N", aDet, "imposto/ICMS/*");
   if (aVersao >= pl_008g) aLeitor.Grupo("NA", aDet, "imposto/ICMSUFDest");
+  // The leaves of IPI (cEnq and the seal) stand beside its taxed or untaxed group.
   aLeitor.Grupo("O", aDet, "imposto/IPI");
-  aLeitor.Grupo("O", aDet, "imposto/IPI/*");
+  aLeitor.Grupo("O", aDet, "imposto/IPI/IPITrib");
+  aLeitor.Grupo("O", aDet, "imposto/IPI/IPINT");
   aLeitor.Grupo("P", aDet, "imposto/II");
   aLeitor.Grupo("Q", aDet, "imposto/PIS/*");
   aLeitor.Grupo("R", aDet, "imposto/PISST");
@@ -472,6 +594,7 @@ std::unique_ptr<TkrvNFeDataSets> TkrvNFeConvXmlToDataset::ConvertDataset() {
   ds->SetVersaoEsquema(FVersaoEsquema);
   ds->SetUsarDatasetExportacao(fUsarDatasetExportacao);
   ds->SetXMLDicionario(FXmlDicionario);
+  fInfProt.reset();
   LerXml(*ds);
   LerDadosAutorizacao();
   return ds;
@@ -479,14 +602,21 @@ std::unique_ptr<TkrvNFeDataSets> TkrvNFeConvXmlToDataset::ConvertDataset() {
 
 void TkrvNFeConvXmlToDataset::LerXml(TkrvNFeDataSets& aDS) {
   TLeitor leitor(aDS, FTx2);
-  std::string inf;
+  // One parse of the document gives the NF-e and the protocol's data.
+  std::string inf, infProt;
   try {
-    leitor.Utils().XPathSelectSingleNode(FXml, "//*[local-name()='infNFe']", inf);
+    rtl::TStringList nos;
+    leitor.Utils().XPathSelectNodes(
+        FXml, "//*[local-name()='infNFe'] | //*[local-name()='protNFe']/*[local-name()='infProt']", nos);
+    for (const std::string& no : nos.Items()) {
+      std::string& destino = NomeLocal(no) == "infNFe" ? inf : infProt;
+      if (destino.empty()) destino = no;
+    }
+    fInfProt = std::move(infProt);
   } catch (const std::exception& e) {
     throw EkrvNFeDataSetException::CreateFmt("O XML da NF-e não é válido: %s", {e.what()}, fDiretorioLogErro);
   }
   if (inf.empty()) throw EkrvNFeDataSetException("O XML não contém uma NF-e (infNFe).", fDiretorioLogErro);
-  TCacheXml cache(leitor.Utils(), inf);
   const TVersaoEsquema v = FVersaoEsquema;
   // The base layout's groups are those of layout 2.00 less what 2.00 added, so its table reads them too.
   const TEspecLeiaute* leiaute = aDS.Escritor().Leiaute();
@@ -528,20 +658,27 @@ void TkrvNFeConvXmlToDataset::LerXml(TkrvNFeDataSets& aDS) {
   }
   if (v >= pl_010a) {
     leitor.PorCaminho(inf, kIBSCBSTotal);
-    leitor.Registros("BB", inf, "ide/gPagAntecipado");
+    // One gPagAntecipado holds every referenced key, each a record of its own.
+    for (const std::string& ref : leitor.Elementos(inf, "ide/gPagAntecipado/refNFe")) {
+      leitor.IncluirPart("BB");
+      leitor.Definir(aDS.Campo("refNFe_BB02"), LerElemento(ref).Texto);
+      leitor.SalvarPart("BB");
+    }
   }
   leitor.Salvar();
 }
 
 void TkrvNFeConvXmlToDataset::LerDadosAutorizacao() {
   fDadosAutorizacao.Clear();
-  TkrvTarnUtils utils;
-  std::string infProt;
-  if (!FXml.empty()) utils.XPathSelectSingleNode(FXml, "//*[local-name()='protNFe']/*[local-name()='infProt']", infProt);
+  if (!fInfProt) {
+    fInfProt.emplace();
+    TkrvTarnUtils utils;
+    if (!FXml.empty()) utils.XPathSelectSingleNode(FXml, "//*[local-name()='protNFe']/*[local-name()='infProt']", *fInfProt);
+  }
+  const TArvore protocolo(*fInfProt);
   for (V nome : kAutorizacao) {
-    std::string valor;
-    if (!infProt.empty())
-      utils.XPathSelectSingleNode(infProt, "/*/*[local-name()='" + std::string(nome) + "']", valor, "", true);
+    const std::vector<int> no = protocolo.Caminho(nome, true);
+    const std::string valor = no.empty() ? std::string() : LerElemento(std::string(protocolo.Xml(no[0]))).Texto;
     fDadosAutorizacao.Add(std::string(nome) + "=" + valor);
   }
 }

@@ -5,11 +5,13 @@
 // Every group the package's writer writes is read back from its own element: a field takes the text of
 // the element of its tag (the name before the first "_") that is a child of its group, never one of a
 // sibling group of the same part. Repeated groups keep their own details (each volume its seals, each
-// import declaration its additions). The document is parsed by the safe parser of the outside library
-// (no DTD, no entities, no network), once per NF-e and once per item.
+// import declaration its additions). The document is parsed once by the safe parser of the outside
+// library (no DTD, no entities, no network); the infNFe it writes out is indexed in one pass and each
+// group is found in that index, so the reading is linear in the size of the NF-e.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/krvNFeType.h"
@@ -60,6 +62,9 @@ private:
   std::string FXml;
   std::string FXmlDicionario;
   rtl::TStringList* FTx2 = nullptr;
+  // The protocol's infProt as LerXml found it beside the infNFe (empty when there is none); unset when
+  // a LerXml of its own did not look for it.
+  std::optional<std::string> fInfProt;
 };
 
 }  // namespace krv

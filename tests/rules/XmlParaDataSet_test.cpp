@@ -7,6 +7,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "datasets/VendaDataSets.h"
 #include "interop/tarnwick/TarnXFixtures.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
@@ -174,6 +175,101 @@ TEST(XmlParaDataSet, AnNFeRichInGroupsComesBackAsItWasAndStaysValid) {
     TkrvTarnUtils u;
     EXPECT_NO_THROW(u.ValidateSchema(NFeAssinada(regerado), krv::test::kNFeNs, krv::test::SchemasDir() + f.Esquema))
         << u.SchemaErrors() << "\n" << regerado;
+  }
+}
+
+// The realistic sale of a later package of layout 4.00 and, for a reform package, three more items that carry the groups it lacks: one
+// whose IBS/CBS fills every subgroup of gIBSCBS (deferral, returned tax and reduction for the state, the
+// municipality and the union, the regular taxation, the government purchase) with a credit reversal, a
+// presumed credit of the free trade zone, the item's total value and a referenced document; then, for
+// pl_010b, a credit transfer and an adjustment of another period. A government purchase in ide and the
+// credit reversal in the totals.
+std::string VendaReforma(TVersaoEsquema aVersao) {
+  using krv::test::Preencher;
+  const bool v010b = aVersao >= pl_010b;
+  TkrvNFeDataSets nfe;
+  nfe.SetVersaoEsquema(aVersao);
+  nfe.SetXMLDicionario(Dicionario());
+  krv::test::PreencherVenda(nfe, aVersao, "4.00");
+  if (v010b)
+    Preencher(nfe, {{"tpEnteGov_B32", "1"}, {"pRedutor_B33", "10.0000"}, {"tpOperGov_B34", "1"},
+                    {"vIBSEstCred_W59F", "0.11"}, {"vCBSEstCred_W59G", "0.22"}});
+  auto item = [&](int aNumero, const char* aCst, const char* aClass) {
+    const std::string n = std::to_string(aNumero);
+    nfe.IncluirItem();
+    nfe.Campo("nItem_H02").SetAsString(n);
+    nfe.Campo("cProd_I02").SetAsString("R" + n);
+    Preencher(nfe, {{"cEAN_I03", "SEM GTIN"}, {"xProd_I04", "SERVICO DA REFORMA"}, {"NCM_I05", "61091000"},
+                    {"CFOP_I08", "6102"}, {"uCom_I09", "UN"}, {"qCom_I10", "1.0000"}, {"vUnCom_I10a", "100.00"},
+                    {"vProd_I11", "100.00"}, {"cEANTrib_I12", "SEM GTIN"}, {"uTrib_I13", "UN"}, {"qTrib_I14", "1.0000"},
+                    {"vUnTrib_I14a", "100.00"}, {"indTot_I17b", "1"}, {"orig_N11", "0"}, {"CST_N12", "40"},
+                    {"CST_Q06", "07"}, {"CST_S06", "07"}, {"CST_UB13", aCst}, {"cClassTrib_UB14", aClass}});
+  };
+  if (aVersao < pl_010a) {
+    nfe.Salvar();
+    return nfe.LoteNFe().Count() == 1 ? nfe.LoteNFe()[0] : std::string();
+  }
+  item(8, "000", "000001");
+  Preencher(nfe, {{"vBC_UB16", "100.00"}, {"pIBSUF_UB18", "0.1000"}, {"pDif_UB22", "10.0000"}, {"vDif_UB23", "0.01"},
+                  {"vDevTrib_UB25", "0.02"}, {"pRedAliq_UB27", "20.0000"}, {"pAliqEfet_UB28", "0.0800"},
+                  {"vIBSUF_UB35", "0.07"}, {"pIBSMun_UB37", "0.0500"}, {"pDif_UB41", "30.0000"}, {"vDif_UB42", "0.03"},
+                  {"vDevTrib_UB44", "0.04"}, {"pRedAliq_UB46", "40.0000"}, {"pAliqEfet_UB47", "0.0300"},
+                  {"vIBSMun_UB54", "0.02"}, {"pCBS_UB56", "0.9000"}, {"pDif_UB60", "50.0000"}, {"vDif_UB61", "0.05"},
+                  {"vDevTrib_UB63", "0.06"}, {"pRedAliq_UB65", "60.0000"}, {"pAliqEfet_UB66", "0.3600"},
+                  {"vCBS_UB67", "0.31"}, {"CSTReg_UB69", "000"}, {"cClassTribReg_UB70", "000001"},
+                  {"pAliqEfetRegIBSUF_UB71", "0.1000"}, {"vTribRegIBSUF_UB72", "0.10"},
+                  {"pAliqEfetRegIBSMun_UB72a", "0.0500"}, {"vTribRegIBSMun_UB72b", "0.05"},
+                  {"pAliqEfetRegCBS_UB72c", "0.9000"}, {"vTribRegCBS_UB72d", "0.90"}, {"vItem_VB01", "100.41"},
+                  {"chaveAcesso_VC02", "35240512345678000195550010000000011000000013"}, {"nItem_VC03", "3"}});
+  if (v010b)
+    Preencher(nfe, {{"indDoacao_UB14a", "1"}, {"vIBS_UB54a", "0.09"}, {"pAliqIBSUF_UB82b", "0.1000"},
+                    {"vTribIBSUF_UB82c", "0.10"}, {"pAliqIBSMun_UB82d", "0.0500"}, {"vTribIBSMun_UB82e", "0.05"},
+                    {"pAliqCBS_UB82f", "0.9000"}, {"vTribCBS_UB82g", "0.90"}, {"vIBSEstCred_UB117", "0.11"},
+                    {"vCBSEstCred_UB118", "0.22"}, {"competApur_UB132", "2025-11"}, {"tpCredPresIBSZFM_UB133", "1"},
+                    {"vCredPresIBSZFM_UB134", "0.33"}});
+  nfe.SalvarItem();
+  if (v010b) {
+    item(9, "800", "800001");
+    Preencher(nfe, {{"vIBS_UB107", "1.11"}, {"vCBS_UB108", "2.22"}});
+    nfe.SalvarItem();
+    item(10, "811", "811001");
+    Preencher(nfe, {{"competApur_UB113", "2025-12"}, {"vIBS_UB114", "3.33"}, {"vCBS_UB115", "4.44"}});
+    nfe.SalvarItem();
+  }
+  nfe.Salvar();
+  EXPECT_EQ(nfe.LoteNFe().Count(), 1);
+  return nfe.LoteNFe().Count() == 1 ? nfe.LoteNFe()[0] : std::string();
+}
+
+// The later packages' NF-e rich in their groups: read back and written again they are what they were,
+// valid against the package's schema.
+TEST(XmlParaDataSet, AnNFeRichInTheReformsGroupsComesBackAsItWas) {
+  const struct {
+    TVersaoEsquema Versao;
+    const char* Esquema;
+    std::vector<const char*> Grupos;
+  } pacotes[] = {
+      {pl_009p, "PL_009_V4/nfe_v4.00.xsd", {"<IPITrib>", "<origComb>", "<gCred>", "<rastro>"}},
+      {pl_010a, "PL_010_V1/nfe_v4.00.xsd",
+       {"<gIBSCredPres>", "<gIBSMun><pIBSMun>0.0500</pIBSMun><gDif>", "<gTribRegular>", "<vItem>",
+        "<DFeReferenciado>", "<ISTot>", "<vNFTot>"}},
+      {pl_010b, "PL_010_V1.30/nfe_v4.00.xsd",
+       {"<gCompraGov>", "<gPagAntecipado><refNFe>35240512345678000195550010000000011000000013</refNFe><refNFe>",
+        "<indDoacao>", "<gIBSMun><pIBSMun>0.0500</pIBSMun><gDif>", "<gDevTrib><vDevTrib>0.06</vDevTrib></gDevTrib>",
+        "<gTribRegular>", "<gTribCompraGov>", "<gIBSCBSMono><gMonoPadrao>", "<gTransfCred>", "<gAjusteCompet>",
+        "<gEstornoCred><vIBSEstCred>0.11", "<gCredPresOper>", "<gCredPresIBSZFM>", "<vItem>", "<DFeReferenciado>",
+        "<ISTot>", "<gMono>", "<gEstornoCred><vIBSEstCred>0.11</vIBSEstCred><vCBSEstCred>0.22</vCBSEstCred>"
+        "</gEstornoCred></IBSCBSTot><vNFTot>"}},
+  };
+  for (const auto& p : pacotes) {
+    SCOPED_TRACE(VersaoEsquemaParaTexto(p.Versao));
+    const std::string original = VendaReforma(p.Versao);
+    ASSERT_FALSE(original.empty());
+    for (const char* grupo : p.Grupos) EXPECT_NE(original.find(grupo), std::string::npos) << grupo << "\n" << original;
+    TkrvTarnUtils u;
+    EXPECT_NO_THROW(u.ValidateSchema(NFeAssinada(original), krv::test::kNFeNs, krv::test::SchemasDir() + p.Esquema))
+        << u.SchemaErrors() << "\n" << original;
+    EXPECT_EQ(Regerado(original, p.Versao), original);
   }
 }
 
