@@ -4,7 +4,8 @@
 // A saved file is named only from a key of 44 digits that the caller asked for, never from the reply's
 // text, and always inside the downloads folder. Compressed documents come from the peer: they unpack under
 // the utility object's cap, each and all of one reply together, and one that is corrupt, empty or too
-// large fails the operation before any file of it is written. Files are replaced whole and are on disk when the operation returns.
+// large fails the operation before any file of it is written. Files are replaced whole and are on disk
+// when the operation returns.
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,24 +79,25 @@ void Gravar(const std::string& aPasta, const std::vector<std::pair<std::string, 
   if (!aArquivos.empty()) rtl::MakeDurable({aPasta});
 }
 
-// What a document of the peer is, for a message: its root and the key it names (only when it is one).
-std::string OQueE(const std::string& aDocumento, TkrvTarnUtils& aUtils) {
-  std::string raiz;
-  aUtils.XPathSelectSingleNode(aDocumento, "local-name(/*)", raiz);
-  if (raiz.size() > 40) raiz = raiz.substr(0, 40) + "...";
-  const std::string chave = rtl::Trim(ObterValorTag("chNFe", aDocumento));
-  return (raiz.empty() ? std::string("um documento sem elemento") : raiz) +
-         (ChaveAcesso(chave) ? " da chave " + chave : std::string(" sem chave de acesso válida"));
-}
-
-// The by-key query saves the asked NF-e only: an nfeProc or NFe whose Id is the key.
-bool NFeDaChave(const std::string& aDocumento, const std::string& aChave, TkrvTarnUtils& aUtils) {
+// The Id of the NF-e a document is (an nfeProc or an NFe), else empty.
+std::string IdDaNFe(const std::string& aDocumento, TkrvTarnUtils& aUtils) {
   std::string id;
   aUtils.XPathSelectSingleNode(aDocumento,
                                "/*[local-name()='nfeProc']/*[local-name()='NFe']/*[local-name()='infNFe']/@Id | "
                                "/*[local-name()='NFe']/*[local-name()='infNFe']/@Id",
                                id, "", true);
-  return id == "NFe" + aChave;
+  return id;
+}
+
+// What a document of the peer is, for a message: its root and the key it names (only when it is one).
+std::string OQueE(const std::string& aDocumento, TkrvTarnUtils& aUtils) {
+  std::string raiz;
+  aUtils.XPathSelectSingleNode(aDocumento, "local-name(/*)", raiz);
+  if (raiz.size() > 40) raiz = raiz.substr(0, 40) + "...";
+  std::string chave = rtl::Trim(ObterValorTag("chNFe", aDocumento));
+  if (const std::string id = IdDaNFe(aDocumento, aUtils); chave.empty() && id.size() > 3) chave = id.substr(3);
+  return (raiz.empty() ? std::string("um documento sem elemento") : raiz) +
+         (ChaveAcesso(chave) ? " da chave " + chave : std::string(" sem chave de acesso válida"));
 }
 
 std::string SemDeclaracao(const std::string& aXml) {
@@ -147,7 +149,9 @@ std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoU
       if (FUtils->XPathSelectSingleNode(resposta, "//kvo:loteDistDFeInt/kvo:docZip", docZip, "", true)) {
         std::size_t restante = TkrvTarnUtils::MaxDecompressedSize;
         const std::string documento = Descompactar(docZip, "(docZip)", log, restante);
-        if (!NFeDaChave(documento, aChaveConsultada, *FUtils))
+        // Saved under the asked key, it must be the NF-e of that key: a summary, an event or another key's
+        // NF-e is refused.
+        if (IdDaNFe(documento, *FUtils) != "NFe" + aChaveConsultada)
           throw EkrvNFeDFeException::CreateFmt("A resposta traz %s, e não a NF-e da chave %s; nada foi gravado.",
                                                {OQueE(documento, *FUtils), aChaveConsultada}, log);
         const std::string pasta = PastaDownloads(DiretorioDownloads(), true);
