@@ -1,6 +1,7 @@
-// The documents of a distribution DF-e reply: each docZip unpacked and saved under a name taken from its
-// key and kind; and the distribution query by access key, which the events component answers.
+// The documents of a distribution DF-e reply: each docZip unpacked (each and all together under the cap)
+// and saved under a name taken from its key and kind; and the distribution query by access key, which the events component answers.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/krvNFeException.h"
@@ -79,21 +80,31 @@ void TkrvNFe::TratarXMLRetornoDFe(const std::string& aXML, const std::string& aD
     rtl::ForceDirectories(pasta + kPastaResumo);
     rtl::TStringList documentos;
     ObterUtils().XPathSelectNodes(aXML, "//*[local-name()=\"docZip\"]", documentos, "", true);
-    bool gravou = false;
+    // Every document is unpacked and named before the first is written: one that fails leaves no file
+    // of the reply. The documents of one reply are capped together as well as each.
+    std::vector<std::pair<std::string, std::string>> arquivos;
+    std::size_t restante = TkrvTarnUtils::MaxDecompressedSize;
     for (int i = 0; i < documentos.Count(); ++i) {
-      const std::string documento = DescompactarXMLZip(documentos[i]);
+      const bool primeiro = restante == TkrvTarnUtils::MaxDecompressedSize;
+      std::string documento;
+      const auto status = TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(documentos[i]), true, documento, restante);
+      if (status == TkrvTarnUtils::TDecompressStatus::dsTooLarge && !primeiro)
+        throw EkrvNFeDescompactarXMLException::CreateFmt(
+            "Ocorreu um erro ao descompactar o XML: os documentos compactados da resposta passam de %d MB juntos "
+            "ao serem descompactados; nada foi gravado.",
+            {static_cast<long long>(TkrvTarnUtils::MaxDecompressedSize >> 20)}, DiretorioLogErro());
+      if (status != TkrvTarnUtils::TDecompressStatus::dsOk) documento = DescompactarXMLZip(documentos[i]);
       const std::string nome = NomeArquivoDFe(documento, DiretorioLogErro());
       if (nome.empty()) continue;
       const bool resumo = nome.starts_with(kPastaResumo);
       const std::string arquivo =
           resumo ? rtl::ConfineToFolder(pasta + kPastaResumo, nome.substr(std::string_view(kPastaResumo).size()))
                  : rtl::ConfineToFolder(pasta, nome);
-      std::string texto = documento;
-      if (!texto.ends_with('\n')) texto += "\r\n";
-      rtl::WriteTextFile(arquivo, rtl::ToCrLf(texto));
-      gravou = true;
+      if (!documento.ends_with('\n')) documento += "\r\n";
+      arquivos.emplace_back(arquivo, rtl::ToCrLf(documento));
     }
-    if (gravou) rtl::MakeDurable({pasta, pasta + kPastaResumo});
+    for (const auto& [arquivo, texto] : arquivos) rtl::WriteTextFile(arquivo, texto);
+    if (!arquivos.empty()) rtl::MakeDurable({pasta, pasta + kPastaResumo});
   });
 }
 

@@ -3,8 +3,9 @@
 //
 // A saved file is named only from a key of 44 digits that the caller asked for, never from the reply's
 // text, and always inside the downloads folder. Compressed documents come from the peer: they unpack under
-// the utility object's cap, and one that is corrupt, empty or too large fails the operation before any
-// file of it is written. Files are replaced whole and are on disk when the operation returns.
+// the utility object's cap, each and all of one reply together, and one that is corrupt, empty or too
+// large fails the operation before any file of it is written. Files are replaced whole and are on disk
+// when the operation returns.
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,17 +48,25 @@ std::string PastaDownloads(const std::string& aDiretorio, bool aSemDoisPontos) {
   return pasta;
 }
 
-// The text of a compressed document of the reply; its failure names the document (aQual).
-std::string Descompactar(const std::string& aBase64, const std::string& aQual, const std::string& aLogErro) {
+// The text of a compressed document of the reply; its failure names the document (aQual). aRestante is
+// what the reply's documents may still unpack to together (MaxDecompressedSize at its first).
+std::string Descompactar(const std::string& aBase64, const std::string& aQual, const std::string& aLogErro,
+                         std::size_t& aRestante) {
+  constexpr int kMB = static_cast<int>(TkrvTarnUtils::MaxDecompressedSize / (1024 * 1024));
+  const bool primeiro = aRestante == TkrvTarnUtils::MaxDecompressedSize;
   std::string texto;
-  switch (TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(aBase64), true, texto)) {
+  switch (TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(aBase64), true, texto, aRestante)) {
     case TkrvTarnUtils::TDecompressStatus::dsOk:
       if (!rtl::Trim(texto).empty()) return texto;
       break;
     case TkrvTarnUtils::TDecompressStatus::dsTooLarge:
+      if (!primeiro)
+        throw EkrvNFeDescompactarXMLException::CreateFmt(
+            "Os documentos compactados da resposta passam de %d MB juntos ao serem descompactados (em %s); nada "
+            "foi gravado.", {kMB, aQual}, aLogErro);
       throw EkrvNFeDescompactarXMLException::CreateFmt(
           "O documento compactado %s da resposta passa de %d MB ao ser descompactado; nada foi gravado.",
-          {aQual, static_cast<int>(TkrvTarnUtils::MaxDecompressedSize / (1024 * 1024))}, aLogErro);
+          {aQual, kMB}, aLogErro);
     case TkrvTarnUtils::TDecompressStatus::dsInvalid: break;
   }
   throw EkrvNFeDescompactarXMLException::CreateFmt(
@@ -68,6 +77,27 @@ std::string Descompactar(const std::string& aBase64, const std::string& aQual, c
 void Gravar(const std::string& aPasta, const std::vector<std::pair<std::string, std::string>>& aArquivos) {
   for (const auto& [arquivo, texto] : aArquivos) TkrvTarnUtils::SaveToFileUtf8(arquivo, texto);
   if (!aArquivos.empty()) rtl::MakeDurable({aPasta});
+}
+
+// The Id of the NF-e a document is (an nfeProc or an NFe), else empty.
+std::string IdDaNFe(const std::string& aDocumento, TkrvTarnUtils& aUtils) {
+  std::string id;
+  aUtils.XPathSelectSingleNode(aDocumento,
+                               "/*[local-name()='nfeProc']/*[local-name()='NFe']/*[local-name()='infNFe']/@Id | "
+                               "/*[local-name()='NFe']/*[local-name()='infNFe']/@Id",
+                               id, "", true);
+  return id;
+}
+
+// What a document of the peer is, for a message: its root and the key it names (only when it is one).
+std::string OQueE(const std::string& aDocumento, TkrvTarnUtils& aUtils) {
+  std::string raiz;
+  aUtils.XPathSelectSingleNode(aDocumento, "local-name(/*)", raiz);
+  if (raiz.size() > 40) raiz = raiz.substr(0, 40) + "...";
+  std::string chave = rtl::Trim(ObterValorTag("chNFe", aDocumento));
+  if (const std::string id = IdDaNFe(aDocumento, aUtils); chave.empty() && id.size() > 3) chave = id.substr(3);
+  return (raiz.empty() ? std::string("um documento sem elemento") : raiz) +
+         (ChaveAcesso(chave) ? " da chave " + chave : std::string(" sem chave de acesso válida"));
 }
 
 std::string SemDeclaracao(const std::string& aXml) {
@@ -117,8 +147,15 @@ std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoU
     if (aTipoNSU == nkConsChNFe && ChaveAcesso(aChaveConsultada) && ContemTexto(resposta, "docZip")) {
       std::string docZip;
       if (FUtils->XPathSelectSingleNode(resposta, "//kvo:loteDistDFeInt/kvo:docZip", docZip, "", true)) {
+        std::size_t restante = TkrvTarnUtils::MaxDecompressedSize;
+        const std::string documento = Descompactar(docZip, "(docZip)", log, restante);
+        // Saved under the asked key, it must be the NF-e of that key: a summary, an event or another key's
+        // NF-e is refused.
+        if (IdDaNFe(documento, *FUtils) != "NFe" + aChaveConsultada)
+          throw EkrvNFeDFeException::CreateFmt("A resposta traz %s, e não a NF-e da chave %s; nada foi gravado.",
+                                               {OQueE(documento, *FUtils), aChaveConsultada}, log);
         const std::string pasta = PastaDownloads(DiretorioDownloads(), true);
-        Gravar(pasta, {{rtl::ConfineToFolder(pasta, aChaveConsultada + "-nfe.xml"), Descompactar(docZip, "(docZip)", log)}});
+        Gravar(pasta, {{rtl::ConfineToFolder(pasta, aChaveConsultada + "-nfe.xml"), documento}});
       }
     }
     return resposta;
@@ -189,6 +226,7 @@ std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
     const std::string pasta = PastaDownloads(DiretorioDownloads(), false);
     const std::string modelo = CarregarTemplate("resposta_eventoDownloadNFe.xml");
     std::vector<std::pair<std::string, std::string>> arquivos;
+    std::size_t restante = TkrvTarnUtils::MaxDecompressedSize;
     try {
       rtl::TStringList nos;
       FUtils->XPathSelectNodes(resposta, "//*[local-name()='retNFe']", nos);
@@ -198,8 +236,8 @@ std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
         std::string nfe, protocolo;
         const std::string chave = ObterValorTag("chNFe", no);
         if (ContemTexto(no, "NFeZip")) {
-          nfe = Descompactar(ObterValorTag("NFeZip", no), "NFeZip", log);
-          protocolo = SemDeclaracao(Descompactar(ObterValorTag("protNFeZip", no), "protNFeZip", log));
+          nfe = Descompactar(ObterValorTag("NFeZip", no), "NFeZip", log, restante);
+          protocolo = SemDeclaracao(Descompactar(ObterValorTag("protNFeZip", no), "protNFeZip", log, restante));
         } else if (ContemTexto(no, "procNFe")) {
           FUtils->XPathSelectSingleNode(no, "//*[local-name()='NFe']", nfe);
           FUtils->XPathSelectSingleNode(no, "//*[local-name()='protNFe']", protocolo);

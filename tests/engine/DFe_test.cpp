@@ -1,5 +1,5 @@
 // The documents of a distribution DF-e reply: real gzip docZips saved by key and kind, corrupt and
-// oversized ones refused with nothing written, names from the reply confined; and the query by key,
+// oversized ones (each, or all of a reply together) refused with nothing written, names from the reply confined; and the query by key,
 // handed to the events component after the configuration push.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -114,17 +114,25 @@ TEST_F(DFeTest, ACorruptOrOversizedDocZipIsRefusedWithNothingWritten) {
   const std::string gzip = Gzip(Resumo(kChave));
   const std::string truncado = Base64(gzip.substr(0, gzip.size() / 2));
   const std::string bomba = DocZip(std::string(TkrvTarnUtils::MaxDecompressedSize + 1, ' '));
+  // Each under the cap, three of them over it together.
+  const std::string grande = DocZip(Resumo(kChave) + std::string(TkrvTarnUtils::MaxDecompressedSize / 3 + 1, ' '));
+  const std::string bom = DocZip(Resumo(kChave));
   struct {
-    std::string DocZip, Motivo;
+    std::vector<std::string> DocZips;
+    std::string Motivo;
   } casos[] = {
-      {"isto não é base64", "Verifique se o conteúdo informado é um xml compactado válido"},
-      {truncado, "Verifique se o conteúdo informado é um xml compactado válido"},
-      {bomba, "O conteúdo descompactado ultrapassa o limite de 64 MB"},
+      {{"isto não é base64"}, "Verifique se o conteúdo informado é um xml compactado válido"},
+      {{truncado}, "Verifique se o conteúdo informado é um xml compactado válido"},
+      {{bomba}, "O conteúdo descompactado ultrapassa o limite de 64 MB"},
+      // A good document before the bad one is not written either.
+      {{bom, truncado}, "Verifique se o conteúdo informado é um xml compactado válido"},
+      {{bom, grande, grande, grande},
+       "os documentos compactados da resposta passam de 64 MB juntos ao serem descompactados; nada foi gravado."},
   };
   for (const auto& c : casos) {
     const std::string pasta = Arquivo("dfe" + std::to_string(&c - casos) + "/");
     EXPECT_EQ(MensagemDe<EkrvNFeDescompactarXMLException>(
-                  [&] { FNFe.TratarXMLRetornoDFe(Resposta("138", {c.DocZip}), pasta); }),
+                  [&] { FNFe.TratarXMLRetornoDFe(Resposta("138", c.DocZips), pasta); }),
               "Ocorreu um erro ao descompactar o XML: " + c.Motivo);
     EXPECT_TRUE(Arquivos(pasta).empty());
   }

@@ -52,6 +52,20 @@ protected:
     return EmitidoAgora(NFeTX2(NovoNumero(), 5, false, aVersao) + NFeTX2(NovoNumero(), 4, true, aVersao) +
                         NFeTX2(NovoNumero(), 10, false, aVersao));
   }
+  // The batch converted, signed, sent and its receipt queried: the receipt's reply, each of its three
+  // NF-e authorised.
+  static std::string Autorizar(TkrvNFe& aNFe, const std::string& aLote, const std::string& aTx2, TVersaoEsquema aPacote) {
+    const std::string assinadas = aNFe.AssinarNota(aNFe.ConverterLoteParaXml(aTx2, lkTXTDataSet, aPacote, false));
+    EXPECT_EQ(Elementos("NFe", assinadas).size(), 3u) << assinadas;
+    const std::string resposta = aNFe.EnviarNF(aLote, assinadas, false);
+    EXPECT_EQ(ObterValorTag("cStat", resposta), "103") << resposta;
+    const std::string processado = aNFe.ConsultarRecibo(ObterNumeroRecibo(resposta));
+    EXPECT_EQ(ObterValorTag("cStat", processado), "104") << processado;
+    const std::vector<std::string> protocolos = Elementos("infProt", processado);
+    EXPECT_EQ(protocolos.size(), 3u) << processado;
+    for (const std::string& p : protocolos) EXPECT_EQ(ObterValorTag("cStat", p), "100") << p;
+    return processado;
+  }
   // The elements aTag of the text, each from its start tag to its end tag.
   static std::vector<std::string> Elementos(const std::string& aTag, const std::string& aXml) {
     std::vector<std::string> partes;
@@ -92,19 +106,41 @@ TEST_F(LotesLeiautesTest, ABatchOfEachLayoutBecomesSignedNFeItsSchemaAccepts) {
 TEST_F(LotesLeiautesTest, ABatchOfLayout400IsAuthorisedByTheAuthority) {
   TkrvNFe nfe;
   Preparar(nfe, vm60);
-  const std::string assinadas = nfe.AssinarNota(nfe.ConverterLoteParaXml(Lote("4.00"), lkTXTDataSet, pl_009, false));
-  ASSERT_EQ(Elementos("NFe", assinadas).size(), 3u) << assinadas;
-
-  const std::string resposta = nfe.EnviarNF("31", assinadas, false);
-  ASSERT_EQ(ObterValorTag("cStat", resposta), "103") << resposta;
-  const std::string processado = nfe.ConsultarRecibo(ObterNumeroRecibo(resposta));
-  EXPECT_EQ(ObterValorTag("cStat", processado), "104") << processado;
-  const std::vector<std::string> protocolos = Elementos("infProt", processado);
-  ASSERT_EQ(protocolos.size(), 3u) << processado;
-  for (const std::string& p : protocolos) {
-    EXPECT_EQ(ObterValorTag("cStat", p), "100") << p;
+  const std::string processado = Autorizar(nfe, "31", Lote("4.00"), pl_009);
+  for (const std::string& p : Elementos("infProt", processado))
     EXPECT_TRUE(rtl::FileExists(Destinatario(ObterValorTag("chNFe", p) + "-nfe.xml"))) << p;
-  }
+}
+
+// Manual 5.0a reaches the authority's layout 3.10 services, which check its messages against their own
+// package and by the same rules as layout 4.00: a batch authorised and queried, an NF-e whose total is
+// off refused, a layout 4.00 NF-e in its batch refused whole.
+TEST_F(LotesLeiautesTest, ABatchOfLayout310IsAuthorisedByItsOwnServicesAsStrictly) {
+  LinkSchemaFolder(Modulo() + "Esquemas/vm50a", "PL_008i2");
+  Escrever(Modulo() + "Esquemas/vm50a/Mapping.txt", rtl::ReadBinaryFile(SourceDir() + "resources/Esquemas/vm50a/Mapping.txt"));
+  TkrvNFe nfe;
+  Preparar(nfe, vm50a);
+  EXPECT_EQ(ObterValorTag("cStat", nfe.StatusDoServico()), "107");
+  const std::string processado = Autorizar(nfe, "32", Lote("3.10"), pl_008i2);
+  const std::vector<std::string> protocolos = Elementos("infProt", processado);
+  ASSERT_FALSE(protocolos.empty());
+  EXPECT_NE(processado.find("<retConsReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\""),
+            std::string::npos) << processado;
+  const std::string chave = ObterValorTag("chNFe", protocolos[0]);
+  EXPECT_EQ(ObterValorTag("cStat", nfe.ConsultarNF(chave)), "100");
+
+  const auto recusa = [&](const std::string& aAssinadas) {
+    const std::string r = nfe.EnviarNF("33", aAssinadas, false);
+    if (ObterValorTag("cStat", r) != "103") return ObterValorTag("cStat", r) + " " + ObterValorTag("xMotivo", r);
+    const std::string p = nfe.ConsultarRecibo(ObterNumeroRecibo(r));
+    return ObterValorTagFilho("infProt", "cStat", p) + " " + ObterValorTagFilho("infProt", "xMotivo", p);
+  };
+  const std::string fora = Elementos("infNFe", nfe.ConverterLoteParaXml(Lote("3.10"), lkTXTDataSet, pl_008i2, false))[0];
+  const std::string vOutro = "<vOutro>" + ObterValorTagFilho("ICMSTot", "vOutro", fora) + "</vOutro>";
+  const std::size_t onde = fora.rfind(vOutro);
+  ASSERT_NE(onde, std::string::npos) << fora;
+  EXPECT_EQ(recusa(nfe.AssinarNota(std::string(fora).replace(onde, vOutro.size(), "<vOutro>1.00</vOutro>"))),
+            "610 Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF.");
+  EXPECT_EQ(recusa(nfe.AssinarNota(NovaNFe())), "225 Rejeição: Falha no Schema XML do lote de NFe");
 }
 
 // A sale of pl_010b rich in the tax reform's groups, as a TX2 batch and as a JSON batch: the same NF-e.

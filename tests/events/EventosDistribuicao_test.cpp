@@ -143,27 +143,34 @@ TEST_F(EventosDistribuicaoTest, ByKeyQuerySavesTheNFeUnderTheKey) {
       << pedido;
 }
 
-// The reply's compressed document is spoilt, or the caller's key would leave the folder: a clear failure,
-// and no file, empty or not.
+// The reply's compressed document is spoilt or is not the asked NF-e (another key's, the key's summary,
+// an event of it), or the caller's key would leave the folder: a clear failure, and no file, empty or not.
 TEST_F(EventosDistribuicaoTest, BadDocumentsAndKeysLeaveNoFile) {
   Emitir();
+  const std::string falha = "Um problema foi encontrado durante a Consulta de Distribuição DF-e: \"";
+  const std::string naoEa = ", e não a NF-e da chave " + kChave + "; nada foi gravado.\"";
   struct {
-    const char* Falha;
+    const char* Falha;  // the switch and its value
     std::string Chave;
     const char* Classe;
-    const char* Mensagem;
+    std::string Mensagem;
   } casos[] = {
-      {"corrupt", kChave, "EkrvNFeEventosException",
-       "Um problema foi encontrado durante a Consulta de Distribuição DF-e: \"O documento compactado (docZip) da "
-       "resposta está corrompido ou vazio; nada foi gravado.\""},
-      {"oversized", kChave, "EkrvNFeEventosException",
-       "Um problema foi encontrado durante a Consulta de Distribuição DF-e: \"O documento compactado (docZip) da "
-       "resposta passa de 64 MB ao ser descompactado; nada foi gravado.\""},
+      {"docZip=corrupt", kChave, "EkrvNFeEventosException",
+       falha + "O documento compactado (docZip) da resposta está corrompido ou vazio; nada foi gravado.\""},
+      {"docZip=oversized", kChave, "EkrvNFeEventosException",
+       falha + "O documento compactado (docZip) da resposta passa de 64 MB ao ser descompactado; nada foi gravado.\""},
+      {"bykey=other", kChave, "EkrvNFeEventosException",
+       falha + "A resposta traz nfeProc da chave 43180906929383000163550010000000261000010310" + naoEa},
+      {"bykey=summary", kChave, "EkrvNFeEventosException", falha + "A resposta traz resNFe da chave " + kChave + naoEa},
+      {"bykey=event", kChave, "EkrvNFeEventosException",
+       falha + "A resposta traz procEventoNFe da chave " + kChave + naoEa},
       {"", "../../../../../../../../../../tmp/evil-nfe.x", "EkrvNFeDFeChaveInvalidaException",
        "Chave da consulta precisa ter 44 digitos"},
   };
   for (const auto& c : casos) {
-    sim.SetFaults(*c.Falha ? std::string(R"({"NFeDistribuicaoDFe": {"docZip": ")") + c.Falha + "\"}}" : "");
+    const std::string chave = std::string(c.Falha).substr(0, std::string(c.Falha).find('='));
+    const std::string valor = *c.Falha ? std::string(c.Falha).substr(chave.size() + 1) : "";
+    sim.SetFaults(*c.Falha ? R"({"NFeDistribuicaoDFe": {")" + chave + R"(": ")" + valor + "\"}}" : "");
     ASSERT_EQ(c.Chave.size(), 44u);
     const std::size_t antes = sim.Requests().size();
     EXPECT_EQ(Falha([&] { eventos.ConsultarDistribuicaoDFe("43", kCNPJ, "0", nkConsChNFe, c.Chave); }),
@@ -210,6 +217,10 @@ TEST_F(EventosDistribuicaoTest, DownloadRefusesKeysNotAskedForAndSpoiltDocuments
        prefixo + "O documento compactado NFeZip da resposta está corrompido ou vazio; nada foi gravado.\"\""},
       {R"({"NfeDownloadNF": {"docZip": "oversized"}})",
        prefixo + "O documento compactado NFeZip da resposta passa de 64 MB ao ser descompactado; nada foi gravado.\"\""},
+      // The NF-e and its protocol, each under the cap, over it together.
+      {R"({"NfeDownloadNF": {"docZip": "large"}})",
+       prefixo + "Os documentos compactados da resposta passam de 64 MB juntos ao serem descompactados (em "
+                 "protNFeZip); nada foi gravado.\"\""},
   };
   for (const auto& c : casos) {
     sim.SetFaults(c.Faltas);

@@ -8,32 +8,13 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "common/krvNFeUtils.h"
+#include "FuzzEco.h"
 #include "rtl/Paths.h"
-#include "rtl/TextFile.h"
-#include "engine/krvNFe.h"
-#include "interop/tarnwick/krvTarnX.h"
 
 namespace {
 
 using namespace krv;
-
-class TTarnEco : public TkrvTarnX {
-public:
-  std::string Resposta;
-  std::string PostSOAP(const std::string&, const std::string&, const std::string&) override { return Resposta; }
-  void CheckCertificate() override {}
-};
-
-class TNFeEco : public TkrvNFe {
-public:
-  TTarnEco& Tarn() { return static_cast<TTarnEco&>(ObterTarn()); }
-
-protected:
-  std::unique_ptr<TkrvTarnX> CriarTarn() override { return std::make_unique<TTarnEco>(); }
-};
 
 // Every service name the web-service classes read, at an address that is never reached.
 std::string Servidores() {
@@ -52,25 +33,8 @@ struct TAmbiente {
   std::string Chave;
 
   TAmbiente() {
-    Pasta = rtl::IncludeTrailingPathDelimiter(rtl::MakePrivateTempDir("quelbix-fuzz"));
-    rtl::SetModuleDir(Pasta);
-    setenv("QUELBIX_KEY_FILE", (Pasta + "settings.key").c_str(), 1);
-    rtl::WriteBinaryFile(Pasta + "servidores.ini", Servidores());
-    // The schema folder the engine checks its requests against: the mapping of the repository and the
-    // official package, linked in place.
-    const std::string esquemas = Pasta + "Esquemas/vm60/";
-    rtl::ForceDirectories(esquemas);
-    rtl::CopyFile(KRV_SOURCE_DIR "/resources/Esquemas/vm60/Mapping.txt", esquemas + "Mapping.txt", false);
-    const std::string pacote = KRV_SHARED_DIR "/schemas/PL_009_V4/";
-    for (const std::string& nome : rtl::ListFiles(pacote, "*.xsd"))
-      if (symlink((pacote + nome).c_str(), (esquemas + nome).c_str()) != 0) std::abort();
-    NFe = std::make_unique<TNFeEco>();
-    NFe->SetDiagnosticMode(false);
-    NFe->SetAtualizarArquivoServidores(false);
-    NFe->SetSalvarLogsEmDisco(false);
-    NFe->SetUF("SP");
-    NFe->SetCNPJ("12345678000195");
-    NFe->SetArquivoServidoresHom(Pasta + "servidores.ini");
+    Pasta = PastaDoEco();
+    NFe = NFeEco(Pasta, Servidores());
     Chave = MontarChaveNFe("2024-01-15", "35", "12345678000195", "55", "1", "1", "1", "12345678", "");
   }
   ~TAmbiente() { rtl::RemoveTree(Pasta); }

@@ -2,7 +2,7 @@
 // INI file and nothing else: status, an NF-e signed, sent and authorised, its DANFE exported to PDF and
 // printed, e-mailed with the PDF attached, a CC-e and its PDF, the cancellation, a voided range, the
 // distribution DF-e, a TX2 batch converted and sent; then a batch of manual 5.0a checked against its
-// installed schemas and one of manual 5.0 sent. Each step prints ok or FAIL; the last line counts them.
+// installed schemas and sent, and one of manual 5.0 sent. Each step prints ok or FAIL; the last line counts them.
 //
 //   cscript //nologo dia.js <shop folder, ending in "\"> <print queue, or "-" for none>
 var loja = WScript.Arguments(0);
@@ -122,6 +122,9 @@ try {
     var assinadas = nfe.AssinarNota(nfe.ConverterLoteParaXML(ler(loja + "lote50a.tx2", false), 1, "pl_008i2"));
     var lote = nfe.ValidarLoteParaEnvio("3", assinadas);
     check("manual 5.0a: lote v\u00e1lido pelos esquemas instalados", lote.indexOf('versao="3.10"') > 0, lote);
+    var status = nfe.StatusDoServico();
+    check("manual 5.0a: status", valor(status, "cStat") === "107", status);
+    check("manual 5.0a: lote autorizado", autorizadas(autorizar(nfe, "3", assinadas)) === 2);
   });
   passo("manual 5.0", function () {
     nfe.VersaoManual = "5.0";

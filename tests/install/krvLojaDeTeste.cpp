@@ -4,7 +4,7 @@
 //   krv_loja_teste <shop folder> <installed tree>
 //
 // In the shop folder: the company's certificate and the chain of the authority's servers, the servers file
-// (the installed one with every address it names taken to the local simulator, and the older manual's
+// (the installed one with every address it names taken to the local simulator, and the older manuals'
 // services the layout 4.00 file does not name), the NF-e to send (nfe.txt, UTF-16) and TX2 batches of the
 // three layouts. The simulator and a loopback SMTP server run; "SMTP <port>" and "pronto" are printed. Once
 // standard input closes (the host is done), the messages the SMTP server received are checked: one at
@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/krvNFeUtils.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "rtl/TextFile.h"
@@ -36,11 +37,13 @@ const std::map<std::string, std::string> kServicos = {
     {"GTINConsulta1", "ccgConsGTIN"},             {"nfeDistDFeInteresse", "NFeDistribuicaoDFe"},
     {"nfeConsultaDFe", "NFeDistribuicaoDFe"},     {"NFeDownloadNf", "NfeDownloadNF"},
 };
-// The older manual's services (layout 2.00), gone from the authorities and so from the installed file.
-const std::pair<const char*, const char*> kServicosManual50[] = {
-    {"NfeStatusServico2", "NfeStatusServico2"},
-    {"NfeRecepcao2", "NfeRecepcao2"},
-    {"NfeRetRecepcao2", "NfeRetRecepcao2"},
+// The services of the older manuals (layouts 2.00 and 3.10), gone from the authorities and so from the
+// installed file.
+const std::pair<const char*, const char*> kServicosManuaisAntigos[] = {
+    {"NfeStatusServico2", "NfeStatusServico2"}, {"NfeRecepcao2", "NfeRecepcao2"},
+    {"NfeRetRecepcao2", "NfeRetRecepcao2"},     {"NfeStatusServico3", "NfeStatusServico3"},
+    {"NfeRecepcao3", "NfeAutorizacao"},         {"NfeRetRecepcao3", "NfeRetAutorizacao"},
+    {"NfeConsulta3", "NfeConsulta3"},
 };
 
 // The installed servers file as it reaches the simulator: each key it names and the simulator answers
@@ -49,7 +52,7 @@ std::string ServidoresNoSimulador(const std::string& aInstalado, const test::TSe
   std::string saida, secao;
   const auto fecharSecao = [&] {
     if (secao != "[SP]") return;
-    for (const auto& [chave, servico] : kServicosManual50) saida += std::string(chave) + "=" + aSim.Url(servico) + "\r\n";
+    for (const auto& [chave, servico] : kServicosManuaisAntigos) saida += std::string(chave) + "=" + aSim.Url(servico) + "\r\n";
   };
   std::istringstream texto(rtl::ReadTextFile(aInstalado));
   for (std::string linha; std::getline(texto, linha);) {
@@ -82,6 +85,7 @@ std::string Utf16(const std::string& aAscii) {
   return out;
 }
 
+// Two sales issued now (an authority refuses an NF-e issued long ago).
 std::string Lote(int aNumero, const std::string& aVersao) {
   return test::EmitidoAgora(test::NFeTX2(aNumero, 3, false, aVersao) + test::NFeTX2(aNumero + 1, 2, true, aVersao));
 }

@@ -107,6 +107,9 @@ std::string TSefazSim::ServersIni(const std::string& uf) const {
       {"NfeInutilizacao4", "NFeInutilizacao4"},    {"CadConsulta4", "CadConsultaCadastro4"},
       {"nfeRecepcaoEvento4", "NFeRecepcaoEvento4"}, {"NfeConsulta2", "NFeConsultaProtocolo4"},
       {"GTINConsulta1", "ccgConsGTIN"},
+      // Layout 3.10, as manual 5.0a names its services.
+      {"NfeStatusServico3", "NfeStatusServico3"},  {"NfeRecepcao3", "NfeAutorizacao"},
+      {"NfeRetRecepcao3", "NfeRetAutorizacao"},    {"NfeConsulta3", "NfeConsulta3"},
   };
   static const std::pair<const char*, const char*> kNacional[] = {
       {"nfeRecepcaoEvento4", "NFeRecepcaoEvento4"},

@@ -9,7 +9,8 @@ against the official schemas of --schemas (cStat 215 when it fails) and its NF-e
 signatures verified with `xmlsec1 --verify` (cStat 297); otherwise answered as the authority does.
 
   sefaz_sim.py --cert server.pem --key server-key.pem --client-ca ca.pem --schemas <PL_009_V4 folder>
-                [--older-schemas <PL_006u folder>] [--reform-schemas <PL_010_V1.30 folder>] [--state-dir DIR]
+                [--older-schemas <PL_006u folder>] [--layout310-schemas <PL_008i2 folder>]
+                [--reform-schemas <PL_010_V1.30 folder>] [--state-dir DIR]
                 [--uf 35] [--no-validate] [--no-verify] [--check-replies] [--cstat cstat.json] [--off CODES]...
 
 Each request is decided by the authority's rules (sim_rules.RULES, their texts from --cstat) before
@@ -18,7 +19,9 @@ the service's name (/ws/ES/NFeAutorizacao4.asmx), else --uf. --off turns rules o
 
 The services of the older manual (layout 2.00, the SCAN contingency and the DPEC declaration) validate
 against --older-schemas, by default the folder PL_006u beside --schemas; the DPEC messages have no
-official schema there and are checked by their handlers only. A batch of NF-e that carry a group of the tax
+official schema there and are checked by their handlers only. The layout 3.10 services (manual 5.0a:
+authorisation, receipt, status, query) validate against --layout310-schemas, by default the folder
+PL_008i2 beside --schemas. A batch of NF-e that carry a group of the tax
 reform (IBS, CBS, the selective tax and the fields that came with them) is checked, with its replies,
 against --reform-schemas, by default the folder "PL_010_V1.30" beside --schemas.
 
@@ -44,6 +47,9 @@ or for every request from the JSON file <state-dir>/faults.json ({"*": {...}, "<
                    one, else 656 (default 3600)
   docZip=corrupt   every compressed document (docZip, NFeZip, protNFeZip) is a broken gzip stream
   docZip=oversized every compressed document unpacks to more than 64 MiB
+  docZip=large     every compressed document unpacks to its text and 33 MiB of blanks (two pass 64 MiB)
+  bykey=<kind>     the DF-e query by key answers, instead of the key's NF-e, another key's NF-e (other),
+                   the key's summary (summary) or one of its events (event)
   download=proc    the NF-e download answers an nfeProc (procNFe) instead of the two compressed parts
   forge=1          the NF-e download answers each key as another key (its check digit changed)
   off=<codes>      the authority's rules of these codes (comma-separated) are not applied (see sim_rules.RULES)
@@ -297,8 +303,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                    verdict=opts.get("verdict", "100"), event=opts.get("event", "135"), layout=service.layout,
                    authority=sim_services.authority(self.path, state.uf), rules_off=self.server.rules_off,
                    now=datetime.datetime.now(datetime.timezone.utc))
-        schemas = self.server.older_schemas if service.older else self.server.schemas
-        if not service.older and service.message == "enviNFe" and msg_text and sim_checks.holds_reform_groups(msg_text):
+        schemas = self.server.packages[service.package]
+        if service.package == "current" and service.message == "enviNFe" and msg_text and sim_checks.holds_reform_groups(msg_text):
             schemas = self.server.reform_schemas
         why = None
         if msg is not None and self.server.validate and service.request_schema(msg):
@@ -343,6 +349,8 @@ def main():
     ap.add_argument("--client-ca", help="CA the client certificate must come from; none: no client certificate")
     ap.add_argument("--schemas", required=True, help="folder of the official layout 4.00 schemas")
     ap.add_argument("--older-schemas", help="folder of the older manual's schemas (default: PL_006u beside --schemas)")
+    ap.add_argument("--layout310-schemas",
+                    help="folder of the layout 3.10 schemas (default: PL_008i2 beside --schemas)")
     ap.add_argument("--reform-schemas",
                     help="folder of the tax reform's schemas (default: PL_010_V1.30 beside --schemas)")
     ap.add_argument("--state-dir", default=".")
@@ -372,10 +380,10 @@ def main():
     server.state = sim_services.State(args.uf)
     server.state_dir = args.state_dir
     server.schemas = args.schemas
-    server.older_schemas = args.older_schemas or os.path.join(os.path.dirname(os.path.abspath(args.schemas)),
-                                                              "PL_006u")
-    server.reform_schemas = args.reform_schemas or os.path.join(os.path.dirname(os.path.abspath(args.schemas)),
-                                                                "PL_010_V1.30")
+    beside = os.path.dirname(os.path.abspath(args.schemas))
+    server.packages = {"current": args.schemas, "older": args.older_schemas or os.path.join(beside, "PL_006u"),
+                       "3.10": args.layout310_schemas or os.path.join(beside, "PL_008i2")}
+    server.reform_schemas = args.reform_schemas or os.path.join(beside, "PL_010_V1.30")
     server.validate = not args.no_validate
     server.verify = not args.no_verify
     server.check_replies = args.check_replies

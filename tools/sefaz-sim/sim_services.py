@@ -1,7 +1,9 @@
 """The authority's layout 4.00 services, one row of SERVICES each: the address names that reach it, the
 SOAP actions it answers, the message it takes, the schemas of request and reply, and the handler that
 answers as the authority does. The rows of the older manual (layout 2.00: the national SCAN contingency
-and the DPEC declaration) answer in their own layout; their schemas are those of the older package.
+and the DPEC declaration) answer in their own layout; their schemas are those of the older package. The
+rows of layout 3.10 (authorisation, receipt, status and query) answer in that layout, checked against its
+own package and by the same rules.
 State (receipts, authorised NF-e, events, DF-e documents, DPEC declarations) lives in memory for the run."""
 
 import base64
@@ -28,6 +30,11 @@ def now_text():
 
 def tag(name, value):
     return "<%s>%s</%s>" % (name, escape(str(value)), name)
+
+
+def answer_time(layout):
+    """The time of the answer (dhRecbto) is in the replies of layout 3.10 on, not in those of 2.00/2.01."""
+    return tag("dhRecbto", now_text()) if layout not in ("2.00", "2.01") else ""
 
 
 def text_of(elem, path, default=""):
@@ -194,9 +201,8 @@ def handle_ret_autorizacao(state, msg, raw, ctx):
         status = (tag("cStat", "105") + tag("xMotivo", "Lote em processamento"), "")
     else:
         status = (tag("cStat", "104") + tag("xMotivo", "Lote processado"), "".join(rec["prot"]))
-    # Layout 2.00 has no time of the answer.
     layout = ctx.get("layout", "4.00")
-    when = tag("dhRecbto", now_text()) if layout == "4.00" else ""
+    when = answer_time(layout)
     return '<retConsReciNFe xmlns="%s" versao="%s">%s%s%s%s%s</retConsReciNFe>' % (
         sim_checks.NFE_NS, layout, head, status[0], tag("cUF", cuf), when, status[1])
 
@@ -220,9 +226,8 @@ def handle_consulta(state, msg, raw, ctx):
         extra = known["prot"] + "".join(events)
     else:
         status, extra = tag("cStat", "100") + tag("xMotivo", "Autorizado o uso da NF-e"), known["prot"] + "".join(events)
-    # The older layout has no time of the answer.
     layout = ctx.get("layout", "4.00")
-    when = tag("dhRecbto", now_text()) if layout == "4.00" else ""
+    when = answer_time(layout)
     return '<retConsSitNFe xmlns="%s" versao="%s">%s%s%s%s%s%s</retConsSitNFe>' % (
         sim_checks.NFE_NS, layout, head, status, tag("cUF", cuf), when, tag("chNFe", chave), extra)
 
@@ -365,17 +370,35 @@ DFE_CONSUMO_INDEVIDO = ("Rejeição: Consumo Indevido (Deve ser aguardado 1 hora
                         "caso não existam mais documentos a serem pesquisados. Tente após 1 hora)")
 
 
+LARGE_TAIL = 33 * 1024 * 1024  # docZip=large: two such documents of one reply pass 64 MiB together
+
+
 def packed(text, ctx):
     """Base64 of the gzip of a document; the switch docZip=corrupt or docZip=oversized spoils it (a broken
-    stream, or one that unpacks to more than 64 MiB)."""
+    stream, or one that unpacks to more than 64 MiB); docZip=large keeps it whole, followed by 33 MiB of
+    blanks (well-formed, each under the cap, two of them over it together)."""
     fault = ctx.get("docZip", "")
     if fault == "oversized":
         data = gzip.compress(b" " * (65 * 1024 * 1024))
+    elif fault == "large":
+        data = gzip.compress(text.encode("utf-8") + b" " * LARGE_TAIL, compresslevel=1)
     else:
         data = gzip.compress(text.encode("utf-8"))
         if fault == "corrupt":
             data = data[:10] + bytes(b ^ 0x5A for b in data[10:-8]) + data[-8:]
     return base64.b64encode(data).decode("ascii")
+
+
+def by_key(docs, chave, swap):
+    """The documents of a by-key query: the NF-e of the key. The switch bykey=other answers it as another
+    key's NF-e, bykey=summary with the key's summary (resNFe), bykey=event with an event of the key."""
+    kind = {"summary": "resNFe", "event": "procEventoNFe"}.get(swap, "procNFe")
+    chosen = [d for d in docs if d[1].startswith(kind) and chave in d[2]][:1]
+    if swap == "other" and chosen and len(chave) == 44:
+        other = chave[:42] + str((int(chave[42]) + 1) % 10)
+        other += sim_rules.check_digit(other)
+        chosen = [(nsu, schema, text.replace(chave, other)) for nsu, schema, text in chosen]
+    return chosen
 
 
 def handle_dfe(state, msg, raw, ctx):
@@ -389,7 +412,7 @@ def handle_dfe(state, msg, raw, ctx):
     sweep = msg.find(NFE + "distNSU") is not None
     if msg.find(NFE + "consChNFe") is not None:
         chave = text_of(msg, "nfe:consChNFe/nfe:chNFe")
-        chosen = [d for d in docs if d[1].startswith("procNFe") and chave in d[2]][:1]
+        chosen = by_key(docs, chave, ctx.get("bykey", ""))
     elif msg.find(NFE + "consNSU") is not None:
         nsu = text_of(msg, "nfe:consNSU/nfe:NSU").zfill(15)
         chosen = [d for d in docs if d[0] == nsu]
@@ -536,7 +559,7 @@ def no_schema(msg):
 
 class Service:
     def __init__(self, name, paths, wsdl, actions, message, request_schema, reply_schema, handler,
-                 result="nfeResultMsg", wrapper=None, rejection=None, layout="4.00", older=False):
+                 result="nfeResultMsg", wrapper=None, rejection=None, layout="4.00", package="current"):
         self.name = name                      # the WSDL service name
         self.paths = [p.lower() for p in paths]  # last path segments (".asmx" dropped) that reach it
         self.wsdl = WSDL + wsdl               # namespace of the SOAP body elements
@@ -554,7 +577,8 @@ class Service:
         self.wrapper = wrapper                # element around the result (DF-e, GTIN), or None
         self.rejection = rejection            # (state, msg, cstat, motivo) -> reply text for a refused message
         self.layout = layout                  # the layout of its messages, handed to the handler
-        self.older = older                    # its schemas are in the older manual's package
+        # the schema package of its messages: "current" (layout 4.00), "older" (the older manual's), "3.10"
+        self.package = package
 
 
 def reject_simple(root, version, extra_before_cstat=("tpAmb", "verAplic"), after=("cUF", "dhRecbto")):
@@ -578,13 +602,13 @@ def reject_recibo(state, msg, cstat, motivo, layout="4.00"):
     return '<retConsReciNFe xmlns="%s" versao="%s">%s</retConsReciNFe>' % (sim_checks.NFE_NS, layout, "".join([
         tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC),
         tag("nRec", text_of(msg, "nfe:nRec", "000000000000000").zfill(15)[:15]), tag("cStat", cstat),
-        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()) if layout == "4.00" else ""]))
+        tag("xMotivo", motivo), tag("cUF", state.uf), answer_time(layout)]))
 
 
 def reject_sit(state, msg, cstat, motivo, layout="4.00"):
     return '<retConsSitNFe xmlns="%s" versao="%s">%s</retConsSitNFe>' % (sim_checks.NFE_NS, layout, "".join([
         tag("tpAmb", text_of(msg, "nfe:tpAmb", "2")), tag("verAplic", VER_APLIC), tag("cStat", cstat),
-        tag("xMotivo", motivo), tag("cUF", state.uf), tag("dhRecbto", now_text()) if layout == "4.00" else "",
+        tag("xMotivo", motivo), tag("cUF", state.uf), answer_time(layout),
         tag("chNFe", (text_of(msg, "nfe:chNFe") + "0" * 44)[:44] if text_of(msg, "nfe:chNFe").isdigit() else "0" * 44)]))
 
 
@@ -669,32 +693,54 @@ SERVICES = [
             result="nfeDistDFeInteresseResult", wrapper="nfeDistDFeInteresseResponse", rejection=reject_dfe),
     Service("NfeDownloadNF", ["NfeDownloadNF"], "NfeDownloadNF", ["/wsdl/NfeDownloadNF/nfeDownloadNF"], "downloadNFe",
             fixed("downloadNFe_v1.00.xsd"), "retDownloadNFe_v1.00.xsd", handle_download, rejection=reject_download),
+    # Layout 3.10 (manual 5.0a) as the states' authorities answered it, beside layout 4.00.
+    Service("NfeStatusServico3", ["NfeStatusServico3"], "NfeStatusServico3",
+            ["/wsdl/NfeStatusServico3/nfeStatusServicoNF", "/wsdl/NfeStatusServico2/nfeStatusServicoNF2"],
+            "consStatServ", fixed("consStatServ_v3.10.xsd"), "retConsStatServ_v3.10.xsd", handle_status,
+            result="nfeStatusServicoNFResult", rejection=reject_simple("retConsStatServ", "3.10"), layout="3.10",
+            package="3.10"),
+    Service("NfeAutorizacao", ["NfeAutorizacao"], "NfeAutorizacao",
+            ["/wsdl/NfeAutorizacao/NfeAutorizacaoLote", "/wsdl/NfeAutorizacao/nfeAutorizacaoLoteZip"], "enviNFe",
+            fixed("enviNFe_v3.10.xsd"), "retEnviNFe_v3.10.xsd", handle_autorizacao,
+            result="nfeAutorizacaoLoteResult", rejection=reject_simple("retEnviNFe", "3.10"), layout="3.10",
+            package="3.10"),
+    Service("NfeRetAutorizacao", ["NfeRetAutorizacao"], "NfeRetAutorizacao",
+            ["/wsdl/NfeRetAutorizacao/NfeRetAutorizacaoLote"], "consReciNFe",
+            fixed("consReciNFe_v3.10.xsd"), "retConsReciNFe_v3.10.xsd", handle_ret_autorizacao,
+            result="nfeRetAutorizacaoLoteResult",
+            rejection=lambda state, msg, cstat, motivo: reject_recibo(state, msg, cstat, motivo, "3.10"),
+            layout="3.10", package="3.10"),
+    Service("NfeConsulta3", ["NfeConsulta3"], "NfeConsulta3",
+            ["/wsdl/NfeConsulta3/nfeConsultaNF", "/wsdl/NfeConsulta2/nfeConsultaNF2"], "consSitNFe",
+            fixed("consSitNFe_v3.10.xsd"), "retConsSitNFe_v3.10.xsd", handle_consulta, result="nfeConsultaNFResult",
+            rejection=lambda state, msg, cstat, motivo: reject_sit(state, msg, cstat, motivo, "3.10"),
+            layout="3.10", package="3.10"),
     # The older manual's services (layout 2.00) as the national SCAN contingency answers them.
     Service("NfeStatusServico2", ["NfeStatusServico2"], "NfeStatusServico2",
             ["/wsdl/NfeStatusServico2/nfeStatusServicoNF2"], "consStatServ",
             fixed("consStatServ_v2.00.xsd"), "retConsStatServ_v2.00.xsd", handle_status,
             result="nfeStatusServicoNF2Result", rejection=reject_simple("retConsStatServ", "2.00"),
-            layout="2.00", older=True),
+            layout="2.00", package="older"),
     Service("NfeRecepcao2", ["NfeRecepcao2"], "NfeRecepcao2", ["/wsdl/NfeRecepcao2/nfeRecepcaoLote2"], "enviNFe",
             fixed("enviNFe_v2.00.xsd"), "retEnviNFe_v2.00.xsd", handle_autorizacao,
             result="nfeRecepcaoLote2Result", rejection=reject_simple("retEnviNFe", "2.00"), layout="2.00",
-            older=True),
+            package="older"),
     Service("NfeRetRecepcao2", ["NfeRetRecepcao2"], "NfeRetRecepcao2", ["/wsdl/NfeRetRecepcao2/nfeRetRecepcao2"],
             "consReciNFe", fixed("consReciNFe_v2.00.xsd"), "retConsReciNFe_v2.00.xsd", handle_ret_autorizacao,
             result="nfeRetRecepcao2Result",
             rejection=lambda state, msg, cstat, motivo: reject_recibo(state, msg, cstat, motivo, "2.00"),
-            layout="2.00", older=True),
+            layout="2.00", package="older"),
     Service("NfeConsulta2", ["NfeConsulta2"], "NfeConsulta2", ["/wsdl/NfeConsulta2/nfeConsultaNF2"], "consSitNFe",
             fixed("consSitNFe_v2.01.xsd"), "retConsSitNFe_v2.01.xsd", handle_consulta, result="nfeConsultaNF2Result",
             rejection=lambda state, msg, cstat, motivo: reject_sit(state, msg, cstat, motivo, "2.01"),
-            layout="2.01", older=True),
+            layout="2.01", package="older"),
     # The DPEC declaration and its query, at the national environment.
     Service("SCERecepcaoRFB", ["SCERecepcaoRFB"], "SCERecepcaoRFB", ["/wsdl/SCERecepcaoRFB/sceRecepcaoDPEC"],
             "envDPEC", no_schema, None, handle_dpec, result="sceRecepcaoDPECResult",
-            rejection=reject_dpec("retDPEC"), layout=DPEC_VERSION, older=True),
+            rejection=reject_dpec("retDPEC"), layout=DPEC_VERSION, package="older"),
     Service("SCEConsultaRFB", ["SCEConsultaRFB"], "SCEConsultaRFB", ["/wsdl/SCEConsultaRFB/sceConsultaDPEC"],
             "consDPEC", no_schema, None, handle_cons_dpec, result="sceConsultaDPECResult",
-            rejection=reject_dpec("retConsDPEC"), layout=DPEC_VERSION, older=True),
+            rejection=reject_dpec("retConsDPEC"), layout=DPEC_VERSION, package="older"),
 ]
 
 

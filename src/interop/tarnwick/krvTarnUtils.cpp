@@ -3,6 +3,7 @@
 #include <libxml/xpathInternals.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -550,6 +551,12 @@ std::string TkrvTarnUtils::CompressBase64Gz(const std::string& aText) {
 
 TkrvTarnUtils::TDecompressStatus TkrvTarnUtils::TryDecompressBase64Gz(const std::string& aSource, bool aUseBase64,
                                                                       std::string& aText) {
+  std::size_t remaining = MaxDecompressedSize;
+  return TryDecompressBase64Gz(aSource, aUseBase64, aText, remaining);
+}
+
+TkrvTarnUtils::TDecompressStatus TkrvTarnUtils::TryDecompressBase64Gz(const std::string& aSource, bool aUseBase64,
+                                                                      std::string& aText, std::size_t& aRemaining) {
   aText.clear();
   std::string packed;
   if (aUseBase64) {
@@ -558,11 +565,12 @@ TkrvTarnUtils::TDecompressStatus TkrvTarnUtils::TryDecompressBase64Gz(const std:
     packed = aSource;
   }
   std::string unpacked;
-  switch (tarncodec::Inflate(packed, MaxDecompressedSize, unpacked)) {
+  switch (tarncodec::Inflate(packed, std::min(aRemaining, MaxDecompressedSize), unpacked)) {
     case tarncodec::TInflateResult::irOk: break;
     case tarncodec::TInflateResult::irTooLarge: return TDecompressStatus::dsTooLarge;
     case tarncodec::TInflateResult::irBadData: return TDecompressStatus::dsInvalid;
   }
+  aRemaining -= unpacked.size();
   aText = rtl::EnsureUtf8(unpacked);
   return aText.empty() ? TDecompressStatus::dsInvalid : TDecompressStatus::dsOk;
 }

@@ -159,6 +159,11 @@ public:
   // The same unpacking, saying why nothing came out: bad input, or output beyond MaxDecompressedSize.
   enum class TDecompressStatus { dsOk, dsInvalid, dsTooLarge };
   static TDecompressStatus TryDecompressBase64Gz(const std::string& aSource, bool aUseBase64, std::string& aText);
+  // The same for one of the documents of a reply: at most aRemaining bytes (and MaxDecompressedSize) may
+  // come out, and what does is taken from aRemaining, so that a small reply cannot unpack to many large
+  // documents. Start aRemaining at MaxDecompressedSize for each reply.
+  static TDecompressStatus TryDecompressBase64Gz(const std::string& aSource, bool aUseBase64, std::string& aText,
+                                                 std::size_t& aRemaining);
 
   // ---- Protected settings ------------------------------------------------------------------------------
   //

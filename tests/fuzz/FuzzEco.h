@@ -1,0 +1,63 @@
+// An engine whose transport answers every request with one given text, for the targets that feed the
+// authority's replies to the engine: a private folder as the program folder, the servers file given, the
+// official layout 4.00 schemas linked in place.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/krvNFe.h"
+#include "interop/tarnwick/krvTarnX.h"
+#include "rtl/Paths.h"
+#include "rtl/TextFile.h"
+
+namespace krv {
+
+class TTarnEco : public TkrvTarnX {
+public:
+  std::string Resposta;
+  std::string PostSOAP(const std::string&, const std::string&, const std::string&) override { return Resposta; }
+  void CheckCertificate() override {}
+};
+
+class TNFeEco : public TkrvNFe {
+public:
+  TTarnEco& Tarn() { return static_cast<TTarnEco&>(ObterTarn()); }
+
+protected:
+  std::unique_ptr<TkrvTarnX> CriarTarn() override { return std::make_unique<TTarnEco>(); }
+};
+
+// A private folder, made the program folder.
+inline std::string PastaDoEco() {
+  const std::string pasta = rtl::IncludeTrailingPathDelimiter(rtl::MakePrivateTempDir("quelbix-fuzz"));
+  rtl::SetModuleDir(pasta);
+  setenv("QUELBIX_KEY_FILE", (pasta + "settings.key").c_str(), 1);
+  return pasta;
+}
+
+// The engine of the company 12345678000195 of São Paulo, on the servers file aServidores, in aPasta.
+inline std::unique_ptr<TNFeEco> NFeEco(const std::string& aPasta, const std::string& aServidores) {
+  rtl::WriteBinaryFile(aPasta + "servidores.ini", aServidores);
+  // The schema folder the engine checks its requests against: the mapping of the repository and the
+  // official package, linked in place.
+  const std::string esquemas = aPasta + "Esquemas/vm60/";
+  rtl::ForceDirectories(esquemas);
+  rtl::CopyFile(KRV_SOURCE_DIR "/resources/Esquemas/vm60/Mapping.txt", esquemas + "Mapping.txt", false);
+  const std::string pacote = KRV_SHARED_DIR "/schemas/PL_009_V4/";
+  for (const std::string& nome : rtl::ListFiles(pacote, "*.xsd"))
+    if (symlink((pacote + nome).c_str(), (esquemas + nome).c_str()) != 0) std::abort();
+  auto nfe = std::make_unique<TNFeEco>();
+  nfe->SetDiagnosticMode(false);
+  nfe->SetAtualizarArquivoServidores(false);
+  nfe->SetSalvarLogsEmDisco(false);
+  nfe->SetUF("SP");
+  nfe->SetCNPJ("12345678000195");
+  nfe->SetArquivoServidoresHom(aPasta + "servidores.ini");
+  return nfe;
+}
+
+}  // namespace krv
