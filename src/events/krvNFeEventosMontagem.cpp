@@ -635,6 +635,7 @@ const std::vector<TR> kRegrasTransfCBS = {
 #undef CHECAR_ORGAO_92
 #undef CHECAR_AUTOR
 #undef CHECAR_CNPJ
+#undef CHECAR_FISCO
 
 const char* const kFalhaEnvio = "Um problema foi encontrado durante a geração do XML de envio: \"%s\"";
 const char* const kDescricaoFisco = "Fisco - Prorrogação ICMS remessa para industrialização";
