@@ -189,6 +189,17 @@ public:
                                       const std::string& aOrgao, const std::string& aTpEvento, int aSequenciaEvento,
                                       const std::string& aFusoHorario);
   std::string EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aXmlPedProrrogacao);
+  // The tax authority's answer to an extension request (411500, 411501) or to its cancellation (411502,
+  // 411503), built from the arguments, signed and sent as an extension request is. An item's justStaOutra
+  // line may be missing; aRespPedido and aRespCancPedido have no element of the layout and are not written.
+  std::string EnviarEventoFisco(const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aIdPedido,
+                                const std::string& aStatPrazo, const rtl::TStringList& aNumItens,
+                                const rtl::TStringList& aStatPedido, const rtl::TStringList& aRespPedido,
+                                const rtl::TStringList& aJustStatus, const rtl::TStringList& aJustStaOutra,
+                                const std::string& aRespCancPedido, const std::string& aStatCancPedido,
+                                const std::string& aJustStatusResp, const std::string& aJustOutra,
+                                const std::string& aDataHoraEvento, const std::string& aOrgao,
+                                const std::string& aTpEvento, int aSequenciaEvento, const std::string& aFusoHorario);
   std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
                                          const std::string& aOrgao, const std::string& aDataHoraEvento,
                                          const std::string& aVersaoAplicativo, const std::string& aFusoHorario,

@@ -313,6 +313,40 @@ std::string TkrvNFeEventos::EnviarPedidoProrrogacao(const std::string& aIdLote, 
   return EnviarCampos(Evento(kEventoPedidoProrrogacaoICMS), aIdLote, std::move(a));
 }
 
+std::string TkrvNFeEventos::EnviarEventoFisco(
+    const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aIdPedido,
+    const std::string& aStatPrazo, const rtl::TStringList& aNumItens, const rtl::TStringList& aStatPedido,
+    const rtl::TStringList& /*aRespPedido*/, const rtl::TStringList& aJustStatus,
+    const rtl::TStringList& aJustStaOutra, const std::string& /*aRespCancPedido*/,
+    const std::string& aStatCancPedido, const std::string& aJustStatusResp, const std::string& aJustOutra,
+    const std::string& aDataHoraEvento, const std::string& aOrgao, const std::string& aTpEvento,
+    int aSequenciaEvento, const std::string& aFusoHorario) {
+  const bool doFisco = aTpEvento == kEventoFiscoPedidoProrrogacaoICMS ||
+                       aTpEvento == kEventoFiscoPedidoProrrogacaoSegundoPrazo ||
+                       aTpEvento == kEventoFiscoCancelamentoProrrogacaoICMS ||
+                       aTpEvento == kEventoFiscoCancelamentoProrrogacaoSegundoPrazo;
+  ChecarParametro(!doFisco, "tpEvento do Fisco deve ser 411500, 411501, 411502 ou 411503.", DiretorioLogErro());
+  auto linhas = [](const rtl::TStringList& aLista) {
+    std::vector<std::string> v;
+    for (int i = 0; i < aLista.Count(); ++i) v.push_back(aLista[i]);
+    return v;
+  };
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aOrgao = aOrgao;
+  a.aIdPedido = aIdPedido;
+  a.aStatPrazo = aStatPrazo;
+  a.aNumItens = linhas(aNumItens);
+  a.aStatPedido = linhas(aStatPedido);
+  a.aJustStatus = linhas(aJustStatus);
+  a.aJustStaOutra = linhas(aJustStaOutra);
+  a.aStatCancPedido = aStatCancPedido;
+  a.aJustStatusResp = aJustStatusResp;
+  a.aJustOutra = aJustOutra;
+  FTpEvento = aTpEvento;
+  const std::string evento = MontarEvento(aTpEvento, std::move(a));
+  return EnviarPedidoProrrogacao(aIdLote, AssinarPorEvento(aTpEvento, evento));
+}
+
 // The tax-reform events share their first arguments.
 namespace {
 TArgumentosEvento Reforma(const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,

@@ -323,6 +323,31 @@ void CorpoPedidoProrrogacao(TW& w, const TC& c) {
         .EndElement();
 }
 
+// The tax authority's answers: the request answered, then its items' answers or the cancellation's.
+void CorpoRespostaPedido(TW& w, const TC& c) {
+  const TArgumentosEvento& a = c.Args;
+  w.Element("idPedido", a.aIdPedido).StartElement("respPedido").Element("statPrazo", a.aStatPrazo);
+  for (std::size_t i = 0; i < a.aNumItens.size(); ++i) {
+    w.StartElement("itemPedido")
+        .Attribute("numItem", a.aNumItens[i])
+        .Element("statPedido", a.aStatPedido.at(i))
+        .Element("justStatus", a.aJustStatus.at(i));
+    if (i < a.aJustStaOutra.size()) Opcional(w, "justStaOutra", a.aJustStaOutra[i]);
+    w.EndElement();
+  }
+  w.EndElement();
+}
+
+void CorpoRespostaCancelamento(TW& w, const TC& c) {
+  const TArgumentosEvento& a = c.Args;
+  w.Element("idPedido", a.aIdPedido)
+      .StartElement("respCancPedido")
+      .Element("statCancPedido", a.aStatCancPedido)
+      .Element("justStatus", a.aJustStatusResp);
+  Opcional(w, "justStaOutra", a.aJustOutra);
+  w.EndElement();
+}
+
 // ---- Tax-reform events: the author group, then the item groups ----
 
 void AutorReforma(TW& w, const TC& c, const std::string& aTpAutor) {
@@ -531,6 +556,22 @@ const std::vector<TR> kRegrasProrrogacao = {
     {Propria, [](const A& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
     {Propria, [](const A& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
 
+// The tax authority's answers name the request they answer by its Id ("ID", code, key, sequence).
+bool IdPedidoInvalido(const A& a) {
+  return a.aIdPedido.size() != 54 || !a.aIdPedido.starts_with("ID") || !SomenteNumeros(a.aIdPedido.substr(2));
+}
+#define CHECAR_FISCO                                                                                    \
+  CHECAR_CHAVE, CHECAR_ORGAO_UF, TR{SequenciaAte20}, TR{DataHoraEvento}, TR{FusoComFormato}, CHECAR_CNPJ, \
+      TR{Propria, IdPedidoInvalido, "idPedido deve conter \"ID\" seguido de 52 dígitos."}
+const std::vector<TR> kRegrasRespostaPedido = {
+    CHECAR_FISCO,
+    {Propria, [](const A& a) { return a.aNumItens.empty(); }, "Nenhum item informado para o evento."},
+    {Propria, [](const A& a) { return AlgumVazio(a.aNumItens); }, "Número do item não pode ser vazio."},
+    {Propria,
+     [](const A& a) { return a.aStatPedido.size() < a.aNumItens.size() || a.aJustStatus.size() < a.aNumItens.size(); },
+     "Cada item deve ter statPedido e justStatus."}};
+const std::vector<TR> kRegrasRespostaCancelamento = {CHECAR_FISCO};
+
 // Tax-reform rows: "A1 A3 on aOrgao" where the row names the author by the authority argument.
 #define CHECAR_CHAVE_E_ORGAO_AUTOR TR{ChaveVazia}, TR{ChaveSem44Digitos}, TR{OrgaoAutorVazio}, TR{OrgaoAutorNaoUF}
 #define CHECAR_ITENS(lista, msg) TR{Propria, [](const A& a) { return a.lista.empty(); }, msg}
@@ -594,8 +635,10 @@ const std::vector<TR> kRegrasTransfCBS = {
 #undef CHECAR_ORGAO_92
 #undef CHECAR_AUTOR
 #undef CHECAR_CNPJ
+#undef CHECAR_FISCO
 
 const char* const kFalhaEnvio = "Um problema foi encontrado durante a geração do XML de envio: \"%s\"";
+const char* const kDescricaoFisco = "Fisco - Prorrogação ICMS remessa para industrialização";
 
 }  // namespace
 
@@ -734,6 +777,16 @@ const std::vector<TEventoDef> kEventos = {
     {.Codigo = kEventoCancelamentoPedidoProrrogacaoSegundoPrazo,
      .Descricao = "Cancelamento de Pedido de Prorrogacao", .Nome = "CancelarPedidoProrrogacao",
      .Orgao = UFComponente, .Corpo = CorpoCancelamentoPedidoProrrogacao},
+    // The tax authority's answers to them: built and signed by EnviarEventoFisco and sent as a request is.
+    {.Codigo = kEventoFiscoPedidoProrrogacaoICMS, .Descricao = kDescricaoFisco, .Nome = "EnviarEventoFisco",
+     .Regras = &kRegrasRespostaPedido, .Corpo = CorpoRespostaPedido, .MensagemFalha = kFalhaEnvio},
+    {.Codigo = kEventoFiscoPedidoProrrogacaoSegundoPrazo, .Descricao = kDescricaoFisco, .Nome = "EnviarEventoFisco",
+     .Regras = &kRegrasRespostaPedido, .Corpo = CorpoRespostaPedido, .MensagemFalha = kFalhaEnvio},
+    {.Codigo = kEventoFiscoCancelamentoProrrogacaoICMS, .Descricao = kDescricaoFisco, .Nome = "EnviarEventoFisco",
+     .Regras = &kRegrasRespostaCancelamento, .Corpo = CorpoRespostaCancelamento, .MensagemFalha = kFalhaEnvio},
+    {.Codigo = kEventoFiscoCancelamentoProrrogacaoSegundoPrazo, .Descricao = kDescricaoFisco,
+     .Nome = "EnviarEventoFisco", .Regras = &kRegrasRespostaCancelamento, .Corpo = CorpoRespostaCancelamento,
+     .MensagemFalha = kFalhaEnvio},
     // The recipient's manifestation: the national environment's (the engine sets the component to it), one
     // engine operation for the four.
     {.Codigo = kEventoConfirmacaoOperacao, .Descricao = "Confirmacao da Operacao", .Nome = "ManifestacaoDestinatario",

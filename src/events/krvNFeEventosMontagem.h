@@ -48,6 +48,9 @@ struct TArgumentosEvento {
       aUFRecebedor;
   // extension request: item numbers and quantities, pairwise
   std::vector<std::string> aItens, aQuantidades;
+  // the tax authority's answer to an extension request or to its cancellation
+  std::string aIdPedido, aStatPrazo, aStatCancPedido, aJustStatusResp, aJustOutra;
+  std::vector<std::string> aNumItens, aStatPedido, aJustStatus, aJustStaOutra;
   // tax-reform events
   std::string aTpEventoAut, aIndAceitacao, aDPrevEntrega;
   TkrvCreditoItensArray aCreditoItens;
@@ -80,6 +83,10 @@ inline constexpr const char* kEventoPedidoProrrogacaoICMS = "111500";
 inline constexpr const char* kEventoPedidoProrrogacaoSegundoPrazo = "111501";
 inline constexpr const char* kEventoCancelamentoPedidoProrrogacaoICMS = "111502";
 inline constexpr const char* kEventoCancelamentoPedidoProrrogacaoSegundoPrazo = "111503";
+inline constexpr const char* kEventoFiscoPedidoProrrogacaoICMS = "411500";
+inline constexpr const char* kEventoFiscoPedidoProrrogacaoSegundoPrazo = "411501";
+inline constexpr const char* kEventoFiscoCancelamentoProrrogacaoICMS = "411502";
+inline constexpr const char* kEventoFiscoCancelamentoProrrogacaoSegundoPrazo = "411503";
 inline constexpr const char* kEventoEfetivoPagamento = "112110";
 inline constexpr const char* kEventoPerecimentoFornecedor = "112130";
 inline constexpr const char* kEventoFornecimentoNaoRealizado = "112140";

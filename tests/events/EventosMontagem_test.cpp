@@ -104,6 +104,15 @@ protected:
     a.aDataPagamento = "2026-05-03";
     a.aItens = {"1", "2"};
     a.aQuantidades = {"10.0000", "2.5000"};
+    a.aIdPedido = "ID111500" + test::kChaveEvento + "01";
+    a.aStatPrazo = "1";
+    a.aNumItens = {"1", "2"};
+    a.aStatPedido = {"1", "2"};
+    a.aJustStatus = {"1", "10"};
+    a.aJustStaOutra = {"", "Prazo excedido & sem <prova>"};  // the first item without one
+    a.aStatCancPedido = "2";
+    a.aJustStatusResp = "5";
+    a.aJustOutra = "Cancelamento fora do prazo";
     a.aTpEvento = aCodigo;
     a.aTpEventoAut = "211128";
     a.aIndAceitacao = "1";
@@ -148,6 +157,10 @@ const std::map<std::string, std::string> kEsquemaLote = {
     {"110751", "envEventoCancEConf_v1.00.xsd"},
     {"111500", "envEvento_v1.00.xsd"},
     {"111501", "envEvento_v1.00.xsd"},
+    {"411500", "envEvento_v1.00.xsd"},
+    {"411501", "envEvento_v1.00.xsd"},
+    {"411502", "envEvento_v1.00.xsd"},
+    {"411503", "envEvento_v1.00.xsd"},
     {"210200", "envConfRecebto_v1.00.xsd"},
     {"210210", "envConfRecebto_v1.00.xsd"},
     {"210220", "envConfRecebto_v1.00.xsd"},
@@ -270,6 +283,11 @@ TEST_F(EventosMontagemTest, ChecksFailWithTheirOwnMessageBeforeAnythingIsBuilt) 
       {"111500", [](auto& a) { a.aItens = {"1", ""}; },
        "Item não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
       {"111500", [](auto& a) { a.aTpEvento = "11150A"; }, "tpEvento deve conter apenas números."},
+      {"411500", [](auto& a) { a.aIdPedido.pop_back(); }, "idPedido deve conter \"ID\" seguido de 52 dígitos."},
+      {"411503", [](auto& a) { a.aIdPedido[0] = 'X'; }, "idPedido deve conter \"ID\" seguido de 52 dígitos."},
+      {"411501", [](auto& a) { a.aNumItens.clear(); }, "Nenhum item informado para o evento."},
+      {"411500", [](auto& a) { a.aNumItens[1] = ""; }, "Número do item não pode ser vazio."},
+      {"411500", [](auto& a) { a.aJustStatus.pop_back(); }, "Cada item deve ter statPedido e justStatus."},
   };
   for (const auto& [codigo, mudar, mensagem] : casos) EXPECT_EQ(Falha(codigo, mudar), mensagem) << codigo;
   eventos.SetCNPJ("069293830001");

@@ -190,6 +190,41 @@ TEST_F(EventosSimTest, AnExtensionRequestKeepsItsCodeAndNeverGetsAFile) {
   EXPECT_FALSE(rtl::DirectoryExists(dir / "dest"));
 }
 
+// The tax authority's answers are its own events: sent with a taxpayer's certificate, the authority refuses
+// them, and the answer comes back as it is, with no file.
+TEST_F(EventosSimTest, AnAuthoritysAnswerSentByTheIssuerIsRefusedAndComesBackWithoutAFile) {
+  rtl::TStringList itens, status, respostas, justificativas, outras;
+  itens.Add("1");
+  status.Add("1");
+  justificativas.Add("10");
+  outras.Add("Remessa comprovada");
+  for (const char* codigo : {"411500", "411503"}) {
+    SCOPED_TRACE(codigo);
+    const std::string chave = NovaChave();
+    const std::string pedido = "ID111500" + chave + "01";
+    const std::string resposta =
+        eventos.EnviarEventoFisco("6", chave, pedido, "1", itens, status, respostas, justificativas, outras, "", "1",
+                                  "2", "", "", "43", codigo, 1, "");
+    EXPECT_EQ(Valor("cStat", resposta), "576") << resposta;
+    EXPECT_EQ(Valor("xMotivo", resposta), "Rejeição: O autor do evento não é um órgão autorizado a gerar o evento");
+    EXPECT_EQ(eventos.TpEvento(), codigo);
+    const std::string enviado = rtl::ReadTextFile(dir / "log/6-eppenv-lot.xml");
+    EXPECT_NE(enviado.find("<tpEvento>" + std::string(codigo) + "</tpEvento>"), std::string::npos) << enviado;
+    EXPECT_NE(enviado.find("<idPedido>" + pedido + "</idPedido>"), std::string::npos) << enviado;
+    EXPECT_EQ(test::Count(enviado, "<Signature "), 1) << enviado;
+    EXPECT_FALSE(rtl::DirectoryExists(dir / "dest"));
+  }
+  // A code of no answer of the authority builds nothing and posts nothing.
+  const std::string chave = NovaChave();
+  const std::size_t postados = Sim->Requests().size();
+  EXPECT_EQ(test::MessageOf<EkrvEventoCheckParams>([&] {
+              eventos.EnviarEventoFisco("6", chave, "", "1", itens, status, respostas, justificativas, outras,
+                                        "", "", "", "", "", "43", "111500", 1, "");
+            }),
+            "tpEvento do Fisco deve ser 411500, 411501, 411502 ou 411503.");
+  EXPECT_EQ(Sim->Requests().size(), postados);
+}
+
 // The real transport, whose answers name another key than the event's.
 class TTarnOutraChave : public TkrvTarnX {
 public:

@@ -255,6 +255,10 @@ def _event_cancelled(e):
     return {"nRec": e.state.nfe[e.chave]["nRec"]} if e.chave in e.state.nfe else {}
 
 
+# The events whose author is the tax authority itself: no certificate of a taxpayer may send one.
+AUTHORITY_EVENTS = {"411500", "411501", "411502", "411503"}
+
+
 def _authority_differs(cuf, ctx):
     return {} if ctx.get("authority") and cuf != ctx["authority"] else None
 
@@ -293,6 +297,7 @@ RULES = [
     Rule("241", "inut", _range_used),
     Rule("236", "evento", lambda e: None if key_well_formed(e.chave) else {}),
     Rule("213", "evento", lambda e: {} if cnpj_base_differs(e.author, e.text) else None),
+    Rule("576", "evento", lambda e: {} if e.tp in AUTHORITY_EVENTS else None),
     Rule("494", "evento", lambda e: None if e.chave in e.state.nfe or e.tp == "110140" else {}),
     Rule("420", "evento", lambda e: {} if e.cancelled and e.tp in ("110111", "110112") else None),
     Rule("218", "evento", _event_cancelled),
