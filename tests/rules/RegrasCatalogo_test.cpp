@@ -25,7 +25,15 @@ const std::set<std::string> kConstruidas = {
     "J02c", "GW03", "GW04", "GW05", "GW06", "GW07", "GW08", "GW09", "GW10", "GW11", "GW12", "GW13", "GW14",
     "GW15", "GW18", "GW19", "GW20", "GW21", "GW22", "GW16b", "GN12", "GN16", "GN28", "GN28.1", "GI03", "GI12",
     "GI08", "GI08.1", "GI08.2", "GI08.3", "GI08.4", "GI08.5", "GI08.7", "GI08.8", "GI01", "GI18", "GY01", "GL101",
-    "GU01", "GU05"};
+    "GU01", "GU05", "GC02", "GC02a", "GC02a.1", "GC10", "GC10.1", "GC17", "GD01", "GE02", "GE02.1", "GE02.2",
+    "GE03", "GE10", "GE10.1", "GE10.2", "GE14", "GE14.1", "GE17", "GF02", "GF02a", "GF07", "GF07.1", "GF07.2",
+    "GG02", "GG02a", "GG07", "GG07.1", "GG07.2", "GX04", "GX05", "GX07", "GX17"};
+
+using TTrocas = std::vector<std::pair<std::string, std::string>>;
+TTrocas Com(TTrocas a, const TTrocas& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 // A field set after the invoice was written, as a caller changes the datasets before the rules run.
 struct TAlteracao {
@@ -35,11 +43,24 @@ struct TAlteracao {
 
 struct TMutacao {
   const char* Regra;
-  std::vector<std::pair<std::string, std::string>> Tx2;  // every occurrence of a text replaced
+  TTrocas Tx2;  // every occurrence of a text replaced
   std::vector<TAlteracao> Depois;
   const char* Mensagem;  // "" where the mutated invoice still passes
   unsigned Tabelas = tr40 | tr50;
 };
+
+// The realistic sale of layout 2.00, its carrier given a CNPJ whose check digits hold.
+std::string NFeLimpa() {
+  std::string tx2 = krv::test::NFeTX2(1, 5, false, "2.00");
+  const std::string carrier = "CNPJ_X04=33444555000100";
+  return tx2.replace(tx2.find(carrier), carrier.size(), "CNPJ_X04=33444555000181");
+}
+
+// A recipient abroad, as the recipient rules want one; a recipient in Rio de Janeiro.
+const TTrocas kExterior = {{"UF_E12=SP", "UF_E12=EX"}, {"CNPJ_E02=11222333000181\r\n", ""},
+                           {"cMun_E10=3550308", "cMun_E10=9999999"}, {"cPais_E14=1058", "cPais_E14=2496"},
+                           {"IE_E17=222222222222", "IE_E17="}};
+const TTrocas kRio = {{"UF_E12=SP", "UF_E12=RJ"}, {"cMun_E10=3550308", "cMun_E10=3304557"}};
 
 class RegrasCatalogo : public ::testing::Test {
 protected:
@@ -51,7 +72,7 @@ protected:
   // Runs the table of the package over the NF-e, skipping the rows not built here; the message of the
   // failing rule, or "" when all pass.
   std::string Auditar(TVersaoEsquema aVersao, const TMutacao* aMutacao) {
-    std::string tx2 = krv::test::NFeTX2(1, 5, false, "2.00");
+    std::string tx2 = NFeLimpa();
     if (aMutacao)
       for (const auto& [de, para] : aMutacao->Tx2) {
         EXPECT_NE(tx2.find(de), std::string::npos) << de;
@@ -106,6 +127,15 @@ TEST_F(RegrasCatalogo, EveryBuiltRowResolvesInTheTablesOfManuals40And50) {
 TEST_F(RegrasCatalogo, ACleanInvoicePassesAndEachMutationFailsWithItsRulesMessage) {
   const std::string chave05 = MontarChaveNFe("2005-05-10", "35", "12345678000195", "55", "1", "1", "1", "1", "");
   const std::string item = "vProd_I11=100.00\r\n";
+  const std::string kCNPJDest = "CNPJ_E02=11222333000181\r\n";
+  // A withdrawal (F) or delivery (G) place, then the line it stands before.
+  auto Lugar = [](const std::string& g, const std::string& doc, const std::string& numero, const std::string& uf,
+                  const std::string& municipio) {
+    const std::string cpf = doc == "CPF" ? "a" : "";
+    return doc + "_" + g + "02" + cpf + "=" + numero + "\r\nxLgr_" + g + "03=RUA C\r\nnro_" + g + "04=1\r\nxBairro_" + g +
+           "06=CENTRO\r\ncMun_" + g + "07=" + municipio + "\r\nxMun_" + g + "08=CIDADE\r\nUF_" + g + "09=" + uf +
+           "\r\nmodFrete_X02";
+  };
   const std::string kEmbarque = "UFEmbarq_ZA02=SP\r\nxLocEmbarq_ZA03=SANTOS\r\nmodFrete_X02";
   const std::string kISSQN = "vBC_U02=100.00\r\nvAliq_U03=5.00\r\nvISSQN_U04=5.00\r\ncListServ_U06=0101\r\ncMunFG_U05=";
   std::string kDuplicatas = "SALVARCOBRANCA\r\n";
@@ -170,22 +200,22 @@ TEST_F(RegrasCatalogo, ACleanInvoicePassesAndEachMutationFailsWithItsRulesMessag
       {"GW16b", {{item, item + "vTotTrib_M02=1.50\r\n"}, {"vNF_W16=", "vTotTrib_W16a=7.50\r\nvNF_W16="}}, {}, "",
        tr50},
       // Export items of an issuer in the normal regime must not be taxed.
-      {"GN12", {{"CFOP_I08=5102", "CFOP_I08=7101"}, {"UF_E12=SP", "UF_E12=EX"}, {"modFrete_X02", kEmbarque}}, {},
+      {"GN12", Com(kExterior, {{"CFOP_I08=5102", "CFOP_I08=7101"}, {"modFrete_X02", kEmbarque}}), {},
        "[GN12]: 527 - Rejeição: Operação de Exportação com informação de ICMS incompatível.\r\nVerifique o Campo: "
        "CST_N12",
        tr40},
-      {"GN12", {{"CFOP_I08=5102", "CFOP_I08=7101"}, {"UF_E12=SP", "UF_E12=EX"}, {"modFrete_X02", kEmbarque}}, {},
+      {"GN12", Com(kExterior, {{"CFOP_I08=5102", "CFOP_I08=7101"}, {"modFrete_X02", kEmbarque}}), {},
        "[GN12]: 527 - Rejeição: Operação de Exportação com informação de ICMS incompatível.\r\nVerifique o Campo: "
        "CST_N12 ou CSOSN_N12a",
        tr50},
       // Imported goods sold to a contributor of another state at 18 per cent.
-      {"GN16", {{"CFOP_I08=5102", "CFOP_I08=6102"}, {"UF_E12=SP", "UF_E12=RJ"}, {"orig_N11=0", "orig_N11=1"}}, {},
+      {"GN16", Com(kRio, {{"CFOP_I08=5102", "CFOP_I08=6102"}, {"orig_N11=0", "orig_N11=1"}}), {},
        "[GN16]: 663 -  Rejeição: Alíquota do ICMS com valor superior a 4 por cento na operação de saída "
        "interestadual com produtos importados.\r\nVerifique o Campo: orig_N11",
        tr50},
-      {"GN16", {{"CFOP_I08=5102", "CFOP_I08=6107"}, {"UF_E12=SP", "UF_E12=RJ"}, {"orig_N11=0", "orig_N11=1"}}, {}, "",
+      {"GN16", Com(kRio, {{"CFOP_I08=5102", "CFOP_I08=6107"}, {"orig_N11=0", "orig_N11=1"}}), {}, "",
        tr50},
-      {"GN16", {{"CFOP_I08=5102", "CFOP_I08=6102"}, {"UF_E12=SP", "UF_E12=RJ"}, {"orig_N11=0", "orig_N11=8"}}, {},
+      {"GN16", Com(kRio, {{"CFOP_I08=5102", "CFOP_I08=6102"}, {"orig_N11=0", "orig_N11=8"}}), {},
        "[GN16]: 663 -  Rejeição: Alíquota do ICMS com valor superior a 4 por cento na operação de saída "
        "interestadual com produtos importados.\r\nVerifique o Campo: orig_N11",
        tr50},  // origin 8 counts for the class the 5.0 package registers
@@ -200,21 +230,21 @@ TEST_F(RegrasCatalogo, ACleanInvoicePassesAndEachMutationFailsWithItsRulesMessag
       {"GI08.2", {{"CFOP_I08=5102", "CFOP_I08=7101"}}, {},
        "[GI08.2]: 520 - Rejeição: CFOP de operação com exterior e UF destinatário difere de EX.\r\nVerifique o "
        "Campo: CFOP_I08"},
-      {"GI08.3", {{"UF_E12=SP", "UF_E12=RJ"}}, {},
+      {"GI08.3", kRio, {},
        "[GI08.3]: 521 - Rejeição: CFOP de Operação Estadual e UF do emitente difere da UF do destinatário para "
        "destinatário contribuinte do ICMS.\r\nVerifique o Campo: CFOP_I08"},
-      {"GI08.3", {{"UF_E12=SP", "UF_E12=RJ"}, {"modFrete_X02=0", "modFrete_X02=9"}}, {}, ""},
-      {"GI08.4", {{"UF_E12=SP", "UF_E12=RJ"}, {"tpNF_B11=1", "tpNF_B11=0"}, {"CFOP_I08=5102", "CFOP_I08=1102"}}, {},
+      {"GI08.3", Com(kRio, {{"modFrete_X02=0", "modFrete_X02=9"}}), {}, ""},
+      {"GI08.4", Com(kRio, {{"tpNF_B11=1", "tpNF_B11=0"}, {"CFOP_I08=5102", "CFOP_I08=1102"}}), {},
        "[GI08.4]: 522 - Rejeição: CFOP de Operação Estadual e UF emitente difere UF destinatário.\r\nVerifique o "
        "Campo: CFOP_I08"},
       {"GI08.5", {{"CFOP_I08=5102", "CFOP_I08=6102"}}, {},
        "[GI08.5]: 523 - Rejeição: CFOP não é de Operação Estadual e UF emitente igual UF destinatário.\r\nVerifique "
        "o Campo: CFOP_I08"},
-      {"GI08.7", {{"UF_E12=SP", "UF_E12=EX"}, {"tpNF_B11=1", "tpNF_B11=0"}, {"CFOP_I08=5102", "CFOP_I08=3102"}}, {},
+      {"GI08.7", Com(kExterior, {{"tpNF_B11=1", "tpNF_B11=0"}, {"CFOP_I08=5102", "CFOP_I08=3102"}}), {},
        "[GI08.7]: 525 - Rejeição: CFOP de importação e não informado dados da DI.\r\nVerifique o Campo: CFOP_I08"},
-      {"GI08.7", {{"UF_E12=SP", "UF_E12=EX"}, {"tpNF_B11=1", "tpNF_B11=0"}, {"CFOP_I08=5102", "CFOP_I08=3201"}}, {},
+      {"GI08.7", Com(kExterior, {{"tpNF_B11=1", "tpNF_B11=0"}, {"CFOP_I08=5102", "CFOP_I08=3201"}}), {},
        ""},
-      {"GI08.8", {{"CFOP_I08=5102", "CFOP_I08=7101"}, {"UF_E12=SP", "UF_E12=EX"}}, {},
+      {"GI08.8", Com(kExterior, {{"CFOP_I08=5102", "CFOP_I08=7101"}}), {},
        "[GI08.8]: 526 - Rejeição: CFOP de Exportação e não informado Local de Embarque.\r\nVerifique o Campo: "
        "CFOP_I08"},
       {"GY01", {{"SALVARCOBRANCA\r\n", kDuplicatas}}, {},
@@ -246,6 +276,96 @@ TEST_F(RegrasCatalogo, ACleanInvoicePassesAndEachMutationFailsWithItsRulesMessag
        "[GN28.1]: 626 - Rejeição: CFOP de operação isenta para ZFM diferente do previsto.\r\nVerifique o Campo: "
        "motDesICMS_N28",
        tr50},
+      {"GC02", {{"CNPJ_C02=12345678000195", "CNPJ_C02=12345678000196"}}, {},
+       "[GC02]: 207 - Rejeição: CNPJ do emitente inválido.\r\nVerifique o Campo: CNPJ_C02"},
+      {"GC02", {}, {{"C", "CNPJ_C02", "NULL"}},  // no mark of a number left out here
+       "[GC02]: 207 - Rejeição: CNPJ do emitente inválido.\r\nVerifique o Campo: CNPJ_C02"},
+      {"GC02a", {{"xNome_C03", "CPF_C02a=12345678909\r\nxNome_C03"}}, {},
+       "[GC02a]: 407 - Rejeição: O CPF só pode ser informado no campo emitente para a NF-e avulsa.\r\nVerifique o "
+       "Campo: CPF_C02a"},
+      {"GC02a.1", {{"xNome_C03", "CPF_C02a=12345678900\r\nxOrgao_D03=SEFAZ SP\r\nxNome_C03"}}, {},
+       "[GC02a.1]: 401 - Rejeição: CPF do remetente inválido.\r\nVerifique o Campo: CPF_C02a"},
+      {"GD01", {{"xNome_C03", "CPF_C02a=12345678909\r\nxOrgao_D03=SEFAZ SP\r\nxNome_C03"}}, {},
+       "[GD01]: 403 - Rejeição: O grupo de informações da NF-e avulsa é de uso exclusivo do Fisco.\r\nVerifique o "
+       "Campo: "},
+      {"GC10", {{"cMun_C10=3550308", "cMun_C10=3550309"}}, {},
+       "[GC10]: 272 - Rejeição: Código Município deo emitente: Dígito inválido.\r\nVerifique o Campo: cMun_C10"},
+      {"GC10.1", {{"cMun_C10=3550308", "cMun_C10=3304557"}}, {},
+       "[GC10.1]: 273 - Rejeição: Código Município do Emitente difere da UF do emitente.\r\nVerifique o Campo: "
+       "cMun_C10"},
+      {"GC17", {}, {{"C", "IE_C17", ""}},
+       "[GC17]: 229 - Rejeição: IE do Emitente não informada.\r\nVerifique o Campo: IE_C17"},
+      {"GE02", {{"UF_E12=SP", "UF_E12=EX"}}, {},
+       "[GE02]: 507 - Rejeição: O CNPJ do Destinatário/remetente não deve ser informado em operação com o "
+       "exterior.\r\nVerifique o Campo: CNPJ_E02"},
+      {"GE02.1", {{kCNPJDest, ""}}, {},
+       "[GE02.1]: 508 - Rejeição: O CNPJ com conteúdo nulo só é válido em operação com exterior.\r\nVerifique o "
+       "Campo: CNPJ_E02"},
+      {"GE02.2", {{kCNPJDest, "CNPJ_E02=11222333000182\r\n"}}, {},
+       "[GE02.2]: 208 - Rejeição: CNPJ do destinatário inválido.\r\nVerifique o Campo: CNPJ_E02"},
+      {"GE02.2", {{kCNPJDest, "CNPJ_E02=null\r\n"}}, {}, ""},
+      {"GE03", {{kCNPJDest, "CPF_E03=12345678900\r\n"}}, {},
+       "[GE03]: 237 - Rejeição: CPF do destinatário inválido.\r\nVerifique o Campo: CPF_E03"},
+      {"GE10", {{"cMun_E10=3550308", "cMun_E10=3550309"}}, {},
+       "[GE10]: 274 - Rejeição: Código do Município do Destinatário: dígito inválido.\r\nVerifique o Campo: "
+       "cMun_E10"},
+      {"GE10.1", {{"cMun_E10=3550308", "cMun_E10=3304557"}}, {},
+       "[GE10.1]: 275 - Rejeição: Código do Município do Destinatário difere da UF do destinatário.\r\nVerifique o "
+       "Campo: cMun_E10"},
+      {"GE10.2", {{"UF_E12=SP", "UF_E12=EX"}, {kCNPJDest, ""}}, {},
+       "[GE10.2]: 509 - Rejeição: Informado Código do Município Diferente de 9999999 para operação com "
+       "exterior.\r\nVerifique o Campo: cMun_E10"},
+      {"GE14", {{"UF_E12=SP", "UF_E12=EX"}, {kCNPJDest, ""}, {"cMun_E10=3550308", "cMun_E10=9999999"}}, {},
+       "[GE14]: 510 - Rejeição: Operação com Exterior e Código País destinatário é 1058 (Brasil) ou não "
+       "informado.\r\nVerifique o Campo: cPais_E14"},
+      {"GE14.1", {{"cPais_E14=1058", "cPais_E14="}}, {},
+       "[GE14.1]: 511 - Rejeição: Não é de Operação com Exterior e Código País destinatário difere de "
+       "1058(Brasil).\r\nVerifique o Campo: cPais_E14"},
+      {"GE17", {{"UF_E12=SP", "UF_E12=EX"}, {kCNPJDest, ""}, {"cMun_E10=3550308", "cMun_E10=9999999"},
+                {"cPais_E14=1058", "cPais_E14=2496"}}, {},
+       "[GE17]: 210 - Rejeição: IE do Destinatário inválida.\r\nVerifique o Campo: IE_E17"},
+      {"GE17", {{"UF_E12=SP", "UF_E12=EX"}, {kCNPJDest, ""}, {"cMun_E10=3550308", "cMun_E10=9999999"},
+                {"cPais_E14=1058", "cPais_E14=2496"}, {"IE_E17=222222222222", "IE_E17=ISENTO"},
+                {"modFrete_X02=0", "modFrete_X02=9"}},  // no state sale to a contributor (GI08.3)
+       {}, ""},
+      {"GF02", {{"modFrete_X02", Lugar("F", "CNPJ", "11222333000182", "SP", "3550308")}}, {},
+       "[GF02]: 512 - Rejeição: CNPJ do local de Retirada inválido.\r\nVerifique o Campo: CNPJ_F02"},
+      {"GF02a", {{"modFrete_X02", Lugar("F", "CPF", "12345678900", "SP", "3550308")}}, {},
+       "[GF02a]: 540 - Rejeição: CPF do local de Retirada inválido.\r\nVerifique o Campo: CPF_F02a"},
+      {"GF07", {{"modFrete_X02", Lugar("F", "CNPJ", "11222333000181", "EX", "3550308")}}, {},
+       "[GF07]: 513 - Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF = EX.\r\nVerifique "
+       "o Campo: cMun_F07"},
+      {"GF07.1", {{"modFrete_X02", Lugar("F", "CNPJ", "11222333000181", "SP", "3550309")}}, {},
+       "[GF07.1]: 276 - Rejeição: Código Município do Local de Retirada: dígito inválido.\r\nVerifique o Campo: "
+       "cMun_F07"},
+      {"GF07.2", {{"modFrete_X02", Lugar("F", "CNPJ", "11222333000181", "SP", "3304557")}}, {},
+       "[GF07.2]: 277 - Rejeição: Código do Município do Local de Retirada difere da UF do Local de "
+       "Retirada.\r\nVerifique o Campo: cMun_F07"},
+      // A foreign place as its own rule asks for it passes the state check too.
+      {"GF07.2", {{"modFrete_X02", Lugar("F", "CNPJ", "11222333000181", "EX", "9999999")}}, {}, ""},
+      {"GG02", {{"modFrete_X02", Lugar("G", "CNPJ", "11222333000182", "SP", "3550308")}}, {},
+       "[GG02]: 514 - Rejeição: CNPJ do local de Entrega inválido.\r\nVerifique o Campo: CNPJ_G02"},
+      {"GG02a", {{"modFrete_X02", Lugar("G", "CPF", "12345678900", "SP", "3550308")}}, {},
+       "[GG02a]: 541 - Rejeição: CPF do local de Entrega inválido.\r\nVerifique o Campo: CPF_G02a"},
+      {"GG07", {{"modFrete_X02", Lugar("G", "CNPJ", "11222333000181", "EX", "3550308")}}, {},
+       "[GG07]: 515 - Rejeição: Código Município do Local de Entrega deve ser 9999999 para UF = EX.\r\nVerifique o "
+       "Campo: cMun_G07"},
+      {"GG07.1", {{"modFrete_X02", Lugar("G", "CNPJ", "11222333000181", "SP", "3550309")}}, {},
+       "[GG07.1]: 279 - Rejeição: Código Município do Local de Entrega: dígito inválido.\r\nVerifique o Campo: "
+       "cMun_G07"},
+      {"GG07.2", {{"modFrete_X02", Lugar("G", "CNPJ", "11222333000181", "SP", "3304557")}}, {},
+       "[GG07.2]: 279 - Rejeição: Código do Município do Local de Entrega difere da UF do Local de "
+       "Entrega.\r\nVerifique o Campo: cMun_G07"},
+      {"GG07.2", {{"modFrete_X02", Lugar("G", "CNPJ", "11222333000181", "EX", "9999999")}}, {}, ""},
+      {"GX04", {{"CNPJ_X04=33444555000181", "CNPJ_X04=33444555000182"}}, {},
+       "[GX04]: 542 - Rejeição: CNPJ do transportador inválido.\r\nVerifique o Campo: CNPJ_X04"},
+      {"GX05", {{"CNPJ_X04=33444555000181", "CPF_X05=12345678900"}}, {},
+       "[GX05]: 543 - Rejeição: CPF do transportador inválido.\r\nVerifique o Campo: CPF_X05"},
+      {"GX07", {{"UF_X10=SP\r\n", "IE_X07=123456789\r\n"}}, {},
+       "[GX07]: 559 - Rejeição: UF do Transportador não informada.\r\nVerifique o Campo: UF_X10"},
+      {"GX17", {{"UF_X10=SP\r\n", "UF_X10=SP\r\ncMunFG_X17=3550309\r\n"}}, {},
+       "[GX17]: 288 - Rejeição: Código do município do FG - Transporte: dígito inválido.\r\nVerifique o Campo: "
+       "cMunFG_X17"},
   };
   for (auto [versao, tabela] : {std::pair{pl_006j, tr40}, {pl_006s, tr50}}) {
     EXPECT_EQ(Auditar(versao, nullptr), "") << versao;
