@@ -65,6 +65,7 @@ void SetRelogioRegras(std::function<rtl::TDateTime()> aRelogio);
 
 // The catalogue by group of the invoice.
 std::vector<TRegraCatalogo> RegrasIdentificacao();
+std::vector<TRegraCatalogo> RegrasReferencias();
 std::vector<TRegraCatalogo> RegrasParticipantes();
 std::vector<TRegraCatalogo> RegrasProdutos();
 std::vector<TRegraCatalogo> RegrasICMS();

@@ -37,6 +37,7 @@ TCatalogoRegras& TCatalogoRegras::Global() {
     c.RegistrarClasse("TkrvNFeKorva3", CriarRegraDe<TkrvNFeKorva3>());
     c.RegistrarClasse("TkrvNFeKorva4", CriarRegraDe<TkrvNFeKorva4>());
     RegistrarRegras(c, RegrasIdentificacao());
+    RegistrarRegras(c, RegrasReferencias());
     RegistrarRegras(c, RegrasParticipantes());
     RegistrarRegras(c, RegrasProdutos());
     RegistrarRegras(c, RegrasICMS());

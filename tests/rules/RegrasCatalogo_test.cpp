@@ -27,7 +27,8 @@ const std::set<std::string> kConstruidas = {
     "GI08", "GI08.1", "GI08.2", "GI08.3", "GI08.4", "GI08.5", "GI08.7", "GI08.8", "GI01", "GI18", "GY01", "GL101",
     "GU01", "GU05", "GC02", "GC02a", "GC02a.1", "GC10", "GC10.1", "GC17", "GD01", "GE02", "GE02.1", "GE02.2",
     "GE03", "GE10", "GE10.1", "GE10.2", "GE14", "GE14.1", "GE17", "GF02", "GF02a", "GF07", "GF07.1", "GF07.2",
-    "GG02", "GG02a", "GG07", "GG07.1", "GG07.2", "GX04", "GX05", "GX07", "GX17"};
+    "GG02", "GG02a", "GG07", "GG07.1", "GG07.2", "GX04", "GX05", "GX07", "GX17", "GB13", "GB13a", "GB13b", "GB17",
+    "GB20", "GB20d", "GB20e", "GB20ha", "GB20i", "GB20ia", "GB20m", "GB25", "GB25.1", "GB25.2", "GB25.3"};
 
 using TTrocas = std::vector<std::pair<std::string, std::string>>;
 TTrocas Com(TTrocas a, const TTrocas& b) {
@@ -119,14 +120,28 @@ TEST_F(RegrasCatalogo, EveryBuiltRowResolvesInTheTablesOfManuals40And50) {
       EXPECT_EQ(regra->Name(), l.Nome);
       EXPECT_EQ(regra->VersaoManual(), l.VersaoManual);
     }
-    // J02c, GW16b, GN16 and GL101 belong to manual 5.0 only.
-    EXPECT_EQ(nomes.size(), kConstruidas.size() - (versao == pl_006e ? 4u : 0u)) << versao;
+    // J02c, GW16b, GN16, GL101, GB13a, GB13b, GB20, GB20ha, GB20ia, GB20m and GB25.3 belong to manual 5.0 only.
+    EXPECT_EQ(nomes.size(), kConstruidas.size() - (versao == pl_006e ? 11u : 0u)) << versao;
   }
 }
 
 TEST_F(RegrasCatalogo, ACleanInvoicePassesAndEachMutationFailsWithItsRulesMessage) {
   const std::string chave05 = MontarChaveNFe("2005-05-10", "35", "12345678000195", "55", "1", "1", "1", "1", "");
   const std::string item = "vProd_I11=100.00\r\n";
+  // Referenced documents, put before the issuer's fields.
+  auto Ref = [](const std::string& campos) {
+    return "INCLUIRPARTE=NREF\r\n" + campos + "\r\nSALVARPARTE=NREF\r\n";
+  };
+  auto nf1 = [](const std::string& cnpj, const std::string& numero) {
+    return "cUF_B15=35\r\nAAMM_B16=2404\r\nCNPJ_B17=" + cnpj + "\r\nmod_B18=01\r\nserie_B19=1\r\nnNF_B20=" + numero;
+  };
+  const std::string nfp = "cUF_B20b=35\r\nAAMM_B20c=2404\r\nCPF_B20e=12345678909\r\nIE_B20f=123456789\r\nmod_B20g=04\r\n"
+                          "serie_B20h=1\r\nnNF_B20ha=10";
+  const std::string ecf = "mod_B20k=2D\r\nnECF_B20l=1\r\nnCOO_B20m=100";
+  const std::string chaveRef = MontarChaveNFe("2024-05-01", "35", "12345678000195", "55", "1", "900", "1", "1", "");
+  const std::string chaveCTe = MontarChaveNFe("2024-05-01", "35", "12345678000195", "57", "1", "900", "1", "1", "");
+  const std::string chaveOutro = MontarChaveNFe("2024-05-01", "35", "11222333000181", "55", "1", "900", "1", "1", "");
+  const std::string chaveRio = MontarChaveNFe("2024-05-01", "33", "12345678000195", "55", "1", "900", "1", "1", "");
   const std::string kCNPJDest = "CNPJ_E02=11222333000181\r\n";
   // A withdrawal (F) or delivery (G) place, then the line it stands before.
   auto Lugar = [](const std::string& g, const std::string& doc, const std::string& numero, const std::string& uf,
@@ -366,6 +381,55 @@ TEST_F(RegrasCatalogo, ACleanInvoicePassesAndEachMutationFailsWithItsRulesMessag
       {"GX17", {{"UF_X10=SP\r\n", "UF_X10=SP\r\ncMunFG_X17=3550309\r\n"}}, {},
        "[GX17]: 288 - Rejeição: Código do município do FG - Transporte: dígito inválido.\r\nVerifique o Campo: "
        "cMunFG_X17"},
+      {"GB13", {{"CNPJ_C02=", Ref("refNFe_B13=" + chaveRef.substr(0, 43) + (chaveRef[43] == '0' ? "1" : "0")) + "CNPJ_C02="}}, {},
+       "[GB13]: 547 - Rejeição: Dígito Verificador da Chave de Acesso da NF-e Referenciada inválido..\r\nVerifique o "
+       "Campo: refNFe_B13"},
+      {"GB13a", {{"CNPJ_C02=", Ref("refNFe_B13=" + chaveCTe) + "CNPJ_C02="}}, {},
+       "[GB13a]: 679 - Rejeição: Modelo da NF-e referenciada diferente de 55.\r\nVerifique o Campo: refNFe_B13",
+       tr50},
+      {"GB13b", {{"CNPJ_C02=", Ref("refNFe_B13=" + chaveRef) + Ref("refNFe_B13=" + chaveRef) + "CNPJ_C02="}}, {},
+       "[GB13b]: 680 - Rejeição: Duplicidade de NF-e referenciada (Chave de Acesso referenciada mais de uma "
+       "vez).\r\nVerifique o Campo: refNFe_B13",
+       tr50},
+      {"GB17", {{"CNPJ_C02=", Ref(nf1("11222333000182", "5")) + "CNPJ_C02="}}, {},
+       "[GB17]: 548 - Rejeição: CNPJ da NF Referenciada inválido.\r\nVerifique o Campo: CNPJ_B17"},
+      {"GB20", {{"CNPJ_C02=", Ref(nf1("11222333000181", "123")) + Ref(nf1("11222333000181", "123")) + "CNPJ_C02="}}, {},
+       "[GB20]: 681 - Rejeição: Duplicidade de NF Modelo 1 referenciada (CNPJ, Modelo, Série e Número).\r\nVerifique "
+       "o Campo: refNF_B20",
+       tr50},
+      // Number 12 after number 123 of the same series is another invoice.
+      {"GB20", {{"CNPJ_C02=", Ref(nf1("11222333000181", "123")) + Ref(nf1("11222333000181", "12")) + "CNPJ_C02="}}, {}, "", tr50},
+      {"GB20d", {{"CNPJ_C02=", Ref("CNPJ_B20d=11222333000182") + "CNPJ_C02="}}, {},
+       "[GB20d]: 549 - Rejeição: CNPJ da NF Referenciada de produtor inválido.\r\nVerifique o Campo: CNPJ_B20d"},
+      {"GB20e", {{"CNPJ_C02=", Ref("CPF_B20e=12345678900") + "CNPJ_C02="}}, {},
+       "[GB20e]: 550 - Rejeição: CPF da NF Referenciada de produtor inválido.\r\nVerifique o Campo: CPF_B20e"},
+      {"GB20ha", {{"CNPJ_C02=", Ref(nfp) + Ref(nfp) + "CNPJ_C02="}}, {},
+       "[GB20ha]: 682 - Rejeição: Duplicidade de NF de Produtor referenciada (IE, Modelo, Série e "
+       "Número).\r\nVerifique o Campo: refNFP_B20ha",
+       tr50},
+      {"GB20i", {{"CNPJ_C02=", Ref("refCTe_B20i=" + chaveCTe.substr(0, 43) + (chaveCTe[43] == '0' ? "1" : "0")) + "CNPJ_C02="}}, {},
+       "[GB20i]: 552 - Rejeição: Dígito Verificador da Chave de Acesso do CT-e Referenciado inválido..\r\nVerifique "
+       "o Campo: refCTe_B20i"},
+      {"GB20ia", {{"CNPJ_C02=", Ref("refCTe_B20i=" + chaveRef) + "CNPJ_C02="}}, {},
+       "[GB20ia]: 683 - Rejeição: Modelo do CT-e referenciado diferente de 57.\r\nVerifique o Campo: refCTe_B20i",
+       tr50},
+      {"GB20m", {{"CNPJ_C02=", Ref(ecf) + Ref(ecf) + "CNPJ_C02="}}, {},
+       "[GB20m]: 684 - Rejeição: Duplicidade de Cupom Fiscal referenciado (Modelo, Número de Ordem e "
+       "COO).\r\nVerifique o Campo: refECF_B20m",
+       tr50},
+      {"GB25", {{"finNFe_B25=1", "finNFe_B25=2"}}, {},
+       "[GB25]: 254 - Rejeição: NF-e complementar não possui NF referenciada.\r\nVerifique o Campo: finNFe_B25"},
+      {"GB25.1",
+       {{"finNFe_B25=1", "finNFe_B25=2"}, {"CNPJ_C02=", Ref("refNFe_B13=" + chaveRef) + Ref(nf1("12345678000195", "7")) + "CNPJ_C02="}},
+       {}, "[GB25.1]: 255 - Rejeição: NF-e complementar possui mais de uma NF referenciada.\r\nVerifique o Campo: finNFe_B25"},
+      {"GB25.2", {{"finNFe_B25=1", "finNFe_B25=2"}, {"CNPJ_C02=", Ref("refNFe_B13=" + chaveOutro) + "CNPJ_C02="}}, {},
+       "[GB25.2]: 269 - Rejeição: CNPJ Emitente da NF Complementar difere do CNPJ da NF Referenciada.\r\nVerifique o "
+       "Campo: finNFe_B25"},
+      {"GB25.2", {{"finNFe_B25=1", "finNFe_B25=2"}, {"CNPJ_C02=", Ref(nf1("12345678000195", "7")) + "CNPJ_C02="}}, {}, ""},
+      {"GB25.3", {{"finNFe_B25=1", "finNFe_B25=2"}, {"CNPJ_C02=", Ref("refNFe_B13=" + chaveRio) + "CNPJ_C02="}}, {},
+       "[GB25.3]: 678 - Rejeição: NF referenciada com UF diferente da NF-e complementar.\r\nVerifique o Campo: "
+       "retNFe_B13 ou cUF_B15",
+       tr50},
   };
   for (auto [versao, tabela] : {std::pair{pl_006j, tr40}, {pl_006s, tr50}}) {
     EXPECT_EQ(Auditar(versao, nullptr), "") << versao;
