@@ -83,6 +83,18 @@ std::vector<TRegraCatalogo> RegrasICMS() {
          const std::string cfop = CFOPItem(r);
          return ZFMSemSuframa(r) && !cfop.starts_with('1') && !cfop.starts_with('2');
        })},
+      {"GN17", "TkrvNFeGN17", "528", "vICMS_N17", tr40 | tr50, "Rejeição: Valor do ICMS difere do produto BC e Alíquota",
+       PorItem([](const TkrvNFeRegra& r) {
+         return Em(r.ValorParte("N", "CST_N12"), {"00", "10", "20", "51", "70", "90"}) &&
+                r.ValorParte("B", "finNFe_B25") == "1" &&
+                !ValorNaTolerancia(StrToValor(r.ValorParte("N", "vICMS_N17")),
+                                   StrToValor(r.ValorParte("N", "pICMS_N16")) * StrToValor(r.ValorParte("N", "vBC_N15")) / 100,
+                                   1.0L);
+       })},
+      // Its test belongs to the layout of manual 5.0a, and the tables of 4.0 and 5.0 make it for their own
+      // versions: there it passes every invoice.
+      {"GN28.2", "TkrvNFeGN28_2", "627", "motDesICMS_N28", tr40 | tr50,
+       "Rejeição: O valor do ICMS desonerado deve ser informado", [](TkrvNFeRegra&) { return false; }},
       {"GN28.1", "TkrvNFeGN28_1", "626", "motDesICMS_N28", tr40,
        "Rejeição: O CFOP de operação isenta para ZFM deve ser 6109 ou 6110", PorItem([](const TkrvNFeRegra& r) {
          return r.Valor("motDesICMS_N28") == "7" && !Em(r.Valor("CFOP_I08"), {"6109", "6110"});

@@ -96,6 +96,13 @@ std::vector<TRegraCatalogo> RegrasProdutos() {
        PorItem([](const TkrvNFeRegra& r) { return r.Parte("dup").RecordCount() > 120; })},
       {"GL101", "TkrvNFeGL101_NT003_2012", "660", "", tr50 | tr50a,
        "Rejeição: CFOP de Combustível e não informado grupo de combustível da NF-e.", PorItem(CombustivelSemGrupo)},
+      {"GI05.2", "TkrvNFeGI05_2", "777", "NCM_I05", tr40 | tr50, "Rejeição: Obrigatória a informação do NCM completo",
+       PorItem([](const TkrvNFeRegra& r) {
+         const std::string ncm = r.ValorParte("I", "NCM_I05");
+         return ncm != "00" && ncm.size() != 8;
+       })},
+      {"GI05.3", "TkrvNFeGI05_3", "471", "NCM_I05", todas, "Rejeição: Informado NCM=00 indevidamente",
+       PorItem([](const TkrvNFeRegra& r) { return r.ValorParte("I", "NCM_I05") == "00" && r.Valor("finNFe_B25") != "3"; })},
       {"GU01", "TkrvNFeGU01", "530", "", todas,
        "Rejeição: Operação com tributação de ISSQN sem informar a Inscrição Municipal",
        [](TkrvNFeRegra& r) { return r.GrupoPreenchido("U") && r.Valor("IM_C19").empty(); }},

@@ -19,7 +19,7 @@ using krv::test::MessageOf;
 
 namespace {
 
-// The rules this installation builds for tables 4.0 and 5.0.
+// Every rule of tables 4.0 and 5.0.
 const std::set<std::string> kConstruidas = {
     "GA03", "GB07", "GB09.1", "GB10.2", "GB10a", "GB12", "GB12.1", "GB22", "GB22.1", "GB23", "GB26", "GB28",
     "J02c", "GW03", "GW04", "GW05", "GW06", "GW07", "GW08", "GW09", "GW10", "GW11", "GW12", "GW13", "GW14",
@@ -28,7 +28,8 @@ const std::set<std::string> kConstruidas = {
     "GU01", "GU05", "GC02", "GC02a", "GC02a.1", "GC10", "GC10.1", "GC17", "GD01", "GE02", "GE02.1", "GE02.2",
     "GE03", "GE10", "GE10.1", "GE10.2", "GE14", "GE14.1", "GE17", "GF02", "GF02a", "GF07", "GF07.1", "GF07.2",
     "GG02", "GG02a", "GG07", "GG07.1", "GG07.2", "GX04", "GX05", "GX07", "GX17", "GB13", "GB13a", "GB13b", "GB17",
-    "GB20", "GB20d", "GB20e", "GB20ha", "GB20i", "GB20ia", "GB20m", "GB25", "GB25.1", "GB25.2", "GB25.3"};
+    "GB20", "GB20d", "GB20e", "GB20ha", "GB20i", "GB20ia", "GB20m", "GB25", "GB25.1", "GB25.2", "GB25.3", "GN17",
+    "GN28.2", "GI05.2", "GI05.3"};
 
 using TTrocas = std::vector<std::pair<std::string, std::string>>;
 TTrocas Com(TTrocas a, const TTrocas& b) {
@@ -70,8 +71,7 @@ protected:
   }
   void TearDown() override { SetRelogioRegras(nullptr); }
 
-  // Runs the table of the package over the NF-e, skipping the rows not built here; the message of the
-  // failing rule, or "" when all pass.
+  // Runs the table of the package over the NF-e; the message of the failing rule, or "" when all pass.
   std::string Auditar(TVersaoEsquema aVersao, const TMutacao* aMutacao) {
     std::string tx2 = NFeLimpa();
     if (aMutacao)
@@ -94,34 +94,30 @@ protected:
         parte.FieldByName(a.Campo).SetAsString(a.Valor);
         parte.Post();
       }
-    // The rows in table order, as the controller runs them, leaving out those not built here (a skip list
-    // would not do: it matches by substring, and GN28.2 would skip GN28).
-    const std::string mensagem = MessageOf<EkrvNFeRuleException>([&] {
-      for (const auto& l : LinhasRegistro(rkSefaz, aVersao)) {
-        if (!kConstruidas.contains(l.Nome)) continue;
-        auto regra = TCatalogoRegras::Global().Criar(l, "");
-        regra->SetDataSet(&ds->Escritor());
-        regra->execute();
-      }
-    });
+    // The whole table of the package, as the facade runs it after a save.
+    TkrvControllerRulesNFe controlador;
+    controlador.SetNFeDataSet(&ds->Escritor());
+    controlador.SetVersaoEsquema(aVersao);
+    const std::string mensagem = MessageOf<EkrvNFeRuleException>([&] { controlador.AplicarRegras(rkSefaz); });
     return mensagem == "<nothing raised>" ? std::string() : mensagem;
   }
 
   krv::test::TempDir dir;
 };
 
-TEST_F(RegrasCatalogo, EveryBuiltRowResolvesInTheTablesOfManuals40And50) {
-  for (TVersaoEsquema versao : {pl_006e, pl_006s}) {
+TEST_F(RegrasCatalogo, EveryRowOfTheTablesOfManuals40And50Resolves) {
+  for (TVersaoEsquema versao : {pl_006e, pl_006j, pl_006m, pl_006r, pl_006s, pl_006v}) {
     std::set<std::string> nomes;
     for (const auto& l : LinhasRegistro(rkSefaz, versao)) {
-      if (!kConstruidas.contains(l.Nome)) continue;
-      nomes.insert(l.Nome);
       auto regra = TCatalogoRegras::Global().Criar(l, "");
       EXPECT_EQ(regra->Name(), l.Nome);
       EXPECT_EQ(regra->VersaoManual(), l.VersaoManual);
+      nomes.insert(l.Nome);
     }
-    // J02c, GW16b, GN16, GL101, GB13a, GB13b, GB20, GB20ha, GB20ia, GB20m and GB25.3 belong to manual 5.0 only.
-    EXPECT_EQ(nomes.size(), kConstruidas.size() - (versao == pl_006e ? 11u : 0u)) << versao;
+    // The rows are these rules; J02c, GW16b, GN16, GL101, GB13a, GB13b, GB20, GB20ha, GB20ia, GB20m and
+    // GB25.3 belong to manual 5.0 only.
+    EXPECT_EQ(nomes.size(), kConstruidas.size() - (versao <= pl_006j ? 11u : 0u)) << versao;
+    for (const auto& nome : nomes) EXPECT_TRUE(kConstruidas.contains(nome)) << nome;
   }
 }
 
@@ -430,6 +426,12 @@ TEST_F(RegrasCatalogo, ACleanInvoicePassesAndEachMutationFailsWithItsRulesMessag
        "[GB25.3]: 678 - Rejeição: NF referenciada com UF diferente da NF-e complementar.\r\nVerifique o Campo: "
        "retNFe_B13 ou cUF_B15",
        tr50},
+      {"GN17", {{"vICMS_N17=18.00", "vICMS_N17=20.00"}, {"vICMS_W04=54.00", "vICMS_W04=60.00"}}, {},
+       "[GN17]: 528 - Rejeição: Valor do ICMS difere do produto BC e Alíquota.\r\nVerifique o Campo: vICMS_N17"},
+      {"GI05.2", {{"NCM_I05=61091000", "NCM_I05=610910"}}, {},
+       "[GI05.2]: 777 - Rejeição: Obrigatória a informação do NCM completo.\r\nVerifique o Campo: NCM_I05"},
+      {"GI05.3", {{"NCM_I05=61091000", "NCM_I05=00"}}, {},
+       "[GI05.3]: 471 - Rejeição: Informado NCM=00 indevidamente.\r\nVerifique o Campo: NCM_I05"},
   };
   for (auto [versao, tabela] : {std::pair{pl_006j, tr40}, {pl_006s, tr50}}) {
     EXPECT_EQ(Auditar(versao, nullptr), "") << versao;
