@@ -1,6 +1,7 @@
 #include "rules/krvRegistroRegras.h"
 
 #include "common/krvNFeException.h"
+#include "rules/krvCatalogoRegras.h"
 #include "rules/krvRulesKorva.h"
 
 namespace krv {
@@ -35,6 +36,12 @@ TCatalogoRegras& TCatalogoRegras::Global() {
     c.RegistrarClasse("TkrvNFeKorva2", CriarRegraDe<TkrvNFeKorva2>());
     c.RegistrarClasse("TkrvNFeKorva3", CriarRegraDe<TkrvNFeKorva3>());
     c.RegistrarClasse("TkrvNFeKorva4", CriarRegraDe<TkrvNFeKorva4>());
+    RegistrarRegras(c, RegrasIdentificacao());
+    RegistrarRegras(c, RegrasReferencias());
+    RegistrarRegras(c, RegrasParticipantes());
+    RegistrarRegras(c, RegrasProdutos());
+    RegistrarRegras(c, RegrasICMS());
+    RegistrarRegras(c, RegrasTotais());
     return c;
   }();
   return catalogo;

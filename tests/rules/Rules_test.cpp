@@ -5,6 +5,7 @@
 
 #include "common/krvNFeException.h"
 #include "datasets/krvNFeDataSets.h"
+#include "rules/krvCatalogoRegras.h"
 #include "rules/krvControllerRulesNFe.h"
 #include "rules/krvRule.h"
 #include "support/TestEnv.h"
@@ -195,8 +196,7 @@ TEST_F(Regras, TheRunSkipsListedNamesAndStopsAtTheFirstFailure) {
 }
 
 TEST_F(Regras, ARuleListedToSkipIsNeverMade) {
-  // No catalogue row of manual 4.0 exists here: with every name of its table listed, nothing is made and
-  // the invoice is saved.
+  // With every name of its table listed, nothing is made and the invoice is saved.
   std::string todas;
   for (std::string_view nome : kTabela40) todas += std::string(nome) + ";";
   nfe.SetValidaRegrasNegocio(true);
@@ -206,10 +206,16 @@ TEST_F(Regras, ARuleListedToSkipIsNeverMade) {
 }
 
 TEST_F(Regras, TheFacadeRunsTheRulesAroundSalvar) {
-  // Authority rules run after the XML is written: a failure leaves it in the batch. This installation
-  // has no catalogue rows for manual 4.0 yet, so the first row fails.
+  // Authority rules run after the XML is written: a failure leaves it in the batch. Two months after
+  // its emission the invoice is late (the rows after that rule are skipped).
+  SetRelogioRegras([] { return rtl::EncodeDate(2024, 3, 1); });
+  std::string depois;
+  for (std::size_t i = 3; i < kTabela40.size(); ++i) depois += std::string(kTabela40[i]) + ";";
+  nfe.SetExcecoesDeRegras(depois);
   nfe.SetValidaRegrasNegocio(true);
-  EXPECT_EQ(MessageOf<EkrvNFeRuleException>([&] { nfe.Salvar(); }), "A regra GA03 não está disponível nesta instalação.");
+  EXPECT_EQ(MessageOf<EkrvNFeRuleException>([&] { nfe.Salvar(); }),
+            "[GB09.1]: 228 - Rejeição: Data de Emissão muito atrasada.\r\nVerifique o Campo: dEmi_B09");
+  SetRelogioRegras(nullptr);
   EXPECT_EQ(nfe.LoteNFe().Count(), 1);
   // Normalisation rules run before: cNF takes the number before the key is made.
   SetUp();
