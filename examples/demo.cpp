@@ -187,8 +187,9 @@ int PrepararAmbiente(const std::string& aPasta, const std::string& aPastaWindows
   const TEmitente emitente = EmitenteDa(nota);
   test::TSefazSim sefaz(OpcoesDoSimulador(emitente));
   sefaz.SetFaults(R"({"NFeAutorizacao4": {"pending": "1"}})");
-  rtl::WriteTextFile(pasta + "nfeServidoresHom.ini", sefaz.ServersIni(emitente.UF));
-  test::LinkSchemaFolder(pasta + "Esquemas/vm60");
+  // The installed tree holds the schemas and the authorities' servers files; the simulator's addresses go
+  // into a file of the shop's own, so nothing installed is replaced.
+  rtl::WriteTextFile(pasta + "servidoresSimulador.ini", sefaz.ServersIni(emitente.UF));
   rtl::WriteBinaryFile(pasta + "empresa.pfx", rtl::ReadBinaryFile(emitente.Certificado));
   rtl::WriteBinaryFile(pasta + "cadeia.pem", rtl::ReadBinaryFile(pki.CaCert));
   rtl::WriteBinaryFile(pasta + "nfe.txt", Utf16(nota));
@@ -197,8 +198,7 @@ int PrepararAmbiente(const std::string& aPasta, const std::string& aPastaWindows
                           "CaminhoCertificado=" + win + "empresa.pfx\r\n"
                           "SenhaCertificado=" + pki.Password + "\r\n"
                           "ArquivoCadeiaCertificados=" + win + "cadeia.pem\r\n"
-                          "ArquivoServidoresHom=" + win + "nfeServidoresHom.ini\r\n"
-                          "DiretorioEsquemas=" + win + "Esquemas\\\r\n"
+                          "ArquivoServidoresHom=" + win + "servidoresSimulador.ini\r\n"
                           "DiretorioLog=" + win + "Log\\\r\n"
                           "DiretorioLogErro=" + win + "LogErro\\\r\n"
                           "DiretorioXmlDestinatario=" + win + "XmlDestinatario\\\r\n"

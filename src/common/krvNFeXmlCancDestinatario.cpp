@@ -255,15 +255,15 @@ std::string LerLogArgumento(const std::string& aLog, const char* aMsgVazio, cons
   return texto;
 }
 
-void Salvar(const std::string& aSalvarComo, const std::string& aXml) {
+}  // namespace
+
+void SalvarXmlDestinatario(const std::string& aSalvarComo, const std::string& aXml) {
   if (aSalvarComo.empty()) return;
   const std::string arquivo = TkrvTarnUtils::ExpandPath(aSalvarComo);
   const std::string pasta = rtl::ExtractFilePath(arquivo);
   if (!pasta.empty() && !rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
   TkrvTarnUtils::SaveToFile(arquivo, aXml);
 }
-
-}  // namespace
 
 void GerarArquivoCancelamentoDestinatario(const std::string& aChaveNFe, const std::string& aLogPedido,
                                           const std::string& aLogRetorno, std::string& aXmlDestinatario,
@@ -298,7 +298,7 @@ void GerarArquivoCancelamentoDestinatario(const std::string& aChaveNFe, const st
     dest.SetIdNFe(aChaveNFe);
     xml = dest.GerarXmlCancelamentoDestinatario();
   }
-  Salvar(aSalvarComo, xml);
+  SalvarXmlDestinatario(aSalvarComo, xml);
   aXmlDestinatario = std::move(xml);
 }
 
@@ -317,7 +317,7 @@ void GerarArquivoInutilizacaoDestinatario(const std::string& aIdInut, const std:
   dest.SetTemplate(CarregarTemplateDestinatario("inutxml_dest.xml", aVersaoManual, aUF, aDiretorioTemplates, aPathLog));
   dest.SetIdInut(aIdInut);
   std::string xml = dest.GerarXmlInutilizacaoDestinatario("");
-  Salvar(aSalvarComo, xml);
+  SalvarXmlDestinatario(aSalvarComo, xml);
   aXmlDestinatario = std::move(xml);
 }
 

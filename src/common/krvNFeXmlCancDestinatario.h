@@ -131,6 +131,9 @@ std::string CarregarTemplateDestinatario(const std::string& aNomeTemplate, TVers
                                          const std::string& aUF, const std::string& aDiretorioTemplates,
                                          std::string_view aPathLog);
 
+// A distribution file written to aSalvarComo (nothing when it is empty), its folder created when missing.
+void SalvarXmlDestinatario(const std::string& aSalvarComo, const std::string& aXml);
+
 // The distribution file of a cancellation, by the cancellation event when the request log holds an evento,
 // else by the cancellation message. Logs are file names or XML texts; aDiretorioLog resolves the names of
 // the second reading. The result goes to aXmlDestinatario and, when aSalvarComo is not empty, to that file

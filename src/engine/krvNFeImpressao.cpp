@@ -37,9 +37,14 @@ std::string DentroDeRoot(const std::string& aXml, const std::string& aNamespace 
 
 // A document to print that is neither markup nor a file that exists was meant as the name of a file, and
 // that file is missing: said so, before the report reads the name as a document.
-void ChecarArquivoXml(const std::string& aTexto, const std::string& aDiretorioLogErro) {
+// A text that starts as markup, or holds a line break, is a document, never a name.
+bool PareceNomeDeArquivo(const std::string& aTexto) {
   const std::size_t inicio = aTexto.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  if (inicio == std::string::npos || aTexto[inicio] == '<' || aTexto.find('\n') != std::string::npos) return;
+  return inicio != std::string::npos && aTexto[inicio] != '<' && aTexto.find('\n') == std::string::npos;
+}
+
+void ChecarArquivoXml(const std::string& aTexto, const std::string& aDiretorioLogErro) {
+  if (!PareceNomeDeArquivo(aTexto)) return;
   throw EkrvNFeException::CreateFmt("Arquivo XML não encontrado: %s", {aTexto}, aDiretorioLogErro);
 }
 
@@ -138,10 +143,7 @@ void TkrvCustomNFe::AplicarModeloDanfe(const std::string& aArquivoModelo, const 
 }
 
 bool TkrvCustomNFe::NomeDeArquivo(const std::string& aTexto) {
-  // A text that starts as markup, or holds a line break, is a document, never a name.
-  const std::size_t inicio = aTexto.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  return inicio != std::string::npos && aTexto[inicio] != '<' && aTexto.find('\n') == std::string::npos &&
-         ArquivoExiste(aTexto);
+  return PareceNomeDeArquivo(aTexto) && ArquivoExiste(aTexto);
 }
 
 std::string TkrvCustomNFe::PrepararXmlImpressao(const std::string& aXml) {

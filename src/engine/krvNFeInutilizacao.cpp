@@ -8,6 +8,7 @@
 #include "common/krvNFeAssinatura.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlCancDestinatario.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -134,11 +135,8 @@ std::string TkrvNFe::InutilizarNF(std::string& aNotaID, const std::string& aAno,
         throw EkrvNFeException::CreateFmt("Id de inutilização inválido para nome de arquivo: %s", {id},
                                           DiretorioLogErro());
       const std::string xml = MontarXmlInutilizacaoDestinatario(aTroca.Resposta, aTroca.Pedido);
-      const std::string arquivo = TkrvTarnUtils::ExpandPath(
-          rtl::ConfineToFolder(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()), id + "-inut.xml"));
-      const std::string pasta = rtl::ExtractFilePath(arquivo);
-      if (!rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
-      TkrvTarnUtils::SaveToFile(arquivo, xml);
+      SalvarXmlDestinatario(
+          rtl::ConfineToFolder(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()), id + "-inut.xml"), xml);
     } catch (const rtl::Exception& e) {
       RegistrarExcecaoTelemetria("InutilizaNF", "EkrvSignatureException", e.Message());
     } catch (const std::exception& e) {

@@ -211,7 +211,11 @@ bool ForceDirectories(const std::string& path, unsigned mode) {
 bool CreateDir(const std::string& path, unsigned mode) {
   const std::string p = ExcludeTrailingPathDelimiter(FixSeparators(NativePath(path)));
   if (p.empty()) return false;
-  return ::mkdir(p.c_str(), static_cast<mode_t>(mode)) == 0 || (errno == EEXIST && DirectoryExists(p));
+  if (::mkdir(p.c_str(), static_cast<mode_t>(mode)) == 0) {
+    NoteChange(p, false);
+    return true;
+  }
+  return errno == EEXIST && DirectoryExists(p);
 }
 
 bool DeleteFile(const std::string& path) {

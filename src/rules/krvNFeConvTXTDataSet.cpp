@@ -3,6 +3,7 @@
 #include "common/krvNFeException.h"
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "rules/krvConteudoLote.h"
 
 namespace krv {
@@ -61,9 +62,8 @@ TkrvNFeConvTXTDataSet::~TkrvNFeConvTXTDataSet() = default;
 void TkrvNFeConvTXTDataSet::SetTXT(const std::string& aValue) {
   fTXT = aValue;
   // A text that is not UTF-8 is Windows-1252: read as such before any value's characters are counted.
-  std::string texto = rtl::EnsureUtf8(ConteudoDoLote(aValue));
   // A text handed over as it was read from a file may still start with its byte-order mark.
-  if (texto.starts_with("\xEF\xBB\xBF")) texto.erase(0, 3);
+  const std::string texto = rtl::StripBom(rtl::EnsureUtf8(ConteudoDoLote(aValue)));
   fLines.SetText(texto);
   if (texto.empty()) throw EkrvNFeDataSetException("Conteúdo a ser convertido é inválido.", fDiretorioLogErro);
 }

@@ -128,6 +128,8 @@ TEST_F(DanfePagina, EveryValueStandsWholeInItsPlace) {
         "10,0000", "50,0000", "500,00", "O/CSOSN", "V. ICMS UF REMET.", "V. FCP UF DEST.", "V. ICMS UF DEST.",
         "FATURA / DUPLICATAS", "Núm.: 001 Venc.: 31/12/2018 Valor: R$ 1,00", "Venda de producao do estabelecimento"},
        {"Parcela Num.", "0202"}, 1, kChaveReal, "1"},
+      {"sem o bloco de duplicatas", real, "ImprimirDuplicata=0\r\n", {"UM PRODUTO TESTE QUALQUER"},
+       {"FATURA / DUPLICATAS", "Núm.:", "Parcela Num."}, 1, kChaveReal},
       {"sem cobrança", semCobranca, padrao, {"UM PRODUTO TESTE QUALQUER"}, {"FATURA", "Núm.:"}, 1, kChaveReal},
       {"valores mais longos", longa, padrao,
        {nome, dest, lgr + ", 200", cpl, bairro, mun, esp, marca, natOp, prod, "12.345.678.901,1234",

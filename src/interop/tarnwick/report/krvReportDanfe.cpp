@@ -379,6 +379,8 @@ private:
   }
 
   double Faturas(double y) {
+    // ImprimirDuplicata says whether the block is printed at all.
+    if (N.Get("imprimirDuplicata") == "0") return y;
     const std::vector<const TRecord*> duplicatas = Duplicatas();
     const TRecord* fatura = Fatura();
     if (duplicatas.empty() && !fatura) return y;
