@@ -30,9 +30,11 @@ bool MunicipioInexistente(const std::string& aMunicipio) {
   return !aMunicipio.empty() && !ValidarCodigoMunicipio(aMunicipio);
 }
 
-bool Vazios(const TkrvNFeRegra& r, std::initializer_list<const char*> aCampos) {
+// No field of the item's tax group holds a value; a field the dictionary lacks holds none.
+bool Vazios(const TkrvNFeRegra& r, const char* aParte, std::initializer_list<const char*> aCampos) {
+  TXmlDataSetNFe& parte = r.Parte(aParte);
   for (const char* campo : aCampos)
-    if (!r.Valor(campo).empty()) return false;
+    if (const auto* f = parte.FindField(campo); f && !f->AsString().empty()) return false;
   return true;
 }
 
@@ -85,11 +87,11 @@ std::vector<TRegraCatalogo> Regras5aImpostos() {
        "Rejeição: Código de Situação Tributária do IPI incompatível com o Código de Enquadramento Legal do IPI",
        PorItem(EnquadramentoIncompativel)},
       {"GQ01_2", "TkrvNFeGQ01_2", "745", "", tr50a, "Rejeição: NF-e sem grupo do PIS", PorItem([](const TkrvNFeRegra& r) {
-         return Vazios(r, {"CST_Q06", "CST_Q02", "vBC_Q07", "pPIS_Q08", "vPIS_Q09", "qBCProd_Q10", "vAliqProd_Q11"});
+         return Vazios(r, "Q", {"CST_Q06", "CST_Q02", "vBC_Q07", "pPIS_Q08", "vPIS_Q09", "qBCProd_Q10", "vAliqProd_Q11"});
        })},
       {"GS01_2", "TkrvNFeGS01_2", "748", "", tr50a, "Rejeição: NF-e sem grupo do COFINS",
        PorItem([](const TkrvNFeRegra& r) {
-         return Vazios(r, {"CST_S06", "vBC_S07", "pCOFINS_S08", "qBCProd_S09", "vAliqProd_S10", "vCOFINS_S11"});
+         return Vazios(r, "S", {"CST_S06", "vBC_S07", "pCOFINS_S08", "qBCProd_S09", "vAliqProd_S10", "vCOFINS_S11"});
        })},
       {"GLA11.10", "TkrvNFeGLA11_10", "379", "encerrante_LA11", tr50a,
        "Rejeição: Grupo de Encerrante na NF-e (modelo 55) para CFOP diferente de venda de combustível para "
