@@ -168,6 +168,7 @@ TEST_F(Regras5a, EachMutationFailsWithItsRulesMessage) {
   const std::string propria = "35160812345678000195550010000012011201608100";
   const std::string outra = MontarChaveNFe("2016-07-01", "35", "12345678000195", "55", "1", "900", "1", "1", "");
   const std::string remessa = "35160711222333000181550010000045501455045506";
+  const std::string de2012 = MontarChaveNFe("2012-11-05", "35", "12345678000195", "55", "1", "700", "1", "1", "");
   const std::string remessa65 = MontarChaveNFe("2016-07-01", "35", "11222333000181", "65", "1", "4550", "1", "45504550", "");
   std::string remessaDV = remessa;
   remessaDV.back() = remessa.back() == '9' ? '0' : static_cast<char>(remessa.back() + 1);
@@ -352,6 +353,19 @@ TEST_F(Regras5a, EachMutationFailsWithItsRulesMessage) {
              "Rejeição: Alíquota do ICMS com valor superior a 4 por cento na operação de saída interestadual com produtos "
              "importados",
              "pICMS_N16")},
+      // The same sale, exempt: a recipient without a registration number, or a complementary invoice of an
+      // NF-e of 2012 (its key read from the reference of layout 3.10).
+      {"GN16_04", I,
+       Com(kSemDifal, {CFOPImportado("6102"), {"<pICMS>4.00</pICMS>", "<pICMS>12.00</pICMS>"},
+                       {"<vICMS>40.00</vICMS>", "<vICMS>120.00</vICMS>"}, {"<vICMS>75.00</vICMS>", "<vICMS>155.00</vICMS>"}}),
+       {{"E", "indIEDest_E16a", "1"}, {"E", "IE_E17", "ISENTO"}}, ""},
+      {"GN16_04", I,
+       Com(Com(kSemDifal, complementar),
+           {CFOPImportado("6102"), {"<pICMS>4.00</pICMS>", "<pICMS>12.00</pICMS>"}, {kFimIde, kFimIde + RefNFe(de2012)}}),
+       {{"E", "indIEDest_E16a", "1"}, {"E", "IE_E17", "123456789"}}, ""},
+      // The issuer of a complemented NF-e, from the reference of layout 3.10.
+      {"GB25.2", I, Com(complementar, {{kFimIde, kFimIde + RefNFe(remessa)}}), {},
+       Falha("GB25.2", "269", "Rejeição: CNPJ Emitente da NF Complementar difere do CNPJ da NF Referenciada", "finNFe_B25")},
       // Totals, transport and export.
       {"GW16a", I, {{"<vTotTrib>300.00</vTotTrib>", "<vTotTrib>310.00</vTotTrib>"}}, {},
        Falha("GW16a", "685", "Rejeição: Total do Valor Aproximado dos Tributos difere do somatório dos itens", "vTotTrib_W16a")},
