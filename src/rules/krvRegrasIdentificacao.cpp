@@ -2,7 +2,6 @@
 // of the taxable event, the emission type and the contingency data.
 #include <cmath>
 
-#include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/Strings.h"
 #include "rules/krvCatalogoRegras.h"
@@ -28,22 +27,6 @@ bool SaidaAntesDaEmissao(const TkrvNFeRegra& r, const char* aSaida, const char* 
   return r.Valor("tpNF_B11") == "1" && !saida.empty() && r.VerificaDataAnterior(saida, r.Valor(aEmissao));
 }
 
-// The instant of a date-time "YYYY-MM-DDThh:mm:ss-03:00" in UTC: its local time less its offset.
-rtl::TDateTime InstanteUtc(const std::string& aDataHora, const std::string& aPathLog) {
-  const std::string hora = ExtrairHora(aDataHora, aPathLog);  // 25 characters, or it raises
-  const std::string fuso = aDataHora.substr(19);
-  std::int64_t fusoHoras = 0, fusoMinutos = 0;
-  if ((fuso[0] != '+' && fuso[0] != '-') || fuso[3] != ':' || !rtl::TryStrToInt(fuso.substr(1, 2), fusoHoras) ||
-      !rtl::TryStrToInt(fuso.substr(4, 2), fusoMinutos))
-    throw EkrvNFEConvertHoraException("Erro na conversão de horas: fuso horário inválido", aPathLog);
-  const rtl::TDateTime local =
-      TextoParaData(aDataHora, aPathLog) + rtl::EncodeTime(static_cast<int>(rtl::StrToInt(hora.substr(0, 2))),
-                                                           static_cast<int>(rtl::StrToInt(hora.substr(3, 2))),
-                                                           static_cast<int>(rtl::StrToInt(hora.substr(6, 2))), 0);
-  const double deslocamento = static_cast<double>(fusoHoras * 60 + fusoMinutos) / 1440.0;
-  return fuso[0] == '-' ? local + deslocamento : local - deslocamento;
-}
-
 bool ContingenciaAposEmissao(const TkrvNFeRegra& r) {
   const std::string contingencia = r.Valor("dhCont_B28");
   if (contingencia.empty()) return false;
@@ -51,16 +34,8 @@ bool ContingenciaAposEmissao(const TkrvNFeRegra& r) {
     case vm30:
     case vm40:
     case vm50: return r.VerificaDataAnterior(r.Valor("dEmi_B09"), contingencia);
-    case vm50a: {
-      // The whole instant, date and offset included, against now: a contingency entered before midnight
-      // is not "ahead" after it, nor is a value written in another time zone.
-      const rtl::TDateTime agora = AgoraRegras();
-      const rtl::TDateTime agoraUtc = agora - rtl::LocalUtcOffsetMinutes(agora) / 1440.0;
-      const rtl::TDateTime adiante = InstanteUtc(contingencia, r.DiretorioLogErro()) - agoraUtc;
-      // Whole minutes ahead, as the authority counts them.
-      if (std::trunc(adiante * 1440.0 + 1e-6) > 5) return true;
-      return r.VerificaDataAnterior(r.Valor("dhEmi_B09"), contingencia);
-    }
+    case vm50a:
+      return MinutosAdiante(r, r.Valor(r.FieldName())) > 5 || r.VerificaDataAnterior(r.Valor("dhEmi_B09"), contingencia);
     default: return false;
   }
 }
