@@ -377,7 +377,10 @@ TEST_F(Regras5a, EachMutationFailsWithItsRulesMessage) {
       {"GW16", I, {{"<vNF>1500.00</vNF>", "<vNF>1501.00</vNF>"}}, {},
        Falha("GW16", "610", "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF", "vNF_W16")},
       // The first package's total may leave the exempted ICMS in; amounts compare at the cent.
-      {"GW16", E, {}, {{"W", "vICMSDeson_W04a", "1.10"}}, "", "", pl_008a},
+      // (10.00 + 1.06 - 2.50 + 2.50 is not 11.06 in binary.)
+      {"GW16", E, {},
+       {{"W", "vProd_W07", "10.00"}, {"W", "vFrete_W08", "1.06"}, {"W", "vICMSDeson_W04a", "2.50"}, {"W", "vNF_W16", "11.06"}},
+       "", "GW07,GW08", pl_008a},
       {"GW16", E, {{"<vNF>10000.00</vNF>", "<vNF>10001.50</vNF>"}}, {},
        Falha("GW16", "610", "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF", "vNF_W16"), "",
        pl_008a},
