@@ -510,4 +510,14 @@ TEST_F(Regras5a, TheNullMarkCountsAsZeroInTheDestinationStateSums) {
   }
 }
 
+// An NF-e read back always has its recipient's record; one without it (built by hand) fails for its
+// recipient, before the address rule that asks the same (the earlier rules on the recipient's tax number,
+// municipality and country left out).
+TEST_F(Regras5a, AnNFeWithoutRecipientFailsForItsRecipient) {
+  auto ds = Ler(Fixture(kInterestadual));
+  ds->Escritor().FindDataSet("E").EmptyDataSet();
+  EXPECT_EQ(krv::test::AplicarTabela(*ds, pl_008i2, {}, "GE02.1,GE10,GE14.1"),
+            Falha("GE01", "719", "Rejeição: NF-e sem a identificação do destinatário", ""));
+}
+
 }  // namespace
