@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The installed tree as a shop meets it: `cmake --install` into C:\Quelbix\ of a fresh Wine prefix, the DLL
-# registered from there, and a JScript host whose INI file names only what a shop sets does its day
-# (tests/install/dia.js) against the local authority simulator, a loopback SMTP server and, where cupsd is
-# installed, a private CUPS queue. Then, with the DANFE templates and then the converter's dictionary taken
-# out of the tree, the same calls fail naming the missing file as the host writes it (faltas.js). The
-# README's first call runs there too, as written.
+# registered from there by the regsvr32 of its bitness, and a JScript host (system32's cscript for the
+# 64-bit DLL, syswow64's for the 32-bit one: the prefix is a WoW64 one where Wine has both loaders) whose
+# INI file names only what a shop sets does its day (tests/install/dia.js) against the local authority
+# simulator, a loopback SMTP server and, where cupsd is installed, a private CUPS queue. Then, with the DANFE
+# templates and then the converter's dictionary taken out of the tree, the same calls fail naming the
+# missing file as the host writes it (faltas.js). The README's first call runs there too, as written.
 # Each script closes with "N passed, N failed"; cscript exits 0 even when a script dies silently, so that
 # line is what counts.
 #
-#   run-installed.sh <build folder> <krv_loja_teste>
+#   run-installed.sh <build folder> <krv_loja_teste> <the DLL's folder in the tree>
 set -euo pipefail
 
 build=$1
 lojaTeste=$2
+dllDir=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=../com/wine-clients.sh
@@ -35,13 +37,15 @@ trap cleanup EXIT
 host() {  # name, script, arguments...: a JScript host of this folder run by Wine's cscript
   local name=$1 script=$2
   shift 2
-  run "$name" "$wine64" cscript //nologo "$(winpath "$here/$script")" "$@"
+  run "$name" "$wine" cscript //nologo "$(winpath "$here/$script")" "$@"
 }
 
-"$wine64" wineboot -i >/dev/null 2>&1
+"$(wine_loader 64)" wineboot -i >/dev/null 2>&1
 tree=$WINEPREFIX/drive_c/Quelbix
 cmake --install "$build" --prefix "$tree" >/dev/null
-"$wine64" regsvr32 /s 'C:\Quelbix\quelbix.dll'
+use_wine_of "$tree/$dllDir/quelbix.dll" || exit 1
+dllWin=$(winpath "$tree/$dllDir/quelbix.dll")
+"$wine" regsvr32 /s "$dllWin"
 # A script host's program folder is the script host's own: the installed tree is named as the program folder.
 export QUELBIX_MODULE_DIR=$tree/
 
@@ -94,7 +98,7 @@ host dia dia.js 'C:\Loja\' "$fila"
 
 # The README's first call, as a reader copies it, on this shop's INI file.
 sed -n '/^   ```js$/,/^   ```$/p' "$here/../../README.md" | sed '1d;$d; s/^   //' >"$work/leiame.js"
-"$wine64" cscript //nologo "$(winpath "$work/leiame.js")" 2>/dev/null | tr -d '\r' >"$work/leiame.out" || true
+"$wine" cscript //nologo "$(winpath "$work/leiame.js")" 2>/dev/null | tr -d '\r' >"$work/leiame.out" || true
 if grep -q '<cStat>107</cStat>' "$work/leiame.out"; then
   echo "ok   README's first call: the service status"
 else
@@ -125,6 +129,6 @@ mv "$work/Danfe" "$tree/Templates/vm60/Danfe"
 rm "$tree/Templates/vm60/Conversor/NFeDataSets.xml"
 host sem-dicionario faltas.js 'C:\Loja\' dicionario
 
-"$wine64" regsvr32 /s /u 'C:\Quelbix\quelbix.dll'
+"$wine" regsvr32 /s /u "$dllWin"
 [[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
 echo "all passed"
