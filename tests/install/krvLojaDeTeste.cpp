@@ -43,7 +43,7 @@ const std::pair<const char*, const char*> kServicosManuaisAntigos[] = {
     {"NfeStatusServico2", "NfeStatusServico2"}, {"NfeRecepcao2", "NfeRecepcao2"},
     {"NfeRetRecepcao2", "NfeRetRecepcao2"},     {"NfeStatusServico3", "NfeStatusServico3"},
     {"NfeRecepcao3", "NfeAutorizacao"},         {"NfeRetRecepcao3", "NfeRetAutorizacao"},
-    {"NfeConsulta3", "NfeConsulta3"},
+    {"NfeConsulta3", "NfeConsulta3"},           {"nfeRecepcaoEvento", "NFeRecepcaoEvento4"},
 };
 
 // The installed servers file as it reaches the simulator: each key it names and the simulator answers
