@@ -283,10 +283,10 @@ private:
     // DANFE, operation, number and page.
     const double xDanfe = X0 + wEmit;
     C.Caixa(xDanfe, y, wDanfe, h);
-    C.Texto(xDanfe, y + 1, wDanfe, 6, "DANFE", {12, true, TAlinhamento::Centro});
-    C.Texto(xDanfe + 1, y + 6.5, wDanfe - 2, 6, "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA",
+    C.Rotulo(xDanfe, y + 1, wDanfe, 6, "DANFE", {12, true, TAlinhamento::Centro});
+    C.Rotulo(xDanfe + 1, y + 6.5, wDanfe - 2, 6, "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA",
             {5.5, false, TAlinhamento::Centro});
-    C.Texto(xDanfe + 2, y + 13, wDanfe - 10, 6, "0 - ENTRADA\n1 - SAÍDA", {6});
+    C.Rotulo(xDanfe + 2, y + 13, wDanfe - 10, 6, "0 - ENTRADA\n1 - SAÍDA", {6});
     C.Caixa(xDanfe + wDanfe - 8, y + 13, 6, 5.5);
     C.Texto(xDanfe + wDanfe - 8, y + 13.3, 6, 5.5, EntradaSaida(N.Get("nTpNF")), {10, true, TAlinhamento::Centro});
     C.Texto(xDanfe, y + 20, wDanfe, 12,
@@ -305,7 +305,7 @@ private:
       C.Texto(xChave + 1, y + 28, wChave - 2, 4, EmGruposDeQuatro(N.Get("CodBarraDadosNFe")),
               {6, false, TAlinhamento::Centro});
     } else {
-      C.Texto(xChave + 1, y + 21, wChave - 2, 10,
+      C.Rotulo(xChave + 1, y + 21, wChave - 2, 10,
               "Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal ou no site da "
               "Sefaz Autorizadora",
               {7, false, TAlinhamento::Centro});
@@ -325,7 +325,7 @@ private:
   }
 
   double Titulo(double y, const char* aTitulo) {
-    C.Texto(X0, y, W, kTitulo, aTitulo, {6, true});
+    C.Rotulo(X0, y, W, kTitulo, aTitulo, {6, true});
     return y + kTitulo;
   }
 
@@ -467,7 +467,7 @@ private:
     double x = X0;
     for (std::size_t i = 0; i < kNumColunas; ++i) {
       C.Caixa(x, y, LarguraColuna(i), 4);
-      C.Texto(x + 0.3, y + 0.5, LarguraColuna(i) - 0.6, 3.5,
+      C.Rotulo(x + 0.3, y + 0.5, LarguraColuna(i) - 0.6, 3.5,
               i == kColunaCst && Csosn() ? "O/CSOSN" : kColunas[i].Legenda, {4.5, false, TAlinhamento::Centro});
       x += LarguraColuna(i);
     }
@@ -512,12 +512,12 @@ private:
     y = Titulo(y, aTitulo);
     const double wInf = aFisco ? W * 0.7 : W;
     C.Caixa(X0, y, wInf, h - kTitulo);
-    C.Texto(X0 + 0.6, y + 0.3, wInf - 1.2, 2.4, "INFORMAÇÕES COMPLEMENTARES", {4.5});
+    C.Rotulo(X0 + 0.6, y + 0.3, wInf - 1.2, 2.4, "INFORMAÇÕES COMPLEMENTARES", {4.5});
     C.Texto(X0 + 1, y + 2.8, aFisco ? LarguraInfCpl() : LarguraContinuacao(), h - kTitulo - 2.8, aTexto,
             {kFonteInfCpl});
     if (!aFisco) return;
     C.Caixa(X0 + wInf, y, W - wInf, h - kTitulo);
-    C.Texto(X0 + wInf + 0.6, y + 0.3, W - wInf - 1.2, 2.4, "RESERVADO AO FISCO", {4.5});
+    C.Rotulo(X0 + wInf + 0.6, y + 0.3, W - wInf - 1.2, 2.4, "RESERVADO AO FISCO", {4.5});
   }
 
   void Rodape() {
@@ -542,7 +542,7 @@ private:
 void Simplificado(TCanvas& C, const TRecord& N, const TModelo& M) {
   const double x = M.Margem, w = C.Largura() - 2 * M.Margem;
   double y = M.Margem;
-  y += C.Texto(x, y, w, 8, "DANFE SIMPLIFICADO", {11, true, TAlinhamento::Centro}) + 1;
+  y += C.Rotulo(x, y, w, 8, "DANFE SIMPLIFICADO", {11, true, TAlinhamento::Centro}) + 1;
   y += C.Texto(x, y, w, 20,
                std::string(EntradaSaida(N.Get("nTpNF")) == "0" ? "0 - ENTRADA" : "1 - SAÍDA") + "   Nº " + NumeroNota(N.Get("nNF")) +
                    "   SÉRIE " + N.Get("Serie") + "   EMISSÃO " + DataHora(N.Get("DtEmissao")),
