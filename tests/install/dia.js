@@ -3,8 +3,7 @@
 // printed, e-mailed with the PDF attached, a CC-e and its PDF, the cancellation, a voided range, the
 // distribution DF-e, a TX2 batch converted and sent; then a batch of manual 5.0a checked against its
 // installed schemas and sent, and one of manual 5.0 sent, corrected and cancelled; and a sale of layout 2.00
-// audited by the authority's rules of manual 5.0, clean and broken. Each step prints ok or FAIL; the last line
-// counts them.
+// audited by the authority's rules of manual 5.0, clean and broken. Each step prints ok or FAIL; the last line counts them.
 //
 //   cscript //nologo dia.js <shop folder, ending in "\"> <print queue, or "-" for none>
 var loja = WScript.Arguments(0);
