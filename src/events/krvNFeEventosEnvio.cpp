@@ -5,6 +5,7 @@
 #include "common/krvNFeAssinatura.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventosBase.h"
 #include "events/krvNFeEventosUtils.h"
 #include "rtl/Format.h"
@@ -195,11 +196,12 @@ std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const st
   ValidarLoteAssinado(lote, aComandoEsquema);
   const std::string tipoEnvio = OuPadrao(aTipoLogEnvio, "env-lot");
   const std::string tipoRetorno = OuPadrao(aTipoLogRetorno, "rec");
-  aArquivoLogEnvio = TkrvTarnUtils::GetLogFileName(tipoEnvio, aNumLote);
+  const TkrvLogsDoEnvio logs = ReservarLogs(aNumLote, {tipoEnvio, tipoRetorno});
+  aArquivoLogEnvio = logs.Nome(tipoEnvio);
   Registrar(lote, tipoEnvio, aNumLote, aArquivoLogEnvio);
   const std::string resposta =
       TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
-  aArquivoLogRetorno = TkrvTarnUtils::GetLogFileName(tipoRetorno, aNumLote);
+  aArquivoLogRetorno = logs.Nome(tipoRetorno);
   Registrar(resposta, tipoRetorno, aNumLote, aArquivoLogRetorno);
   return resposta;
 }
@@ -214,7 +216,7 @@ std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const st
 
 std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, const std::string& aChaveNFe,
                                                 const std::string& aEventosAssinados, const std::string& aTipoLogEnvio,
-                                                const std::string& aTipoLogRetorno) {
+                                                const std::string& aTipoLogRetorno, std::string* aArquivoLogRetorno) {
   if (aNumLote != TkrvTarnUtils::RemoveAccents(aNumLote))
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());
   const std::string tipoEnvio = OuPadrao(aTipoLogEnvio, "caneve-env");
@@ -225,10 +227,12 @@ std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, con
       throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
     const std::string lote = MontarLote(aNumLote, "evento_enviocancelar.xml", aEventosAssinados);
     ValidarLoteAssinado(lote, "ENVIOCANCEVENTO");
-    Registrar(lote, tipoEnvio, aChaveNFe, TkrvTarnUtils::GetLogFileName(tipoEnvio, aChaveNFe));
+    const TkrvLogsDoEnvio logs = ReservarLogs(aChaveNFe, {tipoEnvio, tipoRetorno});
+    Registrar(lote, tipoEnvio, aChaveNFe, logs.Nome(tipoEnvio));
     const std::string resposta =
         TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
-    Registrar(resposta, tipoRetorno, aChaveNFe, "");
+    Registrar(resposta, tipoRetorno, aChaveNFe, logs.Nome(tipoRetorno));
+    if (aArquivoLogRetorno) *aArquivoLogRetorno = logs.Nome(tipoRetorno);
     return resposta;
   } catch (const std::exception& e) {
     throw EkrvNFeException(std::string("Erro ao cancelar NF-e por evento: ") + e.what(), DiretorioLogErro());
@@ -279,25 +283,37 @@ std::string TkrvEventos::EnviarDownloadNFe(const std::string& aPedido, const std
 
 // ---- Recipient file ----
 
+TkrvLogsDoEnvio TkrvEventos::ReservarLogs(const std::string& aId, std::vector<std::string> aTipos) {
+  const std::string pastaLog = rtl::Trim(DiretorioLog()).empty() ? std::string() : FUtils->ExpandPath(DiretorioLog());
+  const std::string pastaDestinatario =
+      rtl::Trim(DiretorioXmlDestinatario()).empty() ? std::string() : FUtils->ExpandPath(DiretorioXmlDestinatario());
+  return TkrvLogsDoEnvio(pastaLog, pastaDestinatario, aId, std::move(aTipos), FUtils->SalvarLogs());
+}
+
+std::string TkrvEventos::MontarXmlDestinatario(const std::string& aIdEvento, const std::string& aEnvio,
+                                               const std::string& aRetorno, const std::string& aTemplate) {
+  TkrvEventosXmlDestinatario dest;
+  // An event's file is a procEventoNFe: without a template named, its skeleton.
+  dest.SetTemplate(CarregarTemplate(aTemplate.empty() ? "eventoxml_dest.xml" : aTemplate));
+  dest.SetIdEvento(aIdEvento);
+  dest.SetLogEnvio(aEnvio);
+  dest.SetLogConsRec(aRetorno);
+  return dest.GerarXmlDestinatario();
+}
+
 std::string TkrvEventos::GerarXmlDestinatario(const std::string& aIdEvento, const std::string& aLogEnvio,
                                               const std::string& aLogRetorno, const std::string& aSalvarComo,
                                               const std::string& aTemplate) {
   if (aLogRetorno.empty()) throw EkrvEventoCheckParams("Log de consulta não informado", DiretorioLogErro());
   if (aLogEnvio.empty()) throw EkrvEventoCheckParams("Log de envio do evento não informado", DiretorioLogErro());
-  TkrvEventosXmlDestinatario dest;
-  // An event's file is a procEventoNFe: without a template named, its skeleton.
-  dest.SetTemplate(CarregarTemplate(aTemplate.empty() ? "eventoxml_dest.xml" : aTemplate));
-  dest.SetIdEvento(aIdEvento);
-  dest.SetDiretorioXmlDestinatario(FUtils->ExpandPath(DiretorioXmlDestinatario()));
-  dest.SetDiretorioLog(FUtils->ExpandPath(DiretorioLog()));
+  // The host names the logs: they are read here, as they stand on disk.
   const std::string envio = TkrvEventosXMLLogs::LoadLog(aLogEnvio, DiretorioLog());
   const std::string retorno = TkrvEventosXMLLogs::LoadLog(aLogRetorno, DiretorioLog());
   if (!FUtils->IsValidXml(envio))
     throw EkrvEventoRetException("O log de envio do evento está inválido ou não foi possível encontrá-lo", "");
-  dest.SetLogEnvio(envio);
-  dest.SetLogConsRec(retorno);
-  dest.SetSalvarComo(aSalvarComo);
-  return dest.GerarXmlDestinatario();
+  const std::string xml = MontarXmlDestinatario(aIdEvento, envio, retorno, aTemplate);
+  if (!aSalvarComo.empty()) GravarArquivoDestinatario({aSalvarComo, xml});
+  return xml;
 }
 
 }  // namespace krv

@@ -416,6 +416,29 @@ TEST_F(EnvioTest, LotNumberUsedAgainKeepsTheSendLogOfAnNFeWhoseCallWasLost) {
   EXPECT_EQ(Texto(Destinatario(Chave(outra))), "env-lot=1-env-lot.xml\r\n");
 }
 
+// A CC-e on the lot of a batch whose call was lost takes logs of its own: the NF-e's send log stays, so the
+// NF-e gets its file once it is queried.
+TEST_F(EnvioTest, ACCeOnTheLotOfABatchWhoseCallWasLostKeepsThatBatchsSendLog) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  const std::string a = NovaNFe();
+  FSim.SetFaults(R"({"NFeAutorizacao4": {"fault": "lost"}})");
+  EXPECT_THROW(nfe.EnviarNF("1", nfe.AssinarNota(a), false), EkrvNFeException);
+  FSim.SetFaults("{}");
+
+  const std::string cce = nfe.EnviarCCe(Chave(a), "Correção do endereço de entrega", "", "35", "1", 1, "");
+  ASSERT_EQ(ObterValorTagFilho("infEvento", "cStat", cce), "135") << cce;
+  EXPECT_EQ(Texto(Destinatario(Chave(a))), "env-lot=1-env-lot.xml\r\n");
+  EXPECT_EQ(ExtrairChaveNFe(Texto(Log("1-env-lot.xml"))), Chave(a));
+  EXPECT_NE(Texto(Log("1_2-env-lot.xml")).find("<tpEvento>110110</tpEvento>"), std::string::npos);
+  EXPECT_NE(Texto(Destinatario(Chave(a) + "-cce.xml")).find("Correção do endereço de entrega"), std::string::npos);
+
+  const std::string consulta = nfe.ConsultarNF(Chave(a));
+  EXPECT_EQ(ObterValorTagFilho("infProt", "cStat", consulta), "100") << consulta;
+  rtl::TStringList erros;
+  EXPECT_TRUE(nfe.ValidarArquivoXmlDestinatario(Texto(Destinatario(Chave(a) + "-nfe.xml")), &erros)) << erros.Text();
+}
+
 // Engines of one installation (shared folders) that send on the same lot at the same moment: each send
 // keeps a log of its own, so every NF-e that is authorised gets its file, holding that NF-e.
 TEST_F(EnvioTest, EightEnginesSendingOnLotOneAtOnceLoseNoNFe) {
