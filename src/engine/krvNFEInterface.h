@@ -13,30 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/krvNFeOperacao.h"
 #include "common/krvNFeType.h"
 
 namespace krv {
 
 class TkrvTarnX;
 class TkrvTarnUtils;
-
-// The services a version class can declare.
-enum class TServicoNFe {
-  Status,
-  Cancelamento,
-  Consulta,
-  Inutilizacao,
-  Envio,
-  EnvioCompactado,
-  EnvioSincrono,
-  EnvioSincronoCompactado,
-  Recibo,
-  Cadastro,
-  CadastroLayout310,  // the registration query of a state served only in layout 3.10 (record at vm50a)
-  GTIN,
-  RecepcaoDPEC,  // the DPEC declaration of NF-e issued in contingency, at the national environment
-  ConsultaDPEC,
-};
 
 // One service of a manual version. An action starting with "/" follows the NF-e namespace.
 struct TServicoWS {

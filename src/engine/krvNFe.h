@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "common/krvNFeData.h"
+#include "common/krvNFeOperacao.h"
 #include "common/krvNFeType.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
@@ -42,9 +43,6 @@ class TkrvNFeEventos;   // events component
 class TkrvNFeXmlUtils;  // NF-e XML utilities
 class TkrvNFeXmlDestinatario;
 class TkrvLeituraEnvio;
-struct TOperacaoServico;  // an operation on a service of the authority, and its call (krvNFeOperacao.h)
-struct TChamadaServico;
-struct TTrocaServico;
 struct TEncaminhamentoEventos;  // an event operation handed to the events component (events/krvNFeEventosMontagem.h)
 struct TEventoDef;              // an event's catalogue row
 
@@ -483,7 +481,7 @@ struct TkrvNFeCampos {
   std::int32_t fMaxSizeLoteEnvio = 500;
 };
 
-class TkrvNFe : public TkrvCustomNFe, protected TkrvNFeCampos {
+class TkrvNFe : public TkrvCustomNFe, protected TkrvNFeCampos, protected TkrvExecutorServico {
 public:
   TkrvNFe();
   ~TkrvNFe() override;
@@ -908,19 +906,24 @@ protected:
                                                       const std::string& aChave);
 
 protected:
-  // ---- The operations on the authority's services (krvNFeOperacao.cpp) ----------------------------
-  // The whole operation of aOperacao's row: counted, then every step under the guard.
-  std::string ExecutarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada);
-  // The steps after the count, under the guard.
-  std::string ExecutarServicoGuardado(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada);
-  // The pre-steps of the row: configuration push, servers-file refresh, certificate check.
-  void PassosIniciais(const TOperacaoServico& aOperacao);
-  // The request built, checked against its schema and (when the row says so) logged; its keys linked;
-  // then posted.
-  TTrocaServico ChamarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada);
-  // The request's log when it goes with the reply, the reply's log and the reply's handling.
-  void RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
-                      const TTrocaServico& aTroca);
+  // ---- The operations on the authority's services: the pipeline's steps on the engine (krvNFeOperacoes.cpp)
+  void ContarAcaoServico(std::string_view aAcao) override;
+  std::string GuardarServico(std::string_view aNomeFalha, const std::function<std::string()>& aCorpo) override;
+  void PassosIniciais(const TOperacaoServico& aOperacao) override;
+  void ValidarPedidoServico(const std::string& aPedido, const std::string& aComando) override;
+  std::string NomeLogServico(const std::string& aTipo, const std::string& aId) override;
+  void GravarLogServico(const std::string& aTexto, const std::string& aTipo, const std::string& aId,
+                        const std::string& aArquivo) override;
+  std::string GravarLogVinculado(const std::string& aPedido, const std::string& aTipo,
+                                 const std::string& aId) override;
+  void ConferirServidores(const TOperacaoServico& aOperacao) override;
+  std::string PostarServico(const TOperacaoServico& aOperacao, const std::string& aPedido, bool aCompactado) override;
+  [[noreturn]] void FalharPostagem(std::string_view aPrefixoFalha, const std::exception& aFalha) override;
+  std::string PastaLogErroServico() override;
+  // The distribution or link files of the reply, when logs go to disk; a failure there is raised by
+  // FalharArquivosDaResposta.
+  void TratarResposta(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                      const TTrocaServico& aTroca, const std::string& aArquivoResposta) override;
 
   // An answer whose NF-e gets a distribution file: authorised ("-nfe.xml") or denied ("-den.xml").
   static bool RespostaComArquivoDestinatario(std::string_view aCStat);
@@ -933,7 +936,7 @@ protected:
                                              const std::string& aResposta, const std::string& aArquivoResposta,
                                              const std::exception& aFalha);
   // " A resposta da SEFAZ está no log <file>." when logs go to disk; empty otherwise.
-  std::string OndeEstaResposta(const std::string& aArquivoResposta);
+  std::string OndeEstaResposta(const std::string& aArquivoResposta) override;
   // The file name of a send log: GetLogFileName's, unless a link file still names that log; then the
   // first of id + "_2", id + "_3"... that none names.
   std::string NomeLogEnvio(const std::string& aTipo, const std::string& aId);

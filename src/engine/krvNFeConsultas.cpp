@@ -12,7 +12,7 @@
 #include "rtl/Strings.h"
 #include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"
-#include "engine/krvNFeOperacao.h"
+#include "engine/krvNFeOperacoes.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {

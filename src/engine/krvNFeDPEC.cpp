@@ -16,7 +16,7 @@
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "engine/krvNFEInterface.h"
-#include "engine/krvNFeOperacao.h"
+#include "engine/krvNFeOperacoes.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 

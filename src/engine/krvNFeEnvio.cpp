@@ -18,7 +18,7 @@
 #include "rtl/TextFile.h"
 #include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"
-#include "engine/krvNFeOperacao.h"
+#include "engine/krvNFeOperacoes.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {

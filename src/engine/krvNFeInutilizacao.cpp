@@ -15,7 +15,7 @@
 #include "rtl/Strings.h"
 #include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"
-#include "engine/krvNFeOperacao.h"
+#include "engine/krvNFeOperacoes.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 

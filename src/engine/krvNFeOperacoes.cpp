@@ -1,6 +1,6 @@
-// The pipeline of the operations on the authority's services: one order of steps for every row of
-// krvNFeOperacao.h, and the handling of the replies that leave distribution or link files.
-#include "engine/krvNFeOperacao.h"
+// The engine's side of the service pipeline (common/krvNFeOperacao.h): its pre-steps, logs and post, and
+// the handling of the replies that leave distribution or link files.
+#include "engine/krvNFeOperacoes.h"
 
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
+#include "engine/krvNFEInterface.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
@@ -19,27 +20,12 @@ namespace {
 
 bool Recibo(std::string_view aTexto) { return aTexto.size() == 15 && rtl::IsDigits(aTexto); }
 
-constexpr const char* kRespostaSemCStat =
-    "a SEFAZ respondeu sem cStat e o resultado é desconhecido: a NF-e pode ter sido recebida ou autorizada. "
-    "Consulte a NF-e (ConsultarNF) ou o recibo (ConsultarRecibo) antes de enviá-la novamente.";
-
 }  // namespace
 
-std::string TkrvNFe::ExecutarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada) {
-  RegistrarAcaoTelemetria(aOperacao.Acao);
-  return ExecutarServicoGuardado(aOperacao, aChamada);
-}
+void TkrvNFe::ContarAcaoServico(std::string_view aAcao) { RegistrarAcaoTelemetria(aAcao); }
 
-std::string TkrvNFe::ExecutarServicoGuardado(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada) {
-  auto corpo = [&] {
-    if (aChamada.Verificar) aChamada.Verificar();
-    PassosIniciais(aOperacao);
-    TTrocaServico troca = ChamarServico(aOperacao, aChamada);
-    RegistrarTroca(aOperacao, aChamada, troca);
-    return troca.Resposta;
-  };
-  if (aOperacao.ContarSoFalhaDaChamada) return corpo();
-  return ExecutarGuardado(aOperacao.NomeFalha, corpo);
+std::string TkrvNFe::GuardarServico(std::string_view aNomeFalha, const std::function<std::string()>& aCorpo) {
+  return ExecutarGuardado(aNomeFalha, aCorpo);
 }
 
 void TkrvNFe::PassosIniciais(const TOperacaoServico& aOperacao) {
@@ -49,67 +35,53 @@ void TkrvNFe::PassosIniciais(const TOperacaoServico& aOperacao) {
   if (aOperacao.ConferirDestinatario && SalvarLogsEmDisco()) ConferirConfiguracao();
 }
 
-TTrocaServico TkrvNFe::ChamarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada) {
-  TTrocaServico troca;
-  troca.Pedido = aChamada.Pedido();
-  if (!aOperacao.Comando.empty()) ValidarEsquemaXml(troca.Pedido, std::string(aOperacao.Comando));
-  if (aOperacao.LogDoPedido == TLogDoPedido::AntesDaChamada) {
-    const std::string tipo(aOperacao.LogPedido);
-    if (aOperacao.VincularChaves) {
-      troca.ArquivoPedido = GravarLogEnvio(troca.Pedido, tipo, aChamada.Id);
-    } else {
-      troca.ArquivoPedido = ObterUtils().GetLogFileName(tipo, aChamada.Id);
-      GravarLog(troca.Pedido, tipo, aChamada.Id, troca.ArquivoPedido);
-    }
-  }
-  if (aOperacao.ContarNaChamada) RegistrarAcaoTelemetria(aOperacao.Acao);
-  // Fetched with its checks outside the wrap unless the row says otherwise: a configuration failure
-  // stays what it is.
-  TkrvNFEInterface* ws = aOperacao.ServidoresNaChamada ? nullptr : &ObterNFeInterface();
-  try {
-    if (!ws) ws = &ObterNFeInterface();
-    troca.Resposta = ws->PostarPedido(aOperacao.Servico, troca.Pedido, aChamada.Compactado);
-  } catch (const std::exception& e) {
-    auto falhar = [&] {
-      if (aChamada.Falha) aChamada.Falha(e);
-      FalharWebService(aOperacao.PrefixoFalha, e);
-    };
-    if (aOperacao.ContarSoFalhaDaChamada)
-      ExecutarGuardado(aOperacao.NomeFalha, falhar);
-    else
-      falhar();
-  }
-  return troca;
+void TkrvNFe::ValidarPedidoServico(const std::string& aPedido, const std::string& aComando) {
+  ValidarEsquemaXml(aPedido, aComando);
 }
 
-void TkrvNFe::RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
-                             const TTrocaServico& aTroca) {
-  if (aOperacao.LogDoPedido == TLogDoPedido::ComAResposta)
-    GravarLog(aTroca.Pedido, std::string(aOperacao.LogPedido), aChamada.Id, "");
-  const std::string tipoResposta(aOperacao.LogResposta);
-  const std::string arquivoResposta = ObterUtils().GetLogFileName(
-      aOperacao.ArquivoResposta.empty() ? tipoResposta : std::string(aOperacao.ArquivoResposta), aChamada.Id);
-  GravarLog(aTroca.Resposta, tipoResposta, aChamada.Id, arquivoResposta);
-  const std::string& resposta = aTroca.Resposta;
-  if (aOperacao.ExigirCStat && rtl::Trim(ObterValorTag("cStat", resposta)).empty())
-    throw EkrvNFeException(std::string(aOperacao.PrefixoFalha) + kRespostaSemCStat + OndeEstaResposta(arquivoResposta),
-                           DiretorioLogErro());
+std::string TkrvNFe::NomeLogServico(const std::string& aTipo, const std::string& aId) {
+  return ObterUtils().GetLogFileName(aTipo, aId);
+}
 
+void TkrvNFe::GravarLogServico(const std::string& aTexto, const std::string& aTipo, const std::string& aId,
+                               const std::string& aArquivo) {
+  GravarLog(aTexto, aTipo, aId, aArquivo);
+}
+
+std::string TkrvNFe::GravarLogVinculado(const std::string& aPedido, const std::string& aTipo, const std::string& aId) {
+  return GravarLogEnvio(aPedido, aTipo, aId);
+}
+
+void TkrvNFe::ConferirServidores(const TOperacaoServico&) { ObterNFeInterface(); }
+
+std::string TkrvNFe::PostarServico(const TOperacaoServico& aOperacao, const std::string& aPedido, bool aCompactado) {
+  return ObterNFeInterface().PostarPedido(aOperacao.Servico, aPedido, aCompactado);
+}
+
+void TkrvNFe::FalharPostagem(std::string_view aPrefixoFalha, const std::exception& aFalha) {
+  FalharWebService(aPrefixoFalha, aFalha);
+}
+
+std::string TkrvNFe::PastaLogErroServico() { return DiretorioLogErro(); }
+
+void TkrvNFe::TratarResposta(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                             const TTrocaServico& aTroca, const std::string& aArquivoResposta) {
   // Link and distribution files are made from the logs on disk.
-  if (aOperacao.Resposta == TTratamentoResposta::Nenhum || !SalvarLogsEmDisco()) return;
+  if (!SalvarLogsEmDisco()) return;
+  const std::string& resposta = aTroca.Resposta;
   try {
     switch (aOperacao.Resposta) {
       case TTratamentoResposta::ArquivoDaChave:
         if (RespostaComArquivoDestinatario(ObterValorTag("cStat", resposta)))
-          GerarXmlDestinatarioConsulta(aChamada.Id, arquivoResposta);
+          GerarXmlDestinatarioConsulta(aChamada.Id, aArquivoResposta);
         break;
       case TTratamentoResposta::ArquivoDoProtocolo:
         if (RespostaComArquivoDestinatario(ObterUtils().GetValueTag("cStat", resposta, "infProt", 0)))
-          GerarXmlDestinatarioConsulta(aChamada.Id, arquivoResposta);
+          GerarXmlDestinatarioConsulta(aChamada.Id, aArquivoResposta);
         break;
       case TTratamentoResposta::ArquivosDoLote:
         if (CStatLoteProcessado(ObterValorTag("cStat", resposta)))
-          GerarXmlDestinatarioRecibo(aChamada.Id, arquivoResposta);
+          GerarXmlDestinatarioRecibo(aChamada.Id, aArquivoResposta);
         break;
       case TTratamentoResposta::VinculoDoRecibo: {
         // The receipt comes from the peer: only a receipt number names a file.
@@ -124,7 +96,7 @@ void TkrvNFe::RegistrarTroca(const TOperacaoServico& aOperacao, const TChamadaSe
         break;
     }
   } catch (const std::exception& e) {
-    FalharArquivosDaResposta(aOperacao, aChamada, resposta, arquivoResposta, e);
+    FalharArquivosDaResposta(aOperacao, aChamada, resposta, aArquivoResposta, e);
   }
 }
 
