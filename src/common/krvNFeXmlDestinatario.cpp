@@ -306,10 +306,13 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   std::string protocolo;
   if (!fLogConsRec.empty()) {
     protocolo = ProtocoloRecibo();
-    if (protocolo.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogConsRec}, fPathLog);
+    // The log may be the reply's text itself: quoted as an excerpt.
+    if (protocolo.empty())
+      throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, rtl::Excerpt(fLogConsRec)}, fPathLog);
   } else {
     protocolo = ProtocoloConsulta();
-    if (protocolo.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogConsChave}, fPathLog);
+    if (protocolo.empty())
+      throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, rtl::Excerpt(fLogConsChave)}, fPathLog);
   }
   protocolo = SemNamespaceNFe(rtl::Trim(protocolo));
 

@@ -199,9 +199,13 @@ void TkrvNFe::GerarXmlDestinatarioRecibo(const std::string& aNumRecibo, const st
   // A name in the log folder: it never reaches a file elsewhere.
   if (!rtl::IsSafeFileName(aLogConsRec))
     throw EkrvCheckParams::CreateFmt("Log de consulta de Recibo inválido: %s", {aLogConsRec}, DiretorioLogErro());
+  GerarArquivosDoRecibo(aNumRecibo, DiretorioLog() + aLogConsRec);
+}
+
+void TkrvNFe::GerarArquivosDoRecibo(const std::string& aNumRecibo, const std::string& aLogOuResposta) {
   TkrvNFeXmlDestinatario destinatario;
   PrepararXmlDestinatario(destinatario);
-  destinatario.SetLogConsRec(DiretorioLog() + aLogConsRec);
+  destinatario.SetLogConsRec(aLogOuResposta);
   destinatario.GerarXmlDestinatario(aNumRecibo, DiretorioLogErro());
 }
 
