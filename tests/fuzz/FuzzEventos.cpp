@@ -38,16 +38,13 @@ std::string Envelope(const std::string& aResposta) {
          aResposta + "</nfeResultMsg></soap:Body></soap:Envelope>";
 }
 
-struct TAmbiente {
-  std::string Pasta = PastaDoEco();
-  std::unique_ptr<TNFeEco> NFe = NFeEco(Pasta, Servidores());
+struct TAmbiente : TAmbienteEco {
   std::string Evento = EventoAssinado();
-  TAmbiente() {
+  TAmbiente() : TAmbienteEco(Servidores()) {
     NFe->SetSalvarLogsEmDisco(true);
     NFe->SetDiretorioLog(Pasta + "Log/");
     NFe->SetDiretorioXmlDestinatario(Pasta + "Destinatario/");
   }
-  ~TAmbiente() { rtl::RemoveTree(Pasta); }
 };
 
 }  // namespace
@@ -56,20 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TAmbiente amb;
   TNFeEco& nfe = *amb.NFe;
   const std::string entrada(reinterpret_cast<const char*>(data), size);
-  auto tentar = [](auto&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      if (std::getenv("KRV_FUZZ_DEBUG")) fprintf(stderr, "%s\n", e.what());
-    }
-  };
   for (const std::string& resposta : {entrada, Envelope(entrada)}) {
     nfe.Tarn().Resposta = resposta;
-    tentar([&] { nfe.EnviarCCe("1", amb.Evento); });
+    Tentar([&] { nfe.EnviarCCe("1", amb.Evento); });
   }
-  tentar([&] { nfe.GerarXMLCCeDestinatario("", amb.Evento, entrada, ""); });
+  Tentar([&] { nfe.GerarXMLCCeDestinatario("", amb.Evento, entrada, ""); });
   // Whatever the answer said, nothing is written outside the recipient folder.
   for (const std::string& nome : rtl::ListFiles(amb.Pasta))
-    if (nome.ends_with(".xml") && nome != "servidores.ini") std::abort();
+    if (nome.ends_with(".xml")) std::abort();
   return 0;
 }
