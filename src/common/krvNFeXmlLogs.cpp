@@ -317,12 +317,13 @@ TkrvLogsDoEnvio::TkrvLogsDoEnvio(const std::string& aPastaLog, const std::string
   const std::string pasta = rtl::Trim(aPastaLog).empty() ? std::string() : rtl::ResolvePath(aPastaLog);
   if (!aSalvar || pasta.empty() || aTipos.empty()) return;
   if (!rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
+  const std::string base = FId;
+  // The links are read under the lock too: a batch links its log while holding it.
+  const rtl::TFolderLock trava(pasta);
   const std::vector<std::string> vinculados =
       aPastaDestinatario.empty()
           ? std::vector<std::string>()
           : TkrvNFeXMLLogs::LogsVinculados(rtl::ResolvePath(rtl::IncludeTrailingPathDelimiter(aPastaDestinatario)));
-  const std::string base = FId;
-  const rtl::TFolderLock trava(pasta);
   for (int n = 2;; ++n) {
     bool livres = true;
     for (const std::string& tipo : aTipos) livres = livres && TkrvNFeXMLLogs::LogLivre(pasta, vinculados, Nome(tipo));
