@@ -1,6 +1,7 @@
-# The installation tree: `cmake --install <build> --prefix DIR` lays out beside quelbix.dll every file the
-# engine reads from its default folders, for each manual version it supports. Each file has one source in
-# resources/; a file that several manual versions read is installed once per version from that source.
+# The installation tree: `cmake --install <build> --prefix DIR` lays out beside quelbix.dll (and
+# x86/quelbix.dll, the 32-bit build, when there is one: see cmake/krv.cmake) every file the engine reads from
+# its default folders, for each manual version it supports. Each file has one source in resources/; a file
+# that several manual versions read is installed once per version from that source.
 #
 # The official schema packages are the tax authority's files: they are copied from the packages folder
 # (the cache variable KRV_SCHEMA_PACKAGES, or the environment variable of that name when the install
@@ -21,7 +22,10 @@ set(KRV_PACOTE_vm50a PL_008i2)
 set(KRV_PACOTE_vm60 PL_009_V4)
 
 if(TARGET quelbix)
-  install(FILES $<TARGET_FILE:quelbix> DESTINATION .)
+  install(FILES $<TARGET_FILE:quelbix> DESTINATION ${KRV_QUELBIX_DIR})
+endif()
+if(KRV_COMPANION_DLL)
+  install(FILES ${KRV_COMPANION_DLL} DESTINATION ${KRV_QUELBIX_DIR_${KRV_COMPANION_BITS}} RENAME quelbix.dll)
 endif()
 install(FILES ${_res}/nfeServidoresHom.ini ${_res}/nfeServidoresProd.ini DESTINATION .)
 
@@ -39,15 +43,25 @@ install(DIRECTORY DESTINATION Templates/Pruvor/Regras)
 # environment's): every folder is installed from the one source, for each section of the servers file.
 file(STRINGS ${_res}/nfeServidoresHom.ini _secoes REGEX "^\\[[A-Z][A-Z]\\]")
 list(TRANSFORM _secoes REPLACE "^\\[([A-Z][A-Z])\\].*$" "\\1")
+# The event batches share one envelope and the event files one skeleton: each is installed under every
+# name the events read it by, the correction letter's batch in the letters' folder of the state.
+set(_estado ${_res}/Templates/vm50/Estado)
 foreach(_uf IN LISTS _secoes)
-  install(DIRECTORY ${_res}/Templates/vm50/Estado/ DESTINATION Templates/vm50/${_uf})
+  install(DIRECTORY ${_estado}/ DESTINATION Templates/vm50/${_uf})
+  foreach(_nome evento_enviocancelar.xml envio_manifestacaodestinatario.xml)
+    install(FILES ${_estado}/evento_envio.xml DESTINATION Templates/vm50/${_uf} RENAME ${_nome})
+  endforeach()
+  install(FILES ${_estado}/eventoxml_dest.xml DESTINATION Templates/vm50/${_uf} RENAME manxmlevento_dest.xml)
+  install(FILES ${_estado}/evento_envio.xml DESTINATION Templates/cce/${_uf} RENAME envioCCe.xml)
 endforeach()
 # The DPEC contingency reads its own folder, with the DANFE templates below it.
 install(DIRECTORY ${_res}/Templates/vm50/DPEC/ DESTINATION Templates/vm50/DPEC)
 install(DIRECTORY ${_res}/Templates/Vm50a/Danfe/ DESTINATION Templates/vm50/DPEC/Danfe)
 
-# The schema packages, each into its manual's schema folder beside Mapping.txt.
-foreach(_m IN LISTS KRV_MANUAIS)
+# The schema packages, each into its manual's schema folder beside Mapping.txt. Manual 5.0's package has no
+# event schemas: its events are checked by the current package's, in a folder Eventos of its own.
+set(KRV_PACOTE_vm50/Eventos ${KRV_PACOTE_vm60})
+foreach(_m IN LISTS KRV_MANUAIS ITEMS vm50/Eventos)
   install(CODE "
     set(_pacotes \"${KRV_SCHEMA_PACKAGES}\")
     if(DEFINED ENV{KRV_SCHEMA_PACKAGES} AND NOT \"\$ENV{KRV_SCHEMA_PACKAGES}\" STREQUAL \"\")

@@ -56,6 +56,7 @@ void TkrvDataSet::Append() {
   TRow row{kNone, std::vector<std::string>(FFields.size())};
   TkrvDataSet* master = Master();
   if (master) row.MasterRow = master->FCurrent;
+  ++FGeracao;
   FRows.push_back(std::move(row));
   FCurrent = FRows.size() - 1;
   FAppending = true;
@@ -69,6 +70,7 @@ void TkrvDataSet::Append() {
 }
 
 void TkrvDataSet::EmptyDataSet() {
+  ++FGeracao;
   FRows.clear();
   FCurrent = kNone;
   FAppending = false;
@@ -91,6 +93,7 @@ void TkrvDataSet::Set(std::string_view aName, std::string_view aValue) {
   if (FCurrent == kNone) throw std::logic_error(FName + ": nenhum registro corrente");
   const TkrvFieldDef& field = FFields[static_cast<std::size_t>(index)];
   std::string& slot = FRows[FCurrent].Values[static_cast<std::size_t>(index)];
+  ++FGeracao;
   // A text field keeps its first characters up to its size; a blob keeps the whole value.
   if (field.Kind == TkrvFieldKind::Texto && rtl::Utf8Length(aValue) > static_cast<std::size_t>(field.Size))
     slot = rtl::Utf8LeftStr(aValue, static_cast<std::size_t>(field.Size));
@@ -98,7 +101,22 @@ void TkrvDataSet::Set(std::string_view aName, std::string_view aValue) {
     slot = std::string(aValue);
 }
 
-std::vector<std::size_t> TkrvDataSet::View() const {
+const std::vector<std::size_t>& TkrvDataSet::Vista() const {
+  const TkrvDataSet* master = Master();
+  const bool valida = FVista.Valida && FVista.Geracao == FGeracao && FVista.Mestre == master &&
+                      (!master || (FVista.GeracaoMestre == master->FGeracao && FVista.CorrenteMestre == master->FCurrent));
+  if (!valida) {
+    FVista.Linhas = CalcularVista();
+    FVista.Valida = true;
+    FVista.Geracao = FGeracao;
+    FVista.Mestre = master;
+    FVista.GeracaoMestre = master ? master->FGeracao : 0;
+    FVista.CorrenteMestre = master ? master->FCurrent : 0;
+  }
+  return FVista.Linhas;
+}
+
+std::vector<std::size_t> TkrvDataSet::CalcularVista() const {
   std::vector<std::size_t> rows;
   const TkrvDataSet* master = Master();
   if (master && !master->HasCurrent()) return rows;
@@ -134,21 +152,25 @@ std::vector<std::size_t> TkrvDataSet::View() const {
 
 bool TkrvDataSet::First() {
   FAppending = false;
-  const std::vector<std::size_t> rows = View();
+  const std::vector<std::size_t>& rows = Vista();
   FCurrent = rows.empty() ? kNone : rows.front();
+  FPosicao = 0;
   FEof = rows.empty();
   return !FEof;
 }
 
 bool TkrvDataSet::Next() {
   FAppending = false;
-  const std::vector<std::size_t> rows = View();
-  auto at = std::find(rows.begin(), rows.end(), FCurrent);
+  const std::vector<std::size_t>& rows = Vista();
+  // The current row is most often where the last move left it.
+  auto at = FPosicao < rows.size() && rows[FPosicao] == FCurrent ? rows.begin() + static_cast<std::ptrdiff_t>(FPosicao)
+                                                                 : std::find(rows.begin(), rows.end(), FCurrent);
   if (at == rows.end() || ++at == rows.end()) {
     FEof = true;
     return false;
   }
   FCurrent = *at;
+  FPosicao = static_cast<std::size_t>(at - rows.begin());
   return true;
 }
 

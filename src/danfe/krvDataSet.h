@@ -53,8 +53,14 @@ public:
 
   // Master-detail link: master data source, then index field names and master fields ("a;b").
   void SetMasterSource(TkrvDataSource* aMaster);
-  void SetIndexFieldNames(std::string aValue) { FIndexFieldNames = std::move(aValue); }
-  void SetMasterFields(std::string aValue) { FMasterFields = std::move(aValue); }
+  void SetIndexFieldNames(std::string aValue) {
+    FIndexFieldNames = std::move(aValue);
+    ++FGeracao;
+  }
+  void SetMasterFields(std::string aValue) {
+    FMasterFields = std::move(aValue);
+    ++FGeracao;
+  }
   TkrvDataSet* Master() const;
   const std::string& IndexFieldNames() const { return FIndexFieldNames; }
   const std::string& MasterFields() const { return FMasterFields; }
@@ -76,8 +82,8 @@ public:
 
   // The rows presented (under the master's current row, ordered by the index fields); navigation runs
   // over them. RecordCount counts them.
-  std::vector<std::size_t> View() const;
-  std::size_t RecordCount() const { return View().size(); }
+  std::vector<std::size_t> View() const { return Vista(); }
+  std::size_t RecordCount() const { return Vista().size(); }
   bool First();           // false when nothing is presented
   bool Next();            // false at the end
   bool Eof() const { return FEof; }
@@ -90,6 +96,10 @@ private:
     std::vector<std::string> Values;
   };
   std::vector<std::string> Keys(std::string_view aList) const;
+  // The rows presented, worked out once while neither these rows nor the master's current row change
+  // (a walk over n rows is then linear, not n sorts).
+  const std::vector<std::size_t>& Vista() const;
+  std::vector<std::size_t> CalcularVista() const;
 
   std::string FName;
   std::vector<TkrvFieldDef> FFields;
@@ -101,6 +111,15 @@ private:
   std::vector<TkrvDataSet*> FLinked;  // details in link order
   std::string FIndexFieldNames;
   std::string FMasterFields;
+  std::size_t FPosicao = 0;  // place of the current row in the view after the last move
+  std::size_t FGeracao = 0;  // counts the changes of rows and values
+  struct TVista {
+    bool Valida = false;
+    std::size_t Geracao = 0, GeracaoMestre = 0, CorrenteMestre = 0;
+    const TkrvDataSet* Mestre = nullptr;
+    std::vector<std::size_t> Linhas;
+  };
+  mutable TVista FVista;
 };
 
 }  // namespace krv

@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+#include "interop/tarnwick/krvTarnError.h"
+
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
 #include "rtl/Strings.h"
@@ -118,34 +120,90 @@ std::string TkrvNFeDanfeDadosBase::MontarTag(std::string_view aTag, std::string_
   return TkrvTarnUtils::Unescape(grupo);
 }
 
-int TkrvNFeDanfeDadosBase::ObterNumNotas() { return TkrvNFeXmlUtils::GetNumNotasXPath(fXml); }
+TkrvNFeDanfeDadosBase::TNotas& TkrvNFeDanfeDadosBase::Notas(bool aAprovada) {
+  TNotas& notas = aAprovada ? fNotasProc : fNotasInfNFe;
+  if (!notas.Lidas) {
+    notas.Itens = Selecionar(fXml, aAprovada ? "//*[local-name()=\"nfeProc\"]" : "//*[local-name()=\"infNFe\"]");
+    notas.Lidas = true;
+  }
+  return notas;
+}
+
+int TkrvNFeDanfeDadosBase::ObterNumNotas() {
+  if (!fDocumentoEmCache) return TkrvNFeXmlUtils::GetNumNotasXPath(fXml);
+  return static_cast<int>(Notas(false).Itens.size());
+}
+
+std::string TkrvNFeDanfeDadosBase::NotaDoDocumento(int aIndice, bool aAprovada) {
+  if (!fDocumentoEmCache) return TkrvNFeXmlUtils::getNotaXPath(aIndice, fXml, aAprovada);
+  const std::vector<std::string>& notas = Notas(aAprovada).Itens;
+  return aIndice >= 0 && static_cast<std::size_t>(aIndice) < notas.size() ? notas[static_cast<std::size_t>(aIndice)]
+                                                                         : std::string();
+}
+
+std::string TkrvNFeDanfeDadosBase::CaminhoDaNota(std::string_view aCaminho) const {
+  return "(//*[local-name()=\"infNFe\"])[" + std::to_string(fNota + 1) + "]" + std::string(aCaminho);
+}
+
+std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarNaNota(std::string_view aCaminho) {
+  return Selecionar(fXml, CaminhoDaNota(aCaminho));
+}
 
 std::string TkrvNFeDanfeDadosBase::ObterXmlNota(int aIndice) {
   if (fValidarRegrasNegocio) {
     const int tpEmis = ObterTpEmis();
     if (tpEmis == 1 || tpEmis == 3 || tpEmis == 6 || tpEmis == 7)
-      return TkrvNFeXmlUtils::getNotaXPath(aIndice, fXml, true);
+      return NotaDoDocumento(aIndice, true);
     if (tpEmis == 4 && fXml.find("nProt") != std::string::npos) {
-      std::string nota = TkrvNFeXmlUtils::getNotaXPath(aIndice, fXml, true);
+      std::string nota = NotaDoDocumento(aIndice, true);
       FProtocoloDPEC = ObterValorTag("nProt", nota);
       FDataHoraDPEC = ObterValorTag("dhRecbto", nota);
       return nota;
     }
   }
-  return TkrvNFeXmlUtils::getNotaXPath(aIndice, fXml, false);
+  return NotaDoDocumento(aIndice, false);
 }
+
+namespace {
+// The document parsed once for the whole fill, in the utility object's cache until the fill ends.
+class TDocumentoEmCache {
+public:
+  TDocumentoEmCache(TkrvTarnUtils& aUtils, const std::string& aXml, bool& aEmCache)
+      : FUtils(aUtils), FXml(aXml), FEmCache(aEmCache) {
+    try {
+      FUtils.PreAddXPathCache(FXml);
+    } catch (const ETarnwickException&) {
+      throw EkrvNFeExportarPreverDanfeException("XML para exportação do Danfe inválido.", "");
+    }
+    FEmCache = true;
+  }
+  ~TDocumentoEmCache() {
+    FEmCache = false;
+    FUtils.RemovePreAddedXPathCache(FXml);
+  }
+  TDocumentoEmCache(const TDocumentoEmCache&) = delete;
+  TDocumentoEmCache& operator=(const TDocumentoEmCache&) = delete;
+
+private:
+  TkrvTarnUtils& FUtils;
+  const std::string FXml;
+  bool& FEmCache;
+};
+}  // namespace
 
 void TkrvNFeDanfeDadosBase::PopulaDataSet() {
   for (auto& dataSet : fDataSets)
     if (dataSet) dataSet->EmptyDataSet();
   fXml = PrepararXml(ConteudoDocumentoDanfe(fXml));
-  if (!Utils().IsValidXml(fXml)) throw EkrvNFeExportarPreverDanfeException("XML para exportação do Danfe inválido.", "");
+  fNotasProc = {};
+  fNotasInfNFe = {};
+  const TDocumentoEmCache documento(Utils(), fXml, fDocumentoEmCache);
   if (fValidarRegrasNegocio) ValidarAutorizacao();
   const int notas = ObterNumNotas();
   Lotes()->SetMasterSource(DataSourceItens());
   TkrvDataSet& dados = Dados();
-  for (int i = 0; i < notas; ++i) {
-    fXmlNF = ObterXmlNota(i);
+  for (fNota = 0; fNota < notas; ++fNota) {
+    fXmlNF = ObterXmlNota(fNota);
     dados.Append();
     PreencherEmitente();
     PreencherDestinatario();
@@ -169,10 +227,9 @@ void TkrvNFeDanfeDadosBase::PopulaDataSet() {
     if (!FConfigTextoRodapeEsq.empty()) dados.Set("ConfigTextoRodapeEsq", FConfigTextoRodapeEsq);
     if (!FConfigTextoRodapeDir.empty()) dados.Set("ConfigTextoRodapeDir", FConfigTextoRodapeDir);
     if (!FEmailEmitente.empty()) dados.Set("EmailEmitente", FEmailEmitente);
-    const std::string infNFe = TkrvNFeXmlUtils::getNotaXPath(i, fXml, false);
-    PreencherDetalhes(infNFe);
+    PreencherDetalhes();
     dados.Post();
-    PreencherReferencias(infNFe);
+    PreencherReferencias();
     PreencherDuplicatas();
     PreencherFatura();
     if (fVersaoManual >= vm60) PreencherPagamentos();

@@ -69,6 +69,9 @@ public:
   // CodBarraDadosNFe of the last note after PopulaDataSet; an empty Xml raises.
   std::string ObterCodBarraDadosNFe() override;
   virtual int ObterNumNotas();
+  // The i-th (from 0) nfeProc (aAprovada) or infNFe element of the document, read from its one parse;
+  // empty when there are fewer.
+  std::string NotaDoDocumento(int aIndice, bool aAprovada);
   virtual int ObterTpEmis() = 0;
   virtual void ValidarAutorizacao() = 0;
   // The text of the i-th note: its nfeProc when a protocol is expected, else its infNFe.
@@ -128,8 +131,8 @@ protected:
   void PreencherDestinatario();
   void PreencherEntregaDados();
   void PreencherLocal(TDanfeDataSet aId, std::string_view aTag);
-  void PreencherReferencias(const std::string& aInfNFe);
-  void PreencherDetalhes(const std::string& aInfNFe);
+  void PreencherReferencias();
+  void PreencherDetalhes();
   void PreencherVeiculoNovo(const std::string& aDet);
   void PreencherItemICMS(const std::string& aDet);
   void PreencherItemPISCOFINS(const std::string& aDet);
@@ -156,6 +159,10 @@ protected:
 
   // Lists of elements by XPath (kvo bound to the NF-e namespace); empty when nothing matches.
   std::vector<std::string> Selecionar(const std::string& aXml, const std::string& aXpath);
+  // The nodes of a path below the current note's infNFe, from the document's one parse (aCaminho starts
+  // with "/" or "//").
+  std::vector<std::string> SelecionarNaNota(std::string_view aCaminho);
+  std::string CaminhoDaNota(std::string_view aCaminho) const;
   // The same for a path to elements named aTag, without a parse when the text has no such element (most
   // items have no medicine, batch or import groups).
   std::vector<std::string> SelecionarSeHouver(const std::string& aXml, std::string_view aTag, const std::string& aXpath);
@@ -170,6 +177,7 @@ protected:
 
   std::string fXml;
   std::string fXmlNF;
+  int fNota = 0;  // index of the note being filled
   TVersaoManual fVersaoManual;
   int fInfCplMaxRow = 7;
   int fInfCplMaxCol = 68;
@@ -190,6 +198,15 @@ private:
   std::array<std::unique_ptr<TkrvDataSource>, kDanfeDataSetCount> fDataSources;
   std::array<std::unique_ptr<TkrvDataSet>, kDanfeDataSetCount> fDataSets;
   std::unique_ptr<TkrvTarnUtils> FUtils;
+  // During a fill the document is parsed once and kept in the utility object's cache; its notes, each
+  // list read once.
+  struct TNotas {
+    bool Lidas = false;
+    std::vector<std::string> Itens;
+  };
+  bool fDocumentoEmCache = false;
+  TNotas fNotasProc, fNotasInfNFe;
+  TNotas& Notas(bool aAprovada);
 };
 
 // The data sources the report engine receives for a DANFE, in their order (vol arrives nested under

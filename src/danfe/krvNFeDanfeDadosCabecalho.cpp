@@ -131,9 +131,9 @@ void TkrvNFeDanfeDadosBase::PreencherLocal(TDanfeDataSet aId, std::string_view a
   local.Post();
 }
 
-void TkrvNFeDanfeDadosBase::PreencherReferencias(const std::string& aInfNFe) {
+void TkrvNFeDanfeDadosBase::PreencherReferencias() {
   const std::string nNF = Dados().Get("nNF");
-  for (const std::string& ref : Selecionar(aInfNFe, "//*[local-name()=\"NFref\"]")) {
+  for (const std::string& ref : SelecionarNaNota("//*[local-name()=\"NFref\"]")) {
     struct TLinha {
       TDanfeDataSet Id;
       std::vector<TCampoTag> Campos;
@@ -162,7 +162,10 @@ void TkrvNFeDanfeDadosBase::PreencherReferencias(const std::string& aInfNFe) {
 }
 
 void TkrvNFeDanfeDadosBase::PreencherCodBarra() {
-  Dados().Set("CodBarra", TkrvNFeXmlUtils::getIDNotaXPath(fXmlNF, false));
+  // The key of the note's Id ("NFe" and the 44 digits), read from the document's one parse.
+  std::string id;
+  Utils().XPathSelectSingleNode(fXml, CaminhoDaNota("/self::kvo:infNFe/@Id"), id, std::string(kNamespaceKvo), true);
+  Dados().Set("CodBarra", rtl::Utf8Copy(id, 4, 48));
 }
 
 void TkrvNFeDanfeDados30::PreencherCodBarra() {

@@ -193,7 +193,7 @@ std::string TkrvNFeDanfeDadosBase::PreencherObsCont(const std::string& aInfAdic)
 
 std::string TkrvNFeDanfeDadosBase::MontarTextoDuplicatas() {
   std::string texto;
-  for (const std::string& dup : Selecionar(fXmlNF, "//*[local-name()=\"dup\"]")) {
+  for (const std::string& dup : SelecionarNaNota("//*[local-name()=\"dup\"]")) {
     const std::string dVenc = ObterValorTag("dVenc", dup);
     texto += "Parcela Num.: " + ObterValorTag("nDup", dup) + ", Venc.: " + rtl::Utf8Copy(dVenc, 9, 2) + "/" +
              rtl::Utf8Copy(dVenc, 6, 2) + "/" + rtl::Utf8Copy(dVenc, 1, 4) + ", Valor: " + Dinheiro("vDup", dup) +

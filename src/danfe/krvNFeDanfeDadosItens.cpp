@@ -17,6 +17,22 @@ bool MaiorQueZero(std::string_view aTag, std::string_view aXml) {
   const std::optional<double> valor = NumeroPonto(ObterValorTag(aTag, aXml));
   return valor && *valor > 0;
 }
+// The value of the first attribute of an element as the parser writes it back (name="value", markup
+// characters as entities, namespace declarations aside): the item number of a det without a parse.
+std::string PrimeiroAtributo(std::string_view aElemento) {
+  const std::string_view tag = aElemento.substr(0, aElemento.find('>'));
+  for (std::size_t pos = tag.find(' '); pos != std::string_view::npos;) {
+    const std::size_t igual = tag.find("=\"", pos);
+    if (igual == std::string_view::npos) return {};
+    const std::size_t fim = tag.find('"', igual + 2);
+    if (fim == std::string_view::npos) return {};
+    const std::string nome = rtl::Trim(tag.substr(pos, igual - pos));
+    if (nome != "xmlns" && nome.rfind("xmlns:", 0) != 0)
+      return TkrvTarnUtils::Unescape(std::string(tag.substr(igual + 2, fim - igual - 2)));
+    pos = fim + 1;
+  }
+  return {};
+}
 std::string Prod(const std::string& aDet) { return "<prod>" + ObterValorTag("prod", aDet) + "</prod>"; }
 
 enum class TForma { Bruto, Dinheiro, Data };
@@ -37,15 +53,13 @@ void Preencher(TkrvDataSet& aDataSet, const std::string& aXml, std::initializer_
 constexpr TForma B = TForma::Bruto, M = TForma::Dinheiro, D = TForma::Data;
 }  // namespace
 
-void TkrvNFeDanfeDadosBase::PreencherDetalhes(const std::string& aInfNFe) {
+void TkrvNFeDanfeDadosBase::PreencherDetalhes() {
   TkrvDataSet& itens = Itens();
   const std::string declaracao = " xmlns=\"" + std::string(kNamespaceNFe) + "\"";
-  for (std::string det : Selecionar(aInfNFe, ".//kvo:infNFe/kvo:det")) {
+  for (std::string det : SelecionarNaNota("/self::kvo:infNFe/kvo:det")) {
     itens.Append();
     if (const std::size_t em = det.find(declaracao); em != std::string::npos) det.erase(em, declaracao.size());
-    std::string nItem;
-    Utils().GetXMLAttributeByIndex(det, "", 0, nItem);
-    PreencherItens(det, nItem);
+    PreencherItens(det, PrimeiroAtributo(det));
     itens.Post();
   }
 }

@@ -219,7 +219,7 @@ void TkrvNFeDanfeDadosBase::PreencherFatura() {
 
 void TkrvNFeDanfeDadosBase::PreencherPagamentos() {
   TkrvDataSet& pagamento = *DataSet(TDanfeDataSet::DadosPagamento);
-  const std::vector<std::string> pagamentos = Selecionar(fXmlNF, "//*[local-name()=\"detPag\"]");
+  const std::vector<std::string> pagamentos = SelecionarNaNota("//*[local-name()=\"detPag\"]");
   for (const std::string& pag : pagamentos) {
     pagamento.Append();
     pagamento.Set("nNF", Dados().Get("nNF"));

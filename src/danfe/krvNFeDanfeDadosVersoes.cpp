@@ -19,7 +19,7 @@ void TkrvNFeDanfeDados30::ValidarAutorizacao() {
   if (tpEmis != 1 && tpEmis != 3 && tpEmis != 6 && tpEmis != 7) return;
   const int notas = ObterNumNotas();
   for (int i = 0; i < notas; ++i) {
-    const std::string nota = TkrvNFeXmlUtils::getNotaXPath(i, fXml, true);
+    const std::string nota = NotaDoDocumento(i, true);
     if (nota.find("protNFe") == std::string::npos)
       throw EkrvNFeReportException("O Xml não é válido para impressão em modo Normal / SCAN", FDiretorioLogErro);
     const std::string cStat = ObterValorTag("cStat", nota);

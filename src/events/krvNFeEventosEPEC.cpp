@@ -29,26 +29,27 @@ std::string TkrvNFeEventos::CarregarTemplateEPEC(const std::string& aNomeTemplat
 
 std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
   const std::string& lote = aXmlEPECAssinado;
-  ValidarTamanhoLote(lote, kLimiteLoteEPECKB);
-  if (!XmlAssinado(lote)) throw EkrvEventoInvalidSigner("A nota não possui assinatura", DiretorioLogErro());
-  if (ValidarEsquemaAntesEnvio()) {
-    try {
-      FUtils->ValidateSchema(lote, ObterNamespace(),
-                             rtl::ResolveCaseInsensitive(rtl::ResolvePath(ObterArquivoEsquemaEPEC())));
-    } catch (const std::exception& e) {
-      throw EkrvSchemaValidationException(e.what(), DiretorioLogErro());
-    }
-  }
-  const std::string numLote = FUtils->GetValueTag("idLote", lote);
-  std::string resposta, logRetorno;
-  {
-    const TkrvLogsDoEnvio logs = ReservarLogs(numLote, {"epec-env", "epec-ret"});
-    FUtils->Log(lote, "epec-env", numLote, logs.Nome("epec-env"), DiretorioLog());
-    // The answer as the service gives it (retEnvEvento), without the transport's envelope.
-    resposta = TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
-    logRetorno = logs.Nome("epec-ret");
-    FUtils->Log(resposta, "epec-ret", numLote, logRetorno, DiretorioLog());
-  }
+  std::string logEnvio, logRetorno;
+  // The declaration is the batch, checked against its own schema file when the setting asks for it.
+  const std::string resposta = EnviarLote(
+      {.Id = FUtils->GetValueTag("idLote", lote),
+       .TipoEnvio = "epec-env",
+       .TipoRetorno = "epec-ret",
+       .Lote =
+           [&] {
+             ValidarTamanhoLote(lote, kLimiteLoteEPECKB);
+             if (!XmlAssinado(lote)) throw EkrvEventoInvalidSigner("A nota não possui assinatura", DiretorioLogErro());
+             if (ValidarEsquemaAntesEnvio()) {
+               try {
+                 FUtils->ValidateSchema(lote, ObterNamespace(),
+                                        rtl::ResolveCaseInsensitive(rtl::ResolvePath(ObterArquivoEsquemaEPEC())));
+               } catch (const std::exception& e) {
+                 throw EkrvSchemaValidationException(e.what(), DiretorioLogErro());
+               }
+             }
+             return lote;
+           }},
+      "", &logEnvio, &logRetorno);
 
   std::string cStat;
   FUtils->XPathSelectSingleNode(resposta, kCStatRetEvento, cStat, "", true);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,9 +57,24 @@ struct TRegraCatalogo {
 TTesteRegra PorItem(std::function<bool(const TkrvNFeRegra&)> aFalha);
 // The CFOP of the current item's product.
 std::string CFOPItem(const TkrvNFeRegra& r);
+// The sum over the items (part H walked to its end) of what aValor gives for the items aConta takes.
+bool TodoItem(const TkrvNFeRegra&);
+long double SomaItens(const TkrvNFeRegra& r, bool (*aConta)(const TkrvNFeRegra&),
+                      const std::function<long double()>& aValor);
+// Exact, case-sensitive membership of a code list.
+bool Em(std::string_view aValor, std::initializer_list<std::string_view> aLista);
+bool Em(std::string_view aValor, std::span<const std::string_view> aLista);
+// The text begins with one of the characters given.
+bool ComecaCom(std::string_view aTexto, std::string_view aIniciais);
+// Walks part H, each item with its product (part I) at hand: true at the first item for which aFalha holds.
+bool AlgumProduto(const TkrvNFeRegra& r, const std::function<bool(TXmlDataSetNFe& aProduto)>& aFalha);
 
 // Registers each row's class (its test) and its texts for every table the row names.
 void RegistrarRegras(TCatalogoRegras& aCatalogo, const std::vector<TRegraCatalogo>& aRegras);
+
+// Whole minutes by which a date and time with its offset ("2016-08-10T10:00:00-03:00") lies ahead of the
+// rule clock (negative when behind): the two compared as instants, so dates and offsets count.
+long long MinutosAdiante(const TkrvNFeRegra& r, std::string_view aDataHora);
 
 // The current date and time the rules compare with (local); the system clock unless set.
 rtl::TDateTime AgoraRegras();
@@ -70,5 +87,12 @@ std::vector<TRegraCatalogo> RegrasParticipantes();
 std::vector<TRegraCatalogo> RegrasProdutos();
 std::vector<TRegraCatalogo> RegrasICMS();
 std::vector<TRegraCatalogo> RegrasTotais();
+// The rows of manual 5.0a's own rules.
+std::vector<TRegraCatalogo> Regras5aIdentificacao();
+std::vector<TRegraCatalogo> Regras5aDestinatario();
+std::vector<TRegraCatalogo> Regras5aProdutos();
+std::vector<TRegraCatalogo> Regras5aImpostos();
+std::vector<TRegraCatalogo> Regras5aTotais();
+std::vector<TRegraCatalogo> RegrasICMSUFDestino();
 
 }  // namespace krv

@@ -42,6 +42,12 @@ TCatalogoRegras& TCatalogoRegras::Global() {
     RegistrarRegras(c, RegrasProdutos());
     RegistrarRegras(c, RegrasICMS());
     RegistrarRegras(c, RegrasTotais());
+    RegistrarRegras(c, Regras5aIdentificacao());
+    RegistrarRegras(c, Regras5aDestinatario());
+    RegistrarRegras(c, Regras5aProdutos());
+    RegistrarRegras(c, Regras5aImpostos());
+    RegistrarRegras(c, Regras5aTotais());
+    RegistrarRegras(c, RegrasICMSUFDestino());
     return c;
   }();
   return catalogo;

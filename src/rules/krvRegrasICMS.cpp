@@ -1,7 +1,6 @@
 // The ICMS rules of each item: export items, the 4 per cent rate of interstate sales of imported goods,
 // and the exemption for the Manaus free-trade zone with its SUFRAMA registration.
-#include <algorithm>
-#include <initializer_list>
+#include <iterator>
 
 #include "common/krvNFeUtils.h"
 #include "rtl/Strings.h"
@@ -11,53 +10,65 @@ namespace krv {
 
 namespace {
 
-bool Em(const std::string& aValor, std::initializer_list<std::string_view> aLista) {
-  return std::find(aLista.begin(), aLista.end(), aValor) != aLista.end();
-}
-
 bool ExportacaoIncompativel(const TkrvNFeRegra& r) {
   if (!CFOPItem(r).starts_with('7')) return false;
   const std::string crt = r.ValorParte("C", "CRT_C21");
   return (crt == "3" && r.ValorParte("N", "CST_N12") != "41") || (crt == "1" && r.ValorParte("N", "CSOSN_N12a") != "300");
 }
 
-// A complementary invoice of a document from before 2013 keeps the old rate.
+// A complementary invoice of a document from before 2013 keeps the old rate. Layout 3.10 (manual 5.0a)
+// names the reference's key and month otherwise.
 bool ReferenciaAnteriorA2013(const TkrvNFeRegra& r) {
   if (r.ValorParte("B", "finNFe_B25") != "2") return false;
+  const bool leiaute310 = r.VersaoManual() == vm50a;
   TXmlDataSetNFe& nref = r.Parte("NREF");
   for (nref.First(); !nref.Eof(); nref.Next()) {
-    const std::string chave = nref.FieldByName("refNFe_B13").AsString();
+    const std::string chave = nref.FieldByName(leiaute310 ? "refNFe_BA02" : "refNFe_B13").AsString();
     if (!chave.empty() && rtl::StrToInt(chave.size() >= 4 ? chave.substr(2, 2) : std::string()) < 13) return true;
-    const std::string aamm = nref.FieldByName("AAMM_B16").AsString();
+    const std::string aamm = nref.FieldByName(leiaute310 ? "AAMM_BA05" : "AAMM_B16").AsString();
     if (!aamm.empty() && rtl::StrToInt(aamm.substr(0, 2)) < 13) return true;
   }
   return false;
 }
 
-template <bool VarianteB>
-bool AliquotaAcimaDe4(const TkrvNFeRegra& r) {
+// The members of the family of the 4 per cent rate on interstate sales of imported goods.
+struct TVarianteGN16 {
+  bool ExcluiCombustivel;     // the fuels of the list keep their rate
+  bool Origem8;               // origin 8 counts as imported
+  bool ExcluiNaoContribuinte; // a recipient outside ICMS (indIEDest 9) keeps its rate
+};
+
+constexpr std::string_view kCFOPInterestaduaisGN16[] = {
+    "6201", "6202", "6208", "6209", "6210", "6410", "6411", "6412", "6413", "6503", "6553", "6555", "6556", "6660", "6661",
+    "6662", "6664", "6665", "6902", "6903", "6906", "6907", "6909", "6913", "6916", "6918", "6919", "6921", "6925"};
+static_assert(std::size(kCFOPInterestaduaisGN16) == 29);
+
+bool AliquotaAcimaDe4(const TkrvNFeRegra& r, const TVarianteGN16& v) {
   if (ReferenciaAnteriorA2013(r)) return false;
   const std::string cfop = CFOPItem(r);
   if (cfop == "6929" || cfop == "6107" || cfop == "6108") return false;
   if (Em(r.ValorParte("J", "tpOp_J02"), {"2", "3"})) return false;
-  if (!VarianteB) {
+  if (v.ExcluiCombustivel) {
     const std::string anp =
         r.VersaoManual() == vm50a ? r.Valor("cProdANP_LA02") : r.ValorParte("L1", "cProdANP_L102");
     if (Em(anp, {"220101003", "220101004", "220101002", "220101001", "220101005", "220101006"})) return false;
   }
-  if (Em(cfop, {"6201", "6202", "6208", "6209", "6210", "6410", "6411", "6412", "6413", "6503",
-                "6553", "6555", "6556", "6660", "6661", "6662", "6664", "6665", "6902", "6903",
-                "6906", "6907", "6909", "6913", "6916", "6918", "6919", "6921", "6925"}) ||
-      !cfop.starts_with('6'))
-    return false;
+  if (Em(cfop, kCFOPInterestaduaisGN16)) return false;
+  if (v.ExcluiNaoContribuinte && r.Valor("indIEDest_E16a") == "9") return false;
+  if (!cfop.starts_with('6')) return false;
   const std::string ie = r.ValorParte("E", "IE_E17");
   if (ie.empty() || ie == "ISENTO") return false;
   const std::string origem = r.ValorParte("N", "orig_N11");
-  if (!(Em(origem, {"1", "2", "3"}) || (VarianteB && origem == "8"))) return false;
+  if (!(Em(origem, {"1", "2", "3"}) || (v.Origem8 && origem == "8"))) return false;
   if (!Em(r.ValorParte("N", "CST_N12"), {"00", "10", "20", "70", "90"})) return false;
-  const char* emissao = !VarianteB && r.VersaoManual() == vm50a ? "dhEmi_B09" : "dEmi_B09";
+  // Layout 3.10 has the emission's date and time; variant B keeps reading the date of layout 2.00.
+  const char* emissao = !v.Origem8 && r.VersaoManual() == vm50a ? "dhEmi_B09" : "dEmi_B09";
   if (TextoParaData(r.ValorParte("B", emissao), "") < TextoParaData("2013-01-01", "")) return false;
   return StrToValor(r.ValorParte("N", "pICMS_N16")) > 4.0L;
+}
+
+TTesteRegra GN16(TVarianteGN16 v) {
+  return PorItem([v](const TkrvNFeRegra& r) { return AliquotaAcimaDe4(r, v); });
 }
 
 bool ZFMSemSuframa(const TkrvNFeRegra& r) {
@@ -75,8 +86,12 @@ std::vector<TRegraCatalogo> RegrasICMS() {
   return {
       {"GN12", "TkrvNFeGN12", "527", "CST_N12", tr40, kExportacao, PorItem(ExportacaoIncompativel)},
       {"GN12", "TkrvNFeGN12", "527", "CST_N12 ou CSOSN_N12a", tr50 | tr50a, kExportacao, nullptr},
-      {"GN16", "TkrvNFeGN16_NT005_2012", "663", "orig_N11", tr50 | tr50a, kImportados, PorItem(AliquotaAcimaDe4<false>)},
-      {"GN16", "TkrvNFeGN16_NT006_2013", "663", "orig_N11", tr50, kImportados, PorItem(AliquotaAcimaDe4<true>)},
+      {"GN16", "TkrvNFeGN16_NT005_2012", "663", "orig_N11", tr50 | tr50a, kImportados, GN16({true, false, false})},
+      {"GN16", "TkrvNFeGN16_NT006_2013", "663", "orig_N11", tr50, kImportados, GN16({false, true, false})},
+      {"GN16_04", "TkrvNFeGN16_04", "663", "pICMS_N16", tr50a,
+       "Rejeição: Alíquota do ICMS com valor superior a 4 por cento na operação de saída interestadual com produtos "
+       "importados",
+       GN16({false, false, true})},
       {"GN28", "TkrvNFeGN28", "625", "motDesICMS_N28", tr40, kSuframa, PorItem(ZFMSemSuframa)},
       {"GN28", "TkrvNFeGN28_NT003_2012", "625", "motDesICMS_N28", tr50 | tr50a, kSuframa,
        PorItem([](const TkrvNFeRegra& r) {

@@ -2,6 +2,7 @@
 // of the taxable event, the emission type and the contingency data.
 #include <cmath>
 
+#include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/Strings.h"
 #include "rules/krvCatalogoRegras.h"
@@ -34,6 +35,8 @@ bool ContingenciaAposEmissao(const TkrvNFeRegra& r) {
     case vm30:
     case vm40:
     case vm50: return r.VerificaDataAnterior(r.Valor("dEmi_B09"), contingencia);
+    case vm50a:
+      return MinutosAdiante(r, r.Valor(r.FieldName())) > 5 || r.VerificaDataAnterior(r.Valor("dhEmi_B09"), contingencia);
     default: return false;
   }
 }
@@ -96,7 +99,7 @@ std::vector<TRegraCatalogo> RegrasIdentificacao() {
          const std::string processo = r.Valor("procEmi_B26");
          return processo != "0" && processo != "3";
        }},
-      {"GB28", "TkrvNFeGB28", "558", "dhCont_B28", tr40 | tr50,
+      {"GB28", "TkrvNFeGB28", "558", "dhCont_B28", todas,
        "Rejeição: Data de entrada em contingência posterior a data de emissão",
        [](TkrvNFeRegra& r) { return ContingenciaAposEmissao(r); }},
       {"J02c", "TkrvNFeJ02_c_NT003_2012", "615", "", tr50 | tr50a,

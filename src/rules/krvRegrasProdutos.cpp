@@ -11,10 +11,6 @@ namespace krv {
 
 namespace {
 
-bool ComecaCom(const std::string& aTexto, std::string_view aIniciais) {
-  return !aTexto.empty() && aIniciais.find(aTexto.front()) != std::string_view::npos;
-}
-
 // The state where the fuel is consumed, in the field of the manual's layout.
 std::string UFConsumo(const TkrvNFeRegra& r) {
   return r.Valor(r.VersaoManual() == vm50a ? "UFCons_LA06" : "UFCons_L120");

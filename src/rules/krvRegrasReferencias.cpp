@@ -72,9 +72,9 @@ bool EmitenteDiferente(TkrvNFeRegra& r) {
   return AlgumaReferencia(r, [&](TXmlDataSetNFe& nref) {
     if (!Complementar(r)) return false;
     const std::string emitente = r.Valor("CNPJ_C02");
-    const std::string chave = Campo(nref, "refNFe_B13");
+    const std::string chave = Campo(nref, CampoReferencia(r, "refNFe_B13", "refNFe_BA02"));
     if (!chave.empty() && DecodificarChaveNFe(chave.substr(0, 44), r.VersaoManual(), "").CNPJ != emitente) return true;
-    const std::string cnpj = Campo(nref, "CNPJ_B17");
+    const std::string cnpj = Campo(nref, CampoReferencia(r, "CNPJ_B17", "CNPJ_BA06"));
     return !cnpj.empty() && cnpj != emitente;
   });
 }

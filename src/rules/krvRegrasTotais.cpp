@@ -14,7 +14,6 @@ struct TSomaItens {
   bool Exata50;  // compared for equality, not within a tolerance, by manuals 5.0 and 5.0a
 };
 
-bool TodoItem(const TkrvNFeRegra&) { return true; }
 bool ComOrigemICMS(const TkrvNFeRegra& r) { return !r.ValorParte("N", "orig_N11").empty(); }
 bool SujeitoISSQN(const TkrvNFeRegra& r) { return !r.ValorParte("U", "vISSQN_U04").empty(); }
 
@@ -62,17 +61,6 @@ const TSomaItens kSomas[] = {
      "vCOFINS_S11", "vCOFINS_W22", SujeitoISSQN, false},
 };
 
-// The sum over the items (part H walked to its end) of what aValor gives for the items aConta takes.
-long double SomaItens(const TkrvNFeRegra& r, bool (*aConta)(const TkrvNFeRegra&),
-                      const std::function<long double()>& aValor) {
-  long double soma = 0;
-  r.AlgumItem([&] {
-    if (aConta(r)) soma += aValor();
-    return false;
-  });
-  return soma;
-}
-
 TTesteRegra TesteSoma(const TSomaItens& s, long double aTolerancia, bool aExata) {
   return [&s, aTolerancia, aExata](TkrvNFeRegra& r) {
     const long double soma = SomaItens(r, s.Conta, [&] { return StrToValor(r.ValorParte(s.ParteItem, s.CampoItem)); });
@@ -98,6 +86,18 @@ bool TributosAproximadosDivergem(TkrvNFeRegra& r) {
 }
 
 }  // namespace
+
+bool TodoItem(const TkrvNFeRegra&) { return true; }
+
+long double SomaItens(const TkrvNFeRegra& r, bool (*aConta)(const TkrvNFeRegra&),
+                      const std::function<long double()>& aValor) {
+  long double soma = 0;
+  r.AlgumItem([&] {
+    if (aConta(r)) soma += aValor();
+    return false;
+  });
+  return soma;
+}
 
 std::vector<TRegraCatalogo> RegrasTotais() {
   std::vector<TRegraCatalogo> regras;

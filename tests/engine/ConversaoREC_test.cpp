@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "rtl/Paths.h"
-#include "rtl/TextFile.h"
 #include "engine/SimuladorEnv.h"
 #include "rules/LoteREC.h"
 #include "rules/krvNFeConverterLotes.h"
@@ -17,19 +15,14 @@ namespace {
 
 class ConversaoRECTest : public SimuladorTest {
 protected:
-  ConversaoRECTest() {
-    // The engine's template folder holds the shipped dataset dictionary.
-    const std::string conversor = Modulo() + "Templates/vm60/Conversor/";
-    rtl::ForceDirectories(conversor);
-    rtl::WriteTextFile(conversor + "NFeDataSets.xml",
-                       rtl::ReadTextFile(SourceDir() + "resources/Templates/Conversor/NFeDataSets.xml"));
-    InstalarConversorNFe();
-  }
+  ConversaoRECTest() { InstalarConversorNFe(); }
 };
 
 TEST_F(ConversaoRECTest, TwoSalesOfARecBatchAreAuthorised) {
   TkrvNFe nfe;
   Configurar(nfe);
+  // The dataset dictionary where the installed tree ships it.
+  nfe.SetDiretorioTemplates(InstalledTree() + "Templates/");
   const std::string agora = AgoraEmBrasilia();
   const int numero = NovoNumero();
   NovoNumero();

@@ -146,7 +146,15 @@ TEST_F(EsquemasTest, EveryXsdOfOurMappingsIsInItsPackage) {
       const std::string xsd = mapeamento.ReadString("ValidarXML", comando, "");
       // The layout 3.10 package has no registration query; the user adds the 2.00 schema beside it.
       if (std::string(c.Pacote) == "PL_008i2" && xsd == "consCad_v2.00.xsd") continue;
-      EXPECT_TRUE(rtl::FileExists(SchemasDir() + c.Pacote + "/" + xsd)) << c.Pacote << " " << comando << "=" << xsd;
+      // Manual 5.0's events are checked by the current package, installed in a folder of their own.
+      constexpr std::string_view kEventos = "Eventos\\";
+      const bool evento = xsd.starts_with(kEventos);
+      const std::string pacote = evento ? "PL_009_V4" : c.Pacote;
+      const std::string arquivo = evento ? xsd.substr(kEventos.size()) : xsd;
+      EXPECT_TRUE(rtl::FileExists(SchemasDir() + pacote + "/" + arquivo)) << pacote << " " << comando << "=" << xsd;
+      // And the installed tree holds it where the mapping names it.
+      EXPECT_TRUE(rtl::FileExists(InstalledTree() + "Esquemas/" + c.Versao + "/" + rtl::FixSeparators(xsd)))
+          << c.Versao << " " << comando << "=" << xsd;
     }
   }
 }

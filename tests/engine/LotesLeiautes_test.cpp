@@ -31,20 +31,14 @@ constexpr TLeiaute kLeiautes[] = {
 
 class LotesLeiautesTest : public SimuladorTest {
 protected:
-  // An engine of the manual with the converter's dictionary where a host installs it: below the
-  // template folder of the manual version.
+  // An engine of the manual on the installed tree's templates and schemas: the converter's dictionary
+  // below the template folder of the manual version and, before 5.0a (whose templates the engine builds
+  // in), the state's request templates beside it.
   void Preparar(TkrvNFe& aNFe, TVersaoManual aManual) {
     Configurar(aNFe);
     aNFe.SetVersaoManual(aManual);
-    const std::string dicionario = "Conversor/NFeDataSets.xml";
-    const std::string pasta = rtl::ResolvePath(aNFe.DiretorioTemplates());
-    Escrever(pasta + dicionario, rtl::ReadBinaryFile(SourceDir() + "resources/Templates/" + dicionario));
-    // The engine builds in the templates from manual 5.0a on; a host of the older manual installs its own.
-    if (aManual < vm50a) {
-      Escrever(pasta + "SP/pedido_enviarnota.xml",
-               "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><idLote>%s</idLote>%s%s</enviNFe>");
-      Escrever(pasta + "SP/assinar_nota.xml", "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">%s%s</NFe>");
-    }
+    aNFe.SetDiretorioTemplates(InstalledTree() + "Templates/");
+    aNFe.SetDiretorioEsquemas(InstalledTree() + "Esquemas/");
   }
   // Sales of the normal regime (ICMS by CST) and of the simplified one (by CSOSN), of several items,
   // issued now (an authority refuses an NF-e issued long ago).
@@ -115,8 +109,6 @@ TEST_F(LotesLeiautesTest, ABatchOfLayout400IsAuthorisedByTheAuthority) {
 // package and by the same rules as layout 4.00: a batch authorised and queried, an NF-e whose total is
 // off refused, a layout 4.00 NF-e in its batch refused whole.
 TEST_F(LotesLeiautesTest, ABatchOfLayout310IsAuthorisedByItsOwnServicesAsStrictly) {
-  LinkSchemaFolder(Modulo() + "Esquemas/vm50a", "PL_008i2");
-  Escrever(Modulo() + "Esquemas/vm50a/Mapping.txt", rtl::ReadBinaryFile(SourceDir() + "resources/Esquemas/vm50a/Mapping.txt"));
   TkrvNFe nfe;
   Preparar(nfe, vm50a);
   EXPECT_EQ(ObterValorTag("cStat", nfe.StatusDoServico()), "107");

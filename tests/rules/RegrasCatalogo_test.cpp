@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 #include "Conversores.h"
 #include "LoteTX2.h"
+#include "TabelaRegras.h"
 
 using namespace krv;
 using krv::test::MessageOf;
@@ -37,11 +38,7 @@ TTrocas Com(TTrocas a, const TTrocas& b) {
   return a;
 }
 
-// A field set after the invoice was written, as a caller changes the datasets before the rules run.
-struct TAlteracao {
-  const char *Parte, *Campo;
-  std::string Valor;
-};
+using krv::test::TAlteracao;
 
 struct TMutacao {
   const char* Regra;
@@ -87,19 +84,8 @@ protected:
     conversor.SetTXT(tx2);
     TkrvNFeDataSets* ds = nullptr;
     conversor.Converter(ds);
-    if (aMutacao)
-      for (const auto& a : aMutacao->Depois) {
-        TXmlDataSetNFe& parte = ds->Escritor().FindDataSet(a.Parte);
-        parte.Edit();
-        parte.FieldByName(a.Campo).SetAsString(a.Valor);
-        parte.Post();
-      }
     // The whole table of the package, as the facade runs it after a save.
-    TkrvControllerRulesNFe controlador;
-    controlador.SetNFeDataSet(&ds->Escritor());
-    controlador.SetVersaoEsquema(aVersao);
-    const std::string mensagem = MessageOf<EkrvNFeRuleException>([&] { controlador.AplicarRegras(rkSefaz); });
-    return mensagem == "<nothing raised>" ? std::string() : mensagem;
+    return krv::test::AplicarTabela(*ds, aVersao, aMutacao ? aMutacao->Depois : std::vector<TAlteracao>{});
   }
 
   krv::test::TempDir dir;

@@ -24,11 +24,12 @@ double AlturaLayout(PangoLayout* aLayout) {
 }
 
 // One font map and layout context per thread: finding and loading the fonts is most of a small
-// document's cost, and a font map is not to be shared between threads.
-PangoContext* ContextoDaThread() {
-  struct TFontes {
+// document's cost, and a font map is not to be shared between threads. The layouts of the layout's own
+// texts live with them (freed before the context).
+struct TFontes {
     std::unique_ptr<PangoFontMap, TLiberarObjeto> Mapa{pango_cairo_font_map_new()};
     std::unique_ptr<PangoContext, TLiberarObjeto> Contexto{pango_font_map_create_context(Mapa.get())};
+    TCanvas::TLayouts Rotulos;
     TFontes() {
       // Millimetre units are small: rounded or hinted glyph positions would space the letters apart.
       pango_context_set_round_glyph_positions(Contexto.get(), FALSE);
@@ -38,9 +39,11 @@ PangoContext* ContextoDaThread() {
       pango_cairo_context_set_font_options(Contexto.get(), opcoes);
       cairo_font_options_destroy(opcoes);
     }
-  };
+};
+
+TFontes& FontesDaThread() {
   static thread_local TFontes fontes;
-  return fontes.Contexto.get();
+  return fontes;
 }
 
 double LarguraNatural(PangoLayout* aLayout) {
@@ -75,7 +78,9 @@ TCanvas::TCanvas(std::string& aPdf, double aLargura, double aAltura)
   FCr = cairo_create(FSuperficie.get());
   cairo_scale(FCr, kPontosPorMm, kPontosPorMm);
   cairo_set_source_rgb(FCr, 0, 0, 0);
-  FContexto = ContextoDaThread();
+  TFontes& fontes = FontesDaThread();
+  FContexto = fontes.Contexto.get();
+  FRotulos = &fontes.Rotulos;
   pango_cairo_update_context(FCr, FContexto);
 }
 
@@ -133,34 +138,47 @@ void TCanvas::Preencher(double x, double y, double w, double h, double aCinza) {
 }
 
 double TCanvas::AlturaTexto(double w, const std::string& aTexto, const TFonte& aFonte) {
-  return AlturaLayout(TLayout(NovoLayout(w, aTexto, aFonte)).get());
+  return Ajustado(w, aTexto, aFonte, aFonte.Tamanho).Altura;
+}
+
+double TCanvas::Desenhar(double x, double y, double w, double h, const TLayoutAjustado& aLayout) {
+  if (!FDesenhar) return aLayout.Altura;
+  // Lines are set at the width; only a text taller than its box is clipped at its foot.
+  const bool cortar = aLayout.Altura > h;
+  if (cortar) {
+    cairo_save(FCr);
+    cairo_rectangle(FCr, x, y, w, h);
+    cairo_clip(FCr);
+  }
+  cairo_move_to(FCr, x, y);
+  pango_cairo_show_layout(FCr, aLayout.Layout.get());
+  if (cortar) cairo_restore(FCr);
+  return aLayout.Altura;
 }
 
 double TCanvas::Texto(double x, double y, double w, double h, const std::string& aTexto, const TFonte& aFonte) {
-  TLayout layout(NovoLayout(w, aTexto, aFonte));
-  if (!FDesenhar) return AlturaLayout(layout.get());
-  cairo_save(FCr);
-  cairo_rectangle(FCr, x, y, w, h);
-  cairo_clip(FCr);
-  cairo_move_to(FCr, x, y);
-  pango_cairo_show_layout(FCr, layout.get());
-  cairo_restore(FCr);
-  return AlturaLayout(layout.get());
+  return Desenhar(x, y, w, h, Ajustado(w, aTexto, aFonte, aFonte.Tamanho));
 }
 
-const TCanvas::TLayoutAjustado& TCanvas::Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso) {
+double TCanvas::Rotulo(double x, double y, double w, double h, const std::string& aTexto, const TFonte& aFonte) {
+  return Desenhar(x, y, w, h, Ajustado(w, aTexto, aFonte, aFonte.Tamanho, true));
+}
+
+const TCanvas::TLayoutAjustado& TCanvas::Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso,
+                                                  bool aDoModelo) {
   std::string chave(reinterpret_cast<const char*>(&w), sizeof w);
   for (double numero : {aFonte.Tamanho, aPiso}) chave.append(reinterpret_cast<const char*>(&numero), sizeof numero);
   chave += static_cast<char>(aFonte.Negrito);
   chave += static_cast<char>(aFonte.Alinhamento);
   chave.append(aTexto, 0, std::min(aTexto.size(), kTextoMax));
-  if (const auto feito = FAjustados.find(chave); feito != FAjustados.end()) return feito->second;
+  TLayouts& layouts = aDoModelo ? *FRotulos : FAjustados;
+  if (const auto feito = layouts.find(chave); feito != layouts.end()) return feito->second;
   // Bounded: a document of many items keeps the layouts of its last few thousand fields.
-  if (FAjustados.size() >= 4096) FAjustados.clear();
-  TLayoutAjustado& a = FAjustados.emplace(std::move(chave), TLayoutAjustado{TLayout(NovoLayout(w, aTexto, aFonte)), aFonte, 0})
+  if (layouts.size() >= 4096) layouts.clear();
+  TLayoutAjustado& a = layouts.emplace(std::move(chave), TLayoutAjustado{TLayout(NovoLayout(w, aTexto, aFonte)), aFonte, 0})
                            .first->second;
   // Most values fit on their lines as they are: the layout at the width tells, set once.
-  if (pango_layout_is_wrapped(a.Layout.get()) && w > 0) {
+  if (aPiso < aFonte.Tamanho && pango_layout_is_wrapped(a.Layout.get()) && w > 0) {
     const double natural = LarguraNatural(a.Layout.get());
     // The width of a line follows its size; a little under that keeps the rounding off the edge.
     a.Fonte.Tamanho = std::max(std::min(aPiso, aFonte.Tamanho), aFonte.Tamanho * w / natural * 0.98);
@@ -204,7 +222,7 @@ double TCanvas::AlturaCampo(double w, const std::string& aValor, double aTamanho
 void TCanvas::Campo(double x, double y, double w, double h, const std::string& aLegenda, const std::string& aValor,
                     TAlinhamento aAlinhamento, double aTamanho) {
   Caixa(x, y, w, h);
-  Texto(x + 0.6, y + 0.3, w - 1.2, 2.4, aLegenda, {4.5, false, TAlinhamento::Esquerda});
+  Rotulo(x + 0.6, y + 0.3, w - 1.2, 2.4, aLegenda, {4.5, false, TAlinhamento::Esquerda});
   if (!aValor.empty()) TextoAjustado(x + 0.6, y + kTopoValor, w - 1.2, aValor, {aTamanho, false, aAlinhamento}, kPisoValor);
 }
 

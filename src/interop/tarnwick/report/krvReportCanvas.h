@@ -47,6 +47,9 @@ public:
   void Preencher(double x, double y, double w, double h, double aCinza);
   // Wrapped text inside the rectangle, cut at its height; returns the height the text needs.
   double Texto(double x, double y, double w, double h, const std::string& aTexto, const TFonte& aFonte);
+  // The same for a text of the layout itself (a caption, a heading): set once per thread and kept for
+  // every document it draws.
+  double Rotulo(double x, double y, double w, double h, const std::string& aTexto, const TFonte& aFonte);
   double AlturaTexto(double w, const std::string& aTexto, const TFonte& aFonte);
   // The font a value takes to fit the width: its own size when it fits on its lines, else smaller down to
   // aPiso, and below that aPiso wrapped at word boundaries (a word wider than the width at its characters),
@@ -82,16 +85,22 @@ public:
   // A stamp across the area: large grey capitals.
   void Faixa(double x, double y, double w, double h, const std::string& aTexto);
 
-private:
   using TLayout = std::unique_ptr<PangoLayout, TLiberarObjeto>;
   struct TLayoutAjustado {
     TLayout Layout;
     TFonte Fonte;
     double Altura;
   };
-  // Fitted layouts are kept for the document: a layout measures its blocks before it draws them.
-  const TLayoutAjustado& Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso);
-  std::unordered_map<std::string, TLayoutAjustado> FAjustados;
+  using TLayouts = std::unordered_map<std::string, TLayoutAjustado>;
+
+private:
+  // Fitted layouts are kept for the document (a layout measures its blocks before it draws them), those
+  // of the layout's own texts for the thread. A piso at or above the font's size keeps the size.
+  const TLayoutAjustado& Ajustado(double w, const std::string& aTexto, TFonte aFonte, double aPiso,
+                                  bool aDoModelo = false);
+  double Desenhar(double x, double y, double w, double h, const TLayoutAjustado& aLayout);
+  TLayouts FAjustados;
+  TLayouts* FRotulos = nullptr;
   PangoLayout* NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte);
 
   TSuperficie FSuperficie;
