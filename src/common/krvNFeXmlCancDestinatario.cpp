@@ -7,6 +7,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "common/krvNFeXmlUtils.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -244,6 +245,8 @@ std::string CarregarTemplateDestinatario(const std::string& aNomeTemplate, TVers
 
 namespace {
 
+constexpr const char* kTemplateInutilizacao = "inutxml_dest.xml";
+
 // A log argument: the file of that name when one exists, else the text itself.
 std::string LerLogArgumento(const std::string& aLog, const char* aMsgVazio, const char* aMsgInvalido,
                             std::string_view aPathLog) {
@@ -259,10 +262,7 @@ std::string LerLogArgumento(const std::string& aLog, const char* aMsgVazio, cons
 
 void SalvarXmlDestinatario(const std::string& aSalvarComo, const std::string& aXml) {
   if (aSalvarComo.empty()) return;
-  const std::string arquivo = TkrvTarnUtils::ExpandPath(aSalvarComo);
-  const std::string pasta = rtl::ExtractFilePath(arquivo);
-  if (!pasta.empty() && !rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
-  TkrvTarnUtils::SaveToFile(arquivo, aXml);
+  GravarArquivoDestinatario({aSalvarComo, aXml, TFormaDestinatario::ComoEsta});
 }
 
 void GerarArquivoCancelamentoDestinatario(const std::string& aChaveNFe, const std::string& aLogPedido,
@@ -302,6 +302,14 @@ void GerarArquivoCancelamentoDestinatario(const std::string& aChaveNFe, const st
   aXmlDestinatario = std::move(xml);
 }
 
+std::string MontarInutilizacaoDestinatario(const std::string& aPedido, const std::string& aRetorno,
+                                           TVersaoManual aVersaoManual, const std::string& aUF,
+                                           const std::string& aDiretorioTemplates, std::string_view aPathLog) {
+  // Both are the documents themselves: inserted as they stand, without a declaration of their own.
+  return rtl::Format(CarregarTemplateDestinatario(kTemplateInutilizacao, aVersaoManual, aUF, aDiretorioTemplates, aPathLog),
+                     {PecaDeDistribuicao(RemoverDeclaracaoXml(aPedido)), PecaDeDistribuicao(RemoverDeclaracaoXml(aRetorno))});
+}
+
 void GerarArquivoInutilizacaoDestinatario(const std::string& aIdInut, const std::string& aLogPedido,
                                           const std::string& aLogRetorno, std::string& aXmlDestinatario,
                                           std::string_view aPathLog, TVersaoManual aVersaoManual,
@@ -314,7 +322,7 @@ void GerarArquivoInutilizacaoDestinatario(const std::string& aIdInut, const std:
   TkrvNFeInutilizacaoDestinatario dest;
   dest.SetLogPedInut(TkrvNFeXMLLogs::LoadLog(aLogPedido, aDiretorioLog, aPathLog));
   dest.SetLogRetInut(TkrvNFeXMLLogs::LoadLog(aLogRetorno, aDiretorioLog, aPathLog));
-  dest.SetTemplate(CarregarTemplateDestinatario("inutxml_dest.xml", aVersaoManual, aUF, aDiretorioTemplates, aPathLog));
+  dest.SetTemplate(CarregarTemplateDestinatario(kTemplateInutilizacao, aVersaoManual, aUF, aDiretorioTemplates, aPathLog));
   dest.SetIdInut(aIdInut);
   std::string xml = dest.GerarXmlInutilizacaoDestinatario("");
   SalvarXmlDestinatario(aSalvarComo, xml);

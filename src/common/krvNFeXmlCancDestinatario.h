@@ -144,6 +144,11 @@ void GerarArquivoCancelamentoDestinatario(const std::string& aChaveNFe, const st
                                           const std::string& aSalvarComo, const std::string& aDiretorioXmlDestinatario,
                                           const std::string& aUF, const std::string& aDiretorioTemplates,
                                           const std::string& aDiretorioLog);
+// The distribution file of a voiding from its request and reply texts as they stand, in its template
+// "inutxml_dest.xml" (CarregarTemplateDestinatario, the one loader of that template), nothing checked.
+std::string MontarInutilizacaoDestinatario(const std::string& aPedido, const std::string& aRetorno,
+                                           TVersaoManual aVersaoManual, const std::string& aUF,
+                                           const std::string& aDiretorioTemplates, std::string_view aPathLog);
 // The same for a voiding, aIdInut being the voiding's Id.
 void GerarArquivoInutilizacaoDestinatario(const std::string& aIdInut, const std::string& aLogPedido,
                                           const std::string& aLogRetorno, std::string& aXmlDestinatario,

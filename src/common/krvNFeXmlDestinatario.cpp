@@ -11,6 +11,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeLeituraEnvio.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "common/krvNFeXmlUtils.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -58,10 +59,8 @@ std::string SemNamespaceNFe(std::string aProtocolo) {
 }  // namespace
 
 // One call. A receipt builds many files from the same two logs: each is read and parsed once, its NF-e
-// indexed by key and its protocols by chNFe. The folders written and the link files that served wait for
-// the end of the call.
+// indexed by key and its protocols by chNFe. The link files that served wait for the end of the call.
 struct TkrvNFeXmlDestinatario::TChamada {
-  std::vector<std::string> Pastas;    // of the files written
   std::vector<std::string> Vinculos;  // removed once the files are durable
 
   // Send log: read at the first key; a failure to read it is the failure of every key.
@@ -156,11 +155,8 @@ std::string TkrvNFeXmlDestinatario::GerarXmlDestinatario() {
   return xml;
 }
 
-// The files written made durable at once, then the link files that served removed.
-void TkrvNFeXmlDestinatario::Concluir() {
-  if (!fLogs->Pastas.empty()) rtl::MakeDurable(fLogs->Pastas);
-  rtl::DeleteFiles(fLogs->Vinculos);
-}
+// The files written are durable already: the link files that served go.
+void TkrvNFeXmlDestinatario::Concluir() { rtl::DeleteFiles(fLogs->Vinculos); }
 
 // The files that were built still count; the failure of the call is what the caller gets.
 void TkrvNFeXmlDestinatario::ConcluirApesarDaFalha() {
@@ -310,10 +306,13 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   std::string protocolo;
   if (!fLogConsRec.empty()) {
     protocolo = ProtocoloRecibo();
-    if (protocolo.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogConsRec}, fPathLog);
+    // The log may be the reply's text itself: quoted as an excerpt.
+    if (protocolo.empty())
+      throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, rtl::Excerpt(fLogConsRec)}, fPathLog);
   } else {
     protocolo = ProtocoloConsulta();
-    if (protocolo.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogConsChave}, fPathLog);
+    if (protocolo.empty())
+      throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, rtl::Excerpt(fLogConsChave)}, fPathLog);
   }
   protocolo = SemNamespaceNFe(rtl::Trim(protocolo));
 
@@ -383,22 +382,14 @@ std::string TkrvNFeXmlDestinatario::LogDoVinculo(const std::string& aArquivoVinc
   return fDiretorioLog.empty() ? nome : rtl::JoinPath(fDiretorioLog, nome);
 }
 
-// CR LF lines in UTF-8 without BOM, replacing each file all at once; a failed write raises the runtime
-// layer's EInOutError (the utility object's own write is the same write, so there is no second try).
+// CR LF lines in UTF-8 without BOM, through the one writer of distribution files: each file replaced all
+// at once, those of one call durable together before it returns.
 std::vector<std::exception_ptr> TkrvNFeXmlDestinatario::Salvar(std::vector<rtl::TFileText> aArquivos) {
-  for (rtl::TFileText& arquivo : aArquivos) {
-    arquivo.FileName = rtl::ResolvePath(arquivo.FileName);  // a host's name may use "\" or be relative
-    rtl::TStringList linhas;
-    linhas.SetText(arquivo.Text);
-    arquivo.Text = linhas.Text();
-  }
-  std::vector<std::exception_ptr> falhas = rtl::WriteTextFiles(aArquivos);
-  for (std::size_t i = 0; i < aArquivos.size(); ++i) {
-    const std::string pasta = rtl::ExtractFilePath(aArquivos[i].FileName);
-    if (!falhas[i] && std::find(fLogs->Pastas.begin(), fLogs->Pastas.end(), pasta) == fLogs->Pastas.end())
-      fLogs->Pastas.push_back(pasta);
-  }
-  return falhas;
+  std::vector<TkrvArquivoDestinatario> arquivos;
+  arquivos.reserve(aArquivos.size());
+  for (rtl::TFileText& arquivo : aArquivos)
+    arquivos.push_back({std::move(arquivo.FileName), std::move(arquivo.Text)});
+  return GravarArquivosDestinatario(std::move(arquivos));
 }
 
 void TkrvNFeXmlDestinatario::Salvar(const std::string& aNome, const std::string& aTexto) {

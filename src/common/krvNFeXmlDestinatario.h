@@ -11,7 +11,7 @@
 // Each call reads and parses the send log and the receipt log once, whatever the number of NF-e: the
 // NF-e are found by their infNFe Id, the protocols by their chNFe.
 //
-// The files of a call are durable before it returns, with one sync for all of them; only then are the
+// The files of a call are written together and durable before it returns; only then are the
 // link files that served removed, so that a power cut never leaves a link gone and its file lost.
 //
 // A protocol is joined to an NF-e only when it names that key and certifies that signature (its digVal

@@ -302,4 +302,43 @@ std::vector<std::string> TkrvNFeXMLLogs::LogsVinculados(const std::string& aPast
   return logs;
 }
 
+bool TkrvNFeXMLLogs::LogLivre(const std::string& aPastaLog, const std::vector<std::string>& aVinculados,
+                              const std::string& aNome) {
+  const bool vinculado = std::any_of(aVinculados.begin(), aVinculados.end(),
+                                     [&](const std::string& v) { return rtl::SameText(v, aNome); });
+  return !vinculado && !rtl::THeldName::Held(aPastaLog, aNome);
+}
+
+// ---- TkrvLogsDoEnvio ----
+
+TkrvLogsDoEnvio::TkrvLogsDoEnvio(const std::string& aPastaLog, const std::string& aPastaDestinatario, std::string aId,
+                                 std::vector<std::string> aTipos, bool aSalvar)
+    : FId(std::move(aId)) {
+  const std::string pasta = rtl::Trim(aPastaLog).empty() ? std::string() : rtl::ResolvePath(aPastaLog);
+  if (!aSalvar || pasta.empty() || aTipos.empty()) return;
+  if (!rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
+  const std::string base = FId;
+  // The links are read under the lock too: a batch links its log while holding it.
+  const rtl::TFolderLock trava(pasta);
+  const std::vector<std::string> vinculados =
+      aPastaDestinatario.empty()
+          ? std::vector<std::string>()
+          : TkrvNFeXMLLogs::LogsVinculados(rtl::ResolvePath(rtl::IncludeTrailingPathDelimiter(aPastaDestinatario)));
+  for (int n = 2;; ++n) {
+    bool livres = true;
+    for (const std::string& tipo : aTipos) livres = livres && TkrvNFeXMLLogs::LogLivre(pasta, vinculados, Nome(tipo));
+    if (livres) break;
+    FId = base + "_" + rtl::IntToStr(n);
+  }
+  for (const std::string& tipo : aTipos) {
+    std::unique_ptr<rtl::THeldName> nome = rtl::THeldName::Take(pasta, Nome(tipo));
+    if (nome) FNomes.push_back(std::move(nome));
+  }
+}
+
+// The names are freed in the members' destruction, after the folder's lock of the constructor is gone.
+TkrvLogsDoEnvio::~TkrvLogsDoEnvio() = default;
+
+std::string TkrvLogsDoEnvio::Nome(const std::string& aTipo) const { return TkrvTarnUtils::GetLogFileName(aTipo, FId); }
+
 }  // namespace krv

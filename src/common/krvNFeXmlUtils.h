@@ -7,10 +7,12 @@
 // cannot be read) reach the caller unchanged unless an operation says otherwise.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rtl/Paths.h"
 #include "rtl/StringList.h"
 
 namespace krv {
@@ -117,6 +119,33 @@ public:
   // The send-log file names that the link files of the folder aPasta name, each once, sorted; none for
   // a folder that cannot be read.
   static std::vector<std::string> LogsVinculados(const std::string& aPasta);
+  // Whether a send may take the log name aNome of the folder aPastaLog now: no link names it (aVinculados,
+  // from LogsVinculados) and no send under way holds it. Asked under the folder's lock.
+  static bool LogLivre(const std::string& aPastaLog, const std::vector<std::string>& aVinculados,
+                       const std::string& aNome);
+};
+
+// The log names of one send, chosen and held while the send runs, so that no other send of this or
+// another engine or process sharing the log folder takes them meanwhile, nor one that a link of the
+// recipient folder still names (a batch waiting for its files). The names are those of aTipos for the Id
+// aId, or, when one of them is taken, for aId + "_2", "_3", ...; the first Id whose names are all free wins.
+// They are chosen under the log folder's lock (made when missing); without logs written (aSalvar off)
+// nothing is chosen and aId stands. Dropping the object frees the names.
+class TkrvLogsDoEnvio {
+public:
+  TkrvLogsDoEnvio(const std::string& aPastaLog, const std::string& aPastaDestinatario, std::string aId,
+                  std::vector<std::string> aTipos, bool aSalvar);
+  ~TkrvLogsDoEnvio();
+  TkrvLogsDoEnvio(const TkrvLogsDoEnvio&) = delete;
+  TkrvLogsDoEnvio& operator=(const TkrvLogsDoEnvio&) = delete;
+
+  const std::string& Id() const { return FId; }
+  // The log name of aTipo (one of aTipos) for the chosen Id.
+  std::string Nome(const std::string& aTipo) const;
+
+private:
+  std::string FId;
+  std::vector<std::unique_ptr<rtl::THeldName>> FNomes;
 };
 
 }  // namespace krv

@@ -900,9 +900,12 @@ protected:
 
   // An answer whose NF-e gets a distribution file: authorised ("-nfe.xml") or denied ("-den.xml").
   static bool RespostaComArquivoDestinatario(std::string_view aCStat);
-  // The distribution file of one key from its query or synchronous-send reply log; nothing without the
-  // link file that the send left for the key.
-  virtual void GerarXmlDestinatarioConsulta(const std::string& aChave, const std::string& aLogResposta);
+  // The distribution file of one key from its query or synchronous-send reply (the text the call received);
+  // nothing without the link file that the send left for the key.
+  virtual void GerarXmlDestinatarioConsulta(const std::string& aChave, const std::string& aResposta);
+  // The distribution files of every NF-e of a processed batch from its receipt query reply, a log name of
+  // the log folder or the reply's text.
+  void GerarArquivosDoRecibo(const std::string& aNumRecibo, const std::string& aLogOuResposta);
   // A failed distribution-file or link step after the authority decided, raised as
   // EkrvNFeXmlDestinatario naming the NF-e without their files, their protocols and the reply's log.
   [[noreturn]] void FalharArquivosDaResposta(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,

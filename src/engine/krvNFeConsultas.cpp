@@ -130,14 +130,15 @@ std::string TkrvNFe::ConsultarGTIN(const std::string& aGTIN) {
 
 // ---- Distribution file of a query -------------------------------------------------------------------------
 
-void TkrvNFe::GerarXmlDestinatarioConsulta(const std::string& aChave, const std::string& aLogResposta) {
+void TkrvNFe::GerarXmlDestinatarioConsulta(const std::string& aChave, const std::string& aResposta) {
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
   // The link file the send left for the key; a key that cannot name a file has none.
   if (!rtl::IsSafeFileName(aChave) || !rtl::FileExists(rtl::ResolvePath(rtl::ConfineToFolder(pasta, aChave)))) return;
   TkrvNFeXmlDestinatario destinatario;
   PrepararXmlDestinatario(destinatario);
   destinatario.SetChaveNFe(aChave);
-  destinatario.SetLogConsChave(DiretorioLog() + aLogResposta);
+  // The answer of this very call: another query of the key may have replaced its log meanwhile.
+  destinatario.SetLogConsChave(aResposta);
   destinatario.SetSalvarComo(pasta + aChave + "-nfe.xml");
   destinatario.GerarXmlDestinatario(aChave, DiretorioLogErro());
 }

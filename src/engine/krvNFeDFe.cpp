@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/krvNFeDescompactacao.h"
 #include "common/krvNFeException.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -46,25 +48,39 @@ std::string NomeArquivoDFe(const std::string& aDocumento, const std::string& aPa
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kFalhaDescompactar = "Ocorreu um erro ao descompactar o XML: ";
+
+// Why a document did not unpack, as the host reads it.
+std::string MotivoDescompactacao(TResultadoDescompactacao aResultado) {
+  switch (aResultado) {
+    case TResultadoDescompactacao::Invalido: return "Verifique se o conteúdo informado é um xml compactado válido";
+    case TResultadoDescompactacao::GrandeDemais:
+      return rtl::Format("O conteúdo descompactado ultrapassa o limite de %d MB", {TkrvDescompactacaoResposta::LimiteMB()});
+    case TResultadoDescompactacao::JuntosGrandesDemais:
+      return rtl::Format("os documentos compactados da resposta passam de %d MB juntos ao serem descompactados; nada "
+                         "foi gravado.", {TkrvDescompactacaoResposta::LimiteMB()});
+    case TResultadoDescompactacao::Ok: break;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string TkrvNFe::DescompactarXMLZip(const std::string& aXML) {
   return ExecutarOperacao("DescompactarXMLZip", [&] {
     std::string xml;
     std::string motivo;
     try {
-      switch (TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(aXML), true, xml)) {
-        case TkrvTarnUtils::TDecompressStatus::dsOk: return xml;
-        case TkrvTarnUtils::TDecompressStatus::dsInvalid:
-          motivo = "Verifique se o conteúdo informado é um xml compactado válido";
-          break;
-        case TkrvTarnUtils::TDecompressStatus::dsTooLarge:
-          motivo = rtl::Format("O conteúdo descompactado ultrapassa o limite de %d MB",
-                               {static_cast<long long>(TkrvTarnUtils::MaxDecompressedSize >> 20)});
-          break;
-      }
+      TkrvDescompactacaoResposta documento;
+      const TResultadoDescompactacao resultado = documento.Descompactar(aXML, xml);
+      if (resultado == TResultadoDescompactacao::Ok) return xml;
+      motivo = MotivoDescompactacao(resultado);
     } catch (const std::exception& e) {
       motivo = e.what();
     }
-    throw EkrvNFeDescompactarXMLException("Ocorreu um erro ao descompactar o XML: " + motivo, DiretorioLogErro());
+    throw EkrvNFeDescompactarXMLException(kFalhaDescompactar + motivo, DiretorioLogErro());
   });
 }
 
@@ -82,29 +98,24 @@ void TkrvNFe::TratarXMLRetornoDFe(const std::string& aXML, const std::string& aD
     ObterUtils().XPathSelectNodes(aXML, "//*[local-name()=\"docZip\"]", documentos, "", true);
     // Every document is unpacked and named before the first is written: one that fails leaves no file
     // of the reply. The documents of one reply are capped together as well as each.
-    std::vector<std::pair<std::string, std::string>> arquivos;
-    std::size_t restante = TkrvTarnUtils::MaxDecompressedSize;
+    std::vector<TkrvArquivoDestinatario> arquivos;
+    TkrvDescompactacaoResposta descompactacao;
     for (int i = 0; i < documentos.Count(); ++i) {
-      const bool primeiro = restante == TkrvTarnUtils::MaxDecompressedSize;
       std::string documento;
-      const auto status = TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(documentos[i]), true, documento, restante);
-      if (status == TkrvTarnUtils::TDecompressStatus::dsTooLarge && !primeiro)
-        throw EkrvNFeDescompactarXMLException::CreateFmt(
-            "Ocorreu um erro ao descompactar o XML: os documentos compactados da resposta passam de %d MB juntos "
-            "ao serem descompactados; nada foi gravado.",
-            {static_cast<long long>(TkrvTarnUtils::MaxDecompressedSize >> 20)}, DiretorioLogErro());
-      if (status != TkrvTarnUtils::TDecompressStatus::dsOk) documento = DescompactarXMLZip(documentos[i]);
+      // A document that fails is told once, as it failed: it is not unpacked again.
+      if (const TResultadoDescompactacao r = descompactacao.Descompactar(documentos[i], documento);
+          r != TResultadoDescompactacao::Ok)
+        throw EkrvNFeDescompactarXMLException(kFalhaDescompactar + MotivoDescompactacao(r), DiretorioLogErro());
       const std::string nome = NomeArquivoDFe(documento, DiretorioLogErro());
       if (nome.empty()) continue;
       const bool resumo = nome.starts_with(kPastaResumo);
       const std::string arquivo =
           resumo ? rtl::ConfineToFolder(pasta + kPastaResumo, nome.substr(std::string_view(kPastaResumo).size()))
                  : rtl::ConfineToFolder(pasta, nome);
-      if (!documento.ends_with('\n')) documento += "\r\n";
-      arquivos.emplace_back(arquivo, rtl::ToCrLf(documento));
+      arquivos.emplace_back(arquivo, std::move(documento));
     }
-    for (const auto& [arquivo, texto] : arquivos) rtl::WriteTextFile(arquivo, texto);
-    if (!arquivos.empty()) rtl::MakeDurable({pasta, pasta + kPastaResumo});
+    for (const std::exception_ptr& falha : GravarArquivosDestinatario(std::move(arquivos)))
+      if (falha) std::rethrow_exception(falha);
   });
 }
 

@@ -102,9 +102,7 @@ std::string TkrvNFe::GerarXMLInutilizacaoDestinatario(const std::string& aIdInut
 }
 
 std::string TkrvNFe::MontarXmlInutilizacaoDestinatario(const std::string& aRetorno, const std::string& aPedido) {
-  // Both are the documents themselves: inserted as they stand, without a declaration of their own.
-  return rtl::Format(LoadTemplate("inutxml_dest.xml"), {PecaDeDistribuicao(RemoverDeclaracaoXml(aPedido)),
-                                                        PecaDeDistribuicao(RemoverDeclaracaoXml(aRetorno))});
+  return MontarInutilizacaoDestinatario(aPedido, aRetorno, VersaoManual(), UF(), DiretorioTemplates(), DiretorioLogErro());
 }
 
 // ---- E-mail -------------------------------------------------------------------------------------------

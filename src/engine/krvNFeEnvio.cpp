@@ -96,14 +96,13 @@ std::string TkrvNFe::NomeLogEnvio(const std::string& aTipo, const std::string& a
   TkrvTarnUtils& utils = ObterUtils();
   std::string nome = utils.GetLogFileName(aTipo, aId);
   if (!SalvarLogsEmDisco()) return nome;
-  // A lot number used again must not take the signed NF-e of a send still waiting for its files.
+  // A lot number used again must not take the signed NF-e of a send still waiting for its files, nor the
+  // log of an event send under way.
   const std::vector<std::string> vinculados =
       TkrvNFeXMLLogs::LogsVinculados(rtl::ResolvePath(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario())));
-  auto vinculado = [&](const std::string& aNome) {
-    return std::any_of(vinculados.begin(), vinculados.end(),
-                       [&](const std::string& v) { return rtl::SameText(v, aNome); });
-  };
-  for (int n = 2; vinculado(nome); ++n) nome = utils.GetLogFileName(aTipo, aId + "_" + rtl::IntToStr(n));
+  const std::string pastaLog = rtl::ResolvePath(ExpandirDiretorio(DiretorioLog()));
+  for (int n = 2; !TkrvNFeXMLLogs::LogLivre(pastaLog, vinculados, nome); ++n)
+    nome = utils.GetLogFileName(aTipo, aId + "_" + rtl::IntToStr(n));
   return nome;
 }
 
@@ -200,9 +199,13 @@ void TkrvNFe::GerarXmlDestinatarioRecibo(const std::string& aNumRecibo, const st
   // A name in the log folder: it never reaches a file elsewhere.
   if (!rtl::IsSafeFileName(aLogConsRec))
     throw EkrvCheckParams::CreateFmt("Log de consulta de Recibo inválido: %s", {aLogConsRec}, DiretorioLogErro());
+  GerarArquivosDoRecibo(aNumRecibo, DiretorioLog() + aLogConsRec);
+}
+
+void TkrvNFe::GerarArquivosDoRecibo(const std::string& aNumRecibo, const std::string& aLogOuResposta) {
   TkrvNFeXmlDestinatario destinatario;
   PrepararXmlDestinatario(destinatario);
-  destinatario.SetLogConsRec(DiretorioLog() + aLogConsRec);
+  destinatario.SetLogConsRec(aLogOuResposta);
   destinatario.GerarXmlDestinatario(aNumRecibo, DiretorioLogErro());
 }
 

@@ -67,22 +67,22 @@ std::string TkrvNFe::PastaLogErroServico() { return DiretorioLogErro(); }
 
 void TkrvNFe::TratarResposta(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
                              const TTrocaServico& aTroca, const std::string& aArquivoResposta) {
-  // Link and distribution files are made from the logs on disk.
+  // Distribution files join the answer in hand with the send log on disk that a link names.
   if (!SalvarLogsEmDisco()) return;
   const std::string& resposta = aTroca.Resposta;
   try {
     switch (aOperacao.Resposta) {
       case TTratamentoResposta::ArquivoDaChave:
         if (RespostaComArquivoDestinatario(ObterValorTag("cStat", resposta)))
-          GerarXmlDestinatarioConsulta(aChamada.Id, aArquivoResposta);
+          GerarXmlDestinatarioConsulta(aChamada.Id, resposta);
         break;
       case TTratamentoResposta::ArquivoDoProtocolo:
         if (RespostaComArquivoDestinatario(ObterUtils().GetValueTag("cStat", resposta, "infProt", 0)))
-          GerarXmlDestinatarioConsulta(aChamada.Id, aArquivoResposta);
+          GerarXmlDestinatarioConsulta(aChamada.Id, resposta);
         break;
       case TTratamentoResposta::ArquivosDoLote:
         if (CStatLoteProcessado(ObterValorTag("cStat", resposta)))
-          GerarXmlDestinatarioRecibo(aChamada.Id, aArquivoResposta);
+          GerarArquivosDoRecibo(aChamada.Id, resposta);
         break;
       case TTratamentoResposta::VinculoDoRecibo: {
         // The receipt comes from the peer: only a receipt number names a file.
@@ -131,7 +131,7 @@ void TkrvNFe::FalharArquivosDaResposta(const TOperacaoServico& aOperacao, const 
   };
   if (aOperacao.Resposta == TTratamentoResposta::ArquivosDoLote) {
     try {
-      for (const TkrvProtocoloRecibo& prot : TkrvNFeXMLLogs::ProtocolosLogRecibo(aArquivoResposta, DiretorioLog(), DiretorioLogErro()))
+      for (const TkrvProtocoloRecibo& prot : TkrvNFeXMLLogs::ProtocolosLogRecibo(aResposta, DiretorioLog(), DiretorioLogErro()))
         if (RespostaComArquivoDestinatario(prot.CStat)) nomear(prot.Chave, prot.InfProt);
     } catch (const std::exception&) {
       // the receipt and its log name them below

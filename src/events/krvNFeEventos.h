@@ -291,10 +291,11 @@ public:
                                std::string& aArquivoLogEnvio, std::string& aArquivoLogRetorno);
   void GerarArquivoDestinatario(const TEventoDef& aEvento, const std::string& aXml, const std::string& aRetorno,
                                 const std::string& aArquivoLogEnvio, const std::string& aArquivoLogRetorno);
-  // Runs a recipient-file step: its failure is recorded, never raised, since the event is registered.
-  void PassoDestinatario(const std::function<void()>& aPasso);
-  // Writes a recipient file durably (the folder created when missing) and returns its path.
-  std::string SalvarDestinatario(const std::string& aArquivo, const std::string& aTexto, bool aComBOM);
+  // Runs the recipient-file step of a registered event (aIdEvento, answered by aRetorno, logged as
+  // aArquivoLogRetorno): a failure is recorded (UltimaFalhaXmlDestinatario) and raised as
+  // EkrvEventoXmlDestinatario naming the event, its protocol and the log that holds the answer.
+  void PassoDestinatario(const std::string& aRetorno, const std::string& aArquivoLogRetorno,
+                         const std::string& aIdEvento, const std::function<void()>& aPasso);
   std::string FUltimaFalhaXmlDestinatario;
 
  public:
@@ -343,6 +344,9 @@ public:
   std::string GerarXMLDestinatarioDe(const TEventoDef& aEvento, const std::string& aIDEvento,
                                      const std::string& aLogEvento, const std::string& aLogRetEvento,
                                      const std::string& aSalvarComo);
+  // The same from the texts of the send itself (the signed events and the answer), unsaved.
+  std::string MontarXMLDestinatarioDe(const TEventoDef& aEvento, const std::string& aIDEvento,
+                                      const std::string& aEnvio, const std::string& aRetorno);
 
   // ---- Distribution DF-e ----
   // The national environment's documents addressed to aCNPJCPF: those after aNSU (nkUltimo), the one of

@@ -13,6 +13,7 @@
 
 #include "common/krvNFeOperacao.h"
 #include "common/krvNFeType.h"
+#include "common/krvNFeXmlUtils.h"
 #include "events/krvNFeEventosConfig.h"
 #include "rtl/DateTime.h"
 #include "rtl/StringList.h"
@@ -150,9 +151,10 @@ public:
   std::string EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,
                                 const std::string& aComandoEsquema, const std::string& aEventosAssinados,
                                 const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno);
+  // aArquivoLogRetorno, when given, receives the name of the answer's log.
   std::string EnviarLoteCancelamento(const std::string& aNumLote, const std::string& aChaveNFe,
                                      const std::string& aEventosAssinados, const std::string& aTipoLogEnvio,
-                                     const std::string& aTipoLogRetorno);
+                                     const std::string& aTipoLogRetorno, std::string* aArquivoLogRetorno = nullptr);
   virtual std::string ConsultarNF(const std::string& aChaveNFe);
   std::string EnviarConsultaDFe(const std::string& aPedido, const std::string& aTipoLogEnvio,
                                 const std::string& aTipoLogRetorno);
@@ -202,6 +204,22 @@ protected:
   // and the signed events, reduced to its root.
   std::string MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
                          const std::string& aEventosAssinados, TPastaTemplate aPasta = TPastaTemplate::UF);
+
+  // The log names of one send (of the Id aId and the kinds aTipos), held while the object lives, so that
+  // no other send of any engine sharing the folders takes them meanwhile (TkrvLogsDoEnvio).
+  std::unique_ptr<TkrvLogsDoEnvio> ReservarLogs(const std::string& aId, std::vector<std::string> aTipos);
+  // The recipient file of an event from the texts of its own send: its evento (aIdEvento's, else the first)
+  // in aEnvio and that event's retEvento in aRetorno, in the template aTemplate ("eventoxml_dest.xml" when
+  // empty). Nothing is read from disk and nothing is written.
+  std::string MontarXmlDestinatario(const std::string& aIdEvento, const std::string& aEnvio,
+                                    const std::string& aRetorno, const std::string& aTemplate);
+
+  // The log names of the batch send under way (EnviarLote), chosen with its first log.
+  struct TLogsEmCurso {
+    std::vector<std::string> Tipos;
+    std::unique_ptr<TkrvLogsDoEnvio> Nomes;
+  };
+  TLogsEmCurso* FLogsEmCurso = nullptr;
 
   TkrvTarnUtils* FUtils;  // lent
   TkrvTarnX* FTarn;       // lent

@@ -10,6 +10,7 @@
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlCancDestinatario.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosUtils.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -79,20 +80,25 @@ std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const 
   argumentos.aJustificativa = aJustificativa;
   const std::string pedido = EscreverEvento(evento, argumentos, CNPJ());
   const std::string assinado = AssinarEvento(pedido);
-  const std::string resposta = EnviarLoteCancelamento(lote, aNotaID, assinado, "", "");
+  std::string logRetorno;
+  const std::string resposta = EnviarLoteCancelamento(lote, aNotaID, assinado, "", "", &logRetorno);
   const std::string cStat = CStatRetEvento(*FUtils, resposta);
   if ((cStat != "135" && cStat != "155") || !FUtils->SalvarLogs()) return resposta;
-  PassoDestinatario([&] {
+  const std::string id = evento.Codigo + aNotaID + Sequencia(aSequenciaEvento);
+  PassoDestinatario(resposta, logRetorno, "ID" + id, [&] {
     TkrvNFeEventoXmlCancelamentoDestinatario dest;
     dest.SetPathLog(DiretorioLogErro());
     dest.SetLogPedCanc(assinado);
     dest.SetLogRetCanc(resposta);
     dest.SetTemplate(CarregarTemplate(evento.Destinatario.Template));
-    dest.SetIdNFe(evento.Codigo + aNotaID + Sequencia(aSequenciaEvento));
+    dest.SetIdNFe(id);
     const std::string texto = dest.GerarXmlCancelamentoDestinatario();
     if (rtl::Trim(texto).empty()) return;
-    const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());
-    DispararOnXmlCanDestinatario(SalvarDestinatario(rtl::JoinPath(pasta, aNotaID + evento.Destinatario.Sufixo), texto, true));
+    GravarArquivoDestinatario(
+        {rtl::JoinPath(FUtils->ExpandPath(DiretorioXmlDestinatario()), aNotaID + evento.Destinatario.Sufixo),
+         texto,
+         TFormaDestinatario::LinhasComBOM,
+         [&](const std::string& aArquivo) { DispararOnXmlCanDestinatario(aArquivo); }});
   });
   return resposta;
 }
@@ -151,7 +157,7 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
     throw EkrvNFeEventosJustificativaInvalidException("Justificativa deve possuir no mínimo 15 caracteres.",
                                                       DiretorioLogErro());
   FUltimaFalhaXmlDestinatario.clear();
-  std::string assinado, resposta;
+  std::string assinado, resposta, logRetorno;
   try {
     FTpEvento = codigo;
     if (aCNPJCPF.size() == 14 && rtl::IsDigits(aCNPJCPF)) {
@@ -168,8 +174,9 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
     argumentos.aJustificativa = aJustificativa;
     const std::string pedido = EscreverEvento(*tipo, argumentos, aCNPJCPF);
     assinado = AssinarEvento(pedido);
+    std::string logEnvio;
     resposta = EnviarLoteEventos("1", "envio_manifestacaodestinatario.xml", "ENVIOMANDEST", assinado, "mandest-env",
-                                 "mandest-ret");
+                                 "mandest-ret", logEnvio, logRetorno);
   } catch (const std::exception& e) {
     throw EkrvNFeEventosException::CreateFmt(
         "Um problema foi encontrado durante o Envio de Manifestação do Destinatário: \"%s\"", {std::string(e.what())},
@@ -177,18 +184,22 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
   }
   const std::string cStat = CStatRetEvento(*FUtils, resposta);
   if (cStat != "135" && cStat != "136") return resposta;
-  PassoDestinatario([&] {
+  const std::string id = codigo + aChaveNFe + Sequencia(aSequenciaEvento);
+  PassoDestinatario(resposta, logRetorno, "ID" + id, [&] {
     TkrvNFeEventoXmlManifestacaoDestinatario dest;
     dest.SetPathLog(DiretorioLogErro());
     dest.SetTipoEvento(codigo);
     dest.SetLogPedMan(assinado);
     dest.SetLogRetMan(resposta);
     dest.SetTemplate(CarregarTemplate(Evento(kEventoConfirmacaoOperacao).Destinatario.Template));
-    dest.SetIdNFe(codigo + aChaveNFe + Sequencia(aSequenciaEvento));
+    dest.SetIdNFe(id);
     const std::string texto = dest.GerarXmlManifestacaoDestinatario(DiretorioLogErro());
     if (rtl::Trim(texto).empty() || !FUtils->SalvarLogs()) return;
-    const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());
-    DispararOnXmlManDestinatario(SalvarDestinatario(rtl::JoinPath(pasta, aChaveNFe + tipo->Destinatario.Sufixo), texto, true));
+    GravarArquivoDestinatario(
+        {rtl::JoinPath(FUtils->ExpandPath(DiretorioXmlDestinatario()), aChaveNFe + tipo->Destinatario.Sufixo),
+         texto,
+         TFormaDestinatario::LinhasComBOM,
+         [&](const std::string& aArquivo) { DispararOnXmlManDestinatario(aArquivo); }});
   });
   return resposta;
 }

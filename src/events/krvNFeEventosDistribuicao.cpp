@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/krvNFeDescompactacao.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosMontagem.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -48,35 +50,36 @@ std::string PastaDownloads(const std::string& aDiretorio, bool aSemDoisPontos) {
   return pasta;
 }
 
-// The text of a compressed document of the reply; its failure names the document (aQual). aRestante is
-// what the reply's documents may still unpack to together (MaxDecompressedSize at its first).
-std::string Descompactar(const std::string& aBase64, const std::string& aQual, const std::string& aLogErro,
-                         std::size_t& aRestante) {
-  constexpr int kMB = static_cast<int>(TkrvTarnUtils::MaxDecompressedSize / (1024 * 1024));
-  const bool primeiro = aRestante == TkrvTarnUtils::MaxDecompressedSize;
+// The text of a compressed document of the reply; its failure names the document (aQual).
+std::string Descompactar(TkrvDescompactacaoResposta& aResposta, const std::string& aBase64, const std::string& aQual,
+                         const std::string& aLogErro) {
   std::string texto;
-  switch (TkrvTarnUtils::TryDecompressBase64Gz(rtl::Trim(aBase64), true, texto, aRestante)) {
-    case TkrvTarnUtils::TDecompressStatus::dsOk:
+  switch (aResposta.Descompactar(aBase64, texto)) {
+    case TResultadoDescompactacao::Ok:
       if (!rtl::Trim(texto).empty()) return texto;
       break;
-    case TkrvTarnUtils::TDecompressStatus::dsTooLarge:
-      if (!primeiro)
-        throw EkrvNFeDescompactarXMLException::CreateFmt(
-            "Os documentos compactados da resposta passam de %d MB juntos ao serem descompactados (em %s); nada "
-            "foi gravado.", {kMB, aQual}, aLogErro);
+    case TResultadoDescompactacao::JuntosGrandesDemais:
+      throw EkrvNFeDescompactarXMLException::CreateFmt(
+          "Os documentos compactados da resposta passam de %d MB juntos ao serem descompactados (em %s); nada "
+          "foi gravado.", {TkrvDescompactacaoResposta::LimiteMB(), aQual}, aLogErro);
+    case TResultadoDescompactacao::GrandeDemais:
       throw EkrvNFeDescompactarXMLException::CreateFmt(
           "O documento compactado %s da resposta passa de %d MB ao ser descompactado; nada foi gravado.",
-          {aQual, kMB}, aLogErro);
-    case TkrvTarnUtils::TDecompressStatus::dsInvalid: break;
+          {aQual, TkrvDescompactacaoResposta::LimiteMB()}, aLogErro);
+    case TResultadoDescompactacao::Invalido: break;
   }
   throw EkrvNFeDescompactarXMLException::CreateFmt(
       "O documento compactado %s da resposta está corrompido ou vazio; nada foi gravado.", {aQual}, aLogErro);
 }
 
-// Each file is replaced whole; the folder's names reach the disk with them.
-void Gravar(const std::string& aPasta, const std::vector<std::pair<std::string, std::string>>& aArquivos) {
-  for (const auto& [arquivo, texto] : aArquivos) TkrvTarnUtils::SaveToFileUtf8(arquivo, texto);
-  if (!aArquivos.empty()) rtl::MakeDurable({aPasta});
+// The documents as they came, each file replaced whole, all of them on disk together; the first failure
+// is raised.
+void Gravar(const std::vector<std::pair<std::string, std::string>>& aArquivos) {
+  std::vector<TkrvArquivoDestinatario> arquivos;
+  for (const auto& [arquivo, texto] : aArquivos)
+    arquivos.push_back({arquivo, texto, TFormaDestinatario::ComoEsta});
+  for (const std::exception_ptr& falha : GravarArquivosDestinatario(std::move(arquivos)))
+    if (falha) std::rethrow_exception(falha);
 }
 
 // The Id of the NF-e a document is (an nfeProc or an NFe), else empty.
@@ -147,15 +150,15 @@ std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoU
     if (aTipoNSU == nkConsChNFe && ChaveAcesso(aChaveConsultada) && ContemTexto(resposta, "docZip")) {
       std::string docZip;
       if (FUtils->XPathSelectSingleNode(resposta, "//kvo:loteDistDFeInt/kvo:docZip", docZip, "", true)) {
-        std::size_t restante = TkrvTarnUtils::MaxDecompressedSize;
-        const std::string documento = Descompactar(docZip, "(docZip)", log, restante);
+        TkrvDescompactacaoResposta descompactacao;
+        const std::string documento = Descompactar(descompactacao, docZip, "(docZip)", log);
         // Saved under the asked key, it must be the NF-e of that key: a summary, an event or another key's
         // NF-e is refused.
         if (IdDaNFe(documento, *FUtils) != "NFe" + aChaveConsultada)
           throw EkrvNFeDFeException::CreateFmt("A resposta traz %s, e não a NF-e da chave %s; nada foi gravado.",
                                                {OQueE(documento, *FUtils), aChaveConsultada}, log);
         const std::string pasta = PastaDownloads(DiretorioDownloads(), true);
-        Gravar(pasta, {{rtl::ConfineToFolder(pasta, aChaveConsultada + "-nfe.xml"), documento}});
+        Gravar({{rtl::ConfineToFolder(pasta, aChaveConsultada + "-nfe.xml"), documento}});
       }
     }
     return resposta;
@@ -226,7 +229,7 @@ std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
     const std::string pasta = PastaDownloads(DiretorioDownloads(), false);
     const std::string modelo = CarregarTemplate("resposta_eventoDownloadNFe.xml");
     std::vector<std::pair<std::string, std::string>> arquivos;
-    std::size_t restante = TkrvTarnUtils::MaxDecompressedSize;
+    TkrvDescompactacaoResposta descompactacao;
     try {
       rtl::TStringList nos;
       FUtils->XPathSelectNodes(resposta, "//*[local-name()='retNFe']", nos);
@@ -236,8 +239,8 @@ std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
         std::string nfe, protocolo;
         const std::string chave = ObterValorTag("chNFe", no);
         if (ContemTexto(no, "NFeZip")) {
-          nfe = Descompactar(ObterValorTag("NFeZip", no), "NFeZip", log, restante);
-          protocolo = SemDeclaracao(Descompactar(ObterValorTag("protNFeZip", no), "protNFeZip", log, restante));
+          nfe = Descompactar(descompactacao, ObterValorTag("NFeZip", no), "NFeZip", log);
+          protocolo = SemDeclaracao(Descompactar(descompactacao, ObterValorTag("protNFeZip", no), "protNFeZip", log));
         } else if (ContemTexto(no, "procNFe")) {
           FUtils->XPathSelectSingleNode(no, "//*[local-name()='NFe']", nfe);
           FUtils->XPathSelectSingleNode(no, "//*[local-name()='protNFe']", protocolo);
@@ -252,7 +255,7 @@ std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
         if (nfe.empty()) throw EkrvNFeEventoDownloadNFeException::CreateFmt("A resposta não traz a NF-e da chave %s.", {chave}, log);
         arquivos.emplace_back(rtl::ConfineToFolder(pasta, chaves[pedida] + "-NFe.xml"), rtl::Format(modelo, {nfe, protocolo}));
       }
-      Gravar(pasta, arquivos);
+      Gravar(arquivos);
     } catch (const std::exception& e) {
       throw EkrvNFeEventoDownloadNFeException::CreateFmt(kFalhaDescompactacao, {std::string(e.what())}, log);
     }

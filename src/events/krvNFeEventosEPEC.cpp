@@ -1,6 +1,7 @@
 // The EPEC send with its logs and recipient file, and the loaders of the EPEC builder.
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosUtils.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -52,18 +53,18 @@ std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
 
   std::string cStat;
   FUtils->XPathSelectSingleNode(resposta, kCStatRetEvento, cStat, "", true);
-  // The file is built from the two logs, so only when they were written; the answer's key names it, so
-  // only a key does.
+  // Only a key names the file: the answer's.
   const std::string chave = ObterValorTag("chNFe", resposta);
   if (cStat == "136" && SalvarLogsEmDisco() && FUtils->SalvarLogs() && ChaveAcesso(chave)) {
+    const TEventoDef& evento = Evento(kEventoEPEC);
     std::string pasta = ExpandirDiretorio(DiretorioXmlDestinatario());
     if (pasta.empty()) pasta = rtl::ModuleDir();
-    const TDestinatarioEventoDef& destinatario = Evento(kEventoEPEC).Destinatario;
-    const std::string arquivo = rtl::ConfineToFolder(pasta, chave + destinatario.Sufixo);
-    GerarXmlDestinatario(chave, logEnvio, logRetorno, arquivo, destinatario.Template);
-    // What the authority registered is on disk before the answer is returned.
-    rtl::MakeDurable({rtl::ExtractFilePath(rtl::ResolvePath(arquivo)),
-                      rtl::IncludeTrailingPathDelimiter(TkrvTarnUtils::ExpandPath(DiretorioLog()))});
+    // From this send's own texts; the file is on disk before the answer is returned.
+    const std::string id = evento.Codigo + chave + "01";
+    PassoDestinatario(resposta, logRetorno, "ID" + id, [&] {
+      GravarArquivoDestinatario({rtl::ConfineToFolder(pasta, chave + evento.Destinatario.Sufixo),
+                                 MontarXmlDestinatario(id, lote, resposta, evento.Destinatario.Template)});
+    });
   }
   return resposta;
 }

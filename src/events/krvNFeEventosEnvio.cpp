@@ -5,6 +5,7 @@
 #include "common/krvNFeAssinatura.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventosBase.h"
 #include "events/krvNFeEventosUtils.h"
 #include "rtl/Format.h"
@@ -204,7 +205,10 @@ void TkrvEventos::ValidarPedidoServico(const std::string& aPedido, const std::st
 }
 
 std::string TkrvEventos::NomeLogServico(const std::string& aTipo, const std::string& aId) {
-  return TkrvTarnUtils::GetLogFileName(aTipo, aId);
+  if (!FLogsEmCurso) return TkrvTarnUtils::GetLogFileName(aTipo, aId);
+  // A batch send's names are chosen with its first log and held to its end.
+  if (!FLogsEmCurso->Nomes) FLogsEmCurso->Nomes = ReservarLogs(aId, FLogsEmCurso->Tipos);
+  return TkrvTarnUtils::GetLogFileName(aTipo, FLogsEmCurso->Nomes->Id());
 }
 
 void TkrvEventos::GravarLogServico(const std::string& aTexto, const std::string& aTipo, const std::string& aId,
@@ -294,6 +298,14 @@ std::string TkrvEventos::EnviarLote(const TEnvioLoteEvento& aEnvio, const std::s
     if (aArquivoLogEnvio) *aArquivoLogEnvio = aTroca.ArquivoPedido;
     if (aArquivoLogRetorno) *aArquivoLogRetorno = aTroca.ArquivoResposta;
   };
+  // No other send of any engine that shares the folders takes this send's log names while it runs, nor one
+  // that a waiting batch's link holds.
+  TLogsEmCurso logs{.Tipos = {aEnvio.TipoEnvio, aEnvio.TipoRetorno}, .Nomes = nullptr};
+  FLogsEmCurso = &logs;
+  struct TFimDoEnvio {
+    TLogsEmCurso*& Logs;
+    ~TFimDoEnvio() { Logs = nullptr; }
+  } fim{FLogsEmCurso};
   if (aEnvio.PrefixoFalha.empty()) return ExecutarServico(operacao, chamada);
   try {
     return ExecutarServico(operacao, chamada);
@@ -324,7 +336,7 @@ std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const st
 
 std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, const std::string& aChaveNFe,
                                                 const std::string& aEventosAssinados, const std::string& aTipoLogEnvio,
-                                                const std::string& aTipoLogRetorno) {
+                                                const std::string& aTipoLogRetorno, std::string* aArquivoLogRetorno) {
   if (aNumLote != TkrvTarnUtils::RemoveAccents(aNumLote))
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());
   return EnviarLote(
@@ -340,7 +352,7 @@ std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, con
                throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
            },
        .PrefixoFalha = "Erro ao cancelar NF-e por evento: "},
-      aEventosAssinados);
+      aEventosAssinados, nullptr, aArquivoLogRetorno);
 }
 
 std::string TkrvEventos::ConsultarNF(const std::string& aChaveNFe) {
@@ -387,25 +399,37 @@ std::string TkrvEventos::EnviarDownloadNFe(const std::string& aPedido, const std
 
 // ---- Recipient file ----
 
+std::unique_ptr<TkrvLogsDoEnvio> TkrvEventos::ReservarLogs(const std::string& aId, std::vector<std::string> aTipos) {
+  const std::string pastaLog = rtl::Trim(DiretorioLog()).empty() ? std::string() : FUtils->ExpandPath(DiretorioLog());
+  const std::string pastaDestinatario =
+      rtl::Trim(DiretorioXmlDestinatario()).empty() ? std::string() : FUtils->ExpandPath(DiretorioXmlDestinatario());
+  return std::make_unique<TkrvLogsDoEnvio>(pastaLog, pastaDestinatario, aId, std::move(aTipos), FUtils->SalvarLogs());
+}
+
+std::string TkrvEventos::MontarXmlDestinatario(const std::string& aIdEvento, const std::string& aEnvio,
+                                               const std::string& aRetorno, const std::string& aTemplate) {
+  TkrvEventosXmlDestinatario dest;
+  // An event's file is a procEventoNFe: without a template named, its skeleton.
+  dest.SetTemplate(CarregarTemplate(aTemplate.empty() ? "eventoxml_dest.xml" : aTemplate));
+  dest.SetIdEvento(aIdEvento);
+  dest.SetLogEnvio(aEnvio);
+  dest.SetLogConsRec(aRetorno);
+  return dest.GerarXmlDestinatario();
+}
+
 std::string TkrvEventos::GerarXmlDestinatario(const std::string& aIdEvento, const std::string& aLogEnvio,
                                               const std::string& aLogRetorno, const std::string& aSalvarComo,
                                               const std::string& aTemplate) {
   if (aLogRetorno.empty()) throw EkrvEventoCheckParams("Log de consulta não informado", DiretorioLogErro());
   if (aLogEnvio.empty()) throw EkrvEventoCheckParams("Log de envio do evento não informado", DiretorioLogErro());
-  TkrvEventosXmlDestinatario dest;
-  // An event's file is a procEventoNFe: without a template named, its skeleton.
-  dest.SetTemplate(CarregarTemplate(aTemplate.empty() ? "eventoxml_dest.xml" : aTemplate));
-  dest.SetIdEvento(aIdEvento);
-  dest.SetDiretorioXmlDestinatario(FUtils->ExpandPath(DiretorioXmlDestinatario()));
-  dest.SetDiretorioLog(FUtils->ExpandPath(DiretorioLog()));
+  // The host names the logs: they are read here, as they stand on disk.
   const std::string envio = TkrvEventosXMLLogs::LoadLog(aLogEnvio, DiretorioLog());
   const std::string retorno = TkrvEventosXMLLogs::LoadLog(aLogRetorno, DiretorioLog());
   if (!FUtils->IsValidXml(envio))
     throw EkrvEventoRetException("O log de envio do evento está inválido ou não foi possível encontrá-lo", "");
-  dest.SetLogEnvio(envio);
-  dest.SetLogConsRec(retorno);
-  dest.SetSalvarComo(aSalvarComo);
-  return dest.GerarXmlDestinatario();
+  const std::string xml = MontarXmlDestinatario(aIdEvento, envio, retorno, aTemplate);
+  if (!aSalvarComo.empty()) GravarArquivoDestinatario({aSalvarComo, xml});
+  return xml;
 }
 
 }  // namespace krv

@@ -1,10 +1,12 @@
 // The event send operations: each event's catalogue row says how its batch goes out and whether a
 // registered event gets a recipient file; one routine runs every row. The field forms build and sign through the
 // catalogue (krvNFeEventosMontagem.cpp) and hand the signed text to the row.
+#include <algorithm>
 #include <string_view>
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosUtils.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -72,50 +74,53 @@ std::string TkrvNFeEventos::EnviarOperacao(const TEventoDef& aEvento, const std:
 }
 
 void TkrvNFeEventos::GerarArquivoDestinatario(const TEventoDef& aEvento, const std::string& aXml,
-                                              const std::string& aRetorno, const std::string& aArquivoLogEnvio,
+                                              const std::string& aRetorno, const std::string& /*aArquivoLogEnvio*/,
                                               const std::string& aArquivoLogRetorno) {
   const std::string cStat = FUtils->GetValueTag("cStat", aRetorno, "infEvento", 0);
   if (cStat != "135" && cStat != "136") return;
-  const std::string pastaLog = FUtils->ExpandPath(DiretorioLog());
-  const std::string logRetorno = rtl::JoinPath(pastaLog, aArquivoLogRetorno);
-  // Without the answer log (logs not saved) there is nothing to build the file from.
-  if (!rtl::FileExists(logRetorno) && rtl::LowerCase(aArquivoLogRetorno).find("retenvevento") == std::string::npos)
-    return;
-  PassoDestinatario([&] {
+  // Without the logs (not saved) there is no file, as a host that keeps no logs expects.
+  if (!FUtils->SalvarLogs() && rtl::LowerCase(aArquivoLogRetorno).find("retenvevento") == std::string::npos) return;
+  std::string idEvento;
+  PassoDestinatario(aRetorno, aArquivoLogRetorno, idEvento, [&] {
+    idEvento = ObterReferenciaIdEvento(aXml).substr(1);
     // The answer names the file: only the key of the event that was sent may do so.
     const std::string chave = FUtils->GetValueTag("chNFe", aRetorno, "infEvento", 0);
     if (!ChaveAcesso(chave) || chave != ObterValorTag("chNFe", aXml))
-      throw EkrvEventoXmlDestinatario::CreateFmt("A chave da resposta não é a do evento enviado: %s", {chave},
-                                                 DiretorioLogErro());
-    const std::string pasta = FUtils->ExpandPath(DiretorioXmlDestinatario());
-    if (!rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
-    GerarXMLDestinatarioDe(aEvento, ObterReferenciaIdEvento(aXml).substr(1),
-                           rtl::JoinPath(pastaLog, aArquivoLogEnvio), logRetorno,
-                           rtl::JoinPath(pasta, chave + aEvento.Destinatario.Sufixo));
-    rtl::MakeDurable({pasta});
+      throw EkrvEventoXmlDestinatario::CreateFmt("A chave da resposta não é a do evento enviado: %s",
+                                                 {rtl::Excerpt(chave, 60)}, DiretorioLogErro());
+    // Built from this send's own texts: another send of the same lot may have replaced its logs meanwhile.
+    // The signed text may hold several evento elements side by side: read under one root, as they stand.
+    std::string_view assinados = aXml;
+    if (const std::size_t p = assinados.find_first_not_of(" \t\r\n");
+        p != std::string_view::npos && assinados.substr(p).starts_with("<?xml"))
+      assinados.remove_prefix(std::min(assinados.size(), assinados.find("?>", p) + 2));
+    const std::string eventos = "<eventos>" + std::string(assinados) + "</eventos>";
+    const std::string xml = MontarXMLDestinatarioDe(aEvento, idEvento, eventos, aRetorno);
+    GravarArquivoDestinatario(
+        {rtl::JoinPath(FUtils->ExpandPath(DiretorioXmlDestinatario()), chave + aEvento.Destinatario.Sufixo),
+         xml});
   });
 }
 
-void TkrvNFeEventos::PassoDestinatario(const std::function<void()>& aPasso) {
+void TkrvNFeEventos::PassoDestinatario(const std::string& aRetorno, const std::string& aArquivoLogRetorno,
+                                       const std::string& aIdEvento, const std::function<void()>& aPasso) {
   try {
     aPasso();
   } catch (const std::exception& e) {
-    const auto* rtlErro = dynamic_cast<const rtl::Exception*>(&e);
     FUltimaFalhaXmlDestinatario = e.what();
-    AppendErrorLog(DiretorioLogErro(), kNomeLogNFeEventos, rtlErro ? rtlErro->ClassName() : "Exception",
-                   "Evento registrado sem o XML Destinatário: " + FUltimaFalhaXmlDestinatario);
+    // The event is registered: the host is told which one, under which protocol, and where the answer is.
+    std::string motivo = rtl::Trim(FUltimaFalhaXmlDestinatario);
+    while (!motivo.empty() && motivo.back() == '.') motivo.pop_back();
+    const std::string onde =
+        FUtils->SalvarLogs() && !aArquivoLogRetorno.empty()
+            ? rtl::Format(" A resposta da SEFAZ está no log %s.",
+                          {rtl::JoinPath(FUtils->ExpandPath(DiretorioLog()), aArquivoLogRetorno)})
+            : std::string();
+    const std::string protocolo = rtl::Excerpt(rtl::Trim(FUtils->GetValueTag("nProt", aRetorno, "infEvento", 0)), 60);
+    throw EkrvEventoXmlDestinatario::CreateFmt(
+        "A SEFAZ registrou o evento %s com o protocolo %s, mas o XML de destinatário não foi gerado: %s.%s",
+        {aIdEvento.empty() ? std::string("enviado") : aIdEvento, protocolo, motivo, onde}, DiretorioLogErro());
   }
-}
-
-std::string TkrvNFeEventos::SalvarDestinatario(const std::string& aArquivo, const std::string& aTexto, bool aComBOM) {
-  const std::string pasta = rtl::ExtractFilePath(aArquivo);
-  if (!pasta.empty() && !rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
-  // Every line ends in CR LF, the last one too.
-  std::string texto = rtl::ToCrLf(aTexto);
-  if (texto.size() < 2 || texto.compare(texto.size() - 2, 2, "\r\n") != 0) texto += "\r\n";
-  rtl::WriteTextFile(aArquivo, texto, aComBOM);
-  rtl::MakeDurable({pasta.empty() ? std::string(".") : pasta});
-  return aArquivo;
 }
 
 // ======== The operations ========

@@ -6,6 +6,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlCancDestinatario.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "common/krvNFeXmlUtils.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -201,7 +202,8 @@ std::string TkrvEventosXmlDestinatario::GerarXmlDestinatario() {
   const rtl::TStringList eventos =
       Nos(texto ? fLogEnvio : TkrvEventosXMLLogs::LoadLog(fLogEnvio, fDiretorioLog), ".//kvo:evento", kKvo);
   if (eventos.Count() == 0)
-    throw EkrvEventoXmlDestinatario::CreateFmt("Evento Id: %s não encontrada no Log : %s ", {fIdEvento, fLogEnvio}, "");
+    throw EkrvEventoXmlDestinatario::CreateFmt("Evento Id: %s não encontrada no Log : %s ",
+                                               {rtl::Excerpt(fIdEvento), rtl::Excerpt(fLogEnvio)}, "");
   std::string evento = eventos[0];
   const std::string id = fIdEvento.starts_with("ID") ? fIdEvento : "ID" + fIdEvento;
   for (int i = 0; i < eventos.Count(); ++i)
@@ -217,10 +219,10 @@ std::string TkrvEventosXmlDestinatario::GerarXmlDestinatario() {
 
   const std::string xml = rtl::Format(fTemplate, {PecaDeDistribuicao(evento), resposta.empty() ? "" : PecaDeDistribuicao(resposta)});
   if (!fSalvarComo.empty()) {
-    rtl::TStringList linhas;
-    linhas.SetText(xml);
-    linhas.SaveToFile(rtl::ResolvePath(fSalvarComo));
-    if (fOnGenerateXMLDestinatario) fOnGenerateXMLDestinatario(fSalvarComo, xml);
+    TkrvArquivoDestinatario arquivo{fSalvarComo, xml};
+    if (fOnGenerateXMLDestinatario)
+      arquivo.Anunciar = [&](const std::string& aArquivo) { fOnGenerateXMLDestinatario(aArquivo, xml); };
+    GravarArquivoDestinatario(std::move(arquivo));
   }
   return xml;
 }

@@ -431,4 +431,58 @@ TFolderLock::~TFolderLock() {
   if (FFd >= 0) ::close(FFd);  // closing the descriptor releases the lock
 }
 
+namespace {
+
+constexpr const char* kHeldFolder = ".em-uso";
+
+std::string HeldMarker(const std::string& aFolder, const std::string& aName) {
+  return IncludeTrailingPathDelimiter(NativePath(aFolder)) + kHeldFolder + "/" + aName;
+}
+
+bool NoLocks(int aErr) { return aErr == ENOLCK || aErr == EOPNOTSUPP || aErr == EINVAL || aErr == ENOSYS; }
+
+}  // namespace
+
+THeldName::THeldName(std::string aFolder, std::string aMarker, int aFd)
+    : FFolder(std::move(aFolder)), FMarker(std::move(aMarker)), FFd(aFd) {}
+
+std::unique_ptr<THeldName> THeldName::Take(const std::string& aFolder, const std::string& aName) {
+  if (!IsSafeFileName(aName)) throw EInOutError("Invalid name \"" + aName + "\"");
+  const std::string marker = HeldMarker(aFolder, aName);
+  const std::string folder = ExtractFilePath(marker);
+  if (::mkdir(ExcludeTrailingPathDelimiter(folder).c_str(), 0700) != 0 && errno != EEXIST)
+    throw EInOutError("Cannot create folder \"" + folder + "\". " + std::generic_category().message(errno));
+  Fd fd(::open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.Valid())
+    throw EInOutError("Cannot create file \"" + marker + "\". " + std::generic_category().message(errno));
+  int r = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR) r = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  if (r == 0) return std::unique_ptr<THeldName>(new THeldName(aFolder, marker, fd.Release()));
+  if (errno == EWOULDBLOCK) return nullptr;
+  if (NoLocks(errno)) return std::unique_ptr<THeldName>(new THeldName(aFolder, marker, -1));
+  throw EInOutError("Cannot lock file \"" + marker + "\". " + std::generic_category().message(errno));
+}
+
+bool THeldName::Held(const std::string& aFolder, const std::string& aName) {
+  if (!IsSafeFileName(aName)) return false;
+  const Fd fd(::open(HeldMarker(aFolder, aName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.Valid()) return false;
+  int r = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR) r = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  return r != 0 && errno == EWOULDBLOCK;  // taken here, it is released as the descriptor closes
+}
+
+THeldName::~THeldName() {
+  if (FFd < 0) return;
+  // Removed under the folder's lock: no step has the marker open but its holder, so no one can lock a
+  // marker that is already gone from the folder.
+  try {
+    const TFolderLock lock(FFolder);
+    ::unlink(FMarker.c_str());
+    ::close(FFd);
+  } catch (const std::exception&) {
+    ::close(FFd);  // the marker stays, held by no one: a free name
+  }
+}
+
 }  // namespace krv::rtl

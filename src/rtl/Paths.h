@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,29 @@ public:
   TFolderLock& operator=(const TFolderLock&) = delete;
 
 private:
+  int FFd;
+};
+
+// A name that one step holds while it runs (the log it is writing, say), seen by the steps of every thread
+// and process that look at the same folder: a marker of that name in the folder's hidden subfolder
+// ".em-uso", locked by its holder. Take and look only while holding the folder's TFolderLock. The holder
+// drops the name with the object, which takes that lock itself: drop it after the lock is released. A
+// process that dies holding a name leaves a marker nobody holds, so the name is free again.
+class THeldName {
+public:
+  // Holds aName in aFolder unless another step holds it (null then). On a file system without locks no
+  // name is ever held. EInOutError when the marker cannot be made.
+  static std::unique_ptr<THeldName> Take(const std::string& aFolder, const std::string& aName);
+  // Whether a step holds aName in aFolder.
+  static bool Held(const std::string& aFolder, const std::string& aName);
+  ~THeldName();
+  THeldName(const THeldName&) = delete;
+  THeldName& operator=(const THeldName&) = delete;
+
+private:
+  THeldName(std::string aFolder, std::string aMarker, int aFd);
+  std::string FFolder;
+  std::string FMarker;
   int FFd;
 };
 

@@ -1,10 +1,14 @@
 // NF-e XML utilities and the lookups on request and reply logs: keys, attributes, cancellation events,
 // NF-e of a batch by text and by XPath, and the send, receipt and query logs of a small log folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -423,6 +427,56 @@ TEST_F(NFeXMLLogs, SendLogReadAheadServesOnlyTheUnchangedFile) {
   }
   EXPECT_FALSE(leitura.Tomar(lotes.front()));
   EXPECT_TRUE(leitura.Tomar(lotes.back()));
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// The log names of a send: a name that a send under way holds, or that a link of the recipient folder names,
+// is passed over for the next Id; names are free again once their send ends, and a process that dies
+// holding one holds nothing.
+TEST(LogsDoEnvio, ANameHeldOrLinkedIsPassedOverUntilItsSendEnds) {
+  test::TempDir dir;
+  const std::string log = dir / "log/", dest = dir / "dest/";
+  rtl::ForceDirectories(dest);
+  auto logs = [&](bool aSalvar = true) {
+    return std::make_unique<TkrvLogsDoEnvio>(log, dest, "1", std::vector<std::string>{"env-lot", "rec"}, aSalvar);
+  };
+  {
+    const auto a = logs();
+    EXPECT_EQ(a->Id(), "1");
+    EXPECT_EQ(a->Nome("rec"), "1-rec.xml");
+    const auto b = logs();
+    EXPECT_EQ(b->Nome("env-lot"), "1_2-env-lot.xml");
+    rtl::WriteTextFile(dest + kK1, "env-lot=1_3-env-lot.xml\r\n");
+    EXPECT_EQ(logs()->Id(), "1_4");
+    EXPECT_EQ(logs(false)->Id(), "1");  // nothing written, nothing chosen
+  }
+  EXPECT_EQ(logs()->Id(), "1");
+
+  // Another process holds "1" and dies holding it.
+  int canal[2];
+  ASSERT_EQ(::pipe(canal), 0);
+  const pid_t filho = ::fork();
+  if (filho == 0) {
+    const auto segura = logs();
+    const char ok = segura->Id() == "1" ? 'y' : 'n';
+    (void)!::write(canal[1], &ok, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(canal[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  EXPECT_EQ(logs()->Id(), "1_2");
+  ::kill(filho, SIGKILL);
+  ::waitpid(filho, nullptr, 0);
+  ::close(canal[0]);
+  ::close(canal[1]);
+  EXPECT_EQ(logs()->Id(), "1");
 }
 
 }  // namespace

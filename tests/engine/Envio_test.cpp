@@ -3,7 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -416,6 +423,29 @@ TEST_F(EnvioTest, LotNumberUsedAgainKeepsTheSendLogOfAnNFeWhoseCallWasLost) {
   EXPECT_EQ(Texto(Destinatario(Chave(outra))), "env-lot=1-env-lot.xml\r\n");
 }
 
+// A CC-e on the lot of a batch whose call was lost takes logs of its own: the NF-e's send log stays, so the
+// NF-e gets its file once it is queried.
+TEST_F(EnvioTest, ACCeOnTheLotOfABatchWhoseCallWasLostKeepsThatBatchsSendLog) {
+  TkrvNFe nfe;
+  Configurar(nfe);
+  const std::string a = NovaNFe();
+  FSim.SetFaults(R"({"NFeAutorizacao4": {"fault": "lost"}})");
+  EXPECT_THROW(nfe.EnviarNF("1", nfe.AssinarNota(a), false), EkrvNFeException);
+  FSim.SetFaults("{}");
+
+  const std::string cce = nfe.EnviarCCe(Chave(a), "Correção do endereço de entrega", "", "35", "1", 1, "");
+  ASSERT_EQ(ObterValorTagFilho("infEvento", "cStat", cce), "135") << cce;
+  EXPECT_EQ(Texto(Destinatario(Chave(a))), "env-lot=1-env-lot.xml\r\n");
+  EXPECT_EQ(ExtrairChaveNFe(Texto(Log("1-env-lot.xml"))), Chave(a));
+  EXPECT_NE(Texto(Log("1_2-env-lot.xml")).find("<tpEvento>110110</tpEvento>"), std::string::npos);
+  EXPECT_NE(Texto(Destinatario(Chave(a) + "-cce.xml")).find("Correção do endereço de entrega"), std::string::npos);
+
+  const std::string consulta = nfe.ConsultarNF(Chave(a));
+  EXPECT_EQ(ObterValorTagFilho("infProt", "cStat", consulta), "100") << consulta;
+  rtl::TStringList erros;
+  EXPECT_TRUE(nfe.ValidarArquivoXmlDestinatario(Texto(Destinatario(Chave(a) + "-nfe.xml")), &erros)) << erros.Text();
+}
+
 // Engines of one installation (shared folders) that send on the same lot at the same moment: each send
 // keeps a log of its own, so every NF-e that is authorised gets its file, holding that NF-e.
 TEST_F(EnvioTest, EightEnginesSendingOnLotOneAtOnceLoseNoNFe) {
@@ -459,6 +489,92 @@ TEST_F(EnvioTest, EightEnginesSendingOnLotOneAtOnceLoseNoNFe) {
     EXPECT_NE(Texto(arquivo).find("Id=\"NFe" + chave + "\""), std::string::npos) << chave;
   }
   EXPECT_EQ(arquivos, static_cast<int>(autorizadas.size()));
+}
+
+// Engines in threads and in a second process, sharing the folders, send batches and correction letters on
+// lot "1" while the second process is killed at a random moment: every NF-e the authority authorised gets
+// its file, holding that NF-e, once it is queried, and every letter registered for a live engine has its
+// file, holding that letter.
+TEST_F(EnvioTest, EnginesOfTwoProcessesOnLotOneLoseNothingWhenOneIsKilled) {
+  // Six engines here and two in the process that is killed, over a few rounds.
+  constexpr int kMotores = 6, kMotoresDoFilho = 2, kRodadas = 2, kVoltas = 3;
+  constexpr int kNotas = (kMotores + kMotoresDoFilho) * kRodadas;
+  // One send: the NF-e on lot "1", its receipt, then its letter on lot "1"; the letter's answer.
+  auto enviar = [this](TkrvNFe& aNFe, const std::string& aNota) {
+    const std::string recibo = ObterNumeroRecibo(aNFe.EnviarNF("1", aNFe.AssinarNota(aNota), false));
+    if (ObterValorTagFilho("infProt", "cStat", aNFe.ConsultarRecibo(recibo)) != "100") return std::string();
+    return aNFe.EnviarCCe(Chave(aNota), "Correção da nota " + Chave(aNota), "", "35", "1", 1, "");
+  };
+  // The engine aMotor's rounds over its NF-e of aNotas; the letters registered go to aCartas.
+  auto motor = [&](int aMotor, const std::vector<std::string>& aNotas, std::vector<std::string>* aCartas,
+                   std::vector<std::string>* aFalhas, std::mutex& aTrava) {
+    TkrvNFe nfe;
+    Configurar(nfe);
+    for (int r = 0; r < kRodadas; ++r) {
+      const std::string& nota = aNotas[aMotor * kRodadas + r];
+      std::string resposta;
+      try {
+        resposta = enviar(nfe, nota);
+      } catch (const std::exception& e) {
+        resposta = e.what();
+      }
+      if (!aCartas) continue;
+      std::lock_guard<std::mutex> guarda(aTrava);
+      if (ObterValorTagFilho("infEvento", "cStat", resposta) == "135") aCartas->push_back(Chave(nota));
+      else aFalhas->push_back(resposta);
+    }
+  };
+  std::mt19937 sorteio(std::random_device{}());
+  for (int volta = 0; volta < kVoltas; ++volta) {
+    std::vector<std::string> notas;
+    for (int i = 0; i < kNotas; ++i) notas.push_back(NovaNFe());
+    std::mutex trava;
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+      std::vector<std::thread> threads;
+      for (int m = kMotores; m < kMotores + kMotoresDoFilho; ++m)
+        threads.emplace_back([&, m] { motor(m, notas, nullptr, nullptr, trava); });
+      for (std::thread& t : threads) t.join();
+      ::_exit(0);
+    }
+    ASSERT_GT(filho, 0);
+    std::thread matador([filho, espera = std::uniform_int_distribution<int>(0, 3000)(sorteio)] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(espera));
+      ::kill(filho, SIGKILL);
+    });
+    std::vector<std::string> cartas, falhas;
+    std::vector<std::thread> threads;
+    for (int m = 0; m < kMotores; ++m) threads.emplace_back([&, m] { motor(m, notas, &cartas, &falhas, trava); });
+    for (std::thread& t : threads) t.join();
+    matador.join();
+    ::waitpid(filho, nullptr, 0);
+    EXPECT_EQ(falhas, std::vector<std::string>{});
+
+    TkrvNFe nfe;
+    Configurar(nfe);
+    int autorizadas = 0, arquivos = 0;
+    for (const std::string& nota : notas) {
+      const std::string chave = Chave(nota);
+      if (ObterValorTagFilho("infProt", "cStat", nfe.ConsultarNF(chave)) != "100") continue;
+      ++autorizadas;
+      const std::string arquivo = Destinatario(chave + "-nfe.xml");
+      if (!rtl::FileExists(arquivo)) continue;
+      ++arquivos;
+      EXPECT_NE(Texto(arquivo).find("Id=\"NFe" + chave + "\""), std::string::npos) << chave;
+    }
+    int arquivosDeCartas = 0;
+    for (const std::string& chave : cartas) {
+      const std::string arquivo = Destinatario(chave + "-cce.xml");
+      if (!rtl::FileExists(arquivo)) continue;
+      ++arquivosDeCartas;
+      EXPECT_EQ(ObterValorTag("xCorrecao", Texto(arquivo)), "Correção da nota " + chave);
+    }
+    std::printf("volta %d: NF-e autorizadas %d, arquivos %d; cartas registradas %d, arquivos %d\n", volta + 1,
+                autorizadas, arquivos, static_cast<int>(cartas.size()), arquivosDeCartas);
+    EXPECT_GE(autorizadas, kMotores * kRodadas);
+    EXPECT_EQ(arquivos, autorizadas);
+    EXPECT_EQ(arquivosDeCartas, static_cast<int>(cartas.size()));
+  }
 }
 
 // What the distribution files need is checked before the NF-e leaves; without logs on disk there are

@@ -78,17 +78,30 @@ TEST_F(EventosSimTest, EachManifestationIsRegisteredWithItsFile) {
   EXPECT_FALSE(rtl::FileExists(Destinatario(chave + "-ci-mde.xml")));
 }
 
-TEST_F(EventosSimTest, AManifestationFileThatCannotBeWrittenKeepsTheAnswer) {
+TEST_F(EventosSimTest, AManifestationOrCancellationFileThatCannotBeWrittenIsAFailureNamingTheEventAndItsLog) {
   TkrvTarnUtils::SaveToFile(dir / "ocupado", "x");
   eventos.SetDiretorioXmlDestinatario(dir / "ocupado/dest/");
-  const std::string resposta = eventos.ManifestacaoDestinatario(2, NovaChave(), "52998224725", "", "", "", 1);
-  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
-  EXPECT_NE(eventos.UltimaFalhaXmlDestinatario(), "");
-  EXPECT_NE(LogErros().find("Evento registrado sem o XML Destinatário: "), std::string::npos) << LogErros();
-
-  const std::string cancelamento = eventos.CancelarNFeEvento("", NovaChave(), kProtocolo, kJustificativa, "", 1, "");
-  EXPECT_EQ(Valor("cStat", cancelamento), "135") << cancelamento;
-  EXPECT_NE(eventos.UltimaFalhaXmlDestinatario(), "");
+  const std::string manifestada = NovaChave(), cancelada = NovaChave();
+  struct {
+    std::function<void()> envio;
+    std::string evento, log;
+  } casos[] = {
+      {[&] { eventos.ManifestacaoDestinatario(2, manifestada, "52998224725", "", "", "", 1); },
+       "ID210210" + manifestada + "01", "1-mandest-ret.xml"},
+      {[&] { eventos.CancelarNFeEvento("", cancelada, kProtocolo, kJustificativa, "", 1, ""); },
+       "ID110111" + cancelada + "01", cancelada + "-caneve-ret.xml"},
+  };
+  for (const auto& c : casos) {
+    const std::string mensagem = test::MessageOf<EkrvEventoXmlDestinatario>(c.envio);
+    const std::string resposta = rtl::ReadTextFile(dir / ("log/" + c.log));
+    EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+    EXPECT_TRUE(mensagem.starts_with("A SEFAZ registrou o evento " + c.evento + " com o protocolo " +
+                                     Valor("nProt", resposta) + ", mas o XML de destinatário não foi gerado: "))
+        << mensagem;
+    EXPECT_TRUE(mensagem.ends_with(" A resposta da SEFAZ está no log " + dir / ("log/" + c.log) + ".")) << mensagem;
+    EXPECT_NE(eventos.UltimaFalhaXmlDestinatario(), "");
+    EXPECT_NE(LogErros().find(mensagem), std::string::npos) << LogErros();
+  }
 }
 
 TEST_F(EventosSimTest, TheExtensionCancellationNamesTheRequestItCancels) {

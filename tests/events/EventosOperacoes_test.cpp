@@ -3,6 +3,13 @@
 // cannot be made never hides the answer; the checks that run before anything is posted.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
 #include "events/EventosSimFixture.h"
@@ -96,23 +103,88 @@ TEST_F(EventosSimTest, WithoutSavedLogsTheAnswerComesBackWithoutAFile) {
   EXPECT_EQ(eventos.UltimaFalhaXmlDestinatario(), "");
 }
 
-TEST_F(EventosSimTest, AFileThatCannotBeWrittenKeepsTheAnswerAndIsRecorded) {
+// The event is registered whatever happens to its file: the host is told which event, under which
+// protocol, and where the answer lies.
+TEST_F(EventosSimTest, AFileThatCannotBeWrittenIsAFailureNamingTheEventItsProtocolAndItsLog) {
   // The recipient folder cannot exist: a file stands in its way.
   TkrvTarnUtils::SaveToFile(dir / "ocupado", "x");
   eventos.SetDiretorioXmlDestinatario(dir / "ocupado/dest/");
   const std::string chave = NovaChave();
-  const std::string resposta = eventos.EnviarCCe(chave, kCorrecao, "", "43", "1", 1, "");
+  const std::string mensagem = test::MessageOf<EkrvEventoXmlDestinatario>(
+      [&] { eventos.EnviarCCe(chave, kCorrecao, "", "43", "1", 1, ""); });
+  const std::string resposta = rtl::ReadTextFile(dir / "log/1-rec.xml");
   EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
-  EXPECT_FALSE(Valor("nProt", resposta).empty());
+  ASSERT_FALSE(Valor("nProt", resposta).empty());
+  EXPECT_TRUE(mensagem.starts_with("A SEFAZ registrou o evento ID110110" + chave + "01 com o protocolo " +
+                                   Valor("nProt", resposta) + ", mas o XML de destinatário não foi gerado: "))
+      << mensagem;
+  EXPECT_TRUE(mensagem.ends_with(" A resposta da SEFAZ está no log " + dir / "log/1-rec.xml" + ".")) << mensagem;
   EXPECT_NE(eventos.UltimaFalhaXmlDestinatario(), "");
-  EXPECT_NE(LogErros().find("Evento registrado sem o XML Destinatário: " + eventos.UltimaFalhaXmlDestinatario()),
-            std::string::npos)
-      << LogErros();
+  EXPECT_NE(mensagem.find(eventos.UltimaFalhaXmlDestinatario().substr(0, 20)), std::string::npos) << mensagem;
+  EXPECT_NE(LogErros().find(mensagem), std::string::npos) << LogErros();
 
   // The next send that makes its file clears the failure.
   eventos.SetDiretorioXmlDestinatario(dir / "dest/");
   eventos.EnviarCCe(NovaChave(), kCorrecao, "", "43", "1", 1, "");
   EXPECT_EQ(eventos.UltimaFalhaXmlDestinatario(), "");
+}
+
+// Engines of one installation (shared folders) sending on lot "1" at the same moment, the same event or
+// events of two keys: each registered event's file holds that event with its own answer, whatever the other
+// send did to the logs of that lot meanwhile.
+TEST_F(EventosSimTest, TwoEnginesSendingOnOneLotAtOnceEachFileHoldsItsOwnEvent) {
+  constexpr int kRodadas = 4;
+  struct TMotor {
+    TkrvTarnX tarn;
+    TkrvTarnUtils utils;
+    std::unique_ptr<TkrvNFeEventos> eventos;
+  };
+  std::array<TMotor, 2> motores;
+  for (TMotor& m : motores) {
+    test::UseClientCertificate(m.tarn, Empresa().P12);
+    m.eventos = std::make_unique<TkrvNFeEventos>(&m.tarn, &m.utils, nullptr);
+    Configurar(*m.eventos);
+  }
+  for (const bool mesmaChave : {true, false}) {
+    for (int rodada = 0; rodada < kRodadas; ++rodada) {
+      SCOPED_TRACE((mesmaChave ? "same key, round " : "two keys, round ") + std::to_string(rodada));
+      const std::string primeira = NovaChave();
+      const std::array<std::string, 2> chaves{primeira, mesmaChave ? primeira : NovaChave()};
+      std::array<std::string, 2> respostas;
+      std::atomic<int> prontos{0};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+          ++prontos;
+          while (prontos < 2) std::this_thread::yield();
+          try {
+            respostas[i] = motores[i].eventos->EnviarCCe(chaves[i], "Correção do motor " + std::to_string(i), "",
+                                                         "43", "1", 1, "");
+          } catch (const std::exception& e) {
+            respostas[i] = e.what();
+          }
+        });
+      for (std::thread& t : threads) t.join();
+
+      int registrados = 0;
+      for (int i = 0; i < 2; ++i) {
+        const std::string cStat = Valor("cStat", respostas[i]);
+        if (cStat != "135") {
+          EXPECT_TRUE(mesmaChave && cStat == "573") << respostas[i];
+          continue;
+        }
+        ++registrados;
+        const std::string arquivo = Destinatario(chaves[i] + "-cce.xml");
+        EsperarValido(arquivo, "procCCeNFe_v1.00.xsd");
+        const std::string texto = rtl::ReadTextFile(arquivo);
+        EXPECT_EQ(ObterValorTag("xCorrecao", texto), "Correção do motor " + std::to_string(i));
+        EXPECT_EQ(ObterValorTag("nProt", texto), Valor("nProt", respostas[i]));
+        EXPECT_EQ(ObterValorTag("cStat", texto.substr(texto.find("<retEvento"))), "135");
+      }
+      EXPECT_EQ(registrados, mesmaChave ? 1 : 2);
+      for (const std::string& chave : chaves) rtl::DeleteFile(Destinatario(chave + "-cce.xml"));
+    }
+  }
 }
 
 TEST_F(EventosSimTest, TheSizeIsCheckedBeforeAnythingIsPostedWhereTheOperationChecksIt) {
@@ -240,8 +312,10 @@ TEST_F(EventosSimTest, AnAnswerNamingAnotherKeyNamesNoFile) {
   test::UseClientCertificate(outra, test::SampleIssuerP12());
   TkrvNFeEventos comOutra{&outra, &utils, nullptr};
   Configurar(comOutra);
-  const std::string resposta = comOutra.EnviarCCe(NovaChave(), kCorrecao, "", "43", "1", 1, "");
-  EXPECT_EQ(Valor("cStat", resposta), "135") << resposta;
+  const std::string mensagem = test::MessageOf<EkrvEventoXmlDestinatario>(
+      [&] { comOutra.EnviarCCe(NovaChave(), kCorrecao, "", "43", "1", 1, ""); });
+  EXPECT_EQ(Valor("cStat", rtl::ReadTextFile(dir / "log/1-rec.xml")), "135");
+  EXPECT_NE(mensagem.find("A chave da resposta não é a do evento enviado: ../../fora"), std::string::npos) << mensagem;
   EXPECT_NE(comOutra.UltimaFalhaXmlDestinatario().find("../../fora"), std::string::npos);
   EXPECT_FALSE(rtl::DirectoryExists(dir / "dest"));
   EXPECT_FALSE(rtl::FileExists(dir / "fora-cce.xml"));

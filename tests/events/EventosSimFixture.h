@@ -57,7 +57,7 @@ protected:
   // The key of an NF-e of the company issued now and authorised by the simulator (an authority takes
   // events only on NF-e it authorised), unique to the run: the simulator remembers every event it registered.
   static std::string NovaChave() {
-    static int numero = 0;
+    static int numero = 100;  // above the sample's own number, which the authority already holds
     const std::string nfe = NFeExemplo(
         TNFeExemploOpcoes().ComNumero(++numero).ComItens(1).ComCUF("43").ComCNPJEmitente("06929383000163"));
     AuthoriseNFe(*Sim, "RS", Empresa().P12, nfe);

@@ -40,30 +40,17 @@ std::string RespostaCom(const std::string& aDocumento) {
          "</soap:Body></soap:Envelope>";
 }
 
-struct TAmbiente {
-  std::string Pasta = PastaDoEco();
-  std::unique_ptr<TNFeEco> NFe = NFeEco(Pasta, Servidores());
-  ~TAmbiente() { rtl::RemoveTree(Pasta); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TAmbiente amb;
+  static TAmbienteEco amb(Servidores());
   TNFeEco& nfe = *amb.NFe;
   const std::string entrada(reinterpret_cast<const char*>(data), size);
-  auto tentar = [](auto&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      if (std::getenv("KRV_FUZZ_DEBUG")) fprintf(stderr, "%s\n", e.what());
-    }
-  };
   const std::string pasta = amb.Pasta + "DFe/";
-  tentar([&] { nfe.TratarXMLRetornoDFe(entrada, pasta); });
+  Tentar([&] { nfe.TratarXMLRetornoDFe(entrada, pasta); });
   const std::string resposta = RespostaCom(entrada);
-  tentar([&] { nfe.TratarXMLRetornoDFe(resposta, pasta); });
+  Tentar([&] { nfe.TratarXMLRetornoDFe(resposta, pasta); });
   nfe.Tarn().Resposta = resposta;
-  tentar([&] { nfe.ConsultarDistribuicaoDFeChave("35", "12345678000195", kChave); });
+  Tentar([&] { nfe.ConsultarDistribuicaoDFeChave("35", "12345678000195", kChave); });
   return 0;
 }

@@ -3,7 +3,9 @@
 // official layout 4.00 schemas linked in place.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -58,6 +60,24 @@ inline std::unique_ptr<TNFeEco> NFeEco(const std::string& aPasta, const std::str
   nfe->SetCNPJ("12345678000195");
   nfe->SetArquivoServidoresHom(aPasta + "servidores.ini");
   return nfe;
+}
+
+// An engine of NFeEco in a private folder of its own, removed with it.
+struct TAmbienteEco {
+  explicit TAmbienteEco(const std::string& aServidores) : Pasta(PastaDoEco()), NFe(NFeEco(Pasta, aServidores)) {}
+  ~TAmbienteEco() { rtl::RemoveTree(Pasta); }
+  std::string Pasta;
+  std::unique_ptr<TNFeEco> NFe;
+};
+
+// Runs a call whose failures, the engine's exceptions, are expected (printed with KRV_FUZZ_DEBUG set).
+template <class F>
+void Tentar(F&& aChamada) {
+  try {
+    aChamada();
+  } catch (const std::exception& e) {
+    if (std::getenv("KRV_FUZZ_DEBUG")) std::fprintf(stderr, "%s\n", e.what());
+  }
 }
 
 }  // namespace krv
