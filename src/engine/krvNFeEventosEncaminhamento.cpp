@@ -93,9 +93,12 @@ KRV_EVENTOS_ENVIO_XML(KRV_ENVIO_XML_EVENTO)
 std::string TkrvNFe::EnviarCCe(const std::string& aNotaID, const std::string& aTextoCorrecao,
                                const std::string& aDataHoraEvento, const std::string& aOrgao,
                                const std::string& aIdLote, int aSequenciaEvento, const std::string& aFusoHorario) {
+  // The arguments as one record, built here once and handed down.
+  TArgumentosEvento argumentos = ArgumentosEvento(aNotaID, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  argumentos.aOrgao = aOrgao;
   return EncaminharEventos(Campos(kEventoCCe), [&](TkrvNFeEventos& e) {
-    const std::string texto = ObterUtils().DynamicRemoveAccents(aTextoCorrecao, CaracteresRemoverAcentos());
-    return e.EnviarCCe(aNotaID, texto, aDataHoraEvento, aOrgao, aIdLote, aSequenciaEvento, aFusoHorario);
+    argumentos.aTextoCorrecao = ObterUtils().DynamicRemoveAccents(aTextoCorrecao, CaracteresRemoverAcentos());
+    return e.EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(argumentos));
   });
 }
 

@@ -124,13 +124,9 @@ std::string TkrvNFeEventos::EnviarCCe(const std::string& aChaveNFe, const std::s
                                       const std::string& aDataHoraEvento, const std::string& aOrgao,
                                       const std::string& aIdLote, int aSequenciaEvento,
                                       const std::string& aFusoHorario) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
   a.aTextoCorrecao = aTextoCorrecao;
-  a.aDataHoraEvento = aDataHoraEvento;
   a.aOrgao = aOrgao;
-  a.aSequenciaEvento = aSequenciaEvento;
-  a.aFusoHorario = aFusoHorario;
   return EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(a));
 }
 
