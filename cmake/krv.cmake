@@ -32,3 +32,13 @@ function(krv_test_folder name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KRV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KRV_SHARED_DIR=${KRV_SHARED_DIR};KRV_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# The installed tree holds a quelbix.dll of each bitness built: the 64-bit one at its root, the 32-bit one
+# (cmake/i386.cmake) in x86/. KRV_COMPANION_DLL names the DLL of the other bitness, built in a tree of its
+# own: the install lays it out beside this tree's, and the registration test puts both in one WoW64 prefix.
+math(EXPR KRV_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
+math(EXPR KRV_COMPANION_BITS "96 - ${KRV_BITS}")
+set(KRV_QUELBIX_DIR_64 .)
+set(KRV_QUELBIX_DIR_32 x86)
+set(KRV_QUELBIX_DIR ${KRV_QUELBIX_DIR_${KRV_BITS}})
+set(KRV_COMPANION_DLL "" CACHE FILEPATH "quelbix.dll of the other bitness, installed beside this tree's")

@@ -1,6 +1,7 @@
-# The installation tree: `cmake --install <build> --prefix DIR` lays out beside quelbix.dll every file the
-# engine reads from its default folders, for each manual version it supports. Each file has one source in
-# resources/; a file that several manual versions read is installed once per version from that source.
+# The installation tree: `cmake --install <build> --prefix DIR` lays out beside quelbix.dll (and
+# x86/quelbix.dll, the 32-bit build, when there is one: see cmake/krv.cmake) every file the engine reads from
+# its default folders, for each manual version it supports. Each file has one source in resources/; a file
+# that several manual versions read is installed once per version from that source.
 #
 # The official schema packages are the tax authority's files: they are copied from the packages folder
 # (the cache variable KRV_SCHEMA_PACKAGES, or the environment variable of that name when the install
@@ -21,7 +22,10 @@ set(KRV_PACOTE_vm50a PL_008i2)
 set(KRV_PACOTE_vm60 PL_009_V4)
 
 if(TARGET quelbix)
-  install(FILES $<TARGET_FILE:quelbix> DESTINATION .)
+  install(FILES $<TARGET_FILE:quelbix> DESTINATION ${KRV_QUELBIX_DIR})
+endif()
+if(KRV_COMPANION_DLL)
+  install(FILES ${KRV_COMPANION_DLL} DESTINATION ${KRV_QUELBIX_DIR_${KRV_COMPANION_BITS}} RENAME quelbix.dll)
 endif()
 install(FILES ${_res}/nfeServidoresHom.ini ${_res}/nfeServidoresProd.ini DESTINATION .)
 

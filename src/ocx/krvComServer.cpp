@@ -100,6 +100,47 @@ LONG DeleteKeyTree(const std::string& aKey) {
   return RegDeleteTreeW(HKEY_CLASSES_ROOT, key.Text());
 }
 
+// A 32-bit and a 64-bit build of this module can be registered in one WoW64 system: the class keys are kept
+// apart by the two registry views, while the ProgID and type library keys are shared. This is the other
+// view (on a system of one view it reads this module's own).
+constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+const char* const kSyskind = sizeof(void*) == 8 ? "win64" : "win32";
+const char* const kOtherSyskind = sizeof(void*) == 8 ? "win32" : "win64";
+
+// A key of the other view, opened for reading; empty when it does not exist.
+TKey OpenInOtherView(const std::string& aKey) {
+  const TBstr key(aKey);
+  HKEY raw = nullptr;
+  const LONG rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, key.Text(), 0, KEY_READ | kOtherView, &raw);
+  return TKey(rc == ERROR_SUCCESS ? raw : nullptr);
+}
+
+// The default value of a key in the other view; empty when there is none.
+std::string OtherViewValue(const std::string& aKey) {
+  const TKey handle = OpenInOtherView(aKey);
+  if (!handle) return {};
+  WCHAR data[512];
+  DWORD size = sizeof data - sizeof(WCHAR);
+  DWORD type = 0;
+  if (RegQueryValueExW(handle.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ)
+    return {};
+  size_t length = size / sizeof(WCHAR);
+  while (length > 0 && data[length - 1] == 0) --length;
+  return WideToUtf8(data, length);
+}
+
+std::string HexText(unsigned aValue) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[aValue % 16]);
+    aValue /= 16;
+  } while (aValue);
+  return text;
+}
+
 // The type library this module carries, with its attributes.
 class TModuleTypeLib {
 public:
@@ -191,19 +232,32 @@ STDAPI DllRegisterServer() {
       SELFREG_E_CLASS);
 }
 
+// Unregistering leaves what a build of the other bitness registered: a ProgID stays while a class of the
+// other view still names it, and the type library (with its interface keys) while the other view's
+// registration of it stands; then only this module's syskind entry goes.
 STDAPI DllUnregisterServer() {
   return Guarded(
       [] {
         HRESULT hr = S_OK;
+        const auto remove = [&hr](const std::string& aKey) {
+          const LONG rc = DeleteKeyTree(aKey);
+          if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) hr = SELFREG_E_CLASS;
+        };
         for (const TCoclassInfo& info : kCoclasses) {
-          for (const std::string& key : {"CLSID\\" + GuidText(*info.Clsid), std::string(info.ProgId)}) {
-            const LONG rc = DeleteKeyTree(key);
-            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) hr = SELFREG_E_CLASS;
-          }
+          const std::string clsidKey = "CLSID\\" + GuidText(*info.Clsid);
+          remove(clsidKey);
+          if (OtherViewValue(clsidKey + "\\ProgID") != info.ProgId) remove(info.ProgId);
         }
         const TModuleTypeLib lib;
         if (!lib.Loaded()) return SELFREG_E_TYPELIB;
         const TLIBATTR& attr = lib.Attr();
+        // The registry spells a type library's version and locale in hexadecimal.
+        const std::string localeKey = "TypeLib\\" + GuidText(attr.guid) + "\\" + HexText(attr.wMajorVerNum) +
+                                      "." + HexText(attr.wMinorVerNum) + "\\" + HexText(attr.lcid);
+        if (OpenInOtherView(localeKey + "\\" + kOtherSyskind)) {
+          remove(localeKey + "\\" + kSyskind);
+          return hr;
+        }
         const HRESULT unreg = UnRegisterTypeLib(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid,
                                                 sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
         if (FAILED(unreg) && unreg != TYPE_E_REGISTRYACCESS) hr = SELFREG_E_TYPELIB;

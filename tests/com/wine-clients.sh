@@ -1,8 +1,9 @@
-# Sourced by the scripts that drive the automation server on Wine: the 64-bit loader, and the run of a
-# client whose closing line "N passed, N failed" is what counts (cscript exits 0 even when a script dies
-# silently). The clients' outputs go to $work, set before the first run; failed clients count in $failures.
-wine64=$(command -v /usr/lib/wine/wine64 || command -v wine64 || true)
-[[ -x "$wine64" ]] || { echo "FAIL wine64 not found"; exit 1; }
+# Sourced by the scripts that drive the automation server on Wine: the loader of the module's bitness
+# (use_wine_of, scripts/wine-loader.sh), and the run of a client whose closing line "N passed, N failed" is
+# what counts (cscript exits 0 even when a script dies silently). The clients' outputs go to $work, set
+# before the first run; failed clients count in $failures.
+# shellcheck source=../../scripts/wine-loader.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-loader.sh"
 
 failures=0
 report() {  # name, output file: the client's closing line decides
@@ -22,4 +23,4 @@ run() {  # name, command...: runs a client, keeps its output without CRs
   cat "$work/$name.out"
   report "$name" "$work/$name.out"
 }
-winpath() { "$wine64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # The installed tree as a shop meets it: `cmake --install` into C:\Quelbix\ of a fresh Wine prefix, the DLL
-# registered from there, and a JScript host whose INI file names only what a shop sets does its day
-# (tests/install/dia.js) against the local authority simulator, a loopback SMTP server and, where cupsd is
-# installed, a private CUPS queue. Then, with the DANFE templates and then the converter's dictionary taken
-# out of the tree, the same calls fail naming the missing file as the host writes it (faltas.js). Every
-# example of the README runs there as written (or, a shell command, is checked to be one).
+# registered from there by the regsvr32 of its bitness, and a JScript host (system32's cscript for the
+# 64-bit DLL, syswow64's for the 32-bit one: the prefix is a WoW64 one where Wine has both loaders) whose
+# INI file names only what a shop sets does its day (tests/install/dia.js) against the local authority
+# simulator, a loopback SMTP server and, where cupsd is installed, a private CUPS queue. Then, with the DANFE
+# templates and then the converter's dictionary taken out of the tree, the same calls fail naming the
+# missing file as the host writes it (faltas.js). Every example of the README runs there as written (or, a
+# shell command, is checked to be one).
 # Each script closes with "N passed, N failed"; cscript exits 0 even when a script dies silently, so that
 # line is what counts.
 #
 # The help strings of the registered type library are read back (krv_ajuda_tipos) and compared with the
 # member table.
 #
-#   run-installed.sh <build folder> <krv_loja_teste> <krv_ajuda_tipos.exe>
+#   run-installed.sh <build folder> <krv_loja_teste> <krv_ajuda_tipos.exe> <the DLL's folder in the tree>
 set -euo pipefail
 
 build=$1
 lojaTeste=$2
 ajudaTipos=$3
+dllDir=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=../com/wine-clients.sh
@@ -39,10 +42,10 @@ trap cleanup EXIT
 host() {  # name, script, arguments...: a JScript host of this folder run by Wine's cscript
   local name=$1 script=$2
   shift 2
-  run "$name" "$wine64" cscript //nologo "$(winpath "$here/$script")" "$@"
+  run "$name" "$wine" cscript //nologo "$(winpath "$here/$script")" "$@"
 }
 
-"$wine64" wineboot -i >/dev/null 2>&1
+"$(wine_loader 64)" wineboot -i >/dev/null 2>&1
 tree=$WINEPREFIX/drive_c/Quelbix
 # The README's examples, one file per block: the install is its command, with this build and this tree.
 exemplos=$work/leiame
@@ -51,9 +54,11 @@ instalar=$(grep -h '^cmake --install ' "$exemplos"/*.sh | head -n 1 | sed 's/ *#
 [[ "$instalar" == *" build "*DIR* ]] || { echo "FAIL README: no install command"; exit 1; }
 instalar=${instalar/ build / \"\$build\" }
 eval "${instalar/DIR/\"\$tree\"}" >/dev/null
-"$wine64" regsvr32 /s 'C:\Quelbix\quelbix.dll'
+use_wine_of "$tree/$dllDir/quelbix.dll" || exit 1
+dllWin=$(winpath "$tree/$dllDir/quelbix.dll")
+"$wine" regsvr32 /s "$dllWin"
 # What a host's object browser shows for each member is the member table's line.
-"$wine64" "$ajudaTipos" 2>/dev/null | tr -d '\r' >"$work/ajuda.txt" || true
+"$wine" "$ajudaTipos" 2>/dev/null | tr -d '\r' >"$work/ajuda.txt" || true
 run ajuda python3 "$here/ajuda_tipos.py" "$work/ajuda.txt" "$here/../../src/ocx/Quelbix.members.tsv" \
   "$here/../../src/ocx/Quelbix.enums.tsv"
 # A script host's program folder is the script host's own: the installed tree is named as the program folder.
@@ -112,7 +117,7 @@ for exemplo in "$exemplos"/*; do
   nome=README-$(basename "$exemplo")
   case $exemplo in
     *.js)  # the first call, on this shop's INI file: the authority's status comes back
-      "$wine64" cscript //nologo "$(winpath "$exemplo")" 2>/dev/null | tr -d '\r' >"$work/$nome.out" || true
+      "$wine" cscript //nologo "$(winpath "$exemplo")" 2>/dev/null | tr -d '\r' >"$work/$nome.out" || true
       if grep -q '<cStat>107</cStat>' "$work/$nome.out"; then
         echo "ok   $nome: the service status"
       else
@@ -123,7 +128,7 @@ for exemplo in "$exemplos"/*; do
       mkdir -p "$WINEPREFIX/drive_c/NFe"
       cp "$loja/nfe.ini" "$WINEPREFIX/drive_c/NFe/nfeConfig.ini"
       { cat "$exemplo"; printf 'WScript.Echo "fim"\r\n'; } >"$work/$nome.vbs"
-      "$wine64" cscript //nologo "$(winpath "$work/$nome.vbs")" 2>/dev/null | tr -d '\r' >"$work/$nome.out" || true
+      "$wine" cscript //nologo "$(winpath "$work/$nome.vbs")" 2>/dev/null | tr -d '\r' >"$work/$nome.out" || true
       if [[ "$(tail -n 1 "$work/$nome.out")" == fim ]]; then
         echo "ok   $nome: ran to its end"
       else
@@ -171,6 +176,6 @@ mv "$work/Danfe" "$tree/Templates/vm60/Danfe"
 rm "$tree/Templates/vm60/Conversor/NFeDataSets.xml"
 host sem-dicionario faltas.js 'C:\Loja\' dicionario
 
-"$wine64" regsvr32 /s /u 'C:\Quelbix\quelbix.dll'
+"$wine" regsvr32 /s /u "$dllWin"
 [[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
 echo "all passed"
