@@ -46,6 +46,7 @@ class TkrvNFeXmlDestinatario;
 class TkrvLeituraEnvio;
 struct TEncaminhamentoEventos;  // an event operation handed to the events component (events/krvNFeEventosMontagem.h)
 struct TEventoDef;              // an event's catalogue row
+struct TArgumentosEvento;       // an event's arguments, as one record
 
 // Delivery of the distribution file; stored only.
 enum TEntregaXML : int { exEmail };  // any value is kept: the hosts store their own
@@ -866,6 +867,9 @@ protected:
   // component (reached as the row says), and the row's handling of a failure.
   std::string EncaminharEventos(const TEncaminhamentoEventos& aLinha,
                                 const std::function<std::string(TkrvNFeEventos&)>& aChamada);
+  // A field-form event of code aCodigo with its arguments as one record, built by the forwarder and handed
+  // down as it is.
+  std::string EncaminharCampos(const char* aCodigo, const std::string& aIdLote, const TArgumentosEvento& aArgumentos);
   // The recipient file of an event, as its row says.
   std::string EncaminharXmlDestinatario(const TEventoDef& aEvento, const std::string& aIDEvento,
                                         const std::string& aLogEvento, const std::string& aLogRetEvento,

@@ -90,12 +90,21 @@ KRV_EVENTOS_ENVIO_XML(KRV_ENVIO_XML_EVENTO)
 
 // ---- Sends and cancellations ----
 
+std::string TkrvNFe::EncaminharCampos(const char* aCodigo, const std::string& aIdLote,
+                                      const TArgumentosEvento& aArgumentos) {
+  return EncaminharEventos(Campos(aCodigo),
+                           [&](TkrvNFeEventos& e) { return e.EnviarCampos(Evento(aCodigo), aIdLote, aArgumentos); });
+}
+
 std::string TkrvNFe::EnviarCCe(const std::string& aNotaID, const std::string& aTextoCorrecao,
                                const std::string& aDataHoraEvento, const std::string& aOrgao,
                                const std::string& aIdLote, int aSequenciaEvento, const std::string& aFusoHorario) {
+  // The arguments as one record, built here once and handed down.
+  TArgumentosEvento argumentos = ArgumentosEvento(aNotaID, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  argumentos.aOrgao = aOrgao;
   return EncaminharEventos(Campos(kEventoCCe), [&](TkrvNFeEventos& e) {
-    const std::string texto = ObterUtils().DynamicRemoveAccents(aTextoCorrecao, CaracteresRemoverAcentos());
-    return e.EnviarCCe(aNotaID, texto, aDataHoraEvento, aOrgao, aIdLote, aSequenciaEvento, aFusoHorario);
+    argumentos.aTextoCorrecao = ObterUtils().DynamicRemoveAccents(aTextoCorrecao, CaracteresRemoverAcentos());
+    return e.EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(argumentos));
   });
 }
 
@@ -248,30 +257,30 @@ std::string TkrvNFe::EnviarAtualizacaoDataEntrega(const std::string& aIdLote, co
                                                   const std::string& aVersaoAplicativo,
                                                   const std::string& aFusoHorario, const std::string& aDPrevEntrega,
                                                   int aSequenciaEvento) {
-  return EncaminharEventos(Campos(kEventoAtualizacaoDataEntrega), [&](TkrvNFeEventos& e) {
-    return e.EnviarAtualizacaoDataEntrega(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
-                                          aFusoHorario, aDPrevEntrega, aSequenciaEvento);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aDPrevEntrega = aDPrevEntrega;
+  return EncaminharCampos(kEventoAtualizacaoDataEntrega, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe,
                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
                                         const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                         int aSequenciaEvento, const std::string& aIndAceitacao) {
-  return EncaminharEventos(Campos(kEventoAceiteDebito), [&](TkrvNFeEventos& e) {
-    return e.EnviarAceiteDebito(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
-                                aSequenciaEvento, aIndAceitacao);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aIndAceitacao = aIndAceitacao;
+  return EncaminharCampos(kEventoAceiteDebito, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
                                               const std::string& aOrgao, const std::string& aDataHoraEvento,
                                               const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                               int aSequenciaEvento, const TkrvCreditoItensArray& aCreditoItens) {
-  return EncaminharEventos(Campos(kEventoApropriacaoCredito), [&](TkrvNFeEventos& e) {
-    return e.EnviarApropriacaoCredito(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
-                                      aSequenciaEvento, aCreditoItens);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aCreditoItens = aCreditoItens;
+  return EncaminharCampos(kEventoApropriacaoCredito, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -279,10 +288,10 @@ std::string TkrvNFe::EnviarApropriacaoCreditoCombustivel(const std::string& aIdL
                                                          const std::string& aVersaoAplicativo,
                                                          const std::string& aFusoHorario, int aSequenciaEvento,
                                                          const TkrvCreditoCombustivelItensArray& aItens) {
-  return EncaminharEventos(Campos(kEventoCreditoCombustivel), [&](TkrvNFeEventos& e) {
-    return e.EnviarApropriacaoCreditoCombustivel(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
-                                                 aFusoHorario, aSequenciaEvento, aItens);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aItensCombustivel = aItens;
+  return EncaminharCampos(kEventoCreditoCombustivel, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -290,10 +299,10 @@ std::string TkrvNFe::EnviarApropriacaoCreditoPresumido(const std::string& aIdLot
                                                        const std::string& aVersaoAplicativo,
                                                        const std::string& aFusoHorario, int aSequenciaEvento,
                                                        const TkrvCreditoPresumidoItensArray& aItens) {
-  return EncaminharEventos(Campos(kEventoCreditoPresumido), [&](TkrvNFeEventos& e) {
-    return e.EnviarApropriacaoCreditoPresumido(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
-                                               aFusoHorario, aSequenciaEvento, aItens);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aItensCreditoPresumido = aItens;
+  return EncaminharCampos(kEventoCreditoPresumido, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -301,20 +310,20 @@ std::string TkrvNFe::EnviarConsumoPessoal(const std::string& aIdLote, const std:
                                           const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
                                           const std::string& aFusoHorario, int aSequenciaEvento,
                                           const TkrvConsumoPessoalItensArray& aConsumoItens) {
-  return EncaminharEventos(Campos(kEventoConsumoPessoal), [&](TkrvNFeEventos& e) {
-    return e.EnviarConsumoPessoal(aIdLote, aChaveNFe, aOrgao, aTpAutor, aDataHoraEvento, aVersaoAplicativo,
-                                  aFusoHorario, aSequenciaEvento, aConsumoItens);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aTpAutor = aTpAutor;
+  a.aConsumoItens = aConsumoItens;
+  return EncaminharCampos(kEventoConsumoPessoal, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
                                             const std::string& aOrgao, const std::string& aDataHoraEvento,
                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                             int aSequenciaEvento) {
-  return EncaminharEventos(Campos(kEventoEfetivoPagamento), [&](TkrvNFeEventos& e) {
-    return e.EnviarEfetivoPagamento(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
-                                    aSequenciaEvento);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  return EncaminharCampos(kEventoEfetivoPagamento, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -322,10 +331,10 @@ std::string TkrvNFe::EnviarImobilizacaoItem(const std::string& aIdLote, const st
                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                             int aSequenciaEvento,
                                             const TkrvImobilizacaoItensArray& aImobilizacaoItens) {
-  return EncaminharEventos(Campos(kEventoImobilizacaoItem), [&](TkrvNFeEventos& e) {
-    return e.EnviarImobilizacaoItem(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
-                                    aSequenciaEvento, aImobilizacaoItens);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aImobilizacaoItens = aImobilizacaoItens;
+  return EncaminharCampos(kEventoImobilizacaoItem, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -333,10 +342,10 @@ std::string TkrvNFe::EnviarFornecimentoNaoRealizado(const std::string& aIdLote, 
                                                     const std::string& aVersaoAplicativo,
                                                     const std::string& aFusoHorario, int aSequenciaEvento,
                                                     const TkrvFornecimentoNaoRealizadoItensArray& aItens) {
-  return EncaminharEventos(Campos(kEventoFornecimentoNaoRealizado), [&](TkrvNFeEventos& e) {
-    return e.EnviarFornecimentoNaoRealizado(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
-                                            aFusoHorario, aSequenciaEvento, aItens);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aItensNaoFornecidos = aItens;
+  return EncaminharCampos(kEventoFornecimentoNaoRealizado, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -344,21 +353,21 @@ std::string TkrvNFe::EnviarPerecimentoTransporte(const std::string& aIdLote, con
                                                  const std::string& aVersaoAplicativo,
                                                  const std::string& aFusoHorario, int aSequenciaEvento,
                                                  const TkrvPerecimentoTransporteItensArray& aItens) {
-  return EncaminharEventos(Campos(kEventoPerecimentoTransporte), [&](TkrvNFeEventos& e) {
-    return e.EnviarPerecimentoTransporte(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
-                                         aFusoHorario, aSequenciaEvento, aItens);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aItensTransporte = aItens;
+  return EncaminharCampos(kEventoPerecimentoTransporte, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarOcorrenciaPercaTransporteFornecedor(
     const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aTpAutor,
     const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
     int aSequenciaEvento, const TkrvPerecidoItemArray& aItensPerecimento) {
-  return EncaminharEventos(Campos(kEventoPerecimentoFornecedor), [&](TkrvNFeEventos& e) {
-    return e.EnviarOcorrenciaPercaTransporteFornecedor(aIdLote, aChaveNFe, aOrgao, aTpAutor, aDataHoraEvento,
-                                                       aVersaoAplicativo, aFusoHorario, aSequenciaEvento,
-                                                       aItensPerecimento);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aTpAutor = aTpAutor;
+  a.aItensPerecimento = aItensPerecimento;
+  return EncaminharCampos(kEventoPerecimentoFornecedor, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -366,10 +375,11 @@ std::string TkrvNFe::EnviarCancelamentoDeEvento(const std::string& aIdLote, cons
                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                                 const std::string& aTpEventoAut, const std::string& aNProtEvento,
                                                 int aSequenciaEvento) {
-  return EncaminharEventos(Campos(kEventoCancelamentoDeEvento), [&](TkrvNFeEventos& e) {
-    return e.EnviarCancelamentoDeEvento(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
-                                        aTpEventoAut, aNProtEvento, aSequenciaEvento);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aTpEventoAut = aTpEventoAut;
+  a.aNumProtocoloEvento = aNProtEvento;
+  return EncaminharCampos(kEventoCancelamentoDeEvento, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarManifestacaoTransferenciaIBS(
@@ -377,10 +387,12 @@ std::string TkrvNFe::EnviarManifestacaoTransferenciaIBS(
     const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aTpAutor,
     const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aIndAceite,
     int aSequenciaEvento) {
-  return EncaminharEventos(Campos(kEventoTransferenciaIBS), [&](TkrvNFeEventos& e) {
-    return e.EnviarManifestacaoTransferenciaIBS(aChaveNFe, aOrgao, aDataHoraEvento, aIdLote, aOrgaoAutor, aTpAutor,
-                                                aVersaoAplicativo, aFusoHorario, aIndAceite, aSequenciaEvento);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aOrgaoAutor = aOrgaoAutor;
+  a.aTpAutor = aTpAutor;
+  a.aIndAceitacao = aIndAceite;
+  return EncaminharCampos(kEventoTransferenciaIBS, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -388,10 +400,10 @@ std::string TkrvNFe::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLo
                                                         const std::string& aVersaoAplicativo,
                                                         const std::string& aFusoHorario, int aSequenciaEvento,
                                                         const std::string& aIndAceitacao) {
-  return EncaminharEventos(Campos(kEventoTransferenciaCBS), [&](TkrvNFeEventos& e) {
-    return e.EnviarManifestacaoTransferenciaCBS(aIdLote, aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,
-                                                aFusoHorario, aSequenciaEvento, aIndAceitacao);
-  });
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aIndAceitacao = aIndAceitacao;
+  return EncaminharCampos(kEventoTransferenciaCBS, aIdLote, a);
 }
 
 // ---- Generic event batches ----

@@ -283,9 +283,12 @@ public:
   // send that registered an event made its file).
   const std::string& UltimaFalhaXmlDestinatario() const { return FUltimaFalhaXmlDestinatario; }
 
- private:
-  // The field form of an event's send: built and signed as the catalogue says, then sent.
+ public:
+  // The field form of an event's send, from its arguments as one record: built and signed as the
+  // catalogue says, then sent.
   std::string EnviarCampos(const TEventoDef& aEvento, const std::string& aIdLote, TArgumentosEvento aArgs);
+
+ private:
   std::string EnviarOperacao(const TEventoDef& aEvento, const std::string& aIdLote, const std::string& aXml);
   std::string EnviarEventoLote(const TEventoDef& aEvento, const std::string& aIdLote, const std::string& aXml,
                                std::string& aArquivoLogEnvio, std::string& aArquivoLogRetorno);

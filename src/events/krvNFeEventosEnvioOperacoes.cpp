@@ -129,13 +129,9 @@ std::string TkrvNFeEventos::EnviarCCe(const std::string& aChaveNFe, const std::s
                                       const std::string& aDataHoraEvento, const std::string& aOrgao,
                                       const std::string& aIdLote, int aSequenciaEvento,
                                       const std::string& aFusoHorario) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
   a.aTextoCorrecao = aTextoCorrecao;
-  a.aDataHoraEvento = aDataHoraEvento;
   a.aOrgao = aOrgao;
-  a.aSequenciaEvento = aSequenciaEvento;
-  a.aFusoHorario = aFusoHorario;
   return EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(a));
 }
 
@@ -347,24 +343,14 @@ std::string TkrvNFeEventos::EnviarEventoFisco(
   return EnviarPedidoProrrogacao(aIdLote, AssinarPorEvento(aTpEvento, evento));
 }
 
-// The tax-reform events share their first arguments.
-namespace {
-TArgumentosEvento Reforma(const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
-                          const std::string& aVersaoAplicativo, const std::string& aFusoHorario, int aSequenciaEvento) {
-  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  a.aOrgao = aOrgao;
-  a.aVersaoAplicativo = aVersaoAplicativo;
-  return a;
-}
-}  // namespace
-
 std::string TkrvNFeEventos::EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
                                                        const std::string& aOrgao, const std::string& aDataHoraEvento,
                                                        const std::string& aVersaoAplicativo,
                                                        const std::string& aFusoHorario,
                                                        const std::string& aTpEventoAut,
                                                        const std::string& aNProtEvento, int aSequenciaEvento) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aTpEventoAut = aTpEventoAut;
   a.aNumProtocoloEvento = aNProtEvento;
   return EnviarCampos(Evento(kEventoCancelamentoDeEvento), aIdLote, std::move(a));
@@ -376,7 +362,8 @@ std::string TkrvNFeEventos::EnviarApropriacaoCreditoPresumido(const std::string&
                                                               const std::string& aVersaoAplicativo,
                                                               const std::string& aFusoHorario, int aSequenciaEvento,
                                                               const TkrvCreditoPresumidoItensArray& aItens) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aItensCreditoPresumido = aItens;
   return EnviarCampos(Evento(kEventoCreditoPresumido), aIdLote, std::move(a));
 }
@@ -387,7 +374,8 @@ std::string TkrvNFeEventos::EnviarConsumoPessoal(const std::string& aIdLote, con
                                                  const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                                  int aSequenciaEvento,
                                                  const TkrvConsumoPessoalItensArray& aConsumoItens) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aTpAutor = aTpAutor;
   a.aConsumoItens = aConsumoItens;
   return EnviarCampos(Evento(kEventoConsumoPessoal), aIdLote, std::move(a));
@@ -398,7 +386,8 @@ std::string TkrvNFeEventos::EnviarPerecimentoTransporte(const std::string& aIdLo
                                                         const std::string& aVersaoAplicativo,
                                                         const std::string& aFusoHorario, int aSequenciaEvento,
                                                         const TkrvPerecimentoTransporteItensArray& aItens) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aItensTransporte = aItens;
   return EnviarCampos(Evento(kEventoPerecimentoTransporte), aIdLote, std::move(a));
 }
@@ -407,7 +396,8 @@ std::string TkrvNFeEventos::EnviarAceiteDebito(const std::string& aIdLote, const
                                                const std::string& aOrgao, const std::string& aDataHoraEvento,
                                                const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
                                                int aSequenciaEvento, const std::string& aIndAceitacao) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aIndAceitacao = aIndAceitacao;
   return EnviarCampos(Evento(kEventoAceiteDebito), aIdLote, std::move(a));
 }
@@ -417,7 +407,8 @@ std::string TkrvNFeEventos::EnviarImobilizacaoItem(const std::string& aIdLote, c
                                                    const std::string& aVersaoAplicativo,
                                                    const std::string& aFusoHorario, int aSequenciaEvento,
                                                    const TkrvImobilizacaoItensArray& aImobilizacaoItens) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aImobilizacaoItens = aImobilizacaoItens;
   return EnviarCampos(Evento(kEventoImobilizacaoItem), aIdLote, std::move(a));
 }
@@ -426,7 +417,8 @@ std::string TkrvNFeEventos::EnviarApropriacaoCreditoCombustivel(
     const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao,
     const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
     int aSequenciaEvento, const TkrvCreditoCombustivelItensArray& aItens) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aItensCombustivel = aItens;
   return EnviarCampos(Evento(kEventoCreditoCombustivel), aIdLote, std::move(a));
 }
@@ -436,7 +428,8 @@ std::string TkrvNFeEventos::EnviarApropriacaoCredito(const std::string& aIdLote,
                                                      const std::string& aVersaoAplicativo,
                                                      const std::string& aFusoHorario, int aSequenciaEvento,
                                                      const TkrvCreditoItensArray& aCreditoItens) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aCreditoItens = aCreditoItens;
   return EnviarCampos(Evento(kEventoApropriacaoCredito), aIdLote, std::move(a));
 }
@@ -446,14 +439,16 @@ std::string TkrvNFeEventos::EnviarEfetivoPagamento(const std::string& aIdLote, c
                                                    const std::string& aVersaoAplicativo,
                                                    const std::string& aFusoHorario, int aSequenciaEvento) {
   return EnviarCampos(Evento(kEventoEfetivoPagamento), aIdLote,
-                      Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento));
+                      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
+                                        aSequenciaEvento));
 }
 
 std::string TkrvNFeEventos::EnviarOcorrenciaPercaTransporteFornecedor(
     const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aTpAutor,
     const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
     int aSequenciaEvento, const TkrvPerecidoItemArray& aItensPerecimento) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aTpAutor = aTpAutor;
   a.aItensPerecimento = aItensPerecimento;
   return EnviarCampos(Evento(kEventoPerecimentoFornecedor), aIdLote, std::move(a));
@@ -465,7 +460,8 @@ std::string TkrvNFeEventos::EnviarFornecimentoNaoRealizado(const std::string& aI
                                                            const std::string& aVersaoAplicativo,
                                                            const std::string& aFusoHorario, int aSequenciaEvento,
                                                            const TkrvFornecimentoNaoRealizadoItensArray& aItens) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aItensNaoFornecidos = aItens;
   return EnviarCampos(Evento(kEventoFornecimentoNaoRealizado), aIdLote, std::move(a));
 }
@@ -475,7 +471,8 @@ std::string TkrvNFeEventos::EnviarAtualizacaoDataEntrega(const std::string& aIdL
                                                          const std::string& aVersaoAplicativo,
                                                          const std::string& aFusoHorario,
                                                          const std::string& aDPrevEntrega, int aSequenciaEvento) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aDPrevEntrega = aDPrevEntrega;
   return EnviarCampos(Evento(kEventoAtualizacaoDataEntrega), aIdLote, std::move(a));
 }
@@ -485,7 +482,8 @@ std::string TkrvNFeEventos::EnviarManifestacaoTransferenciaIBS(
     const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aTpAutor,
     const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aIndAceite,
     int aSequenciaEvento) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aOrgaoAutor = aOrgaoAutor;
   a.aTpAutor = aTpAutor;
   a.aIndAceitacao = aIndAceite;
@@ -498,7 +496,8 @@ std::string TkrvNFeEventos::EnviarManifestacaoTransferenciaCBS(const std::string
                                                                const std::string& aVersaoAplicativo,
                                                                const std::string& aFusoHorario, int aSequenciaEvento,
                                                                const std::string& aIndAceitacao) {
-  TArgumentosEvento a = Reforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  TArgumentosEvento a =
+      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aIndAceitacao = aIndAceitacao;
   return EnviarCampos(Evento(kEventoTransferenciaCBS), aIdLote, std::move(a));
 }

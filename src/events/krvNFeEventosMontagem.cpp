@@ -82,6 +82,15 @@ TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::stri
   return a;
 }
 
+TArgumentosEvento ArgumentosReforma(const std::string& aChaveNFe, const std::string& aOrgao,
+                                    const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
+                                    const std::string& aFusoHorario, int aSequenciaEvento) {
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aOrgao = aOrgao;
+  a.aVersaoAplicativo = aVersaoAplicativo;
+  return a;
+}
+
 void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::string& aPathLog) {
   if (aCondicao) throw EkrvEventoCheckParams(aMensagem, aPathLog);
 }

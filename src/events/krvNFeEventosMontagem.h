@@ -66,6 +66,10 @@ struct TArgumentosEvento {
 // The arguments every event has; each operation sets its own besides.
 TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::string& aDataHoraEvento,
                                    const std::string& aFusoHorario, int aSequenciaEvento);
+// Those and the two more that every tax-reform event has.
+TArgumentosEvento ArgumentosReforma(const std::string& aChaveNFe, const std::string& aOrgao,
+                                    const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
+                                    const std::string& aFusoHorario, int aSequenciaEvento);
 
 // ---- The event codes: code refers to an event by these names, never by its text ----
 inline constexpr const char* kEventoCancelamentoDeEvento = "110001";

@@ -261,6 +261,38 @@ TEST_F(EncaminhamentoTest, TheFieldFormsHandOverTheirArgumentsPrepared) {
   EXPECT_EQ(nfe.Acoes.back(), "CancelarPedidoProrrogacao");
 }
 
+// The tax-reform field forms: the engine builds each event's arguments once and the batch holds them,
+// with the code, key and application version every one of them has.
+TEST_F(EncaminhamentoTest, TheTaxReformFieldFormsHandTheirArgumentsDownAsOneRecord) {
+  struct TCaso {
+    const char* Codigo;
+    std::function<void(TkrvNFe&)> Enviar;
+    std::vector<std::string> Trechos;
+  };
+  const TCaso casos[] = {
+      {"211128", [&](TkrvNFe& n) { n.EnviarAceiteDebito("51", chave, "35", "", "app-1", "", 1, "1"); },
+       {"<indAceitacao>1</indAceitacao>"}},
+      {"110001",
+       [&](TkrvNFe& n) { n.EnviarCancelamentoDeEvento("52", chave, "35", "", "app-1", "", "211128", "143180000000002", 1); },
+       {"<tpEventoAut>211128</tpEventoAut>", "<nProtEvento>143180000000002</nProtEvento>"}},
+      {"112150", [&](TkrvNFe& n) { n.EnviarAtualizacaoDataEntrega("53", chave, "35", "", "app-1", "", "2026-01-31", 1); },
+       {"<dPrevEntrega>2026-01-31</dPrevEntrega>"}},
+      {"212120", [&](TkrvNFe& n) { n.EnviarManifestacaoTransferenciaCBS("54", chave, "35", "", "app-1", "", 1, "0"); },
+       {"<indAceitacao>0</indAceitacao>"}},
+  };
+  for (const TCaso& caso : casos) {
+    const std::size_t antes = nfe.Eventos().Postagens.size();
+    caso.Enviar(nfe);
+    ASSERT_EQ(nfe.Eventos().Postagens.size(), antes + 1) << caso.Codigo;
+    const std::string& lote = nfe.Eventos().Postagens.back().Lote;
+    for (const std::string& trecho : std::vector<std::string>{"<tpEvento>" + std::string(caso.Codigo) + "</tpEvento>",
+                                                              "<chNFe>" + chave + "</chNFe>", "<verAplic>app-1</verAplic>"})
+      EXPECT_NE(lote.find(trecho), std::string::npos) << caso.Codigo << " " << trecho << "\n" << lote;
+    for (const std::string& trecho : caso.Trechos)
+      EXPECT_NE(lote.find(trecho), std::string::npos) << caso.Codigo << " " << trecho << "\n" << lote;
+  }
+}
+
 TEST_F(EncaminhamentoTest, AnExtensionRequestKeepsItsItemsUntilItWentOut) {
   TkrvAdicionaPedidoProrrogacao& itens = *nfe.Eventos().ItensQuantidade();
   itens.AdicionarItens("1", "2.0000");

@@ -61,5 +61,47 @@ TEST(EventosComponente, OwnsItsPrintSettingsAndItemListUntilTheHostLendsOthers) 
   ASSERT_NE(eventos.ItensQuantidade(), nullptr);
 }
 
+// The engine hands the settings in whole before every use: what a call changed on the component (the mode,
+// the national environment) does not outlast the next record, and the CC-e print settings go into the
+// print settings object in use, the host's own when it lent one.
+TEST(EventosComponente, OneRecordSetsEverySettingAndReplacesWhatACallChanged) {
+  TkrvTarnX tarn;
+  TkrvTarnUtils utils;
+  TkrvNFeEventos eventos{&tarn, &utils, nullptr};
+  TkrvImpressaoCCeSettings doHost;
+  eventos.SetImpressaoCCeSettings(&doHost);
+
+  TkrvNFeEventosConfig c;
+  c.CNPJ = "06929383000163";
+  c.UF = "PR";
+  c.UFWS = "PR";
+  c.VersaoManual = vm60;
+  c.Ambiente = akHomologacao;
+  c.ModoOperacao = moNormal;
+  c.DiretorioLog = "log/";
+  c.DiretorioDownloads = "baixados/";
+  c.AnexarDanfePDF = true;
+  c.ImpressaoCCeSettings.QtdeCopias = 3;
+  c.ImpressaoCCeSettings.ModeloRTM = "cce.rtm";
+  eventos.Configurar(c);
+  eventos.SetModoOperacao(moSVCRS);
+  eventos.ConfigurarWsNacional();
+  EXPECT_EQ(eventos.UF(), "AN");
+
+  eventos.Configurar(c);
+  EXPECT_EQ(eventos.UF(), "PR");
+  EXPECT_EQ(eventos.UFWS(), "PR");
+  EXPECT_EQ(eventos.ModoOperacao(), moNormal);
+  EXPECT_EQ(eventos.CNPJ(), "06929383000163");
+  EXPECT_EQ(eventos.VersaoManual(), vm60);
+  EXPECT_EQ(eventos.Ambiente(), akHomologacao);
+  EXPECT_EQ(eventos.DiretorioLog(), "log/");
+  EXPECT_EQ(eventos.DiretorioDownloads(), "baixados/");
+  EXPECT_TRUE(eventos.AnexarDanfePDF());
+  EXPECT_EQ(doHost.QtdeCopias(), 3);
+  EXPECT_EQ(doHost.ModeloRTM(), "cce.rtm");
+  EXPECT_EQ(eventos.ImpressaoCCeSettings(), &doHost);
+}
+
 }  // namespace
 }  // namespace krv
