@@ -16,6 +16,7 @@
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFeMarquellAdapter.h"
 #include "engine/krvTelemetria.h"
@@ -296,6 +297,56 @@ TEST_F(AuditoriaRegrasTest, ASaleOfLayout200RunsTheWholeTableOfManual50AndEachRe
                           "[GB26]: 451 - Rejeição: Processo de Emissão informado inválido.\r\nVerifique o Campo: "
                           "procEmi_B26"));
   EXPECT_EQ(validador.TotalRejeicao(), "3");
+}
+
+// A 3.10 NF-e runs the table of manual 5.0a: an interstate sale to a final consumer with the destination
+// state's ICMS, audited five minutes after its emission.
+class AuditoriaRegras310Test : public ValidadorTest {
+protected:
+  AuditoriaRegras310Test() {
+    LinkSchemaFolder(Modulo() + "Esquemas/vm50a", "PL_008i2");
+    rtl::ForceDirectories(Arquivo("Templates/Pruvor"));
+    rtl::ForceDirectories(Arquivo("Templates/vm50a"));
+    EXPECT_EQ(symlink((Templates() + "/Conversor").c_str(), Arquivo("Templates/vm50a/Conversor").c_str()), 0);
+    SetRelogioRegras([] {
+      const rtl::TDateTime utc = rtl::EncodeDate(2016, 8, 10) + rtl::EncodeTime(13, 5, 0, 0);
+      return utc + rtl::LocalUtcOffsetMinutes(utc) / 1440.0;
+    });
+  }
+  ~AuditoriaRegras310Test() override { SetRelogioRegras(nullptr); }
+
+  std::string NFe(const std::vector<std::pair<std::string, std::string>>& aTrocas = {}) const {
+    std::string xml = rtl::ReadBinaryFile(krv::test::SourceDir() + "tests/rules/data/nfe310_interestadual.xml");
+    for (const auto& [de, para] : aTrocas) {
+      EXPECT_NE(xml.find(de), std::string::npos) << de;
+      xml = rtl::StringReplace(xml, de, para);
+    }
+    return NFeAssinada(xml.substr(xml.find("<infNFe"), xml.find("</infNFe>") + 9 - xml.find("<infNFe")));
+  }
+};
+
+TEST_F(AuditoriaRegras310Test, ASaleOfLayout310RunsTheWholeTableOfManual50aAndEachRejectionIsListed) {
+  TkrvMarquellX validador;
+  TkrvNFe nfe;
+  Preparar(nfe, &validador);
+  auto resposta = nlohmann::json::parse(nfe.AuditarXml(NFe(), "", "", true, false, ""));
+  EXPECT_EQ(resposta["esquema"], "nfe_v3.10.xsd");
+  EXPECT_TRUE(resposta["rejeicoes"].empty()) << resposta.dump();
+  std::vector<std::string> tabela;
+  for (const TLinhaRegistro& l : LinhasRegistro(rkSefaz, pl_008i2)) tabela.push_back(l.Nome);
+  EXPECT_EQ(tabela.size(), 183u);
+  EXPECT_EQ(resposta["regras"].get<std::vector<std::string>>(), tabela);
+
+  // The imported item at a rate of national goods and the share of another year, in table order.
+  const std::string quebrada = NFe({{"<pICMSInter>4.00</pICMSInter>", "<pICMSInter>12.00</pICMSInter>"},
+                                    {"<pICMSInterPart>40.00</pICMSInterPart>", "<pICMSInterPart>60.00</pICMSInterPart>"}});
+  resposta = nlohmann::json::parse(nfe.AuditarXml(quebrada, "", "", false, false, ""));
+  EXPECT_THAT(resposta["rejeicoes"].get<std::vector<std::string>>(),
+              ElementsAre("[NA09.20]: 697 - Rejeição: Alíquota interestadual do ICMS com origem diferente do previsto."
+                          "\r\nVerifique o Campo: pICMSInter_NA09",
+                          "[NA11.10]: 699 - Rejeição: Percentual do ICMS interestadual para a UF de destino difere do "
+                          "previsto para o ano da data de emissão.\r\nVerifique o Campo: pICMSInterPart_NA11"));
+  EXPECT_EQ(validador.TotalRejeicao(), "2");
 }
 
 TEST(MarquellAdapterTest, AdaptersOfSeveralThreadsMakeAndFreeTheirControls) {

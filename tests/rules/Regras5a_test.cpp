@@ -271,6 +271,10 @@ TEST_F(Regras5a, EachMutationFailsWithItsRulesMessage) {
              "IE_E17")},
       {"GE17.3", E, {}, {{"E", "IE_E17", "ISENTO"}},
        Falha("GE17.3", "792", "Rejeição: Informada a IE do destinatário para operação com destinatário no Exterior", "IE_E17")},
+      // A delivery place whose municipality does not exist (the check-digit rule of the place, which tests
+      // the same first, left out).
+      {"G07.20", I, {}, {{"G", "UF_G09", "BA"}, {"G", "cMun_G07", "2927409"}},
+       Falha("G07.20", "278", "Rejeição: Código do munícípio do local de entrega inexistente", "cMun_G07"), "GG07.1"},
       // The products.
       {"GI08.5", I, {{"<CFOP>6108</CFOP>", "<CFOP>5102</CFOP>"}}, {{"E", "UF_E12", "SP"}, {"E", "cMun_E10", "3550308"}},
        Falha("GI08.5", "733", "Rejeição: CFOP de operação interna e idDest <> 1", "CFOP_I08")},
