@@ -25,9 +25,7 @@ void EscreverCampo(const TXmlFieldNFe& aField, const std::string& aValue, std::s
   if (!aField.GeraTagVazia() && aValue.empty()) return;
   const std::string_view tag = TagDoCampo(aField.FieldName());
   if (aField.TpNode() == kTpNodeElemento) {
-    TkrvXmlWriter writer;
-    writer.Element(tag, aValue);
-    aResult = writer.Xml();
+    TkrvXmlWriter::AppendElement(aResult, tag, aValue);
   } else {
     aResult.append(tag).append("=\"").append(TkrvTarnUtils::EscapeValue(aValue)).append("\"");
   }

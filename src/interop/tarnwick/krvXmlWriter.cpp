@@ -147,6 +147,13 @@ TkrvXmlWriter& TkrvXmlWriter::Element(std::string_view aName, std::string_view a
   return StartElement(aName).Text(aValue).EndElement();
 }
 
+void TkrvXmlWriter::AppendElement(std::string& aXml, std::string_view aName, std::string_view aValue) {
+  if (!IsQualifiedName(aName)) CheckedName(aName);  // raises
+  const std::string value = tarnxml::EscapeXmlValue(aValue);
+  aXml.reserve(aXml.size() + 2 * aName.size() + value.size() + 5);
+  aXml.append("<").append(aName).append(">").append(value).append("</").append(aName).append(">");
+}
+
 TkrvXmlWriter& TkrvXmlWriter::InsertSignedOrValidated(std::string_view aElement) {
   CheckOneElement(aElement);
   CloseStartTag();

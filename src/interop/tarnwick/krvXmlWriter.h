@@ -33,6 +33,9 @@ public:
   TkrvXmlWriter& EndEmptyElement();
   // <name>value</name>.
   TkrvXmlWriter& Element(std::string_view aName, std::string_view aValue);
+  // <name>value</name> appended to aXml, as Element writes it (for the many small elements of a field
+  // writer, without a writer each).
+  static void AppendElement(std::string& aXml, std::string_view aName, std::string_view aValue);
 
   // A document piece that is already signed or validated, inserted byte for byte (a signature stays
   // valid only so): it must be exactly one well-formed element, without declaration, comments or

@@ -81,6 +81,10 @@ TEST(XmlWriter, ValuesNeverAddMarkup) {
     u.XPathSelectSingleNode(xml, "/xJust/@v", attr, "", true);
     EXPECT_EQ(attr, u.Unescape(c.Written));
     EXPECT_EQ(u.GetValueTag("xJust", xml), u.Unescape(c.Written));
+    // An element appended to a text is written as the writer writes it.
+    std::string appended = "<r>";
+    TkrvXmlWriter::AppendElement(appended, "xJust", c.Value);
+    EXPECT_EQ(appended, "<r><xJust>" + c.Written + "</xJust>");
   }
 }
 
@@ -95,6 +99,9 @@ TEST(XmlWriter, NamesThatAreNotXmlNamesAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(MessageOf([&] { w.StartElement(name); }), message);
     EXPECT_EQ(MessageOf([&] { w.Element(name, "v"); }), message);
     EXPECT_EQ(MessageOf([&] { w.Attribute(name, "v"); }), message);
+    std::string kept = "<r>";
+    EXPECT_EQ(MessageOf([&] { TkrvXmlWriter::AppendElement(kept, name, "v"); }), message);
+    EXPECT_EQ(kept, "<r>");
     w.EndElement();
     EXPECT_EQ(w.Xml(), "<r></r>");
   }
