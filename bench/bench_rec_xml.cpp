@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchComum.h"
 #include "common/krvNFeUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "rules/LoteREC.h"
@@ -22,8 +23,10 @@ namespace {
 using namespace krv;
 using Relogio = std::chrono::steady_clock;
 
-constexpr int kNotas = 100;
+// With the tiny counts of a check run (KRV_BENCH_CURTO) the batch has two NF-e and the large NF-e ten items.
+const int kNotas = bench::Contagem(100, 2);
 constexpr int kItens = 10;
+const int kItensPequena = bench::Contagem(50, 5), kItensGrande = bench::Contagem(500, 10);
 
 std::unique_ptr<TkrvNFeConverter> Conversor() {
   InstalarConversorNFe();
@@ -90,7 +93,7 @@ void BM_XmlParaDataSetsPorTamanho(benchmark::State& state) {
     const std::size_t at = xml.find("<infNFe ");
     return xml.substr(at, xml.find("</infNFe>", at) + 9 - at);
   };
-  const std::string pequena = nota(50), grande = nota(500);
+  const std::string pequena = nota(kItensPequena), grande = nota(kItensGrande);
   double segundosPequena = 0, segundosGrande = 0;
   for (auto _ : state) {
     Relogio::time_point t = Relogio::now();
@@ -100,7 +103,8 @@ void BM_XmlParaDataSetsPorTamanho(benchmark::State& state) {
     benchmark::DoNotOptimize(conversor->ConvertXmlToDataSet(grande, "", pl_009, false));
     segundosGrande += std::chrono::duration<double>(Relogio::now() - t).count();
   }
-  if (segundosPequena > 0) state.counters["large_x_small"] = (segundosGrande / 500) / (segundosPequena / 50);
+  if (segundosPequena > 0)
+    state.counters["large_x_small"] = (segundosGrande / kItensGrande) / (segundosPequena / kItensPequena);
 }
 BENCHMARK(BM_XmlParaDataSetsPorTamanho)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -53,7 +53,7 @@ TTrocaServico TkrvExecutorServico::ChamarServico(const TOperacaoServico& aOperac
   // Looked up outside the wrap unless the row says otherwise: a configuration failure stays what it is.
   if (!aOperacao.ServidoresNaChamada) ConferirServidores(aOperacao);
   try {
-    troca.Resposta = PostarServico(aOperacao, troca.Pedido, aChamada.Compactado);
+    troca.Resposta = PostarServico(aOperacao, aChamada, troca.Pedido);
   } catch (const std::exception& e) {
     auto falhar = [&] {
       if (aChamada.Falha) aChamada.Falha(e);

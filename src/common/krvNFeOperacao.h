@@ -36,6 +36,7 @@ enum class TServicoNFe {
   GTIN,
   RecepcaoDPEC,  // the DPEC declaration of NF-e issued in contingency, at the national environment
   ConsultaDPEC,
+  RecepcaoEvento,  // the batches of events, at the state's or the national event reception
 };
 
 // Where the request log is written.
@@ -99,12 +100,14 @@ struct TChamadaServico {
   std::function<void(const std::exception&)> Falha = {};
   // The reply's handling of a row that leaves it to the call.
   std::function<void(const TTrocaServico&)> Tratar = {};
+  // The reply kept whole, SOAP envelope and all, where the component's post takes the answer out of it.
+  bool RespostaComEnvelope = false;
 };
 
 // The request and the reply of one post, with the file names their logs take.
 struct TTrocaServico {
   std::string Pedido, ArquivoPedido;
-  std::string Resposta;
+  std::string Resposta, ArquivoResposta;
 };
 
 // ---- The pipeline ---------------------------------------------------------------------------------------
@@ -150,8 +153,8 @@ class TkrvExecutorServico {
   // The servers-file lookup of the row's service, before its post.
   virtual void ConferirServidores(const TOperacaoServico& aOperacao) = 0;
   // The envelope of the request, its post to the row's address and the reply out of its envelope.
-  virtual std::string PostarServico(const TOperacaoServico& aOperacao, const std::string& aPedido,
-                                    bool aCompactado) = 0;
+  virtual std::string PostarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                                    const std::string& aPedido) = 0;
   // A failed post raised as the operation's failure (its prefix and the failure's text).
   [[noreturn]] virtual void FalharPostagem(std::string_view aPrefixoFalha, const std::exception& aFalha) = 0;
   // The folder of the error logs handed to the failures raised here.

@@ -83,6 +83,8 @@ void TkrvNFeDanfeImpressao::CarregarParametros() {
          fDadosCanc->SetDiretorioLogErro(fDiretorioLogErro);
          fDadosResumo->SetLineDelimiter(v);
        }},
+      // The note a correction letter corrects, for the names the letter does not carry.
+      {"XmlNFe", [&](const std::string& v) { fDadosCCe->SetXmlNFe(v); }},
       {"ImprimirTarjaCancelada", [&](const std::string& v) { dados().SetImprimirTarjaCancelada(v == "1"); }},
       {"ImprimirVolume", booleano(&TkrvNFeDanfeDadosBase::SetImprimirVolume)},
       {"ImprimirDuplicata", booleano(&TkrvNFeDanfeDadosBase::SetImprimirDuplicata)},

@@ -6,6 +6,7 @@
 #include "common/krvNFeXmlUtils.h"
 #include "danfe/krvDanfeFormat.h"
 #include "danfe/krvNFeDanfeDados.h"
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -15,7 +16,9 @@ namespace {
 
 constexpr int kTexto = 255;
 
-TkrvFieldDef Campo(const char* aNome, int aTamanho = kTexto) { return {aNome, TkrvFieldKind::Texto, aTamanho}; }
+TkrvFieldDef Campo(std::string_view aNome, int aTamanho = kTexto) {
+  return {std::string(aNome), TkrvFieldKind::Texto, aTamanho};
+}
 
 const char* const kRespostaXMotivo =
     "//*[local-name()=\"retEvento\"]/*[local-name()=\"infEvento\"]/*[local-name()=\"xMotivo\"]";
@@ -57,10 +60,26 @@ std::string TkrvEventoDadosImpressao::CnpjOuCpf(const std::string& aXml) {
 // ---- correction letter ----
 
 TkrvCCeDadosImpressao::TkrvCCeDadosImpressao(TkrvTarnUtils& aUtils)
-    : TkrvEventoDadosImpressao(aUtils, {Campo("CNPJ"), Campo("chNFe"), Campo("nProt"), Campo("dhRegEvento"),
-                                        Campo("nSeqEvento"), Campo("xCorrecao", 1000), Campo("cOrgao"),
-                                        Campo("LogotipoEmitente"), Campo("CPFCNPJDest", 14),
-                                        Campo("xMotivo", 1000), Campo("tpEvento", 14), Campo("tpAmb", 1)}) {}
+    : TkrvEventoDadosImpressao(aUtils, {Campo(impressao::CNPJ), Campo(impressao::chNFe), Campo(impressao::nProt),
+                                        Campo(impressao::dhRegEvento), Campo(impressao::nSeqEvento),
+                                        Campo(impressao::xCorrecao, 1000), Campo(impressao::cOrgao),
+                                        Campo(impressao::LogotipoEmitente), Campo(impressao::CPFCNPJDest, 14),
+                                        Campo(impressao::xMotivo, 1000), Campo(impressao::tpEvento, 14),
+                                        Campo(impressao::tpAmb, 1), Campo(impressao::xNomeEmit),
+                                        Campo(impressao::xNomeDest)}) {}
+
+std::string TkrvCCeDadosImpressao::NFeDaCarta(const std::string& aChave, const std::string& aDocumento) const {
+  if (aChave.empty()) return {};
+  for (const std::string& texto : {FXmlNFe.empty() ? std::string() : ConteudoDocumentoDanfe(FXmlNFe), aDocumento}) {
+    if (AcharInicioTag(texto, "infNFe") == std::string_view::npos) continue;
+    try {
+      if (TkrvNFeXmlUtils::getIDNotaXPath(texto, false) == aChave) return texto;
+    } catch (const std::exception&) {
+      // A note that does not read gives no names; the letter prints without them.
+    }
+  }
+  return {};
+}
 
 std::string TkrvCCeDadosImpressao::SelecionarUltimoEvento(const std::string& aDocumento) {
   rtl::TStringList eventos;
@@ -78,7 +97,8 @@ std::string TkrvCCeDadosImpressao::SelecionarUltimoEvento(const std::string& aDo
 }
 
 void TkrvCCeDadosImpressao::PreencherDados() {
-  const std::string evento = SelecionarUltimoEvento(Documento());
+  const std::string documento = Documento();
+  const std::string evento = SelecionarUltimoEvento(documento);
   TkrvDataSet& d = DataSet();
   d.Set("CNPJ", CnpjOuCpf(evento));
   d.Set("chNFe", ObterValorTag("chNFe", evento));
@@ -91,6 +111,14 @@ void TkrvCCeDadosImpressao::PreencherDados() {
   d.Set("cOrgao", ObterValorTag("cOrgao", evento));
   std::string destinatario = ObterValorTag("CNPJDest", evento);
   if (destinatario.empty()) destinatario = ObterValorTag("CPFDest", evento);
+  // The letter names neither party; the note it corrects does, and the recipient's number when the
+  // authority's answer gave none.
+  if (const std::string nfe = NFeDaCarta(ObterValorTag("chNFe", evento), documento); !nfe.empty()) {
+    const std::string emitente = ObterValorTag("emit", nfe), dest = ObterValorTag("dest", nfe);
+    d.Set("xNomeEmit", TkrvTarnUtils::Unescape(ObterValorTag("xNome", emitente)));
+    d.Set("xNomeDest", TkrvTarnUtils::Unescape(ObterValorTag("xNome", dest)));
+    if (destinatario.empty()) destinatario = CnpjOuCpf(dest);
+  }
   d.Set("CPFCNPJDest", destinatario);
   d.Set("tpEvento", ObterValorTag("tpEvento", evento));
   // The environment the letter was registered in: a test one's letter is printed as having no value.
@@ -104,11 +132,12 @@ void TkrvCCeDadosImpressao::PreencherDados() {
 // ---- cancellation ----
 
 TkrvCancDadosImpressao::TkrvCancDadosImpressao(TkrvTarnUtils& aUtils)
-    : TkrvEventoDadosImpressao(aUtils, {Campo("ChaveCancelamento"), Campo("CodOrgao"), Campo("ChaveNFe"),
-                                        Campo("DataHoraPedido"), Campo("NumSeqEvento"),
-                                        Campo("NumProtAutorizacaoNFe"), Campo("Justificativa"),
-                                        Campo("TipoEvento"), Campo("Motivo"), Campo("DataHoraRegistro"),
-                                        Campo("NumProtCancelamento")}) {}
+    : TkrvEventoDadosImpressao(aUtils, {Campo(impressao::ChaveCancelamento), Campo(impressao::CodOrgao),
+                                        Campo(impressao::ChaveNFe), Campo(impressao::DataHoraPedido),
+                                        Campo(impressao::NumSeqEvento), Campo(impressao::NumProtAutorizacaoNFe),
+                                        Campo(impressao::Justificativa), Campo(impressao::TipoEvento),
+                                        Campo(impressao::Motivo), Campo(impressao::DataHoraRegistro),
+                                        Campo(impressao::NumProtCancelamento)}) {}
 
 void TkrvCancDadosImpressao::PreencherDados() {
   const std::string documento = Documento();
@@ -131,9 +160,10 @@ void TkrvCancDadosImpressao::PreencherDados() {
 // ---- summaries ----
 
 TkrvResumoDadosImpressao::TkrvResumoDadosImpressao(TkrvTarnUtils& aUtils)
-    : TkrvEventoDadosImpressao(aUtils, {Campo("chNFe"), Campo("xNome"), Campo("CNPJ"), Campo("IE"), Campo("dhEmi"),
-                                        Campo("tpNF"), Campo("vNF"), Campo("digVal"), Campo("dhRecbto"),
-                                        Campo("nProt"), Campo("cSitNFe")}) {}
+    : TkrvEventoDadosImpressao(aUtils, {Campo(impressao::chNFe), Campo(impressao::xNome), Campo(impressao::CNPJ),
+                                        Campo(impressao::IE), Campo(impressao::dhEmi), Campo(impressao::tpNF),
+                                        Campo(impressao::vNF), Campo(impressao::digVal), Campo(impressao::dhRecbto),
+                                        Campo(impressao::nProt), Campo(impressao::cSitNFe)}) {}
 
 void TkrvResumoDadosImpressao::PopulaDataSet() {
   LimparDataSet();

@@ -51,11 +51,19 @@ protected:
 class TkrvCCeDadosImpressao : public TkrvEventoDadosImpressao {
 public:
   explicit TkrvCCeDadosImpressao(TkrvTarnUtils& aUtils);
+  // The NF-e the letter corrects (its text, or the name of a file holding it), for the names the letter
+  // does not carry; empty when none was given.
+  void SetXmlNFe(const std::string& aValue) { FXmlNFe = aValue; }
+  const std::string& XmlNFe() const { return FXmlNFe; }
 
 protected:
   void PreencherDados() override;
 
 private:
+  // The NF-e of the key: the one given beside the letter, else one held in the document itself; empty
+  // when neither is that note.
+  std::string NFeDaCarta(const std::string& aChave, const std::string& aDocumento) const;
+  std::string FXmlNFe;
   // The procEventoNFe with the greatest nSeqEvento (the earlier one on a tie); empty when none.
   std::string SelecionarUltimoEvento(const std::string& aDocumento);
 };

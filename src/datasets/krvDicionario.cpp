@@ -240,8 +240,9 @@ void TkrvXMLDataSetNFe::CarregarDicionario() {
       parte->AfterInsert = [this, tabela](table::TTable&) { AtribuirHandle(*tabela); };
       for (const auto& field : parte->Fields()) {
         auto* campo = static_cast<TXmlFieldNFe*>(field.get());
-        FCampos.try_emplace(rtl::LowerCase(campo->FieldName()), campo);
+        FCampos.try_emplace(campo->FieldName(), campo);
       }
+      fPartes.try_emplace(parte->Name(), parte.get());
       fListDataSets.push_back(std::move(parte));
     }
     if (fActiveMasterSource) SetActiveMasterSource(true);

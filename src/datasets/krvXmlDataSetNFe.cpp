@@ -17,6 +17,8 @@ void TkrvXMLDataSetNFe::LiberarPartes() {
   }
   for (auto& parte : fListDataSets) parte->SetMaster(nullptr, "", "");
   FCampos.clear();
+  fPartes.clear();
+  fListasResolvidas.clear();
   fListDataSets.clear();
 }
 
@@ -31,9 +33,8 @@ TXmlDataSetNFe* TkrvXMLDataSetNFe::ProcurarParte(std::string_view aName) const {
   // The advance-payment part is named by its layout id like every other part; hosts and readers that
   // name it by its group reach the same part.
   if (nome == "GPAGANTECIPADO") nome = "BB";
-  for (const auto& parte : fListDataSets)
-    if (parte->Name() == nome) return parte.get();
-  return nullptr;
+  const auto it = fPartes.find(nome);
+  return it != fPartes.end() ? it->second : nullptr;
 }
 
 TXmlDataSetNFe& TkrvXMLDataSetNFe::FindDataSet(std::string_view aName) {
@@ -42,7 +43,7 @@ TXmlDataSetNFe& TkrvXMLDataSetNFe::FindDataSet(std::string_view aName) {
 }
 
 TXmlFieldNFe& TkrvXMLDataSetNFe::Campo(std::string_view aName) {
-  if (auto it = FCampos.find(rtl::LowerCase(aName)); it != FCampos.end()) return *it->second;
+  if (auto it = FCampos.find(aName); it != FCampos.end()) return *it->second;
   throw EkrvDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {rtl::Excerpt(aName)},
                                                      fDiretorioLogErro);
 }

@@ -21,6 +21,7 @@
 #include "datasets/krvXmlFieldNFe.h"
 #include "datasets/table/krvTable.h"
 #include "rtl/Paths.h"
+#include "rtl/Strings.h"
 
 namespace krv {
 
@@ -145,7 +146,26 @@ private:
   std::string fDiretorioLogErro;
   TVersaoManual fVersaoManual = vm60;
   bool fUsarDatasetExportacao = false;
-  std::unordered_map<std::string, TXmlFieldNFe*> FCampos;  // lower-case name -> first field of that name
+  rtl::TNoCaseMap<TXmlFieldNFe*> FCampos;  // the first field of each name, in part order
+  std::unordered_map<std::string, TXmlDataSetNFe*> fPartes;  // the first part of each name
+  // The fields of each field list a writer named, resolved once per part while the parts stand: a
+  // writer names the same lists for every item.
+  struct TChaveLista {
+    const TXmlDataSetNFe* Parte;
+    const std::string_view* Nomes;
+    bool operator==(const TChaveLista&) const = default;
+  };
+  struct THashLista {
+    std::size_t operator()(const TChaveLista& aChave) const noexcept {
+      return std::hash<const void*>()(aChave.Parte) * 31 + std::hash<const void*>()(aChave.Nomes);
+    }
+  };
+  struct TListaResolvida {
+    std::vector<std::string> Nomes;  // as the list named them
+    std::vector<TXmlFieldNFe*> Campos;
+  };
+  std::unordered_map<TChaveLista, TListaResolvida, THashLista> fListasResolvidas;
+  const std::vector<TXmlFieldNFe*>& CamposDaLista(TXmlDataSetNFe& aDataSet, TCampos aFieldNames);
 };
 
 }  // namespace krv

@@ -1,4 +1,6 @@
 // The field writers and the template expander: XML text from the current records of the part tables.
+#include <algorithm>
+
 #include "common/krvNFeException.h"
 #include "datasets/krvXmlDataSetNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -11,10 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxNomeMacro = 100;
 
-std::string TagDoCampo(const std::string& aFieldName) {
-  const std::size_t sep = aFieldName.find('_');
-  return sep == std::string::npos ? aFieldName : aFieldName.substr(0, sep);
-}
+std::string_view TagDoCampo(std::string_view aFieldName) { return aFieldName.substr(0, aFieldName.find('_')); }
 
 }  // namespace
 
@@ -22,15 +21,15 @@ std::string TagDoCampo(const std::string& aFieldName) {
 // through the XML writer (references kept, any markup escaped).
 void EscreverCampo(const TXmlFieldNFe& aField, const std::string& aValue, std::string& aResult) {
   aResult.clear();
-  if (!aField.Visible() || rtl::UpperCase(aValue) == "NULL") return;
+  if (!aField.Visible() || rtl::SameText(aValue, "NULL")) return;
   if (!aField.GeraTagVazia() && aValue.empty()) return;
-  const std::string tag = TagDoCampo(aField.FieldName());
+  const std::string_view tag = TagDoCampo(aField.FieldName());
   if (aField.TpNode() == kTpNodeElemento) {
     TkrvXmlWriter writer;
     writer.Element(tag, aValue);
     aResult = writer.Xml();
   } else {
-    aResult = tag + "=\"" + TkrvTarnUtils::EscapeValue(aValue) + "\"";
+    aResult.append(tag).append("=\"").append(TkrvTarnUtils::EscapeValue(aValue)).append("\"");
   }
 }
 
@@ -52,15 +51,35 @@ void TkrvXMLDataSetNFe::GerarXMLCampos(TXmlDataSetNFe& aDataSet, std::initialize
   GerarXMLListaCampos(aDataSet, std::span(aFieldNames.begin(), aFieldNames.size()), aResult);
 }
 
+const std::vector<TXmlFieldNFe*>& TkrvXMLDataSetNFe::CamposDaLista(TXmlDataSetNFe& aDataSet, TCampos aFieldNames) {
+  TListaResolvida& lista = fListasResolvidas[{&aDataSet, aFieldNames.data()}];
+  // A list is known by where it lies; one that now holds other names there (a list of the moment) is
+  // resolved again.
+  if (std::equal(lista.Nomes.begin(), lista.Nomes.end(), aFieldNames.begin(), aFieldNames.end())) return lista.Campos;
+  lista = {};
+  std::vector<TXmlFieldNFe*> campos;
+  for (std::string_view nome : aFieldNames) {
+    auto* field = static_cast<TXmlFieldNFe*>(aDataSet.FindField(nome));
+    if (!field)
+      throw EkrvDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {std::string(nome)},
+                                                         fDiretorioLogErro);
+    campos.push_back(field);
+  }
+  lista.Nomes.assign(aFieldNames.begin(), aFieldNames.end());
+  lista.Campos = std::move(campos);
+  return lista.Campos;
+}
+
 void TkrvXMLDataSetNFe::GerarXMLListaCampos(TXmlDataSetNFe& aDataSet, TCampos aFieldNames,
                                             std::string& aResult) {
   aResult.clear();
-  for (std::string_view nome : aFieldNames) {
-    std::string texto;
+  const std::vector<TXmlFieldNFe*>& campos = CamposDaLista(aDataSet, aFieldNames);
+  std::string texto;
+  for (std::size_t i = 0; i < campos.size(); ++i) {
     try {
-      GerarXMLCampoPorNome(aDataSet, nome, texto);
+      GerarXMLCampo(*campos[i], texto);
     } catch (const std::exception&) {
-      throw EkrvDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {std::string(nome)},
+      throw EkrvDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {std::string(aFieldNames[i])},
                                                          fDiretorioLogErro);
     }
     aResult += texto;

@@ -22,6 +22,7 @@
 #include "common/krvNFeData.h"
 #include "common/krvNFeOperacao.h"
 #include "common/krvNFeType.h"
+#include "events/krvNFeEventosConfig.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/StringList.h"
@@ -55,35 +56,6 @@ inline constexpr const char* kCaracteresRemoverAcentos = "áéíóúàèìòùâ
 // An owned object of a class this header only declares: freed by the function its creator hands in.
 template <class T>
 using TObjetoProprio = std::unique_ptr<T, void (*)(T*)>;
-
-// What the engine hands its events component before each use, in the order the component takes it.
-struct TkrvNFeEventosConfig {
-  std::string CNPJ;
-  std::string UF;    // through the component's virtual write accessor
-  std::string UFWS;
-  std::string VersaoProduto;
-  std::string Key;
-  std::string CNPJSH;
-  std::string ArquivoServidoresHom, ArquivoServidoresProd;  // read forms
-  std::string DiretorioEsquemas, DiretorioTemplates;        // with the manual-version folder
-  std::string DiretorioLog;
-  TVersaoManual VersaoManual = vm60;
-  TAmbienteKind Ambiente = akHomologacao;
-  bool ValidarEsquemaAntesEnvio = false;
-  std::string DiretorioXmlDestinatario;  // read form
-  std::string DiretorioDownloads;        // the stored setting: empty when never set
-  TOnXmlCanDestinatarioEvent OnXmlCanDestinatario;
-  struct {
-    int QtdeCopias = 1;
-    std::string LogotipoEmitente, ModeloRTM, LineDelimiter;
-  } ImpressaoCCeSettings;
-  bool AnexarDanfePDF = false;
-  std::string DiretorioLogErro;  // the stored setting
-  std::string DiretorioTemporario;
-  TOnDownloadNFeEvent OnDownloadNFe;
-  TOnLogEventNFe OnLog;
-  TModoOperacao ModoOperacao = moNormal;
-};
 
 // The engine's plain settings, in one block so that a load that fails can put them back as they were.
 struct TkrvCustomNFeCampos {
@@ -917,7 +889,8 @@ protected:
   std::string GravarLogVinculado(const std::string& aPedido, const std::string& aTipo,
                                  const std::string& aId) override;
   void ConferirServidores(const TOperacaoServico& aOperacao) override;
-  std::string PostarServico(const TOperacaoServico& aOperacao, const std::string& aPedido, bool aCompactado) override;
+  std::string PostarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                            const std::string& aPedido) override;
   [[noreturn]] void FalharPostagem(std::string_view aPrefixoFalha, const std::exception& aFalha) override;
   std::string PastaLogErroServico() override;
   // The distribution or link files of the reply, when logs go to disk; a failure there is raised by

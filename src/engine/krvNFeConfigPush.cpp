@@ -122,36 +122,8 @@ TkrvNFeEventosConfig TkrvNFe::ConfiguracaoEventos() {
 
 void TkrvNFe::ConfigurarEventos() { EntregarConfiguracaoEventos(ConfiguracaoEventos()); }
 
-void TkrvNFe::EntregarConfiguracaoEventos(const TkrvNFeEventosConfig& c) {
-  TkrvNFeEventos& e = EventosSemChecagem();
-  e.SetCNPJ(c.CNPJ);
-  e.SetUF(c.UF);
-  e.SetUFWS(c.UFWS);
-  e.SetVersaoProduto(c.VersaoProduto);
-  e.SetKey(c.Key);
-  e.SetCNPJSH(c.CNPJSH);
-  e.SetArquivoServidoresHom(c.ArquivoServidoresHom);
-  e.SetArquivoServidoresProd(c.ArquivoServidoresProd);
-  e.SetDiretorioEsquemas(c.DiretorioEsquemas);
-  e.SetDiretorioTemplates(c.DiretorioTemplates);
-  e.SetDiretorioLog(c.DiretorioLog);
-  e.SetVersaoManual(c.VersaoManual);
-  e.SetAmbiente(c.Ambiente);
-  e.SetValidarEsquemaAntesEnvio(c.ValidarEsquemaAntesEnvio);
-  e.SetDiretorioXmlDestinatario(c.DiretorioXmlDestinatario);
-  e.SetDiretorioDownloads(c.DiretorioDownloads);
-  e.SetOnXmlCanDestinatario(c.OnXmlCanDestinatario);
-  TkrvImpressaoCCeSettings& cce = *e.ImpressaoCCeSettings();
-  cce.SetQtdeCopias(c.ImpressaoCCeSettings.QtdeCopias);
-  cce.SetLogotipoEmitente(c.ImpressaoCCeSettings.LogotipoEmitente);
-  cce.SetModeloRTM(c.ImpressaoCCeSettings.ModeloRTM);
-  cce.SetLineDelimiter(c.ImpressaoCCeSettings.LineDelimiter);
-  e.SetAnexarDanfePDF(c.AnexarDanfePDF);
-  e.SetDiretorioLogErro(c.DiretorioLogErro);
-  e.SetDiretorioTemporario(c.DiretorioTemporario);
-  e.SetOnDownloadNFe(c.OnDownloadNFe);
-  e.SetOnLog(c.OnLog);
-  e.SetModoOperacao(c.ModoOperacao);
+void TkrvNFe::EntregarConfiguracaoEventos(const TkrvNFeEventosConfig& aConfig) {
+  EventosSemChecagem().Configurar(aConfig);
 }
 
 void TkrvCustomNFe::ConfigurarEmailTarn() {

@@ -39,12 +39,27 @@ std::string VersaoDoTemplate(const std::string& aTemplate, const std::string& aP
 
 }  // namespace
 
+namespace {
+struct TPacoteLeiaute {
+  std::string_view Versao;
+  TVersaoEsquema Pacote;
+};
+// In the order PacoteDoXml looks for them in a document's text.
+constexpr TPacoteLeiaute kPacotesLeiaute[] = {{"4.00", pl_010b}, {"3.10", pl_008i2}, {"2.00", pl_006s}};
+}  // namespace
+
 TVersaoEsquema PacoteDoXml(const std::string& aXml, TVersaoEsquema aVersaoEsquema) {
   if (aVersaoEsquema != pl_006s) return aVersaoEsquema;
   const std::string xml = rtl::LowerCase(aXml);
-  if (xml.find("versao=\"4.00\"") != std::string::npos) return pl_010b;
-  if (xml.find("versao=\"3.10\"") != std::string::npos) return pl_008i2;
+  for (const TPacoteLeiaute& p : kPacotesLeiaute)
+    if (xml.find("versao=\"" + std::string(p.Versao) + "\"") != std::string::npos) return p.Pacote;
   return pl_006s;
+}
+
+std::optional<TVersaoEsquema> PacoteDoLeiaute(std::string_view aVersao) {
+  for (const TPacoteLeiaute& p : kPacotesLeiaute)
+    if (aVersao == p.Versao) return p.Pacote;
+  return std::nullopt;
 }
 
 std::string TkrvNFe::ConverterLoteParaXml(const std::string& ArquivoLoteTxt, TLayoutConvKind aLayoutConv,

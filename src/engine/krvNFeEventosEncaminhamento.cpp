@@ -14,15 +14,13 @@ namespace krv {
 
 namespace {
 
-using L = TEncaminhamentoEventos;
-
 // The generic batches belong to no one event.
-const L kEventosDataSet{"EnviarEventoGenericoDataSet", TFalhaEventos::ContarEmbrulhar,
-                        "Erro ao enviar evento genérico DataSet: ", kPassoReforma};
-const L kEventosTX2{"EnviarEventoGenericoTX2", TFalhaEventos::ContarEmbrulhar, "Erro ao enviar evento genérico TX2: ",
-                    kPassoReforma};
+const TEncaminhamentoEventos kEventosDataSet{"EnviarEventoGenericoDataSet", TFalhaEventos::ContarEmbrulhar,
+                                             "Erro ao enviar evento genérico DataSet: ", kPassoReforma};
+const TEncaminhamentoEventos kEventosTX2{"EnviarEventoGenericoTX2", TFalhaEventos::ContarEmbrulhar,
+                                         "Erro ao enviar evento genérico TX2: ", kPassoReforma};
 
-const L& Campos(const char* aCodigo) { return Evento(aCodigo).Motor.Campos; }
+const TEncaminhamentoEventos& Campos(const char* aCodigo) { return Evento(aCodigo).Motor.Campos; }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "engine/krvNFeMarquellAdapter.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "datasets/krvNFeDataSets.h"
 #include "engine/krvNFeConversoes.h"
 #include "interop/marquell/krvMarquellLocal.h"
+#include "rtl/Paths.h"
 #include "rules/krvControllerRulesNFe.h"
 #include "rules/krvNFeConverter.h"
 #include "rules/krvRegistroRegras.h"
@@ -26,32 +28,26 @@ std::mutex& TravaControles() {
 
 std::int32_t WordBool(bool aValue) { return aValue ? -1 : 0; }
 
-// The authority's rules registered for the NF-e's schema package, run over the NF-e read back into the
-// dataset model; the first rule that fails is the finding.
-TResultadoRegras RegrasDoPacote(const std::string& aXml, const std::string& aDiretorioTemplates,
-                                const std::string& aDiretorioLogErro) {
-  TResultadoRegras resultado;
-  const TVersaoEsquema pacote = PacoteDoXml(aXml, pl_006s);
-  const std::vector<TLinhaRegistro> linhas = LinhasRegistro(rkSefaz, pacote);
-  // A rule this installation lacks is a failure of the audit, never a finding on the NF-e.
-  for (const TLinhaRegistro& l : linhas) {
-    TCatalogoRegras::Global().Criar(l, aDiretorioLogErro);
-    resultado.Regras.push_back(l.Nome);
-  }
-  if (linhas.empty()) return resultado;
+// The authority's rules of the NF-e's manual version, run over the NF-e read back into the dataset model:
+// every rule runs, and each violation is a finding. The dictionary is the one of the layout's manual folder
+// of the template root, or of the root itself.
+TResultadoRegras RegrasDoLeiaute(const std::string& aXml, const std::string& aVersao,
+                                 const std::string& aDiretorioTemplates, const std::string& aDiretorioLogErro) {
+  const std::optional<TVersaoEsquema> pacote = PacoteDoLeiaute(aVersao);
+  if (!pacote || LinhasRegistro(rkSefaz, *pacote).empty()) return {};
+  std::string templates = rtl::JoinPath(aDiretorioTemplates, PastaDoLeiaute(aVersao));
+  if (!rtl::FileExists(rtl::ResolveCaseInsensitive(rtl::ResolvePath(rtl::JoinPath(templates, "Conversor/NFeDataSets.xml")))))
+    templates = aDiretorioTemplates;
   std::unique_ptr<TkrvNFeConverter> conversor = TkrvNFeConverter::Create();
-  conversor->SetDiretorioTemplates(aDiretorioTemplates);
+  conversor->SetDiretorioTemplates(templates);
   conversor->SetDiretorioLogErro(aDiretorioLogErro);
-  std::unique_ptr<TkrvNFeDataSets> dados = conversor->ConvertXmlToDataSet(aXml, "", pacote, false);
+  std::unique_ptr<TkrvNFeDataSets> dados = conversor->ConvertXmlToDataSet(aXml, "", *pacote, false);
   TkrvControllerRulesNFe controlador;
   controlador.SetNFeDataSet(&dados->Escritor());
-  controlador.SetVersaoEsquema(pacote);
-  try {
-    controlador.AplicarRegras(rkSefaz);
-  } catch (const EkrvNFeRuleException& e) {
-    resultado.Rejeicoes.push_back(e.Message());
-  }
-  return resultado;
+  controlador.SetVersaoEsquema(*pacote);
+  // A rule this installation lacks fails the audit: it is never a finding on the NF-e.
+  TkrvControllerRulesNFe::TAuditoria auditoria = controlador.AuditarRegras(rkSefaz);
+  return {std::move(auditoria.Regras), std::move(auditoria.Rejeicoes)};
 }
 
 TMarquellFactory& FabricaControles() {
@@ -128,8 +124,8 @@ IkrvMarquellX& TkrvMarquellX::GetMarquell() {
     } else {
       auto local = std::make_unique<TkrvMarquellLocal>();
       // The rules take the folders this adapter holds when the audit runs.
-      local->SetRegrasNegocio([this](const std::string& aXml) {
-        return RegrasDoPacote(aXml, fDiretorioTemplates, fDiretorioLogErro);
+      local->SetRegrasNegocio([this](const std::string& aXml, const std::string& aVersao) {
+        return RegrasDoLeiaute(aXml, aVersao, fDiretorioTemplates, fDiretorioLogErro);
       });
       FMarquell = std::move(local);
     }

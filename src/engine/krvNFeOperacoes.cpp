@@ -54,8 +54,9 @@ std::string TkrvNFe::GravarLogVinculado(const std::string& aPedido, const std::s
 
 void TkrvNFe::ConferirServidores(const TOperacaoServico&) { ObterNFeInterface(); }
 
-std::string TkrvNFe::PostarServico(const TOperacaoServico& aOperacao, const std::string& aPedido, bool aCompactado) {
-  return ObterNFeInterface().PostarPedido(aOperacao.Servico, aPedido, aCompactado);
+std::string TkrvNFe::PostarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                                   const std::string& aPedido) {
+  return ObterNFeInterface().PostarPedido(aOperacao.Servico, aPedido, aChamada.Compactado);
 }
 
 void TkrvNFe::FalharPostagem(std::string_view aPrefixoFalha, const std::exception& aFalha) {

@@ -27,11 +27,11 @@ std::size_t ContarOcorrencias(const std::string& aTexto, std::string_view aTrech
 std::string TkrvNFe::AuditarXml(const std::string& aXml, const std::string& aDelimitador, const std::string& aServidor,
                                 bool aExibirRegra, bool aExibirHtml, const std::string&) {
   return ExecutarOperacao("AuditarXml", "AuditarXML", [&] {
-    const std::string raizEsquemas = rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(DiretorioEsquemas()));
-    const std::string raizTemplates =
-        rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(DiretorioTemplates()));
+    // Joined as paths: the roots and the rules folder end in the host's own separator.
+    const std::string raizEsquemas = rtl::JoinPath(RemoverPastaVersaoManual(DiretorioEsquemas()), "");
+    const std::string raizTemplates = rtl::JoinPath(RemoverPastaVersaoManual(DiretorioTemplates()), "");
     const rtl::TMemIniFile ini(
-        rtl::ResolveCaseInsensitive(rtl::ResolvePath(raizTemplates + "Pruvor/PruvorConfig.ini")));
+        rtl::ResolveCaseInsensitive(rtl::ResolvePath(rtl::JoinPath(raizTemplates, "Pruvor/PruvorConfig.ini"))));
 
     TkrvMarquellX* validador = ComponentePruvor();
     if (!validador) {
@@ -51,7 +51,7 @@ std::string TkrvNFe::AuditarXml(const std::string& aXml, const std::string& aDel
     validador->SetExibirRegrasValidacao(aExibirRegra);
     if (validador->DiretorioEsquemas().empty()) validador->SetDiretorioEsquemas(raizEsquemas);
     if (validador->DiretorioTemplates().empty()) validador->SetDiretorioTemplates(raizTemplates);
-    if (validador->DiretorioRegras().empty()) validador->SetDiretorioRegras(raizTemplates + "Pruvor/Regras/");
+    if (validador->DiretorioRegras().empty()) validador->SetDiretorioRegras(rtl::JoinPath(raizTemplates, "Pruvor/Regras/"));
     if (validador->DiretorioLogErro().empty()) validador->SetDiretorioLogErro(DiretorioLogErro());
 
     // One level only: a rules folder whose parent is missing is a wrong setting.

@@ -23,12 +23,22 @@ TkrvNFeEventos::TkrvNFeEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmai
 
 TkrvNFeEventos::~TkrvNFeEventos() = default;
 
+void TkrvNFeEventos::Configurar(const TkrvNFeEventosConfig& aConfig) {
+  TkrvEventos::Configurar(aConfig);
+  FProprios = aConfig;
+  TkrvImpressaoCCeSettings& cce = *FImpressaoCCeSettings;
+  cce.SetQtdeCopias(aConfig.ImpressaoCCeSettings.QtdeCopias);
+  cce.SetLogotipoEmitente(aConfig.ImpressaoCCeSettings.LogotipoEmitente);
+  cce.SetModeloRTM(aConfig.ImpressaoCCeSettings.ModeloRTM);
+  cce.SetLineDelimiter(aConfig.ImpressaoCCeSettings.LineDelimiter);
+}
+
 void TkrvNFeEventos::DispararOnDownloadNFe(const std::string& aFileName) const {
-  if (FOnDownloadNFe) FOnDownloadNFe(aFileName);
+  if (FProprios.OnDownloadNFe) FProprios.OnDownloadNFe(aFileName);
 }
 
 void TkrvNFeEventos::DispararOnXmlCanDestinatario(const std::string& aFileName) const {
-  if (fOnXmlCanDestinatario) fOnXmlCanDestinatario(aFileName);
+  if (FProprios.OnXmlCanDestinatario) FProprios.OnXmlCanDestinatario(aFileName);
 }
 
 void TkrvNFeEventos::DispararOnXmlManDestinatario(const std::string& aFileName) const {

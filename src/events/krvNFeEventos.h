@@ -61,18 +61,22 @@ public:
   void SetTpEvento(std::string aValue) { FTpEvento = std::move(aValue); }
 
   // ---- Component properties ----
+  // Every setting at once, the base's and the component's own; the CC-e print settings go into the print
+  // settings object in use.
+  void Configurar(const TkrvNFeEventosConfig& aConfig);
+  const TkrvNFeEventosProprios& ConfiguracaoPropria() const { return FProprios; }
   TkrvImpressaoCCeSettings* ImpressaoCCeSettings() const { return FImpressaoCCeSettings; }
   void SetImpressaoCCeSettings(TkrvImpressaoCCeSettings* aValue) { FImpressaoCCeSettings = aValue; }
-  bool AnexarDanfePDF() const { return FAnexarDanfe; }
-  void SetAnexarDanfePDF(bool aValue) { FAnexarDanfe = aValue; }
-  const std::string& DiretorioTemporario() const { return FDirTemp; }
-  void SetDiretorioTemporario(std::string aValue) { FDirTemp = std::move(aValue); }
+  bool AnexarDanfePDF() const { return FProprios.AnexarDanfePDF; }
+  void SetAnexarDanfePDF(bool aValue) { FProprios.AnexarDanfePDF = aValue; }
+  const std::string& DiretorioTemporario() const { return FProprios.DiretorioTemporario; }
+  void SetDiretorioTemporario(std::string aValue) { FProprios.DiretorioTemporario = std::move(aValue); }
   TkrvAdicionaPedidoProrrogacao* ItensQuantidade() const { return FItensQuantidade; }
   void SetItensQuantidade(TkrvAdicionaPedidoProrrogacao* aValue) { FItensQuantidade = aValue; }
-  const std::string& DiretorioDownloads() const { return FDiretorioDownloads; }
-  void SetDiretorioDownloads(std::string aValue) { FDiretorioDownloads = std::move(aValue); }
-  void SetOnDownloadNFe(TOnDownloadNFeEvent aValue) { FOnDownloadNFe = std::move(aValue); }
-  void SetOnXmlCanDestinatario(TOnXmlCanDestinatarioEvent aValue) { fOnXmlCanDestinatario = std::move(aValue); }
+  const std::string& DiretorioDownloads() const { return FProprios.DiretorioDownloads; }
+  void SetDiretorioDownloads(std::string aValue) { FProprios.DiretorioDownloads = std::move(aValue); }
+  void SetOnDownloadNFe(TOnDownloadNFeEvent aValue) { FProprios.OnDownloadNFe = std::move(aValue); }
+  void SetOnXmlCanDestinatario(TOnXmlCanDestinatarioEvent aValue) { FProprios.OnXmlCanDestinatario = std::move(aValue); }
   bool SalvarLogsEmDisco() const { return FSalvarLogsEmDisco; }
   void SetSalvarLogsEmDisco(bool aValue) { FSalvarLogsEmDisco = aValue; }
   TkrvNFeDanfe* DanfeNFe() const { return FDanfeNFe; }
@@ -375,14 +379,10 @@ private:
   TkrvNFeDanfe* FDanfeNFe;  // lent
   rtl::TStringList FPrintSettings;
   std::string FTpEvento;
-  std::string FDiretorioDownloads;
-  TOnDownloadNFeEvent FOnDownloadNFe;
-  TOnXmlCanDestinatarioEvent fOnXmlCanDestinatario;
+  TkrvNFeEventosProprios FProprios;  // the print settings live in the print settings object
   TOnXmlManDestinatarioEvent fOnXmlManDestinatario;
   std::unique_ptr<TkrvImpressaoCCeSettings> FImpressaoCCeSettingsProprio;
   TkrvImpressaoCCeSettings* FImpressaoCCeSettings;  // the owned one unless the host replaced the reference
-  bool FAnexarDanfe = false;
-  std::string FDirTemp;
   std::unique_ptr<TkrvAdicionaPedidoProrrogacao> FItensQuantidadeProprio;
   TkrvAdicionaPedidoProrrogacao* FItensQuantidade;
   bool FSalvarLogsEmDisco = false;

@@ -38,14 +38,20 @@ TkrvEventos::TkrvEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmailSetti
 
 TkrvEventos::~TkrvEventos() = default;
 
+void TkrvEventos::Configurar(const TkrvEventosConfig& aConfig) {
+  FConfig = aConfig;
+  // Through the accessor a component may extend.
+  SetUF(aConfig.UF);
+}
+
 void TkrvEventos::ConfigurarWsNacional() {
   SetUF("AN");
-  FUFWS = "AN";
+  FConfig.UFWS = "AN";
 }
 
 void TkrvEventos::ConfigurarWsEventosReforma() {
   SetUF("RS");
-  FUFWS = "RS";
+  FConfig.UFWS = "RS";
 }
 
 std::string TkrvEventos::GerarIdEvento(const std::string& aChaveNFe, int aSeqEvento) {
@@ -57,12 +63,12 @@ std::string TkrvEventos::CodigoUF() const { return FLocalList.Values(UF()); }
 // ---- Servers file ----
 
 rtl::TIniFile& TkrvEventos::ObterServersIni() {
-  const std::string& arquivo = FAmbiente == akProducao ? FArquivoServidoresProd : FArquivoServidoresHom;
+  const std::string& arquivo = FConfig.Ambiente == akProducao ? FConfig.ArquivoServidoresProd : FConfig.ArquivoServidoresHom;
   const std::string caminho = rtl::ResolveCaseInsensitive(
       FUtils->ExpandPath(rtl::ExtractFilePath(rtl::FixSeparators(arquivo))) + rtl::ExtractFileName(rtl::FixSeparators(arquivo)));
   if (!rtl::FileExists(caminho))
     throw EkrvFileNotFoundException::CreateFmt("O arquivo de servidores informado não existe: %s", {caminho},
-                                               FDiretorioLogErro);
+                                               FConfig.DiretorioLogErro);
   if (!FServersIni || FServersIniArquivo != caminho) {
     FServersIni = std::make_unique<rtl::TIniFile>(caminho);
     FServersIniArquivo = caminho;
@@ -72,20 +78,20 @@ rtl::TIniFile& TkrvEventos::ObterServersIni() {
 
 std::string TkrvEventos::LerServidor(const std::string& aServico, bool aEPECLeSecao) {
   rtl::TIniFile& ini = ObterServersIni();
-  switch (FModoOperacao) {
+  switch (FConfig.ModoOperacao) {
     case moSVCAN: return ini.ReadString("SVCAN", aServico, "");
     case moSVCRS: return ini.ReadString("SVCRS", aServico, "");
-    case moEPEC: return aEPECLeSecao ? ini.ReadString(FUFWS, aServico, "") : std::string();
+    case moEPEC: return aEPECLeSecao ? ini.ReadString(FConfig.UFWS, aServico, "") : std::string();
     case moNormal: break;
   }
-  return ini.ReadString(FUFWS, aServico, "");
+  return ini.ReadString(FConfig.UFWS, aServico, "");
 }
 
 std::string TkrvEventos::ObterEnderecoServidor(const std::string& aServico) {
   const std::string endereco = LerServidor(aServico, true);
   if (endereco.empty())
     throw EkrvEventosAddressException::CreateFmt("Servidor para %s não definido no arquivo: %s",
-                                                 {aServico, rtl::ExtractFileName(FServersIniArquivo)}, FDiretorioLogErro);
+                                                 {aServico, rtl::ExtractFileName(FServersIniArquivo)}, FConfig.DiretorioLogErro);
   return endereco;
 }
 
@@ -94,18 +100,18 @@ bool TkrvEventos::ServidorDefinido(const std::string& aServico) { return !LerSer
 
 // ---- Templates and schemas ----
 
-std::string TkrvEventos::ObterDiretorioTemplatesUF() const { return FDiretorioTemplates + UF() + "\\"; }
+std::string TkrvEventos::ObterDiretorioTemplatesUF() const { return FConfig.DiretorioTemplates + UF() + "\\"; }
 
 std::string TkrvEventos::CarregarTemplate(const std::string& aNomeTemplate, TPastaTemplate aPasta) {
-  if (FVersaoManual >= vm50a) return TkrvNFeTemplates::LoadTemplate(FVersaoManual, UF(), aNomeTemplate, nullptr);
-  const std::string raiz = rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(FDiretorioTemplates));
+  if (FConfig.VersaoManual >= vm50a) return TkrvNFeTemplates::LoadTemplate(FConfig.VersaoManual, UF(), aNomeTemplate, nullptr);
+  const std::string raiz = rtl::IncludeTrailingPathDelimiter(RemoverPastaVersaoManual(FConfig.DiretorioTemplates));
   switch (aPasta) {
     case TPastaTemplate::CCe: {
       const std::string arquivo = rtl::ResolveCaseInsensitive(
           TkrvTarnUtils::ExpandPath(raiz + "cce\\" + UF() + "\\" + aNomeTemplate));
       if (!rtl::FileExists(arquivo))
         throw EkrvEventoFileNotFoundException::CreateFmt("Arquivo de template não encontrado: %s", {arquivo},
-                                                         FDiretorioLogErro);
+                                                         FConfig.DiretorioLogErro);
       return TkrvTarnUtils::RemoveAccents(TkrvTarnUtils::LoadFromFile(arquivo));
     }
     case TPastaTemplate::Raiz:
@@ -120,15 +126,15 @@ std::string TkrvEventos::CarregarTemplate(const std::string& aNomeTemplate, TPas
 std::string TkrvEventos::ObterNamespace() const { return std::string(kNamespaceNFe); }
 
 std::string TkrvEventos::ObterArquivoEsquema(const std::string& aComando) {
-  const std::string mapeamento = rtl::ResolveCaseInsensitive(rtl::ResolvePath(FDiretorioEsquemas + "Mapping.txt"));
+  const std::string mapeamento = rtl::ResolveCaseInsensitive(rtl::ResolvePath(FConfig.DiretorioEsquemas + "Mapping.txt"));
   if (!rtl::FileExists(mapeamento))
     throw EkrvEventoFileNotFoundException::CreateFmt("Arquivo %s utilizado na validação de esquema, não foi encontrado",
-                                                     {FDiretorioEsquemas + "Mapping.txt"}, FDiretorioLogErro);
+                                                     {FConfig.DiretorioEsquemas + "Mapping.txt"}, FConfig.DiretorioLogErro);
   const std::string xsd = rtl::TIniFile(mapeamento).ReadString("ValidarXML", aComando, "");
   if (xsd.empty())
     throw EkrvEventoCheckParams::CreateFmt("Não foi encontrado mapeamento de XSD para o comando %s ", {aComando},
-                                           FDiretorioLogErro);
-  return FDiretorioEsquemas + xsd;
+                                           FConfig.DiretorioLogErro);
+  return FConfig.DiretorioEsquemas + xsd;
 }
 
 void TkrvEventos::ValidarEsquema(const std::string& aXml, const std::string& aComando) {
@@ -136,7 +142,7 @@ void TkrvEventos::ValidarEsquema(const std::string& aXml, const std::string& aCo
     const std::string xsd = rtl::ResolveCaseInsensitive(rtl::ResolvePath(ObterArquivoEsquema(aComando)));
     FUtils->ValidateSchema(aXml, ObterNamespace(), xsd);
   } catch (const std::exception& e) {
-    throw EkrvSchemaValidationException(e.what(), FDiretorioLogErro);
+    throw EkrvSchemaValidationException(e.what(), FConfig.DiretorioLogErro);
   }
 }
 
@@ -147,7 +153,7 @@ std::string TkrvEventos::ObterReferenciaIdEvento(const std::string& aXml) {
   const std::size_t inicio = aXml.find(kInicio);
   const std::size_t fim = inicio == std::string::npos ? inicio : aXml.find('"', inicio + kInicio.size());
   if (fim == std::string::npos)
-    throw EkrvEventosException("Campo \"Id\" não encontrado para nota fiscal", FDiretorioLogErro);
+    throw EkrvEventosException("Campo \"Id\" não encontrado para nota fiscal", FConfig.DiretorioLogErro);
   // The Id runs to its closing quote: from sequence 100 on it is 55 characters.
   return "#" + aXml.substr(inicio + kInicio.size(), fim - inicio - kInicio.size());
 }
@@ -162,14 +168,14 @@ bool TkrvEventos::ValidarTamanhoLote(const std::string& aXml, int aLimiteKB) {
   const double tamanho = static_cast<double>(rtl::Utf8Length(aXml)) / 1000.0;
   if (tamanho <= aLimiteKB) return true;
   throw EkrvEventoMaxSizeException::CreateFmt("O Lote do Evento possui %s KB ultrapassando o limite de %s KB.",
-                                              {FloatCurto(tamanho), rtl::IntToStr(aLimiteKB)}, FDiretorioLogErro);
+                                              {FloatCurto(tamanho), rtl::IntToStr(aLimiteKB)}, FConfig.DiretorioLogErro);
 }
 
 void TkrvEventos::VerificarCertificado() {
   try {
     FTarn->CheckCertificate();
   } catch (const std::exception& e) {
-    throw EkrvCertStoreException(e.what(), FDiretorioLogErro);
+    throw EkrvCertStoreException(e.what(), FConfig.DiretorioLogErro);
   }
 }
 

@@ -6,11 +6,14 @@
 // Failures carry DiretorioLogErro. The authority's answers are returned, never judged here.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/krvNFeOperacao.h"
 #include "common/krvNFeType.h"
+#include "events/krvNFeEventosConfig.h"
 #include "rtl/DateTime.h"
 #include "rtl/StringList.h"
 
@@ -31,49 +34,68 @@ enum class TServicoEvento { RecepcaoEvento, ConsultaNF, ConsultaNFeDestinadas, C
 // root (the template folder without its manual version).
 enum class TPastaTemplate { UF, CCe, Raiz };
 
-class TkrvEventos {
+// One batch send of events: the events' row of the service pipeline with what this send sets
+// (krvNFeEventosEnvio.cpp). The batch is the template filled with the number and the signed events,
+// unless the send gives it whole.
+struct TEnvioLoteEvento {
+  std::string NumLote = {};
+  std::string Id = {};  // names both logs; the batch number when empty
+  std::string TemplateLote = "evento_envio.xml";
+  TPastaTemplate PastaTemplate = TPastaTemplate::UF;
+  std::string Comando = {};  // schema command of the batch; empty: the send checks it itself, or not at all
+  bool ChecarAssinatura = true;  // the certificate and the batch's signature, before the schema
+  std::string TipoEnvio = {}, TipoRetorno = {};
+  bool RespostaComEnvelope = false;  // the answer returned as posted, not taken out of its SOAP envelope
+  std::function<void()> Verificar = {};       // the send's checks before its batch is built
+  std::function<std::string()> Lote = {};     // a batch given whole, with its own checks
+  std::string PrefixoFalha = {};  // every failure raised again as EkrvNFeException, this text before its message
+};
+
+class TkrvEventos : protected TkrvExecutorServico {
 public:
   TkrvEventos(TkrvTarnX* aTarn, TkrvTarnUtils* aUtils, TkrvEmailSettings* aEmailSettings);
   virtual ~TkrvEventos();
   TkrvEventos(const TkrvEventos&) = delete;
   TkrvEventos& operator=(const TkrvEventos&) = delete;
 
-  // ---- Configuration (plain fields; setting one checks nothing and opens nothing) ----
-  bool ValidarEsquemaAntesEnvio() const { return FValidarEsquemaAntesEnvio; }
-  void SetValidarEsquemaAntesEnvio(bool aValue) { FValidarEsquemaAntesEnvio = aValue; }
-  const TOnLogEventNFe& OnLog() const { return FOnLog; }
-  void SetOnLog(TOnLogEventNFe aValue) { FOnLog = std::move(aValue); }
-  const std::string& CNPJ() const { return FCNPJ; }
-  void SetCNPJ(std::string aValue) { FCNPJ = std::move(aValue); }
-  const std::string& ArquivoServidoresProd() const { return FArquivoServidoresProd; }
-  void SetArquivoServidoresProd(std::string aValue) { FArquivoServidoresProd = std::move(aValue); }
-  const std::string& ArquivoServidoresHom() const { return FArquivoServidoresHom; }
-  void SetArquivoServidoresHom(std::string aValue) { FArquivoServidoresHom = std::move(aValue); }
-  const std::string& DiretorioEsquemas() const { return FDiretorioEsquemas; }  // ends with a separator
-  void SetDiretorioEsquemas(std::string aValue) { FDiretorioEsquemas = std::move(aValue); }
-  const std::string& DiretorioLog() const { return FDiretorioLog; }
-  void SetDiretorioLog(std::string aValue) { FDiretorioLog = std::move(aValue); }
-  const std::string& DiretorioTemplates() const { return FDiretorioTemplates; }
-  void SetDiretorioTemplates(std::string aValue) { FDiretorioTemplates = std::move(aValue); }
+  // ---- Configuration: one record, handed in whole (setting it checks nothing and opens nothing) ----
+  const TkrvEventosConfig& Configuracao() const { return FConfig; }
+  void Configurar(const TkrvEventosConfig& aConfig);
+  bool ValidarEsquemaAntesEnvio() const { return FConfig.ValidarEsquemaAntesEnvio; }
+  void SetValidarEsquemaAntesEnvio(bool aValue) { FConfig.ValidarEsquemaAntesEnvio = aValue; }
+  const TOnLogEventNFe& OnLog() const { return FConfig.OnLog; }
+  void SetOnLog(TOnLogEventNFe aValue) { FConfig.OnLog = std::move(aValue); }
+  const std::string& CNPJ() const { return FConfig.CNPJ; }
+  void SetCNPJ(std::string aValue) { FConfig.CNPJ = std::move(aValue); }
+  const std::string& ArquivoServidoresProd() const { return FConfig.ArquivoServidoresProd; }
+  void SetArquivoServidoresProd(std::string aValue) { FConfig.ArquivoServidoresProd = std::move(aValue); }
+  const std::string& ArquivoServidoresHom() const { return FConfig.ArquivoServidoresHom; }
+  void SetArquivoServidoresHom(std::string aValue) { FConfig.ArquivoServidoresHom = std::move(aValue); }
+  const std::string& DiretorioEsquemas() const { return FConfig.DiretorioEsquemas; }  // ends with a separator
+  void SetDiretorioEsquemas(std::string aValue) { FConfig.DiretorioEsquemas = std::move(aValue); }
+  const std::string& DiretorioLog() const { return FConfig.DiretorioLog; }
+  void SetDiretorioLog(std::string aValue) { FConfig.DiretorioLog = std::move(aValue); }
+  const std::string& DiretorioTemplates() const { return FConfig.DiretorioTemplates; }
+  void SetDiretorioTemplates(std::string aValue) { FConfig.DiretorioTemplates = std::move(aValue); }
   TkrvEmailSettings* EmailSettings() const { return FEmailSettings; }
-  TAmbienteKind Ambiente() const { return FAmbiente; }
-  void SetAmbiente(TAmbienteKind aValue) { FAmbiente = aValue; }
-  const std::string& UFWS() const { return FUFWS; }
-  void SetUFWS(std::string aValue) { FUFWS = std::move(aValue); }
-  const std::string& DiretorioXmlDestinatario() const { return FDiretorioXmlDestinatario; }
-  void SetDiretorioXmlDestinatario(std::string aValue) { FDiretorioXmlDestinatario = std::move(aValue); }
-  TVersaoManual VersaoManual() const { return FVersaoManual; }
-  void SetVersaoManual(TVersaoManual aValue) { FVersaoManual = aValue; }
-  const std::string& DiretorioLogErro() const { return FDiretorioLogErro; }
-  void SetDiretorioLogErro(std::string aValue) { FDiretorioLogErro = std::move(aValue); }
-  TModoOperacao ModoOperacao() const { return FModoOperacao; }
-  void SetModoOperacao(TModoOperacao aValue) { FModoOperacao = aValue; }
-  const std::string& CNPJSH() const { return FCNPJSH; }
-  void SetCNPJSH(std::string aValue) { FCNPJSH = std::move(aValue); }
-  const std::string& VersaoProduto() const { return FVersaoProduto; }
-  void SetVersaoProduto(std::string aValue) { FVersaoProduto = std::move(aValue); }
-  const std::string& Key() const { return FKey; }
-  void SetKey(std::string aValue) { FKey = std::move(aValue); }
+  TAmbienteKind Ambiente() const { return FConfig.Ambiente; }
+  void SetAmbiente(TAmbienteKind aValue) { FConfig.Ambiente = aValue; }
+  const std::string& UFWS() const { return FConfig.UFWS; }
+  void SetUFWS(std::string aValue) { FConfig.UFWS = std::move(aValue); }
+  const std::string& DiretorioXmlDestinatario() const { return FConfig.DiretorioXmlDestinatario; }
+  void SetDiretorioXmlDestinatario(std::string aValue) { FConfig.DiretorioXmlDestinatario = std::move(aValue); }
+  TVersaoManual VersaoManual() const { return FConfig.VersaoManual; }
+  void SetVersaoManual(TVersaoManual aValue) { FConfig.VersaoManual = aValue; }
+  const std::string& DiretorioLogErro() const { return FConfig.DiretorioLogErro; }
+  void SetDiretorioLogErro(std::string aValue) { FConfig.DiretorioLogErro = std::move(aValue); }
+  TModoOperacao ModoOperacao() const { return FConfig.ModoOperacao; }
+  void SetModoOperacao(TModoOperacao aValue) { FConfig.ModoOperacao = aValue; }
+  const std::string& CNPJSH() const { return FConfig.CNPJSH; }
+  void SetCNPJSH(std::string aValue) { FConfig.CNPJSH = std::move(aValue); }
+  const std::string& VersaoProduto() const { return FConfig.VersaoProduto; }
+  void SetVersaoProduto(std::string aValue) { FConfig.VersaoProduto = std::move(aValue); }
+  const std::string& Key() const { return FConfig.Key; }
+  void SetKey(std::string aValue) { FConfig.Key = std::move(aValue); }
 
   virtual rtl::TDateTime DataHoraEvento() const { return FDataHoraEvento; }
   virtual void SetDataHoraEvento(rtl::TDateTime aValue) { FDataHoraEvento = aValue; }
@@ -81,8 +103,8 @@ public:
   virtual void SetSeqEvento(int aValue) { FSeqEvento = aValue; }
   virtual const std::string& Orgao() const { return FOrgao; }
   virtual void SetOrgao(std::string aValue) { FOrgao = std::move(aValue); }
-  virtual const std::string& UF() const { return FUF; }
-  virtual void SetUF(std::string aValue) { FUF = std::move(aValue); }
+  virtual const std::string& UF() const { return FConfig.UF; }
+  virtual void SetUF(std::string aValue) { FConfig.UF = std::move(aValue); }
 
   // The next event goes to the national environment (cUF 91) / the state of the tax-reform batches.
   void ConfigurarWsNacional();
@@ -138,6 +160,9 @@ public:
                                           const std::string& aTipoLogRetorno);
   std::string EnviarDownloadNFe(const std::string& aPedido, const std::string& aTipoLogEnvio,
                                 const std::string& aTipoLogRetorno);
+  // A batch send of events through the service pipeline: the answer, and the file names of its two logs.
+  std::string EnviarLote(const TEnvioLoteEvento& aEnvio, const std::string& aEventosAssinados,
+                         std::string* aArquivoLogEnvio = nullptr, std::string* aArquivoLogRetorno = nullptr);
   // The recipient file of a sent event from its send and answer logs (file names or texts).
   virtual std::string GerarXmlDestinatario(const std::string& aIdEvento, const std::string& aLogEnvio,
                                            const std::string& aLogRetorno, const std::string& aSalvarComo,
@@ -149,6 +174,30 @@ protected:
   std::string CarregarTemplate(const std::string& aNomeTemplate, TPastaTemplate aPasta = TPastaTemplate::UF);
   void VerificarCertificado();
   void ValidarLoteAssinado(const std::string& aLote, const std::string& aComando);
+  // The certificate, then a signature in the batch.
+  void VerificarAssinaturaLote(const std::string& aLote);
+  // The WSDL namespace of the event reception: the state section's "TargetNamespaceCCe", else the
+  // standard's for the manual version.
+  std::string NamespaceRecepcaoEvento();
+
+  // ---- The service pipeline's steps on the events (krvNFeEventosEnvio.cpp) ----
+  void ContarAcaoServico(std::string_view aAcao) override;
+  std::string GuardarServico(std::string_view aNomeFalha, const std::function<std::string()>& aCorpo) override;
+  void PassosIniciais(const TOperacaoServico& aOperacao) override;
+  void ValidarPedidoServico(const std::string& aPedido, const std::string& aComando) override;
+  std::string NomeLogServico(const std::string& aTipo, const std::string& aId) override;
+  void GravarLogServico(const std::string& aTexto, const std::string& aTipo, const std::string& aId,
+                        const std::string& aArquivo) override;
+  std::string GravarLogVinculado(const std::string& aPedido, const std::string& aTipo,
+                                 const std::string& aId) override;
+  void ConferirServidores(const TOperacaoServico& aOperacao) override;
+  std::string PostarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                            const std::string& aPedido) override;
+  [[noreturn]] void FalharPostagem(std::string_view aPrefixoFalha, const std::exception& aFalha) override;
+  std::string PastaLogErroServico() override;
+  std::string OndeEstaResposta(const std::string& aArquivoResposta) override;
+  void TratarResposta(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
+                      const TTrocaServico& aTroca, const std::string& aArquivoResposta) override;
   // The batch of the template filled with the number (accents and anything but up to 15 digits refused)
   // and the signed events, reduced to its root.
   std::string MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
@@ -168,30 +217,13 @@ private:
   void Registrar(const std::string& aConteudo, const std::string& aTipo, const std::string& aId,
                  const std::string& aArquivo);
 
-  bool FValidarEsquemaAntesEnvio = false;
-  TOnLogEventNFe FOnLog;
-  std::string FCNPJ;
-  std::string FArquivoServidoresProd;
-  std::string FArquivoServidoresHom;
-  std::string FDiretorioEsquemas;
-  std::string FDiretorioLog;
-  std::string FDiretorioTemplates;
+  TkrvEventosConfig FConfig;
   TkrvEmailSettings* FEmailSettings;  // lent
-  TAmbienteKind FAmbiente = akProducao;
   rtl::TDateTime FDataHoraEvento{};
   int FSeqEvento = 0;
-  std::string FUF;
-  std::string FUFWS;
   std::string FOrgao;
-  std::string FDiretorioXmlDestinatario;
-  TVersaoManual FVersaoManual = vm202a;
   std::unique_ptr<rtl::TIniFile> FServersIni;
   std::string FServersIniArquivo;
-  std::string FDiretorioLogErro;
-  TModoOperacao FModoOperacao = moNormal;
-  std::string FCNPJSH;
-  std::string FVersaoProduto;
-  std::string FKey;
   rtl::TStringList FLocalList;
 };
 

@@ -123,15 +123,15 @@ std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote
                                                       const std::string& aXmlCancelamentoPedProrrogacao) {
   if (aIdLote != TkrvTarnUtils::RemoveAccents(aIdLote))
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aIdLote}, DiretorioLogErro());
-  try {
-    const std::string lote = MontarLote(aIdLote, "evento_enviocancelar.xml", aXmlCancelamentoPedProrrogacao);
-    FUtils->Log(lote, "canepp-env", aIdLote, TkrvTarnUtils::GetLogFileName("canepp-env", aIdLote), DiretorioLog());
-    const std::string resposta = PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote));
-    FUtils->Log(resposta, "canepp-ret", aIdLote, "", DiretorioLog());
-    return resposta;
-  } catch (const std::exception& e) {
-    throw EkrvNFeException(std::string("Erro ao cancelar Pedido de prorrogação: ") + e.what(), DiretorioLogErro());
-  }
+  // Neither checked nor taken out of its envelope: the answer goes back as the service gave it.
+  return EnviarLote({.NumLote = aIdLote,
+                     .TemplateLote = "evento_enviocancelar.xml",
+                     .ChecarAssinatura = false,
+                     .TipoEnvio = "canepp-env",
+                     .TipoRetorno = "canepp-ret",
+                     .RespostaComEnvelope = true,
+                     .PrefixoFalha = "Erro ao cancelar Pedido de prorrogação: "},
+                    aXmlCancelamentoPedProrrogacao);
 }
 
 std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::string& aChaveNFe,

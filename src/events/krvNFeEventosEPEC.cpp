@@ -28,24 +28,27 @@ std::string TkrvNFeEventos::CarregarTemplateEPEC(const std::string& aNomeTemplat
 
 std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
   const std::string& lote = aXmlEPECAssinado;
-  ValidarTamanhoLote(lote, kLimiteLoteEPECKB);
-  if (!XmlAssinado(lote)) throw EkrvEventoInvalidSigner("A nota não possui assinatura", DiretorioLogErro());
-  if (ValidarEsquemaAntesEnvio()) {
-    try {
-      FUtils->ValidateSchema(lote, ObterNamespace(),
-                             rtl::ResolveCaseInsensitive(rtl::ResolvePath(ObterArquivoEsquemaEPEC())));
-    } catch (const std::exception& e) {
-      throw EkrvSchemaValidationException(e.what(), DiretorioLogErro());
-    }
-  }
-  const std::string numLote = FUtils->GetValueTag("idLote", lote);
-  const std::string logEnvio = TkrvTarnUtils::GetLogFileName("epec-env", numLote);
-  FUtils->Log(lote, "epec-env", numLote, logEnvio, DiretorioLog());
-  // The answer as the service gives it (retEnvEvento), without the transport's envelope.
-  const std::string resposta =
-      TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
-  const std::string logRetorno = TkrvTarnUtils::GetLogFileName("epec-ret", numLote);
-  FUtils->Log(resposta, "epec-ret", numLote, logRetorno, DiretorioLog());
+  std::string logEnvio, logRetorno;
+  // The declaration is the batch, checked against its own schema file when the setting asks for it.
+  const std::string resposta = EnviarLote(
+      {.Id = FUtils->GetValueTag("idLote", lote),
+       .TipoEnvio = "epec-env",
+       .TipoRetorno = "epec-ret",
+       .Lote =
+           [&] {
+             ValidarTamanhoLote(lote, kLimiteLoteEPECKB);
+             if (!XmlAssinado(lote)) throw EkrvEventoInvalidSigner("A nota não possui assinatura", DiretorioLogErro());
+             if (ValidarEsquemaAntesEnvio()) {
+               try {
+                 FUtils->ValidateSchema(lote, ObterNamespace(),
+                                        rtl::ResolveCaseInsensitive(rtl::ResolvePath(ObterArquivoEsquemaEPEC())));
+               } catch (const std::exception& e) {
+                 throw EkrvSchemaValidationException(e.what(), DiretorioLogErro());
+               }
+             }
+             return lote;
+           }},
+      "", &logEnvio, &logRetorno);
 
   std::string cStat;
   FUtils->XPathSelectSingleNode(resposta, kCStatRetEvento, cStat, "", true);

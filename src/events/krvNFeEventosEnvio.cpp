@@ -47,8 +47,20 @@ constexpr TServicoRow kServicos[] = {
     {TServicoEvento::DownloadNFe, "NFeDownloadNf", "evento_downloadNFe.soap", "/wsdl/NfeDownloadNF/nfeDownloadNF",
      TCodigoUF::ForaDaANNa60},
 };
-// Before 6.0 the event reception has another action.
+// Before 6.0 the event reception has another action and WSDL namespace.
 constexpr const char* kAcaoRecepcaoEventoAntes60 = "/wsdl/RecepcaoEvento/nfeRecepcaoEvento";
+constexpr const char* kNamespaceRecepcaoEvento = "/wsdl/NFeRecepcaoEvento4";
+constexpr const char* kNamespaceRecepcaoEventoAntes60 = "/wsdl/RecepcaoEvento";
+
+// Every batch of events: its request checked by the send (certificate and signature), its address looked up
+// by the post, every failure the send's own; the log names go back to the send.
+constexpr TOperacaoServico kOperacaoLoteEventos{
+    .Servico = TServicoNFe::RecepcaoEvento,
+    .AtualizarServidores = false,
+    .VerificarCertificado = false,
+    .ServidoresNaChamada = true,
+    .Resposta = TTratamentoResposta::DaChamada,
+};
 
 const TServicoRow& Servico(TServicoEvento aServico) {
   for (const TServicoRow& row : kServicos)
@@ -162,6 +174,79 @@ std::string TkrvEventos::PostarEvento(const std::string& aLote, const std::strin
 
 std::string TkrvEventos::PostarRecepcaoEvento(const std::string& aLote) { return PostarEvento(aLote, "nfeRecepcaoEvento"); }
 
+std::string TkrvEventos::NamespaceRecepcaoEvento() {
+  const std::string padrao =
+      ObterNamespace() + (VersaoManual() == vm60 ? kNamespaceRecepcaoEvento : kNamespaceRecepcaoEventoAntes60);
+  std::string lido;
+  // The post has read the servers file by now; a post handed in without one has the standard's namespace.
+  try {
+    lido = rtl::Trim(ObterServersIni().ReadString(UFWS(), "TargetNamespaceCCe", ""));
+  } catch (const std::exception&) {
+  }
+  return lido.empty() ? padrao : lido;
+}
+
+// ---- The service pipeline's steps ----
+
+// The events count no usage: the engine's forwarders do.
+void TkrvEventos::ContarAcaoServico(std::string_view) {}
+
+std::string TkrvEventos::GuardarServico(std::string_view, const std::function<std::string()>& aCorpo) {
+  return aCorpo();
+}
+
+void TkrvEventos::PassosIniciais(const TOperacaoServico& aOperacao) {
+  if (aOperacao.VerificarCertificado) VerificarCertificado();
+}
+
+void TkrvEventos::ValidarPedidoServico(const std::string& aPedido, const std::string& aComando) {
+  ValidarEsquema(aPedido, aComando);
+}
+
+std::string TkrvEventos::NomeLogServico(const std::string& aTipo, const std::string& aId) {
+  return TkrvTarnUtils::GetLogFileName(aTipo, aId);
+}
+
+void TkrvEventos::GravarLogServico(const std::string& aTexto, const std::string& aTipo, const std::string& aId,
+                                   const std::string& aArquivo) {
+  FUtils->Log(aTexto, aTipo, aId, aArquivo, DiretorioLog());
+}
+
+std::string TkrvEventos::GravarLogVinculado(const std::string& aPedido, const std::string& aTipo,
+                                            const std::string& aId) {
+  const std::string arquivo = NomeLogServico(aTipo, aId);
+  GravarLogServico(aPedido, aTipo, aId, arquivo);
+  return arquivo;
+}
+
+// The post looks the address up itself.
+void TkrvEventos::ConferirServidores(const TOperacaoServico&) {}
+
+std::string TkrvEventos::PostarServico(const TOperacaoServico&, const TChamadaServico& aChamada,
+                                       const std::string& aPedido) {
+  const std::string resposta = PostarRecepcaoEvento(TkrvTarnUtils::Escape(aPedido));
+  if (aChamada.RespostaComEnvelope) return resposta;
+  return TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(resposta, NamespaceRecepcaoEvento());
+}
+
+// A failed post reaches the caller as raised.
+void TkrvEventos::FalharPostagem(std::string_view aPrefixoFalha, const std::exception& aFalha) {
+  if (!aPrefixoFalha.empty()) throw EkrvNFeException(std::string(aPrefixoFalha) + aFalha.what(), DiretorioLogErro());
+  throw;
+}
+
+std::string TkrvEventos::PastaLogErroServico() { return DiretorioLogErro(); }
+
+std::string TkrvEventos::OndeEstaResposta(const std::string&) { return {}; }
+
+void TkrvEventos::TratarResposta(const TOperacaoServico&, const TChamadaServico& aChamada,
+                                 const TTrocaServico& aTroca, const std::string& aArquivoResposta) {
+  if (!aChamada.Tratar) return;
+  TTrocaServico troca = aTroca;
+  troca.ArquivoResposta = aArquivoResposta;
+  aChamada.Tratar(troca);
+}
+
 // ---- Sends ----
 
 void TkrvEventos::Registrar(const std::string& aConteudo, const std::string& aTipo, const std::string& aId,
@@ -169,9 +254,13 @@ void TkrvEventos::Registrar(const std::string& aConteudo, const std::string& aTi
   FUtils->Log(aConteudo, aTipo, aId, aArquivo, DiretorioLog());
 }
 
-void TkrvEventos::ValidarLoteAssinado(const std::string& aLote, const std::string& aComando) {
+void TkrvEventos::VerificarAssinaturaLote(const std::string& aLote) {
   VerificarCertificado();
   if (!XmlAssinado(aLote)) throw EkrvEventoInvalidSigner("A nota não possui assinatura", DiretorioLogErro());
+}
+
+void TkrvEventos::ValidarLoteAssinado(const std::string& aLote, const std::string& aComando) {
+  VerificarAssinaturaLote(aLote);
   ValidarEsquema(aLote, aComando);
 }
 
@@ -187,21 +276,42 @@ std::string TkrvEventos::MontarLote(const std::string& aNumLote, const std::stri
       rtl::Format(CarregarTemplate(aTemplateLote, aPasta), {aNumLote, aEventosAssinados}));
 }
 
+std::string TkrvEventos::EnviarLote(const TEnvioLoteEvento& aEnvio, const std::string& aEventosAssinados,
+                                    std::string* aArquivoLogEnvio, std::string* aArquivoLogRetorno) {
+  TOperacaoServico operacao = kOperacaoLoteEventos;
+  operacao.Comando = aEnvio.Comando;
+  operacao.LogPedido = aEnvio.TipoEnvio;
+  operacao.LogResposta = aEnvio.TipoRetorno;
+  TChamadaServico chamada{.Id = aEnvio.Id.empty() ? aEnvio.NumLote : aEnvio.Id, .Verificar = aEnvio.Verificar};
+  chamada.RespostaComEnvelope = aEnvio.RespostaComEnvelope;
+  chamada.Pedido = [&] {
+    if (aEnvio.Lote) return aEnvio.Lote();
+    std::string lote = MontarLote(aEnvio.NumLote, aEnvio.TemplateLote, aEventosAssinados, aEnvio.PastaTemplate);
+    if (aEnvio.ChecarAssinatura) VerificarAssinaturaLote(lote);
+    return lote;
+  };
+  chamada.Tratar = [&](const TTrocaServico& aTroca) {
+    if (aArquivoLogEnvio) *aArquivoLogEnvio = aTroca.ArquivoPedido;
+    if (aArquivoLogRetorno) *aArquivoLogRetorno = aTroca.ArquivoResposta;
+  };
+  if (aEnvio.PrefixoFalha.empty()) return ExecutarServico(operacao, chamada);
+  try {
+    return ExecutarServico(operacao, chamada);
+  } catch (const std::exception& e) {
+    throw EkrvNFeException(aEnvio.PrefixoFalha + e.what(), DiretorioLogErro());
+  }
+}
+
 std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,
                                            const std::string& aComandoEsquema, const std::string& aEventosAssinados,
                                            const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno,
                                            std::string& aArquivoLogEnvio, std::string& aArquivoLogRetorno) {
-  const std::string lote = MontarLote(aNumLote, aTemplateLote, aEventosAssinados);
-  ValidarLoteAssinado(lote, aComandoEsquema);
-  const std::string tipoEnvio = OuPadrao(aTipoLogEnvio, "env-lot");
-  const std::string tipoRetorno = OuPadrao(aTipoLogRetorno, "rec");
-  aArquivoLogEnvio = TkrvTarnUtils::GetLogFileName(tipoEnvio, aNumLote);
-  Registrar(lote, tipoEnvio, aNumLote, aArquivoLogEnvio);
-  const std::string resposta =
-      TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
-  aArquivoLogRetorno = TkrvTarnUtils::GetLogFileName(tipoRetorno, aNumLote);
-  Registrar(resposta, tipoRetorno, aNumLote, aArquivoLogRetorno);
-  return resposta;
+  return EnviarLote({.NumLote = aNumLote,
+                     .TemplateLote = aTemplateLote,
+                     .Comando = aComandoEsquema,
+                     .TipoEnvio = OuPadrao(aTipoLogEnvio, "env-lot"),
+                     .TipoRetorno = OuPadrao(aTipoLogRetorno, "rec")},
+                    aEventosAssinados, &aArquivoLogEnvio, &aArquivoLogRetorno);
 }
 
 std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,
@@ -217,22 +327,20 @@ std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, con
                                                 const std::string& aTipoLogRetorno) {
   if (aNumLote != TkrvTarnUtils::RemoveAccents(aNumLote))
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());
-  const std::string tipoEnvio = OuPadrao(aTipoLogEnvio, "caneve-env");
-  const std::string tipoRetorno = OuPadrao(aTipoLogRetorno, "caneve-ret");
-  try {
-    // The key names the log files.
-    if (!ChaveAcesso(aChaveNFe))
-      throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
-    const std::string lote = MontarLote(aNumLote, "evento_enviocancelar.xml", aEventosAssinados);
-    ValidarLoteAssinado(lote, "ENVIOCANCEVENTO");
-    Registrar(lote, tipoEnvio, aChaveNFe, TkrvTarnUtils::GetLogFileName(tipoEnvio, aChaveNFe));
-    const std::string resposta =
-        TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
-    Registrar(resposta, tipoRetorno, aChaveNFe, "");
-    return resposta;
-  } catch (const std::exception& e) {
-    throw EkrvNFeException(std::string("Erro ao cancelar NF-e por evento: ") + e.what(), DiretorioLogErro());
-  }
+  return EnviarLote(
+      {.NumLote = aNumLote,
+       .Id = aChaveNFe,  // the key names the log files
+       .TemplateLote = "evento_enviocancelar.xml",
+       .Comando = "ENVIOCANCEVENTO",
+       .TipoEnvio = OuPadrao(aTipoLogEnvio, "caneve-env"),
+       .TipoRetorno = OuPadrao(aTipoLogRetorno, "caneve-ret"),
+       .Verificar =
+           [&] {
+             if (!ChaveAcesso(aChaveNFe))
+               throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
+           },
+       .PrefixoFalha = "Erro ao cancelar NF-e por evento: "},
+      aEventosAssinados);
 }
 
 std::string TkrvEventos::ConsultarNF(const std::string& aChaveNFe) {

@@ -34,19 +34,14 @@ std::string TkrvNFeEventos::EnviarEventoLote(const TEventoDef& aEvento, const st
   if (aIdLote != TkrvTarnUtils::RemoveAccents(aIdLote))
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acentos: %s", {aIdLote}, DiretorioLogErro());
   const TEnvioEventoDef& envio = aEvento.Envio;
-  const bool assinado = envio.Lote == TEnvioLote::ProprioAssinado;
-  const std::string lote = MontarLote(aIdLote, envio.TemplateLote, aXml, envio.PastaTemplate);
-  if (assinado)
-    ValidarLoteAssinado(lote, envio.Comando);
-  else
-    ValidarEsquema(lote, envio.Comando);
-  aArquivoLogEnvio = TkrvTarnUtils::GetLogFileName(envio.TipoEnvio, aIdLote);
-  FUtils->Log(TkrvTarnUtils::RemoveBOM(lote), envio.TipoEnvio, aIdLote, aArquivoLogEnvio, DiretorioLog());
-  const std::string resposta =
-      TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(PostarRecepcaoEvento(TkrvTarnUtils::Escape(lote)));
-  aArquivoLogRetorno = TkrvTarnUtils::GetLogFileName(envio.TipoRetorno, aIdLote);
-  FUtils->Log(TkrvTarnUtils::RemoveBOM(resposta), envio.TipoRetorno, aIdLote, aArquivoLogRetorno, DiretorioLog());
-  return resposta;
+  return EnviarLote({.NumLote = aIdLote,
+                     .TemplateLote = envio.TemplateLote,
+                     .PastaTemplate = envio.PastaTemplate,
+                     .Comando = envio.Comando,
+                     .ChecarAssinatura = envio.Lote == TEnvioLote::ProprioAssinado,
+                     .TipoEnvio = envio.TipoEnvio,
+                     .TipoRetorno = envio.TipoRetorno},
+                    aXml, &aArquivoLogEnvio, &aArquivoLogRetorno);
 }
 
 std::string TkrvNFeEventos::EnviarOperacao(const TEventoDef& aEvento, const std::string& aIdLote,

@@ -15,6 +15,17 @@ namespace krv {
 
 namespace {
 
+// The distribution file of the NF-e a letter corrects, in the recipient folder; empty when there is none.
+// The letter names neither the issuer nor (mostly) the recipient: its print takes them from the note.
+std::string ArquivoNFeDaCCe(const TkrvNFeEventos& aEventos, const std::string& aXmlCCe) {
+  const std::string texto = rtl::FileExists(aXmlCCe) ? TkrvTarnUtils::LoadFromFile(aXmlCCe) : aXmlCCe;
+  const std::string chave = ObterValorTag("chNFe", texto);
+  if (chave.size() != 44 || !rtl::IsDigits(chave)) return {};
+  const std::string pasta = ExpandirDiretorio(aEventos.DiretorioXmlDestinatario());
+  const std::string arquivo = rtl::ConfineToFolder(pasta.empty() ? rtl::ModuleDir() : pasta, chave + "-nfe.xml");
+  return rtl::FileExists(arquivo) ? arquivo : std::string();
+}
+
 // Hands the document and the parameters to the DANFE component and runs one of its operations. Without a
 // component the print subsystem's stand-in says that printing is not available.
 void Operar(const TkrvNFeEventos& aEventos, const std::string& aXmlCCe, void (TkrvNFeDanfe::*aOperacao)()) {
@@ -22,7 +33,9 @@ void Operar(const TkrvNFeEventos& aEventos, const std::string& aXmlCCe, void (Tk
   indisponivel.SetDiretorioLogErro(aEventos.DiretorioLogErro());
   TkrvNFeDanfe& danfe = aEventos.DanfeNFe() ? *aEventos.DanfeNFe() : indisponivel;
   danfe.SetXML(aXmlCCe);
-  danfe.SetParams(aEventos.PrintSettings().Text());
+  std::string parametros = aEventos.PrintSettings().Text();
+  if (const std::string nfe = ArquivoNFeDaCCe(aEventos, aXmlCCe); !nfe.empty()) parametros += "XmlNFe=" + nfe + "\r\n";
+  danfe.SetParams(parametros);
   (danfe.*aOperacao)();
 }
 

@@ -166,15 +166,13 @@ struct TContextoEvento {
 
 namespace {
 
-using TW = TkrvXmlWriter;
-using TC = TContextoEvento;
 
-void Opcional(TW& w, std::string_view aNome, const std::string& aValor) {
+void Opcional(TkrvXmlWriter& w, std::string_view aNome, const std::string& aValor) {
   if (!aValor.empty()) w.Element(aNome, aValor);
 }
 
 // The author group shared by the delivery and most other events.
-void Autor(TW& w, const TC& c, bool aComTpAutor) {
+void Autor(TkrvXmlWriter& w, const TContextoEvento& c, bool aComTpAutor) {
   w.Element("cOrgaoAutor", c.Args.aOrgaoAutor);
   if (aComTpAutor) w.Element("tpAutor", c.Args.aTpAutor);
   w.Element("verAplic", c.Args.aVersaoAplicativo);
@@ -196,7 +194,7 @@ std::string ImagemBase64(const std::string& aImagem) {
   return linhas;
 }
 
-std::string HashEntrega(const TC& c, const std::string& aImagem) {
+std::string HashEntrega(const TContextoEvento& c, const std::string& aImagem) {
   return TkrvTarnUtils::HashSha1Base64(c.Args.aChaveNFe + ImagemBase64(aImagem));
 }
 
@@ -221,7 +219,7 @@ std::string TextoSemCDATA(const std::string& aTexto) {
   return texto.substr(kAbre.size(), texto.size() - kAbre.size() - kFecha.size());
 }
 
-void CorpoCCe(TW& w, const TC& c) {
+void CorpoCCe(TkrvXmlWriter& w, const TContextoEvento& c) {
   // The en dash becomes the hyphen that the reference &#8208; names and a line break one space; the writer
   // escapes the rest once.
   std::string texto = rtl::StringReplace(TextoSemCDATA(c.Args.aTextoCorrecao), "\u2013", "\u2010");
@@ -229,12 +227,12 @@ void CorpoCCe(TW& w, const TC& c) {
   w.Element("xCorrecao", texto).Element("xCondUso", kCondUsoCCe);
 }
 
-void CorpoCancelamento(TW& w, const TC& c) {
+void CorpoCancelamento(TkrvXmlWriter& w, const TContextoEvento& c) {
   w.Element("nProt", c.Args.aNumProtocolo).Element("xJust", c.Args.aJustificativa);
 }
 
 // The cancelled request's Id: the first period's for 111502, the second's otherwise.
-void CorpoCancelamentoPedidoProrrogacao(TW& w, const TC& c) {
+void CorpoCancelamentoPedidoProrrogacao(TkrvXmlWriter& w, const TContextoEvento& c) {
   const char* pedido = c.Args.aTpEvento == kEventoCancelamentoPedidoProrrogacaoICMS ? kEventoPedidoProrrogacaoICMS
                                                                                      : kEventoPedidoProrrogacaoSegundoPrazo;
   w.Element("idPedidoCancelado",
@@ -242,11 +240,11 @@ void CorpoCancelamentoPedidoProrrogacao(TW& w, const TC& c) {
       .Element("nProt", c.Args.aNumProtocolo);
 }
 
-void CorpoManifestacao(TW& w, const TC& c) {
+void CorpoManifestacao(TkrvXmlWriter& w, const TContextoEvento& c) {
   if (c.Args.aTpEvento == "210240") w.Element("xJust", c.Args.aJustificativa);
 }
 
-void CorpoComprovanteEntrega(TW& w, const TC& c) {
+void CorpoComprovanteEntrega(TkrvXmlWriter& w, const TContextoEvento& c) {
   Autor(w, c, true);
   w.Element("dhEntrega", FormatarDataHoraEvento(c.Args.aDataHoraEntrega) + c.Fuso)
       .Element("nDoc", c.Args.aNumDocIdent)
@@ -256,12 +254,12 @@ void CorpoComprovanteEntrega(TW& w, const TC& c) {
   w.Element("hashComprovante", HashEntrega(c, c.Args.aPathImagemEntrega)).Element("dhHashComprovante", c.DhEvento);
 }
 
-void CorpoCancelamentoComAutor(TW& w, const TC& c) {
+void CorpoCancelamentoComAutor(TkrvXmlWriter& w, const TContextoEvento& c) {
   Autor(w, c, true);
   w.Element("nProtEvento", c.Args.aNumProtocoloEvento);
 }
 
-void CorpoInsucessoEntrega(TW& w, const TC& c) {
+void CorpoInsucessoEntrega(TkrvXmlWriter& w, const TContextoEvento& c) {
   Autor(w, c, false);
   w.Element("dhTentativaEntrega", FormatarDataHoraEvento(c.Args.aDataHoraTentativaEntrega) + c.Fuso);
   Opcional(w, "nTentativa", c.Args.aNumTentativa);
@@ -273,16 +271,16 @@ void CorpoInsucessoEntrega(TW& w, const TC& c) {
       .Element("dhHashTentativaEntrega", c.DhEvento);
 }
 
-void CorpoCancelamentoInsucesso(TW& w, const TC& c) {
+void CorpoCancelamentoInsucesso(TkrvXmlWriter& w, const TContextoEvento& c) {
   Autor(w, c, false);
   w.Element("nProtEvento", c.Args.aNumProtocoloEvento);
 }
 
-void Documento(TW& w, std::string_view aDocumento) {
+void Documento(TkrvXmlWriter& w, std::string_view aDocumento) {
   w.Element(rtl::Utf8Length(aDocumento) == 11 ? "CPF" : "CNPJ", aDocumento);
 }
 
-void CorpoAtorInteressado(TW& w, const TC& c) {
+void CorpoAtorInteressado(TkrvXmlWriter& w, const TContextoEvento& c) {
   Autor(w, c, true);
   w.StartElement("autXML");
   Documento(w, c.Args.aCnpjCpfAutorizado);
@@ -293,7 +291,7 @@ void CorpoAtorInteressado(TW& w, const TC& c) {
   if (c.Args.aTpAutorizacao == "1") w.Element("xCondUso", kCondUsoAtor);
 }
 
-void CorpoConciliacao(TW& w, const TC& c) {
+void CorpoConciliacao(TkrvXmlWriter& w, const TContextoEvento& c) {
   const TArgumentosEvento& a = c.Args;
   w.Element("verAplic", a.aVersaoAplicativo).StartElement("detPag");
   Opcional(w, "indPag", a.aIndicadorPagamento);
@@ -310,11 +308,11 @@ void CorpoConciliacao(TW& w, const TC& c) {
   w.EndElement();
 }
 
-void CorpoCancelamentoConciliacao(TW& w, const TC& c) {
+void CorpoCancelamentoConciliacao(TkrvXmlWriter& w, const TContextoEvento& c) {
   w.Element("verAplic", c.Args.aVersaoAplicativo).Element("nProtEvento", c.Args.aNumProtocoloEvento);
 }
 
-void CorpoPedidoProrrogacao(TW& w, const TC& c) {
+void CorpoPedidoProrrogacao(TkrvXmlWriter& w, const TContextoEvento& c) {
   w.Element("nProt", c.Args.aNumProtocolo);
   for (std::size_t i = 0; i < c.Args.aItens.size(); ++i)
     w.StartElement("itemPedido")
@@ -324,7 +322,7 @@ void CorpoPedidoProrrogacao(TW& w, const TC& c) {
 }
 
 // The tax authority's answers: the request answered, then its items' answers or the cancellation's.
-void CorpoRespostaPedido(TW& w, const TC& c) {
+void CorpoRespostaPedido(TkrvXmlWriter& w, const TContextoEvento& c) {
   const TArgumentosEvento& a = c.Args;
   w.Element("idPedido", a.aIdPedido).StartElement("respPedido").Element("statPrazo", a.aStatPrazo);
   for (std::size_t i = 0; i < a.aNumItens.size(); ++i) {
@@ -338,7 +336,7 @@ void CorpoRespostaPedido(TW& w, const TC& c) {
   w.EndElement();
 }
 
-void CorpoRespostaCancelamento(TW& w, const TC& c) {
+void CorpoRespostaCancelamento(TkrvXmlWriter& w, const TContextoEvento& c) {
   const TArgumentosEvento& a = c.Args;
   w.Element("idPedido", a.aIdPedido)
       .StartElement("respCancPedido")
@@ -350,23 +348,23 @@ void CorpoRespostaCancelamento(TW& w, const TC& c) {
 
 // ---- Tax-reform events: the author group, then the item groups ----
 
-void AutorReforma(TW& w, const TC& c, const std::string& aTpAutor) {
+void AutorReforma(TkrvXmlWriter& w, const TContextoEvento& c, const std::string& aTpAutor) {
   w.Element("cOrgaoAutor", c.Args.aOrgao).Element("tpAutor", aTpAutor).Element("verAplic", c.Args.aVersaoAplicativo);
 }
 std::string D2(const std::string& v) { return FormatarDecimal(v, 2); }
 std::string D4(const std::string& v) { return FormatarDecimal(v, 4); }
-void Estoque(TW& w, const char* aQ, const std::string& aQtd, const char* aU, const std::string& aUnid) {
+void Estoque(TkrvXmlWriter& w, const char* aQ, const std::string& aQtd, const char* aU, const std::string& aUnid) {
   w.StartElement("gControleEstoque").Element(aQ, D4(aQtd)).Element(aU, aUnid).EndElement();
 }
-void IbsCbs(TW& w, const std::string& aIBS, const std::string& aCBS) {
+void IbsCbs(TkrvXmlWriter& w, const std::string& aIBS, const std::string& aCBS) {
   w.Element("vIBS", D2(aIBS)).Element("vCBS", D2(aCBS));
 }
 
-void CorpoCancelamentoDeEvento(TW& w, const TC& c) {
+void CorpoCancelamentoDeEvento(TkrvXmlWriter& w, const TContextoEvento& c) {
   w.Element("cOrgaoAutor", c.Args.aOrgao).Element("verAplic", c.Args.aVersaoAplicativo)
       .Element("tpEventoAut", c.Args.aTpEventoAut).Element("nProtEvento", c.Args.aNumProtocoloEvento);
 }
-void CorpoCreditoPresumido(TW& w, const TC& c) {
+void CorpoCreditoPresumido(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, "1");
   for (const auto& i : c.Args.aItensCreditoPresumido) {
     w.StartElement("gCredPres").Attribute("nItem", i.nItem).Element("vBC", D2(i.vBC));
@@ -379,7 +377,7 @@ void CorpoCreditoPresumido(TW& w, const TC& c) {
     w.EndElement();
   }
 }
-void CorpoConsumoPessoal(TW& w, const TC& c) {
+void CorpoConsumoPessoal(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, c.Args.aTpAutor);
   for (const auto& i : c.Args.aConsumoItens) {
     w.StartElement("gConsumo").Attribute("nItem", i.nItem);
@@ -393,7 +391,7 @@ void CorpoConsumoPessoal(TW& w, const TC& c) {
 }
 // The acquirer's item groups that carry only the taxes and one stock line: one shape, other names.
 template <class TItem>
-void ItensComEstoque(TW& w, const TC& c, const std::vector<TItem>& aItens, const char* aGrupo, const char* aQ,
+void ItensComEstoque(TkrvXmlWriter& w, const TContextoEvento& c, const std::vector<TItem>& aItens, const char* aGrupo, const char* aQ,
                      std::string TItem::*aQtd, const char* aU, std::string TItem::*aUnid) {
   AutorReforma(w, c, "2");
   for (const TItem& i : aItens) {
@@ -403,34 +401,34 @@ void ItensComEstoque(TW& w, const TC& c, const std::vector<TItem>& aItens, const
     w.EndElement();
   }
 }
-void CorpoPerecimentoTransporte(TW& w, const TC& c) {
+void CorpoPerecimentoTransporte(TkrvXmlWriter& w, const TContextoEvento& c) {
   ItensComEstoque(w, c, c.Args.aItensTransporte, "gPerecimento", "qPerecimento",
                   &TkrvPerecimentoTransporteItemRec::qPerecimento, "uPerecimento",
                   &TkrvPerecimentoTransporteItemRec::uPerecimento);
 }
-void CorpoAceiteDebito(TW& w, const TC& c) {
+void CorpoAceiteDebito(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, "2");
   w.Element("indAceitacao", c.Args.aIndAceitacao);
 }
-void CorpoImobilizacao(TW& w, const TC& c) {
+void CorpoImobilizacao(TkrvXmlWriter& w, const TContextoEvento& c) {
   ItensComEstoque(w, c, c.Args.aImobilizacaoItens, "gImobilizacao", "qImobilizado",
                   &TkrvImobilizacaoItemRec::qImobilizado, "uImobilizado", &TkrvImobilizacaoItemRec::uImobilizado);
 }
-void CorpoCreditoCombustivel(TW& w, const TC& c) {
+void CorpoCreditoCombustivel(TkrvXmlWriter& w, const TContextoEvento& c) {
   ItensComEstoque(w, c, c.Args.aItensCombustivel, "gConsumoComb", "qComb", &TkrvCreditoCombustivelItemRec::qComb,
                   "uComb", &TkrvCreditoCombustivelItemRec::uComb);
 }
-void CorpoCredito(TW& w, const TC& c) {
+void CorpoCredito(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, "2");
   for (const auto& i : c.Args.aCreditoItens)
     w.StartElement("gCredito").Attribute("nItem", i.nItem).Element("vCredIBS", D2(i.vCredIBS))
         .Element("vCredCBS", D2(i.vCredCBS)).EndElement();
 }
-void CorpoEfetivoPagamento(TW& w, const TC& c) {
+void CorpoEfetivoPagamento(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, "1");
   w.Element("indQuitacao", "1");
 }
-void CorpoPerecimentoFornecedor(TW& w, const TC& c) {
+void CorpoPerecimentoFornecedor(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, "1");
   for (const auto& i : c.Args.aItensPerecimento) {
     w.StartElement("gPerecimento").Attribute("nItem", i.nItem);
@@ -441,7 +439,7 @@ void CorpoPerecimentoFornecedor(TW& w, const TC& c) {
     w.EndElement().EndElement();
   }
 }
-void CorpoFornecimentoNaoRealizado(TW& w, const TC& c) {
+void CorpoFornecimentoNaoRealizado(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, "1");
   for (const auto& i : c.Args.aItensNaoFornecidos) {
     w.StartElement("gItemNaoFornecido").Attribute("nItem", i.nItem);
@@ -450,29 +448,27 @@ void CorpoFornecimentoNaoRealizado(TW& w, const TC& c) {
     w.EndElement();
   }
 }
-void CorpoAtualizacaoDataEntrega(TW& w, const TC& c) {
+void CorpoAtualizacaoDataEntrega(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, "1");
   w.Element("dPrevEntrega", c.Args.aDPrevEntrega);
 }
-void CorpoTransferenciaIBS(TW& w, const TC& c) {
+void CorpoTransferenciaIBS(TkrvXmlWriter& w, const TContextoEvento& c) {
   Autor(w, c, true);
   w.Element("indAceitacao", c.Args.aIndAceitacao);
 }
-void CorpoTransferenciaCBS(TW& w, const TC& c) {
+void CorpoTransferenciaCBS(TkrvXmlWriter& w, const TContextoEvento& c) {
   AutorReforma(w, c, "8");
   w.Element("indAceitacao", c.Args.aIndAceitacao);
 }
 
 // ---- Each row's checks, in its order ----
-using TR = TRegraEvento;
 using enum TCheck;
-using A = TArgumentosEvento;
 
-#define CHECAR_CHAVE TR{ChaveVazia}, TR{ChaveNaoNumerica}, TR{ChaveSem44Digitos}
-#define CHECAR_ORGAO_UF TR{OrgaoVazio}, TR{OrgaoSem2Digitos}, TR{OrgaoNaoUF}
-#define CHECAR_ORGAO_92 TR{OrgaoVazio}, TR{OrgaoSem2Digitos}, TR{OrgaoNao92}
-#define CHECAR_AUTOR TR{AutorVazio}, TR{AutorSem2Digitos}, TR{AutorNaoUF}
-#define CHECAR_CNPJ TR{CNPJVazio}, TR{CNPJNaoNumerico}, TR{CNPJSemTamanho}
+#define CHECAR_CHAVE TRegraEvento{ChaveVazia}, TRegraEvento{ChaveNaoNumerica}, TRegraEvento{ChaveSem44Digitos}
+#define CHECAR_ORGAO_UF TRegraEvento{OrgaoVazio}, TRegraEvento{OrgaoSem2Digitos}, TRegraEvento{OrgaoNaoUF}
+#define CHECAR_ORGAO_92 TRegraEvento{OrgaoVazio}, TRegraEvento{OrgaoSem2Digitos}, TRegraEvento{OrgaoNao92}
+#define CHECAR_AUTOR TRegraEvento{AutorVazio}, TRegraEvento{AutorSem2Digitos}, TRegraEvento{AutorNaoUF}
+#define CHECAR_CNPJ TRegraEvento{CNPJVazio}, TRegraEvento{CNPJNaoNumerico}, TRegraEvento{CNPJSemTamanho}
 
 bool AlgumVazio(const std::vector<std::string>& l) {
   for (const auto& s : l)
@@ -480,152 +476,152 @@ bool AlgumVazio(const std::vector<std::string>& l) {
   return false;
 }
 
-const std::vector<TR> kRegrasCCe = {
+const std::vector<TRegraEvento> kRegrasCCe = {
     CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_CNPJ,
-    {Propria, [](const A& a) { return a.aTextoCorrecao.empty(); }, "Favor preencher o Texto de Correção"},
-    {Propria, [](const A& a) { return Caracteres(a.aTextoCorrecao) < 15; },
+    {Propria, [](const TArgumentosEvento& a) { return a.aTextoCorrecao.empty(); }, "Favor preencher o Texto de Correção"},
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aTextoCorrecao) < 15; },
      "O Texto de Correção deve ter no mínimo 15 Caracteres"},
     {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}};
-const std::vector<TR> kRegrasComuns = {CHECAR_CHAVE, CHECAR_ORGAO_UF, {SequenciaAte20}, {DataHoraEvento},
+const std::vector<TRegraEvento> kRegrasComuns = {CHECAR_CHAVE, CHECAR_ORGAO_UF, {SequenciaAte20}, {DataHoraEvento},
     {FusoComFormato}, CHECAR_CNPJ};
-const std::vector<TR> kRegrasComprovante = {
+const std::vector<TRegraEvento> kRegrasComprovante = {
     CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento},
-    {Propria, [](const A& a) { return !DataHoraValida(a.aDataHoraEntrega); }, "Data/Hora da entrega inválida"},
+    {Propria, [](const TArgumentosEvento& a) { return !DataHoraValida(a.aDataHoraEntrega); }, "Data/Hora da entrega inválida"},
     {FusoComFormato}, CHECAR_CNPJ,
-    {Propria, [](const A& a) { return Vazio(a.aDataHoraEntrega); },
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aDataHoraEntrega); },
      "Favor preencher a Data da Entrega do Comprovante."},
-    {Propria, [](const A& a) { return Vazio(a.aNumDocIdent); },
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aNumDocIdent); },
      "Favor preencher o Documento de Identificação do assinante do comprovante de entrega."},
-    {Propria, [](const A& a) { return Caracteres(a.aNumDocIdent) < 2 || Caracteres(a.aNumDocIdent) > 20; },
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNumDocIdent) < 2 || Caracteres(a.aNumDocIdent) > 20; },
      "O Tamanho do campo Documento de Identificação do assinante deve ser de 2 a 20."},
-    {Propria, [](const A& a) { return Vazio(a.aNomeAssinanteComp); },
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aNomeAssinanteComp); },
      "Favor preencher o nome do assinante do comprovante de entrega."},
-    {Propria, [](const A& a) { return Caracteres(a.aNomeAssinanteComp) < 2 || Caracteres(a.aNomeAssinanteComp) > 60; },
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNomeAssinanteComp) < 2 || Caracteres(a.aNomeAssinanteComp) > 60; },
      "O Tamanho do campo Nome do assinante deve ser de 2 a 60."},
     {VersaoAplicativo},
-    {Propria, [](const A& a) { return Vazio(a.aPathImagemEntrega); },
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aPathImagemEntrega); },
      "Favor preencher o caminho da imagem capturada do comprovante de entrega."}};
-const std::vector<TR> kRegrasCancComprovante = {
+const std::vector<TRegraEvento> kRegrasCancComprovante = {
     CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
     {VersaoAplicativo},
-    {Propria, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
      "O Tamanho do campo Protocolo de autorização do evento de entrega deve conter exatamente 15 dígitos."}};
-const std::vector<TR> kRegrasInsucesso = {
+const std::vector<TRegraEvento> kRegrasInsucesso = {
     CHECAR_CHAVE, CHECAR_ORGAO_92, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento},
-    {Propria, [](const A& a) { return !DataHoraValida(a.aDataHoraTentativaEntrega); },
+    {Propria, [](const TArgumentosEvento& a) { return !DataHoraValida(a.aDataHoraTentativaEntrega); },
      "Data/Hora da tentativa de entrega inválida"},
     {FusoComFormato}, CHECAR_CNPJ,
-    {Propria, [](const A& a) { return Vazio(a.aDataHoraTentativaEntrega); },
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aDataHoraTentativaEntrega); },
      "Favor preencher a Data da tentativa de entrega."},
     {VersaoAplicativo},
-    {Propria, [](const A& a) { return Vazio(a.aPathImagemTentativaEntrega); },
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aPathImagemTentativaEntrega); },
      "Favor preencher o caminho da imagem capturada da tentativa de entrega."}};
-const std::vector<TR> kRegrasCancInsucesso = {
+const std::vector<TRegraEvento> kRegrasCancInsucesso = {
     CHECAR_CHAVE, CHECAR_ORGAO_92, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
     {VersaoAplicativo},
-    {Propria, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
      "O Tamanho do campo Protocolo de autorização do evento de insucesso na entrega deve conter exatamente 15 "
      "dígitos."}};
-const std::vector<TR> kRegrasAtor = {
+const std::vector<TRegraEvento> kRegrasAtor = {
     CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
-    {Propria, [](const A& a) { return Vazio(a.aCnpjCpfAutorizado); }, "Favor preencher CNPJ/CPF do Autorizado."},
-    {Propria, [](const A& a) { return !SomenteNumeros(a.aCnpjCpfAutorizado); },
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aCnpjCpfAutorizado); }, "Favor preencher CNPJ/CPF do Autorizado."},
+    {Propria, [](const TArgumentosEvento& a) { return !SomenteNumeros(a.aCnpjCpfAutorizado); },
      "CNPJ/CPF do Autorizado deve conter apenas números."},
     {Propria,
-    [](const A& a) { return Caracteres(a.aCnpjCpfAutorizado) != 11 && Caracteres(a.aCnpjCpfAutorizado) != 14; },
+    [](const TArgumentosEvento& a) { return Caracteres(a.aCnpjCpfAutorizado) != 11 && Caracteres(a.aCnpjCpfAutorizado) != 14; },
      "CNPJ do Autorizado deve conter 14 dígitos ou 11 dígitos quando for CPF."}};
-const std::vector<TR> kRegrasConciliacao = {CHECAR_CHAVE, CHECAR_ORGAO_92, {SequenciaAte99}, {DataHoraEvento},
+const std::vector<TRegraEvento> kRegrasConciliacao = {CHECAR_CHAVE, CHECAR_ORGAO_92, {SequenciaAte99}, {DataHoraEvento},
     {FusoComFormato}, CHECAR_CNPJ};
-const std::vector<TR> kRegrasCancConciliacao = {
+const std::vector<TRegraEvento> kRegrasCancConciliacao = {
     CHECAR_CHAVE, CHECAR_ORGAO_92, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
     {VersaoAplicativo},
-    {Propria, [](const A& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
      "O Tamanho do campo Protocolo de autorização do evento de Conciliação Financeira deve conter exatamente 15 "
      "dígitos."}};
-const std::vector<TR> kRegrasProrrogacao = {
+const std::vector<TRegraEvento> kRegrasProrrogacao = {
     CHECAR_CHAVE, CHECAR_ORGAO_UF,
-    {Propria, [](const A& a) { return a.aItens.empty(); },
+    {Propria, [](const TArgumentosEvento& a) { return a.aItens.empty(); },
      "Nenhum item encontrado,favor adicione utilizando o método: AdicionarItens."},
-    {Propria, [](const A& a) { return AlgumVazio(a.aItens); },
+    {Propria, [](const TArgumentosEvento& a) { return AlgumVazio(a.aItens); },
      "Item não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
-    {Propria, [](const A& a) { return a.aQuantidades.empty(); },
+    {Propria, [](const TArgumentosEvento& a) { return a.aQuantidades.empty(); },
      "Não foi preenchido a quantidade, favor adicione utilizando o método: AdicionarItens."},
-    {Propria, [](const A& a) { return AlgumVazio(a.aQuantidades); },
+    {Propria, [](const TArgumentosEvento& a) { return AlgumVazio(a.aQuantidades); },
      "quantidade não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
     {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato},
-    {Propria, [](const A& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
-    {Propria, [](const A& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
+    {Propria, [](const TArgumentosEvento& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
 
 // The tax authority's answers name the request they answer by its Id ("ID", code, key, sequence).
-bool IdPedidoInvalido(const A& a) {
+bool IdPedidoInvalido(const TArgumentosEvento& a) {
   return a.aIdPedido.size() != 54 || !a.aIdPedido.starts_with("ID") || !SomenteNumeros(a.aIdPedido.substr(2));
 }
 #define CHECAR_FISCO                                                                                    \
-  CHECAR_CHAVE, CHECAR_ORGAO_UF, TR{SequenciaAte20}, TR{DataHoraEvento}, TR{FusoComFormato}, CHECAR_CNPJ, \
-      TR{Propria, IdPedidoInvalido, "idPedido deve conter \"ID\" seguido de 52 dígitos."}
-const std::vector<TR> kRegrasRespostaPedido = {
+  CHECAR_CHAVE, CHECAR_ORGAO_UF, TRegraEvento{SequenciaAte20}, TRegraEvento{DataHoraEvento}, TRegraEvento{FusoComFormato}, CHECAR_CNPJ, \
+      TRegraEvento{Propria, IdPedidoInvalido, "idPedido deve conter \"ID\" seguido de 52 dígitos."}
+const std::vector<TRegraEvento> kRegrasRespostaPedido = {
     CHECAR_FISCO,
-    {Propria, [](const A& a) { return a.aNumItens.empty(); }, "Nenhum item informado para o evento."},
-    {Propria, [](const A& a) { return AlgumVazio(a.aNumItens); }, "Número do item não pode ser vazio."},
+    {Propria, [](const TArgumentosEvento& a) { return a.aNumItens.empty(); }, "Nenhum item informado para o evento."},
+    {Propria, [](const TArgumentosEvento& a) { return AlgumVazio(a.aNumItens); }, "Número do item não pode ser vazio."},
     {Propria,
-     [](const A& a) { return a.aStatPedido.size() < a.aNumItens.size() || a.aJustStatus.size() < a.aNumItens.size(); },
+     [](const TArgumentosEvento& a) { return a.aStatPedido.size() < a.aNumItens.size() || a.aJustStatus.size() < a.aNumItens.size(); },
      "Cada item deve ter statPedido e justStatus."}};
-const std::vector<TR> kRegrasRespostaCancelamento = {CHECAR_FISCO};
+const std::vector<TRegraEvento> kRegrasRespostaCancelamento = {CHECAR_FISCO};
 
 // Tax-reform rows: "A1 A3 on aOrgao" where the row names the author by the authority argument.
-#define CHECAR_CHAVE_E_ORGAO_AUTOR TR{ChaveVazia}, TR{ChaveSem44Digitos}, TR{OrgaoAutorVazio}, TR{OrgaoAutorNaoUF}
-#define CHECAR_ITENS(lista, msg) TR{Propria, [](const A& a) { return a.lista.empty(); }, msg}
+#define CHECAR_CHAVE_E_ORGAO_AUTOR TRegraEvento{ChaveVazia}, TRegraEvento{ChaveSem44Digitos}, TRegraEvento{OrgaoAutorVazio}, TRegraEvento{OrgaoAutorNaoUF}
+#define CHECAR_ITENS(lista, msg) TRegraEvento{Propria, [](const TArgumentosEvento& a) { return a.lista.empty(); }, msg}
 const char* const kNenhumItem = "Nenhum item informado para o evento.";
-const std::vector<TR> kRegrasCancEvento = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}};
-const std::vector<TR> kRegrasCredPres = {
+const std::vector<TRegraEvento> kRegrasCancEvento = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}};
+const std::vector<TRegraEvento> kRegrasCredPres = {
     CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
     CHECAR_ITENS(aItensCreditoPresumido, "Nenhum item informado para apropriação de crédito presumido.")};
-const std::vector<TR> kRegrasConsumo = {
+const std::vector<TRegraEvento> kRegrasConsumo = {
     CHECAR_CHAVE_E_ORGAO_AUTOR,
-    {Propria, [](const A& a) { return a.aTpAutor != "1" && a.aTpAutor != "2"; },
+    {Propria, [](const TArgumentosEvento& a) { return a.aTpAutor != "1" && a.aTpAutor != "2"; },
      "O Tipo de Autor (aTpAutor) deve ser \"1\" ou \"2\"."},
     {DataHoraEvento}, {FusoInvalido}, CHECAR_ITENS(aConsumoItens, "Nenhum item informado para consumo pessoal.")};
-const std::vector<TR> kRegrasPerTransporte = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
+const std::vector<TRegraEvento> kRegrasPerTransporte = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
     CHECAR_ITENS(aItensTransporte, kNenhumItem)};
-const std::vector<TR> kRegrasAceite = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}};
-const std::vector<TR> kRegrasImobilizacao = {
+const std::vector<TRegraEvento> kRegrasAceite = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}};
+const std::vector<TRegraEvento> kRegrasImobilizacao = {
     {ChaveVazia}, {ChaveSem44Digitos}, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {SequenciaAte20}, {DataHoraEvento},
     {FusoComFormato},
     CHECAR_ITENS(aImobilizacaoItens, "Nenhum item informado para imobilização.")};
-const std::vector<TR> kRegrasCombustivel = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
+const std::vector<TRegraEvento> kRegrasCombustivel = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
     CHECAR_ITENS(aItensCombustivel, kNenhumItem)};
-const std::vector<TR> kRegrasCredito = {
+const std::vector<TRegraEvento> kRegrasCredito = {
     CHECAR_CHAVE, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {CNPJSemTamanho}, {SequenciaAte20}, {DataHoraEvento},
     {FusoComFormato},
     CHECAR_ITENS(aCreditoItens, "Nenhum item informado para apropriação de crédito.")};
-const std::vector<TR> kRegrasPagamento = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}, {CNPJVazio},
+const std::vector<TRegraEvento> kRegrasPagamento = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}, {CNPJVazio},
     {SequenciaAte20}};
-const std::vector<TR> kRegrasPerFornecedor = {
+const std::vector<TRegraEvento> kRegrasPerFornecedor = {
     CHECAR_CHAVE, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {CNPJSemTamanho}, {SequenciaAte20}, {DataHoraEvento},
     {FusoComFormato},
     CHECAR_ITENS(aItensPerecimento, kNenhumItem)};
-const std::vector<TR> kRegrasNaoFornecido = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
+const std::vector<TRegraEvento> kRegrasNaoFornecido = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
     CHECAR_ITENS(aItensNaoFornecidos, kNenhumItem)};
-const std::vector<TR> kRegrasDataEntrega = {
+const std::vector<TRegraEvento> kRegrasDataEntrega = {
     CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
-    {Propria, [](const A& a) { return Vazio(a.aDPrevEntrega); },
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aDPrevEntrega); },
      "A Data de Previsão de Entrega (aDPrevEntrega) não foi informada."}};
-const std::vector<TR> kRegrasTransfIBS = {
+const std::vector<TRegraEvento> kRegrasTransfIBS = {
     CHECAR_CHAVE, {OrgaoVazio}, {OrgaoSem2Digitos}, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato},
     CHECAR_CNPJ, {VersaoAplicativo},
-    {Propria, [](const A& a) { return a.aTpAutor.empty(); }, "Favor Preencher tipo Autor."},
-    {Propria, [](const A& a) { return Caracteres(a.aTpAutor) != 1; }, "Tipo Autor deve conter exatamente 1 dígito."},
-    {Propria, [](const A& a) { return rtl::StrToInt(a.aTpAutor) != 8; }, "Código do Autor incorreto."},
-    {Propria, [](const A& a) { return Caracteres(a.aIndAceitacao) != 1; },
+    {Propria, [](const TArgumentosEvento& a) { return a.aTpAutor.empty(); }, "Favor Preencher tipo Autor."},
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aTpAutor) != 1; }, "Tipo Autor deve conter exatamente 1 dígito."},
+    {Propria, [](const TArgumentosEvento& a) { return rtl::StrToInt(a.aTpAutor) != 8; }, "Código do Autor incorreto."},
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aIndAceitacao) != 1; },
      "Código de aceite deve conter exatamente 1 dígitos"}};
-const std::vector<TR> kRegrasTransfCBS = {
+const std::vector<TRegraEvento> kRegrasTransfCBS = {
     {ChaveVazia},
-    {Propria, [](const A& a) { return Caracteres(a.aChaveNFe) != 44; }, "Chave da NF-e deve conter 44 dígitos."},
-    {Propria, [](const A& a) { return a.aOrgao.empty(); }, "Código do Órgão Autor (UF) não informado."},
-    {Propria, [](const A& a) { return NaoEhUF(a.aOrgao); }, "Código do Órgão Autor inválido."},
-    {Propria, [](const A& a) { return Vazio(a.aVersaoAplicativo); }, "Versão do Aplicativo não informada."},
+    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aChaveNFe) != 44; }, "Chave da NF-e deve conter 44 dígitos."},
+    {Propria, [](const TArgumentosEvento& a) { return a.aOrgao.empty(); }, "Código do Órgão Autor (UF) não informado."},
+    {Propria, [](const TArgumentosEvento& a) { return NaoEhUF(a.aOrgao); }, "Código do Órgão Autor inválido."},
+    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aVersaoAplicativo); }, "Versão do Aplicativo não informada."},
     {DataHoraEvento},
-    {Propria, [](const A& a) { return !FusoHorarioValido(a.aFusoHorario); },
+    {Propria, [](const TArgumentosEvento& a) { return !FusoHorarioValido(a.aFusoHorario); },
      "Fuso Horário do evento inválido, o valor deve ser no formato -HH:MM"}};
 #undef CHECAR_CHAVE_E_ORGAO_AUTOR
 #undef CHECAR_ITENS

@@ -62,7 +62,7 @@ std::string TkrvEventosXMLUtils::GetValueTagFilho(std::string_view aTagPai, std:
 
 std::string TkrvEventosXMLUtils::RemoveHeaderXml(const std::string& aXml) { return No(0, Nos(aXml, "*")); }
 
-std::string TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(const std::string& aXml) {
+std::string TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(const std::string& aXml, const std::string& aNamespaceWsdl) {
   TkrvTarnUtils utils;
   if (!utils.IsValidXml(aXml)) return aXml;
   const std::string ns = utils.GetNodeNamespaceURI(aXml);
@@ -73,9 +73,13 @@ std::string TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(const std::string& aXm
     return aXml;
   // The transport gives the whole body: the service's result element (nfeResultMsg, ...Result, in the
   // service's WSDL namespace) wraps the answer.
+  // A state may name a namespace of its own for the service; the standard's are taken as well, so an
+  // answer in either comes out the same.
   std::string resposta;
-  if (utils.GetNodeNamespaceURI(corpo).starts_with(std::string(kNamespaceNFe) + "/wsdl/") &&
-      utils.XPathSelectSingleNode(corpo, "/*/*[1]", resposta))
+  const std::string namespaceCorpo = utils.GetNodeNamespaceURI(corpo);
+  const bool doServico = namespaceCorpo.starts_with(std::string(kNamespaceNFe) + "/wsdl/") ||
+                         (!aNamespaceWsdl.empty() && namespaceCorpo == aNamespaceWsdl);
+  if (doServico && utils.XPathSelectSingleNode(corpo, "/*/*[1]", resposta))
     return resposta;
   return corpo;
 }

@@ -30,8 +30,9 @@ public:
   // The root element without declaration or anything outside it; empty when the text is not XML.
   static std::string RemoveHeaderXml(const std::string& aXml);
   // The answer inside a SOAP 1.1 or 1.2 envelope: the body's first child, or the child of the service's
-  // result element that wraps it; the text unchanged when it is no envelope.
-  static std::string Eventos_DesenveloparSOAP(const std::string& aXml);
+  // result element that wraps it (an element in a WSDL namespace of the standard, or in aNamespaceWsdl);
+  // the text unchanged when it is no envelope.
+  static std::string Eventos_DesenveloparSOAP(const std::string& aXml, const std::string& aNamespaceWsdl = "");
   static std::string EscapeXml(std::string_view aTexto);
   static std::string UnEscapeXml(std::string_view aTexto);
   // The content of a CDATA section, or escaped XML unescaped, or the text unchanged.

@@ -257,7 +257,7 @@ void TCustomIniFile::UpdateFile() {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   if (FFileName.empty()) return;
   // Without Refresh: the text written is this object's, not a reload of what is on disk.
-  WriteFileAtomic(FFileName, BuildText(), 0600);
+  WriteFileAtomic(FFileName, BuildText());
 }
 
 TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) { LoadFile(); }

@@ -180,7 +180,18 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext) {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
-  return IncludeTrailingPathDelimiter(folder) + std::string(name);
+  const TPathKind kind = ClassifyPath(folder);
+  const bool windows = folder.find('\\') != std::string_view::npos &&
+                       (kind == TPathKind::pkDrive || kind == TPathKind::pkNetwork || folder.find('/') == std::string_view::npos);
+  if (!windows) return IncludeTrailingPathDelimiter(folder) + std::string(name);
+  // A host's Windows form goes on in its own separator: the host reads the path back as it wrote it.
+  std::string path(folder);
+  if (IsSep(path.back()))
+    path.back() = '\\';
+  else
+    path += '\\';
+  for (char c : name) path += c == '/' ? '\\' : c;
+  return path;
 }
 
 bool FileExists(const std::string& path) {

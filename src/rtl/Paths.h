@@ -45,6 +45,9 @@ std::string ExtractFilePath(std::string_view path);  // up to and including the 
 std::string ExtractFileName(std::string_view path);
 std::string ExtractFileExt(std::string_view path);   // ".xml", or ""
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
+// folder + name with one separator between them; under a folder written in Windows form (a drive or
+// network path with "\" in it, or any folder written with "\" alone) every separator added or in the
+// name is "\".
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 bool FileExists(const std::string& path);

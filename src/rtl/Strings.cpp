@@ -93,6 +93,12 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::size_t TNoCaseHash::operator()(std::string_view s) const noexcept {
+  std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+  for (char c : s) h = (h ^ static_cast<unsigned char>(FoldLower(c))) * 1099511628211ull;
+  return h;
+}
+
 bool StartsText(std::string_view prefix, std::string_view s) {
   return s.size() >= prefix.size() && SameText(prefix, s.substr(0, prefix.size()));
 }
@@ -128,6 +134,8 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::size_t Utf8Length(std::string_view s) {
+  // Text that is not UTF-8 is Windows-1252 wherever the system reads it (EnsureUtf8): a character a byte.
+  if (!IsValidUtf8(s)) return s.size();
   std::size_t n = 0, i = 0;
   // A continuation byte is 10xxxxxx: eight bytes at a time, counting those with bit 7 set and bit 6 clear.
   for (; i + 8 <= s.size(); i += 8) {

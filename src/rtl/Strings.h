@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace krv::rtl {
@@ -16,13 +17,25 @@ bool SameText(std::string_view a, std::string_view b);
 bool StartsText(std::string_view prefix, std::string_view s);  // ignores case
 bool EndsText(std::string_view suffix, std::string_view s);    // ignores case
 
+// A map keyed by text without regard to (ASCII) case, looked up by any string view without a copy.
+struct TNoCaseHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept;
+};
+struct TNoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return SameText(a, b); }
+};
+template <class T>
+using TNoCaseMap = std::unordered_map<std::string, T, TNoCaseHash, TNoCaseEqual>;
+
 std::string Trim(std::string_view s);       // removes ASCII blanks and control characters
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
 // Character (code point) counts and positions in UTF-8 text; positions are 1-based like the class library's.
 bool IsValidUtf8(std::string_view s);
-std::size_t Utf8Length(std::string_view s);
+std::size_t Utf8Length(std::string_view s);  // as read: text not UTF-8 is Windows-1252, a byte a character
 std::string Utf8Copy(std::string_view s, std::size_t start, std::size_t count);  // Copy(s, start, count)
 std::size_t Utf8Pos(std::string_view sub, std::string_view s);                   // 0 when absent
 std::string Utf8LeftStr(std::string_view s, std::size_t count);

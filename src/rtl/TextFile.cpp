@@ -104,10 +104,6 @@ std::string ReadTextFile(const std::string& fileName) {
 
 namespace {
 
-// What these files hold (NF-e, events, logs) is the company's and its customers': only the user that runs
-// the component reads them.
-constexpr unsigned kModoArquivo = 0600;
-
 // WriteFileAtomic on a name already mapped (NativePath), so that any thread may run it.
 void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
   const std::string folder = ExtractFilePath(fileName);
@@ -174,7 +170,7 @@ std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& aFi
   std::vector<std::exception_ptr> failures(aFiles.size());
   ForEachOnThreads(aFiles.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
     try {
-      WriteNativeFileAtomic(names[i], aFiles[i].Text, kModoArquivo, TWriteSync::Later);
+      WriteNativeFileAtomic(names[i], aFiles[i].Text, kPrivateFileMode, TWriteSync::Later);
     } catch (...) {
       failures[i] = std::current_exception();
     }
@@ -189,7 +185,7 @@ std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string
     try {
       const std::string name = NativePath(aFileNames[i]);
       if (!file.empty() && LinkNativeFile(file, name)) continue;
-      WriteNativeFileAtomic(name, text, kModoArquivo, TWriteSync::Later);
+      WriteNativeFileAtomic(name, text, kPrivateFileMode, TWriteSync::Later);
       file = name;
     } catch (...) {
       failures[i] = std::current_exception();
@@ -311,22 +307,22 @@ void MakeDurable(const std::vector<std::string>& folders) {
 }
 
 void WriteBinaryFile(const std::string& fileName, std::string_view bytes) {
-  WriteFileAtomic(fileName, bytes, kModoArquivo, TWriteSync::Later);
+  WriteFileAtomic(fileName, bytes, kPrivateFileMode, TWriteSync::Later);
 }
 
 void WriteTextFile(const std::string& fileName, std::string_view text, bool withBom) {
   if (!withBom) {
-    WriteFileAtomic(fileName, text, kModoArquivo, TWriteSync::Later);
+    WriteFileAtomic(fileName, text, kPrivateFileMode, TWriteSync::Later);
     return;
   }
   std::string bytes(kUtf8Bom);
   bytes.append(text);
-  WriteFileAtomic(fileName, bytes, kModoArquivo, TWriteSync::Later);
+  WriteFileAtomic(fileName, bytes, kPrivateFileMode, TWriteSync::Later);
 }
 
 void AppendTextFile(const std::string& fileName, std::string_view text) {
   const std::string name = NativePath(fileName);
-  Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kModoArquivo));
+  Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFileMode));
   if (fd.Get() < 0) Fail("Cannot open file", fileName, errno);
   if (!WriteAll(fd.Get(), text)) Fail("Cannot write file", fileName, errno);
   NoteChange(name, true);

@@ -17,6 +17,10 @@ void AppendTextFile(const std::string& fileName, std::string_view text);  // cre
 
 std::string ReadBinaryFile(const std::string& fileName);
 void WriteBinaryFile(const std::string& fileName, std::string_view bytes);
+// What the component writes (NF-e, events, logs, settings, keys) is the company's and its customers': only
+// the user that runs it reads the files it makes.
+inline constexpr unsigned kPrivateFileMode = 0600;
+
 // When a replaced file reaches the disk.
 enum class TWriteSync : bool {
   Now,    // flushed before the rename: the file stands alone (settings, downloads)
@@ -27,10 +31,10 @@ enum class TWriteSync : bool {
 // Writes a temporary file beside the target and renames it over the target: all or nothing, for readers and
 // for a process that dies half-way (a link at the target is replaced, not followed). Unless flushed now, a
 // power cut before the kernel writes it back may lose the new file or leave it empty.
-void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode = 0600,
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode = kPrivateFileMode,
                      TWriteSync sync = TWriteSync::Now);
-// WriteTextFile and WriteBinaryFile write with WriteFileAtomic, 0600, TWriteSync::Later; AppendTextFile
-// creates its file with 0600.
+// WriteTextFile and WriteBinaryFile write with WriteFileAtomic, kPrivateFileMode, TWriteSync::Later;
+// AppendTextFile creates its file with kPrivateFileMode.
 
 struct TFileText {
   std::string FileName;

@@ -28,7 +28,17 @@ public:
   // Registers the rules of the kind, runs them and empties the list, also when a rule raises.
   void AplicarRegras(TTipoRegraKind aTipoRegra);
 
+  // What an audit found: the rules run, in table order, and the message of each violation.
+  struct TAuditoria {
+    std::vector<std::string> Regras, Rejeicoes;
+  };
+  // Runs every rule of the kind, as AplicarRegras does, but a violation (or a value of the invoice its rule
+  // cannot read) is listed and the run goes on with the next rule.
+  TAuditoria AuditarRegras(TTipoRegraKind aTipoRegra);
+
 private:
+  // Makes the rules of the kind into fListRules, each with the writer; a rule the catalogue lacks raises.
+  void Registrar(TTipoRegraKind aTipoRegra);
   // The name occurs anywhere in ExcecoesDeRegras (case-sensitive; no separator is parsed).
   bool RegraNaExcecao(std::string_view aNome) const;
 

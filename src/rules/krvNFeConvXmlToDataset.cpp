@@ -77,137 +77,6 @@ constexpr V kVTotTrib[] = {"vTotTrib_M02"};
 constexpr V kRECOPI[] = {"nRECOPI_L109", "nRECOPI_LB01"};
 constexpr V kAutorizacao[] = {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo"};
 
-// The groups of the tax reform, field by field with the element that holds each (several share a tag).
-struct TCampoReforma {
-  V Parte, Caminho, Campo;
-};
-// Of the item (from det).
-constexpr TCampoReforma kIBSCBSItem[] = {
-    {"UB", "imposto/IS", "CSTIS_UB02"},
-    {"UB", "imposto/IS", "cClassTribIS_UB03"},
-    {"UB", "imposto/IS", "vBCIS_UB05"},
-    {"UB", "imposto/IS", "pIS_UB06"},
-    {"UB", "imposto/IS", "pISEspec_UB07"},
-    {"UB", "imposto/IS", "uTrib_UB09"},
-    {"UB", "imposto/IS", "qTrib_UB10"},
-    {"UB", "imposto/IS", "vIS_UB11"},
-    {"UB", "imposto/IBSCBS", "CST_UB13"},
-    {"UB", "imposto/IBSCBS", "cClassTrib_UB14"},
-    {"UB", "imposto/IBSCBS", "indDoacao_UB14a"},
-    {"UB", "imposto/IBSCBS/gIBSCBS", "vBC_UB16"},
-    {"UB", "imposto/IBSCBS/gIBSCBS", "vIBS_UB54a"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF", "pIBSUF_UB18"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF", "vIBSUF_UB35"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gDif", "pDif_UB22"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gDif", "vDif_UB23"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gDevTrib", "vDevTrib_UB25"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gRed", "pRedAliq_UB27"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSUF/gRed", "pAliqEfet_UB28"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun", "pIBSMun_UB37"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun", "vIBSMun_UB54"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gDif", "pDif_UB41"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gDif", "vDif_UB42"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gDevTrib", "vDevTrib_UB44"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gRed", "pRedAliq_UB46"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSMun/gRed", "pAliqEfet_UB47"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS", "pCBS_UB56"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS", "vCBS_UB67"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gDif", "pDif_UB60"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gDif", "vDif_UB61"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gDevTrib", "vDevTrib_UB63"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gRed", "pRedAliq_UB65"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBS/gRed", "pAliqEfet_UB66"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "CSTReg_UB69"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "cClassTribReg_UB70"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "pAliqEfetRegIBSUF_UB71"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegIBSUF_UB72"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "pAliqEfetRegIBSMun_UB72a"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegIBSMun_UB72b"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "pAliqEfetRegCBS_UB72c"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribRegular", "vTribRegCBS_UB72d"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "cCredPres_UB74"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "pCredPres_UB75"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "vCredPres_UB76"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gIBSCredPres", "vCredPresCondSus_UB77"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "cCredPres_UB79"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "pCredPres_UB80"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "vCredPres_UB81"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gCBSCredPres", "vCredPresCondSus_UB82"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqIBSUF_UB82b"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "vTribIBSUF_UB82c"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqIBSMun_UB82d"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "vTribIBSMun_UB82e"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "pAliqCBS_UB82f"},
-    {"UB", "imposto/IBSCBS/gIBSCBS/gTribCompraGov", "vTribCBS_UB82g"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "qBCMono_UB85"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "adRemIBS_UB86"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "adRemCBS_UB87"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "vIBSMono_UB88"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "vCBSMono_UB89"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "qBCMonoReten_UB91"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "adRemIBSReten_UB92"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "vIBSMonoReten_UB93"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "adRemCBSReten_UB93a"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoReten", "vCBSMonoReten_UB93b"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "qBCMonoRet_UB95"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "adRemIBSRet_UB96"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "vIBSMonoRet_UB97"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "adRemCBSRet_UB98"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoRet", "vCBSMonoRet_UB98a"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoDif", "pDifIBS_UB100"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoDif", "vIBSMonoDif_UB101"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoDif", "pDifCBS_UB102"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono/gMonoDif", "vCBSMonoDif_UB103"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono", "vTotIBSMonoItem_UB104"},
-    {"UB", "imposto/IBSCBS/gIBSCBSMono", "vTotCBSMonoItem_UB105"},
-    {"UB", "imposto/IBSCBS/gTransfCred", "vIBS_UB107"},
-    {"UB", "imposto/IBSCBS/gTransfCred", "vCBS_UB108"},
-    {"UB", "imposto/IBSCBS/gAjusteCompet", "competApur_UB113"},
-    {"UB", "imposto/IBSCBS/gAjusteCompet", "vIBS_UB114"},
-    {"UB", "imposto/IBSCBS/gAjusteCompet", "vCBS_UB115"},
-    {"UB", "imposto/IBSCBS/gEstornoCred", "vIBSEstCred_UB117"},
-    {"UB", "imposto/IBSCBS/gEstornoCred", "vCBSEstCred_UB118"},
-    {"UB", "imposto/IBSCBS/gCredPresOper", "vBCCredPres_UB121"},
-    {"UB", "imposto/IBSCBS/gCredPresOper", "cCredPres_UB122"},
-    {"UB", "imposto/IBSCBS/gCredPresOper/gIBSCredPres", "pCredPres_UB124"},
-    {"UB", "imposto/IBSCBS/gCredPresOper/gIBSCredPres", "vCredPres_UB125"},
-    {"UB", "imposto/IBSCBS/gCredPresOper/gIBSCredPres", "vCredPresCondSus_UB126"},
-    {"UB", "imposto/IBSCBS/gCredPresOper/gCBSCredPres", "pCredPres_UB128"},
-    {"UB", "imposto/IBSCBS/gCredPresOper/gCBSCredPres", "vCredPres_UB129"},
-    {"UB", "imposto/IBSCBS/gCredPresOper/gCBSCredPres", "vCredPresCondSus_UB130"},
-    {"UB", "imposto/IBSCBS/gCredPresIBSZFM", "competApur_UB132"},
-    {"UB", "imposto/IBSCBS/gCredPresIBSZFM", "tpCredPresIBSZFM_UB133"},
-    {"UB", "imposto/IBSCBS/gCredPresIBSZFM", "vCredPresIBSZFM_UB134"},
-};
-// Of the totals (from infNFe).
-constexpr TCampoReforma kIBSCBSTotal[] = {
-    {"W", "total/ISTot", "vIS_W33"},
-    {"W", "total/IBSCBSTot", "vBCIBSCBS_W35"},
-    {"W", "total/IBSCBSTot/gIBS/gIBSUF", "vDif_W38"},
-    {"W", "total/IBSCBSTot/gIBS/gIBSUF", "vDevTrib_W39"},
-    {"W", "total/IBSCBSTot/gIBS/gIBSUF", "vIBSUF_W41"},
-    {"W", "total/IBSCBSTot/gIBS/gIBSMun", "vDif_W43"},
-    {"W", "total/IBSCBSTot/gIBS/gIBSMun", "vDevTrib_W44"},
-    {"W", "total/IBSCBSTot/gIBS/gIBSMun", "vIBSMun_W46"},
-    {"W", "total/IBSCBSTot/gIBS", "vIBS_W47"},
-    {"W", "total/IBSCBSTot/gIBS", "vCredPres_W48"},
-    {"W", "total/IBSCBSTot/gIBS", "vCredPresCondSus_W49"},
-    {"W", "total/IBSCBSTot/gCBS", "vDif_W53"},
-    {"W", "total/IBSCBSTot/gCBS", "vDevTrib_W54"},
-    {"W", "total/IBSCBSTot/gCBS", "vCBS_W56"},
-    {"W", "total/IBSCBSTot/gCBS", "vCredPres_W56a"},
-    {"W", "total/IBSCBSTot/gCBS", "vCredPresCondSus_W56b"},
-    {"W", "total/IBSCBSTot/gMono", "vIBSMono_W58"},
-    {"W", "total/IBSCBSTot/gMono", "vCBSMono_W59"},
-    {"W", "total/IBSCBSTot/gMono", "vIBSMonoReten_W59a"},
-    {"W", "total/IBSCBSTot/gMono", "vCBSMonoReten_W59b"},
-    {"W", "total/IBSCBSTot/gMono", "vIBSMonoRet_W59c"},
-    {"W", "total/IBSCBSTot/gMono", "vCBSMonoRet_W59d"},
-    {"W", "total/IBSCBSTot/gEstornoCred", "vIBSEstCred_W59F"},
-    {"W", "total/IBSCBSTot/gEstornoCred", "vCBSEstCred_W59G"},
-    {"W", "total", "vNFTot_W60"},
-};
-
 // The elements of an XML text that the safe parser has already read and written out (well-formed, no
 // DTD, no entity of its own), indexed in one pass: each element's local name, its span in the text and
 // its child elements. The reading then finds every group by walking the index, without a query (and a
@@ -378,14 +247,30 @@ public:
     }
   }
 
-  // The fields of a package's table of pieces: those of a piece without tag are children of the
-  // group, those of a tagged piece children of its element.
+  // The fields of a package's table of pieces, as its writer nests them: those of a piece without tag
+  // are children of the group, those of a tagged piece children of its element, and the pieces of a
+  // piece are read below it.
   void Pecas(V aParte, const std::string& aXml, V aCaminho, TPecas aPecas) {
-    for (const TPeca& p : aPecas) {
-      if (p.Campos.empty()) continue;
-      const std::string caminho =
-          p.Tag.empty() ? std::string(aCaminho) : std::string(aCaminho) + (aCaminho.empty() ? "" : "/") + std::string(p.Tag);
-      Grupo(aParte, aXml, caminho, p.Campos);
+    struct TNivel {
+      TPecas Pecas;
+      std::string Caminho;
+    };
+    std::vector<TNivel> pendentes{{aPecas, std::string(aCaminho)}};  // a walk of the table, in its order
+    while (!pendentes.empty()) {
+      TNivel nivel = std::move(pendentes.back());
+      pendentes.pop_back();
+      for (std::size_t i = 0; i < nivel.Pecas.size(); ++i) {
+        const TPeca& p = nivel.Pecas[i];
+        const std::string caminho = p.Tag.empty()       ? nivel.Caminho
+                                    : nivel.Caminho.empty() ? std::string(p.Tag)
+                                                            : nivel.Caminho + "/" + std::string(p.Tag);
+        if (!p.Campos.empty()) Grupo(aParte, aXml, caminho, p.Campos);
+        if (p.Pecas.empty()) continue;
+        // The rest of this level waits below the nested pieces, which are read first.
+        pendentes.push_back({nivel.Pecas.subspan(i + 1), nivel.Caminho});
+        pendentes.push_back({p.Pecas, caminho});
+        break;
+      }
     }
   }
 
@@ -398,21 +283,6 @@ public:
       Grupo(aParte, elemento, "", aCampos);
       SalvarPart(aParte);
       if (aDetalhes) aDetalhes(elemento);
-    }
-  }
-
-  // Each field of the table from its own element: one query per element, the fields of a part in order.
-  void PorCaminho(const std::string& aXml, std::span<const TCampoReforma> aTabela) {
-    for (std::size_t i = 0; i < aTabela.size();) {
-      std::size_t fim = i;
-      while (fim < aTabela.size() && aTabela[fim].Caminho == aTabela[i].Caminho) ++fim;
-      const auto filhos = Filhos(aXml, aTabela[i].Caminho);
-      TXmlDataSetNFe& parte = FDS.FindDataSet(aTabela[i].Parte);
-      for (; i < fim; ++i) {
-        const auto it = filhos.find(std::string(TagDoCampo(aTabela[i].Campo)));
-        table::TField* campo = parte.FindField(aTabela[i].Campo);
-        if (campo && it != filhos.end() && !it->second.empty()) Definir(*campo, it->second);
-      }
     }
   }
 
@@ -543,9 +413,12 @@ void LerItem(TLeitor& aLeitor, const std::string& aDet, const TEspecLeiaute& aEs
   if (aVersao >= pl_010a) {
     // The reform's groups, each field from its own subgroup (the rates of state, municipality and
     // union stay apart).
-    aLeitor.RegistroSe("UB", aDet, "imposto/IBSCBS", [&] { aLeitor.PorCaminho(aDet, kIBSCBSItem); });
-    if (aLeitor.Elementos(aDet, "imposto/IBSCBS").empty())
-      aLeitor.RegistroSe("UB", aDet, "imposto/IS", [&] { aLeitor.PorCaminho(aDet, kIBSCBSItem); });
+    auto tributos = [&] {
+      aLeitor.Pecas("UB", aDet, "imposto", aEspec.IS);
+      aLeitor.Pecas("UB", aDet, "imposto/IBSCBS", aEspec.IBSCBS);
+    };
+    aLeitor.RegistroSe("UB", aDet, "imposto/IBSCBS", tributos);
+    if (aLeitor.Elementos(aDet, "imposto/IBSCBS").empty()) aLeitor.RegistroSe("UB", aDet, "imposto/IS", tributos);
     aLeitor.RegistroSe("VB", aDet, "vItem", [&] { aLeitor.Grupo("VB", aDet, ""); });
     aLeitor.Registros("VC", aDet, "DFeReferenciado");
   }
@@ -657,7 +530,6 @@ void TkrvNFeConvXmlToDataset::LerXml(TkrvNFeDataSets& aDS) {
     leitor.Registros("ZF", inf, "agropecuario/guiaTransito");
   }
   if (v >= pl_010a) {
-    leitor.PorCaminho(inf, kIBSCBSTotal);
     // One gPagAntecipado holds every referenced key, each a record of its own.
     for (const std::string& ref : leitor.Elementos(inf, "ide/gPagAntecipado/refNFe")) {
       leitor.IncluirPart("BB");

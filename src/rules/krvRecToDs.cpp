@@ -27,11 +27,16 @@ enum class TAcaoRec {
   FimItem,        // SalvarItem
 };
 
+}  // namespace
+
+// A group code the converter knows and what it does before its values are stored.
 struct TGrupoRec {
   V Codigo;
   TAcaoRec Acao;
   V Parte;
 };
+
+namespace {
 
 using A = TAcaoRec;
 // The group codes the converter knows, with what each does before its values are stored. YA01 is the
@@ -104,7 +109,7 @@ void TkrvRecParser::Execute() {
       for (std::size_t p = primeiro + 1;; ++posicao) {
         const std::size_t q = campos.find('|', p);
         const V valor = campos.substr(p, q == V::npos ? V::npos : q - p);
-        elementos.push_back({grupo, posicao, TkrvTarnUtils::EscapeValue(rtl::Trim(valor))});
+        elementos.push_back({grupo, posicao, rtl::Trim(valor)});
         if (q == V::npos) break;
         p = q + 1;
       }
@@ -147,14 +152,15 @@ void TkrvNFeRecToDs::AoSelecionarGrupo(const std::string& aGroup, std::span<cons
                                        int aLinha) {
   if (!FDataset) throw rtl::Exception("Não foi definido um dataset para executar a conversão.");
   if (FIgnoreTags.IndexOf(aGroup) >= 0) return;
-  if (!GrupoRec(aGroup) && !FGrupos.contains(aGroup)) {
+  const TGrupoRec* grupo = GrupoRec(aGroup);
+  if (!grupo && !FGrupos.contains(aGroup)) {
     // A code of any length is named by its start: the message goes to the error log too.
     const std::string nome = rtl::Utf8Length(aGroup) > 40 ? rtl::Utf8LeftStr(aGroup, 40) + "..." : aGroup;
     Erro(aLinha, "EkrvNFeCheckTXT", rtl::Format("O grupo %s não faz parte do leiaute.", {nome}));
     return;
   }
   try {
-    ExecutarAcao(aGroup);
+    if (grupo) ExecutarAcao(*grupo);
   } catch (const rtl::Exception& ex) {
     Erro(aLinha, ex.ClassName(), ex.Message());
     throw TConversaoInterrompida{};
@@ -181,7 +187,7 @@ void TkrvNFeRecToDs::Armazenar(const TRecElements& aElemento) {
   TkrvNFeXMLField& campo = *it->second;
   // The field is given the text itself: an escaping field escapes it once as it stores it, and the
   // writer escapes what the others hold. Its size counts characters of that text.
-  const std::string texto = TkrvTarnUtils::Unescape(aElemento.Value);
+  const std::string& texto = aElemento.Value;
   // A value the field cannot hold is refused rather than cut: a cut name or number is a wrong NF-e.
   const int tamanho = campo.TamanhoMapeadoDataSet();
   if (tamanho > 0 && rtl::Utf8Length(texto) > static_cast<std::size_t>(tamanho))
@@ -190,9 +196,8 @@ void TkrvNFeRecToDs::Armazenar(const TRecElements& aElemento) {
   campo.SetAsString(texto);
 }
 
-void TkrvNFeRecToDs::ExecutarAcao(const std::string& aGroup) {
-  const TGrupoRec* g = GrupoRec(aGroup);
-  if (!g) return;
+void TkrvNFeRecToDs::ExecutarAcao(const TGrupoRec& aGrupo) {
+  const TGrupoRec* g = &aGrupo;
   TkrvNFeDataSets& ds = *FDataset;
   auto aberta = [&](V aParte) { return Aberto(ds.FindDataSet(aParte).State()); };
   switch (g->Acao) {

@@ -25,10 +25,12 @@
 
 namespace krv {
 
+struct TGrupoRec;
+
 struct TRecElements {
   std::string Group;  // the record's group code, upper-cased
   int Index = 0;      // the value's position in the line (the first value is 2)
-  std::string Value;  // trimmed and escaped
+  std::string Value;  // trimmed
 };
 
 // Handler of one record: its group code, its values and its line number (from 1).
@@ -77,7 +79,7 @@ public:
 
 private:
   void AoSelecionarGrupo(const std::string& aGroup, std::span<const TRecElements> aElements, int aLinha);
-  void ExecutarAcao(const std::string& aGroup);
+  void ExecutarAcao(const TGrupoRec& aGrupo);
   void Armazenar(const TRecElements& aElemento);
   void IndexarCampos();
   void Erro(int aLinha, const std::string& aClasse, const std::string& aMensagem);

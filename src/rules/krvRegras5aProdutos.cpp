@@ -154,7 +154,7 @@ std::vector<TRegraCatalogo> Regras5aProdutos() {
        "Rejeição: Modelo da NF-e informada na Exportação Indireta diferente de 55",
        PorRegistro("EXPORTIND", [](const TkrvNFeRegra&, TXmlDataSetNFe& e) {
          const std::string chave = Campo(e, "chNFe_I54");
-         return !chave.empty() && chave.substr(20, 2) != "55";
+         return !chave.empty() && (chave.size() < 22 || chave.substr(20, 2) != "55");
        })},
       {"GI05.10", "TkrvNFeGI05_10", "777", "NCM_I05", tr50a, "Rejeição: Obrigatória a informação do NCM completo",
        [](TkrvNFeRegra& r) {

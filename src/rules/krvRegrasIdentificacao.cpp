@@ -2,6 +2,7 @@
 // of the taxable event, the emission type and the contingency data.
 #include <cmath>
 
+#include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "rtl/Strings.h"
 #include "rules/krvCatalogoRegras.h"

@@ -761,6 +761,55 @@ TEST(Templates, NoTemplateHoldsALineBreak) {
     }
 }
 
+// Before 5.0a the events read their templates from the installation's files: in every state's folder and
+// every state's letters' folder of the installed tree each one is the text the engine builds in for 5.0a,
+// but the downloaded NF-e's file, which is of layout 2.00 there.
+TEST(Templates, TheInstalledEventTemplatesOfManual50AreTheBuiltInOnes) {
+  struct Caso {
+    const char* Pasta;  // below the template root, before the state
+    const char* Nome;
+    const char* Diferenca;  // "from|to" in the built-in text, or ""
+  };
+  const Caso casos[] = {
+      {"vm50", "assinarEvento.xml", ""},
+      {"vm50", "envio.soap", ""},
+      {"vm50", "evento_envio.xml", ""},
+      {"vm50", "evento_enviocancelar.xml", ""},
+      {"vm50", "envio_manifestacaodestinatario.xml", ""},
+      {"vm50", "eventoxml_dest.xml", ""},
+      {"vm50", "manxmlevento_dest.xml", ""},
+      {"vm50", "consulta_distribuicaodfe.xml", ""},
+      {"vm50", "consulta_dfe.soap", ""},
+      {"vm50", "consulta_nfdestinadas.xml", ""},
+      {"vm50", "consulta_dest.soap", ""},
+      {"vm50", "evento_downloadNFe.xml", ""},
+      {"vm50", "evento_downloadNFe.soap", ""},
+      {"vm50", "resposta_eventoDownloadNFe.xml", "versao=\"3.10\"|versao=\"2.00\""},
+      {"cce", "envioCCe.xml", ""},
+  };
+  const std::string raiz = test::InstalledTree() + "Templates/";
+  const rtl::TMemIniFile servidores(test::InstalledTree() + "nfeServidoresHom.ini");
+  rtl::TStringList secoes;
+  servidores.ReadSections(secoes);
+  int estados = 0;
+  for (const std::string& uf : secoes.Items()) {
+    if (uf.size() != 2) continue;  // the contingency services and the portal are no state
+    ++estados;
+    for (const Caso& c : casos) {
+      const std::string arquivo = raiz + c.Pasta + "/" + uf + "/" + c.Nome;
+      ASSERT_TRUE(rtl::FileExists(arquivo)) << arquivo;
+      std::string esperado = TkrvNFeTemplates::LoadTemplate(vm50a, uf, c.Nome, nullptr);
+      ASSERT_FALSE(esperado.empty()) << c.Nome;
+      if (*c.Diferenca) {
+        const std::vector<std::string> d = rtl::Split(c.Diferenca, '|');
+        esperado = rtl::StringReplace(esperado, d.at(0), d.at(1));
+      }
+      EXPECT_EQ(rtl::ReadTextFile(arquivo), esperado) << arquivo;
+    }
+  }
+  EXPECT_EQ(estados, 28);  // the 27 states and the national environment
+}
+
 // ---- The envelopes as the authority receives them ----
 
 // The simulator of the authority's layout 4.00 services, reached over mutual TLS with the test

@@ -14,18 +14,14 @@ namespace {
 // pages are those the content needs.
 class DanfePagina : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FAnterior = SetReportEngineFactory(MotorRelatoriosPdf());
-    rtl::WriteTextFile(Dir / "retrato.rtm", "Layout=DanfeRetrato\r\n");
-    rtl::WriteTextFile(Dir / "paisagem.rtm", "Layout=DanfePaisagem\r\n");
-  }
+  void SetUp() override { FAnterior = SetReportEngineFactory(MotorRelatoriosPdf()); }
   void TearDown() override { SetReportEngineFactory(std::move(FAnterior)); }
 
   std::string Exportar(const std::string& aXml, const std::string& aExtra = "") {
     TkrvNFeDanfeImpressao danfe;
     danfe.SetVersao(vm60);
     danfe.SetXML(aXml);
-    danfe.SetParams("ModeloRetrato=" + (Dir / "retrato.rtm") + "\r\nModeloPaisagem=" + (Dir / "paisagem.rtm") +
+    danfe.SetParams("ModeloRetrato=" + kModelos + "retrato.rtm\r\nModeloPaisagem=" + kModelos + "paisagem.rtm" +
                     "\r\nSalvarComo=" + (Dir / "danfe.pdf") + "\r\n" + aExtra);
     danfe.Exportar();
     return Dir / "danfe.pdf";
@@ -36,6 +32,9 @@ protected:
   }
 
   TempDir Dir;
+  // The report templates as they are installed.
+  const std::string kModelos = SourceDir() + "resources/Templates/Vm50a/Danfe/";
+  const std::string kModeloCCe = "ArquivoRtm=" + SourceDir() + "resources/Templates/cce/Impressao/ModeloCCe.rtm\r\n";
 
 private:
   TkrvReportEngineFactory FAnterior;
@@ -148,9 +147,17 @@ TEST_F(DanfePagina, EveryValueStandsWholeInItsPlace) {
     const std::vector<TPaginaLida> paginas = LerPaginas(pdf);
     ASSERT_EQ(static_cast<int>(paginas.size()), caso.Paginas);
     const TPaginaLida& pagina = paginas.front();
+    const TImagemPagina imagem = LerImagem(pdf);
     for (const std::string& valor : caso.Valores) {
       const auto palavras = pagina.Achar(valor);
       ASSERT_TRUE(palavras) << valor << "\n" << pagina.Texto();
+      // A block's heading stands above its boxes, the footer's text below them and a band across them;
+      // every other value inside its own box.
+      static const std::vector<std::string> kForaDasCaixas = {"FATURA / DUPLICATAS", "DANFE em Contingência",
+                                                              "CANCELADA", "NFe SEM VALOR FISCAL"};
+      if (std::find(kForaDasCaixas.begin(), kForaDasCaixas.end(), valor) == kForaDasCaixas.end()) {
+        EXPECT_EQ(imagem.ForaDaCaixa(*palavras), "") << valor;
+      }
       for (const TPalavra& p : *palavras) {
         EXPECT_TRUE(p.X0 >= 0 && p.Y0 >= 0 && p.X1 <= pagina.Largura && p.Y1 <= pagina.Altura) << valor;
         for (const TPalavra& outra : pagina.Palavras) {
@@ -232,9 +239,8 @@ TEST_F(DanfePagina, LandscapeHasTheStubAtTheLeft) {
 
 // A correction letter of the test environment says so across its page; one of production does not.
 TEST_F(DanfePagina, CorrectionLetterOfTheTestEnvironmentIsMarked) {
-  rtl::WriteTextFile(Dir / "cce.rtm", "Layout=CCe\r\n");
   const std::string cce = rtl::ReadTextFile(SourceDir() + "tests/danfe/data/cce.xml");
-  const std::string modelo = "ArquivoRtm=" + (Dir / "cce.rtm") + "\r\n";
+  const std::string& modelo = kModeloCCe;
   const std::string homologacao = LerPaginas(Exportar(cce, modelo)).front().Texto();
   EXPECT_NE(homologacao.find("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), std::string::npos) << homologacao;
   EXPECT_NE(homologacao.find("13/01/2024 10:23:30"), std::string::npos) << homologacao;
@@ -242,6 +248,47 @@ TEST_F(DanfePagina, CorrectionLetterOfTheTestEnvironmentIsMarked) {
       LerPaginas(Exportar(rtl::StringReplace(cce, "<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"), modelo)).front().Texto();
   EXPECT_EQ(producao.find("SEM VALOR FISCAL"), std::string::npos) << producao;
   EXPECT_NE(producao.find("CARTA DE CORREÇÃO ELETRÔNICA"), std::string::npos);
+}
+
+// A correction letter names its parties as the note it corrects does: the note given beside it (the
+// events side hands its distribution file) or held in the same document; a note of another key names
+// nobody. The recipient's number is the letter's, else the note's.
+TEST_F(DanfePagina, CorrectionLetterNamesTheIssuerAndRecipientOfItsNote) {
+  const std::string cce = rtl::ReadTextFile(SourceDir() + "tests/danfe/data/cce.xml");
+  const std::string semDestinatario = Trocar(cce, {{"<CPFDest>12345678909</CPFDest>", ""}});
+  rtl::WriteTextFile(Dir / "nfe.xml", FixtureA());
+  rtl::WriteTextFile(Dir / "outra.xml", SampleText("nfe_layout4_com_prot.xml"));
+  const auto semDeclaracao = [](const std::string& aXml) {
+    return aXml.rfind("<?", 0) == 0 ? aXml.substr(aXml.find("?>") + 2) : aXml;
+  };
+  const std::string juntos = "<impressao>" + semDeclaracao(FixtureA()) + semDeclaracao(cce) + "</impressao>";
+  struct TCasoCCe {
+    const char* Nome;
+    std::string Xml, XmlNFe;
+    std::vector<std::string> Valores, Ausentes;
+  };
+  const TCasoCCe casos[] = {
+      {"a nota ao lado", cce, Dir / "nfe.xml", {"EMPRESA TESTE LTDA", "CLIENTE & FILHOS", "123.456.789-09"}, {}},
+      {"sem o destinatário na carta", semDestinatario, Dir / "nfe.xml",
+       {"EMPRESA TESTE LTDA", "CLIENTE & FILHOS", "98.765.432/0001-98"}, {}},
+      {"a nota no documento", juntos, "", {"EMPRESA TESTE LTDA", "CLIENTE & FILHOS", "123.456.789-09"}, {}},
+      {"nota de outra chave", cce, Dir / "outra.xml", {"123.456.789-09"}, {"UMA RAZAO SOCIAL", "EMPRESA TESTE"}},
+      {"sem nota", semDestinatario, "", {"CNPJ / CPF DO DESTINATÁRIO"}, {"EMPRESA TESTE", "CLIENTE"}},
+  };
+  for (const TCasoCCe& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    const std::vector<TPaginaLida> paginas =
+        LerPaginas(Exportar(caso.Xml, kModeloCCe + "XmlNFe=" + caso.XmlNFe + "\r\n"));
+    ASSERT_EQ(paginas.size(), 1u);
+    const TPaginaLida& pagina = paginas.front();
+    const TImagemPagina imagem = LerImagem(Dir / "danfe.pdf");
+    for (const std::string& valor : caso.Valores) {
+      const auto palavras = pagina.Achar(valor);
+      ASSERT_TRUE(palavras) << valor << "\n" << pagina.Texto();
+      EXPECT_EQ(imagem.ForaDaCaixa(*palavras), "") << valor;
+    }
+    for (const std::string& ausente : caso.Ausentes) EXPECT_EQ(pagina.Texto().find(ausente), std::string::npos) << ausente;
+  }
 }
 
 // A field holds a bounded text: a complementary text of 1 MiB in one word is set in the time of its first

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +98,84 @@ inline std::vector<TPaginaLida> LerPaginas(const std::string& aPdf) {
 inline bool Sobrepostas(const TPalavra& a, const TPalavra& b) {
   const double folga = 0.3;
   return a.X0 + folga < b.X1 && b.X0 + folga < a.X1 && a.Y0 + folga < b.Y1 && b.Y0 + folga < a.Y1;
+}
+
+// The first page drawn in grey levels (pdftoppm -gray), for the lines drawn on it: a value stands in its
+// box when a border closes it on each of its four sides and none runs through it.
+struct TImagemPagina {
+  int Largura = 0, Altura = 0;
+  double Escala = 0;  // pixels per point
+  std::vector<unsigned char> Pixels;
+
+  bool Escuro(int x, int y) const {
+    return x >= 0 && y >= 0 && x < Largura && y < Altura &&
+           Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Largura) + static_cast<std::size_t>(x)] < 150;
+  }
+  bool Vertical(int x, int y0, int y1) const {
+    for (int y = y0; y <= y1; ++y)
+      if (!Escuro(x, y)) return false;
+    return true;
+  }
+  bool Horizontal(int y, int x0, int x1) const {
+    for (int x = x0; x <= x1; ++x)
+      if (!Escuro(x, y)) return false;
+    return true;
+  }
+  // What is wrong with the place of the words of one value; empty when they stand inside one box.
+  std::string ForaDaCaixa(const std::vector<TPalavra>& aPalavras) const {
+    double x0 = aPalavras.front().X0, y0 = aPalavras.front().Y0, x1 = aPalavras.front().X1, y1 = aPalavras.front().Y1;
+    for (const TPalavra& p : aPalavras) x0 = std::min(x0, p.X0), y0 = std::min(y0, p.Y0), x1 = std::max(x1, p.X1), y1 = std::max(y1, p.Y1);
+    const int px0 = static_cast<int>(x0 * Escala) + 1, px1 = static_cast<int>(x1 * Escala) - 1;
+    const int py0 = static_cast<int>(y0 * Escala) + 1, py1 = static_cast<int>(y1 * Escala) - 1;
+    if (px1 < px0 || py1 < py0) return "";
+    for (int x = px0; x <= px1; ++x)
+      if (Vertical(x, py0 - 2, py1 + 2)) return "uma borda vertical atravessa o valor";
+    for (int y = py0; y <= py1; ++y)
+      if (Horizontal(y, px0 - 2, px1 + 2)) return "uma borda horizontal atravessa o valor";
+    const auto acha = [](int aDe, int aAte, int aPasso, auto aLinha) {
+      for (int i = aDe; i != aAte; i += aPasso)
+        if (aLinha(i)) return true;
+      return false;
+    };
+    if (!acha(px0 - 1, -1, -1, [&](int x) { return Vertical(x, py0, py1); })) return "sem borda à esquerda";
+    if (!acha(px1 + 1, Largura, 1, [&](int x) { return Vertical(x, py0, py1); })) return "sem borda à direita";
+    if (!acha(py0 - 1, -1, -1, [&](int y) { return Horizontal(y, px0, px1); })) return "sem borda acima";
+    if (!acha(py1 + 1, Altura, 1, [&](int y) { return Horizontal(y, px0, px1); })) return "sem borda abaixo";
+    return "";
+  }
+};
+
+// The first page of the PDF at aDpi, through a file beside it.
+inline TImagemPagina LerImagem(const std::string& aPdf, int aDpi = 144) {
+  TImagemPagina imagem;
+  const std::string saida = aPdf + ".cinza";
+  const TSaidaPrograma r =
+      Executar({"pdftoppm", "-gray", "-r", std::to_string(aDpi), "-f", "1", "-l", "1", "-singlefile", aPdf, saida});
+  EXPECT_EQ(r.Status, 0) << "pdftoppm -gray";
+  std::ifstream arquivo(saida + ".pgm", std::ios::binary);
+  const std::string pgm((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
+  // "P5", width, height, the largest level, one blank, then a byte per pixel.
+  std::size_t pos = 0;
+  std::vector<int> cabecalho;
+  while (cabecalho.size() < 4 && pos < pgm.size()) {
+    while (pos < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[pos]))) ++pos;
+    const std::size_t inicio = pos;
+    while (pos < pgm.size() && !std::isspace(static_cast<unsigned char>(pgm[pos]))) ++pos;
+    const std::string campo = pgm.substr(inicio, pos - inicio);
+    cabecalho.push_back(cabecalho.empty() ? (campo == "P5" ? 5 : 0) : std::stoi(campo));
+  }
+  ++pos;
+  if (cabecalho.size() < 4 || cabecalho[0] != 5 || cabecalho[3] != 255) {
+    ADD_FAILURE() << "imagem da página ilegível";
+    return imagem;
+  }
+  imagem.Largura = cabecalho[1];
+  imagem.Altura = cabecalho[2];
+  imagem.Escala = aDpi / 72.0;
+  imagem.Pixels.assign(pgm.begin() + static_cast<std::ptrdiff_t>(pos), pgm.end());
+  if (imagem.Pixels.size() < static_cast<std::size_t>(imagem.Largura) * static_cast<std::size_t>(imagem.Altura))
+    ADD_FAILURE() << "imagem da página incompleta";
+  return imagem;
 }
 
 }  // namespace krv::test

@@ -242,6 +242,41 @@ TEST_F(XmlDataSet, TemplatesExpandMacrosAndKeepLiteralWrappers) {
             "Campo x_D99 não encontrado");
 }
 
+// A list of fields is resolved once where it lies: the same place holding other names (a list built for
+// the moment) gives those fields, and a missing one is named each time.
+TEST_F(XmlDataSet, AFieldListIsWrittenByTheNamesItHoldsNow) {
+  ds.Incluir();
+  ds.Campo("CNPJ_D02").SetAsString("1");
+  ds.Campo("xOrgao_D03").SetAsString("O");
+  TXmlDataSetNFe& d = ds.FindDataSet("D");
+  std::vector<std::string_view> nomes{"CNPJ_D02", "xOrgao_D03"};
+  std::string s;
+  ds.GerarXMLListaCampos(d, nomes, s);
+  EXPECT_EQ(s, "<CNPJ>1</CNPJ><xOrgao>O</xOrgao>");
+  nomes = {"XORGAO_D03", "cnpj_d02"};
+  ds.GerarXMLListaCampos(d, nomes, s);
+  EXPECT_EQ(s, "<xOrgao>O</xOrgao><CNPJ>1</CNPJ>");
+  nomes = {"xOrgao_D03", "x_D99"};
+  for (int vez = 0; vez < 2; ++vez)
+    EXPECT_EQ(MessageOf<EkrvDataSetFieldNotFoundException>([&] { ds.GerarXMLListaCampos(d, nomes, s); }),
+              "Campo x_D99 não encontrado");
+  nomes = {"CNPJ_D02"};
+  ds.GerarXMLListaCampos(d, nomes, s);
+  EXPECT_EQ(s, "<CNPJ>1</CNPJ>");
+  // The same list over another part is that part's fields.
+  ds.Campo("vBC_W03").SetAsString("2.00");
+  nomes = {"vBC_W03"};
+  ds.GerarXMLListaCampos(ds.FindDataSet("W"), nomes, s);
+  EXPECT_EQ(s, "<vBC>2.00</vBC>");
+  EXPECT_ANY_THROW(ds.GerarXMLListaCampos(d, nomes, s));
+  // A dictionary loaded again has new fields: the lists are resolved on them.
+  ds.SetXMLDicionario(dir / "dic.xml");
+  ds.Incluir();
+  ds.Campo("vBC_W03").SetAsString("3.00");
+  ds.GerarXMLListaCampos(ds.FindDataSet("W"), nomes, s);
+  EXPECT_EQ(s, "<vBC>3.00</vBC>");
+}
+
 TEST_F(XmlDataSet, DictionaryFlagsAndFailures) {
   EXPECT_FALSE(ds.Campo("IE_E17").PermiteEscapar());         // "S" is not "s"
   EXPECT_EQ(ds.Campo("IE_E17").Size(), 14);                   // the size of the previous node

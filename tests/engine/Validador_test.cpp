@@ -2,6 +2,7 @@
 // the audit's settings and folders, its rejection count, and the audit of a real NF-e on this machine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,9 @@
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFeMarquellAdapter.h"
 #include "engine/krvTelemetria.h"
+#include "rules/Conversores.h"
+#include "rules/LoteTX2.h"
+#include "rules/krvCatalogoRegras.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
 
@@ -181,6 +185,28 @@ TEST_F(ValidadorTest, ARulesFolderThatCannotBeMadeIsAFailure) {
   EXPECT_THAT(FRegistro.Eventos, ::testing::Not(::testing::Contains(::testing::StartsWith("ValidarXml"))));
 }
 
+TEST_F(ValidadorTest, UnderAHostsWindowsFolderTheAuditsFoldersAreWrittenInItsSeparator) {
+  InstalarGravador();
+  rtl::SetForeignPathMapper([this](std::string_view aPath) -> std::string {
+    constexpr std::string_view kRaiz = "C:\\Quelbix\\";
+    return aPath.starts_with(kRaiz) ? Modulo() + rtl::FixSeparators(aPath.substr(kRaiz.size())) : std::string();
+  });
+  struct TSemMapa {
+    ~TSemMapa() { rtl::SetForeignPathMapper(nullptr); }
+  } semMapa;
+  rtl::ForceDirectories(Arquivo("Templates/Pruvor"));
+  TkrvMarquellX validador;
+  TkrvNFe nfe;
+  Preparar(nfe, &validador);
+  nfe.SetDiretorioEsquemas("C:\\Quelbix\\Esquemas\\vm60\\");
+  nfe.SetDiretorioTemplates("C:\\Quelbix\\Templates\\vm60\\");
+  nfe.AuditarXml("<NFe/>", "", "", false, false, "");
+  EXPECT_EQ(validador.DiretorioEsquemas(), "C:\\Quelbix\\Esquemas\\");
+  EXPECT_EQ(validador.DiretorioTemplates(), "C:\\Quelbix\\Templates\\");
+  EXPECT_EQ(validador.DiretorioRegras(), "C:\\Quelbix\\Templates\\Pruvor\\Regras\\");
+  EXPECT_TRUE(rtl::DirectoryExists(Arquivo("Templates/Pruvor/Regras")));
+}
+
 class AuditoriaLocalTest : public ValidadorTest {
 protected:
   AuditoriaLocalTest() {
@@ -217,6 +243,59 @@ TEST_F(AuditoriaLocalTest, TheRemoteModeSendsNothing) {
   EXPECT_THAT(MensagemDe<EMarquellException>(
                   [&] { nfe.AuditarXml(Amostra(), "", "http://validador.example:8181/validadorgui/validar", false, false, ""); }),
               HasSubstr("O XML não foi enviado."));
+}
+
+// The authority's rules of the NF-e's manual, run on the NF-e read back from its XML with the dictionary
+// where an installation has it: below the template folder of the layout's manual.
+class AuditoriaRegrasTest : public ValidadorTest {
+protected:
+  AuditoriaRegrasTest() {
+    LinkSchemaFolder(Modulo() + "Esquemas/vm50", "PL_006u");
+    rtl::ForceDirectories(Arquivo("Templates/Pruvor"));
+    rtl::ForceDirectories(Arquivo("Templates/vm50"));
+    EXPECT_EQ(symlink((Templates() + "/Conversor").c_str(), Arquivo("Templates/vm50/Conversor").c_str()), 0);
+    SetRelogioRegras([] { return rtl::EncodeDate(2024, 5, 10) + 0.5; });
+  }
+  ~AuditoriaRegrasTest() override { SetRelogioRegras(nullptr); }
+
+  // The realistic sale of layout 2.00, each text replaced, signed.
+  std::string NFe(const std::vector<std::pair<std::string, std::string>>& aTrocas = {}) const {
+    std::string tx2 = NFeTX2Regras(1, 5, "2.00");
+    for (const auto& [de, para] : aTrocas) {
+      EXPECT_NE(tx2.find(de), std::string::npos) << de;
+      tx2 = rtl::StringReplace(tx2, de, para);
+    }
+    const std::string lote = Conversor(Arquivo("LogErro/"))->ConvertToXml(tx2, "2.00", lkTXTDataSet, pl_006s, false);
+    return NFeAssinada(InfNFe(lote).at(0));
+  }
+};
+
+TEST_F(AuditoriaRegrasTest, ASaleOfLayout200RunsTheWholeTableOfManual50AndEachRejectionIsListed) {
+  TkrvMarquellX validador;
+  TkrvNFe nfe;
+  Preparar(nfe, &validador);
+  auto resposta = nlohmann::json::parse(nfe.AuditarXml(NFe(), "", "", true, false, ""));
+  EXPECT_EQ(resposta["esquema"], "nfe_v2.00.xsd");
+  EXPECT_TRUE(resposta["rejeicoes"].empty()) << resposta.dump();
+  std::vector<std::string> tabela;
+  for (const TLinhaRegistro& l : LinhasRegistro(rkSefaz, pl_006s)) tabela.push_back(l.Nome);
+  EXPECT_EQ(tabela.size(), 102u);
+  EXPECT_EQ(resposta["regras"].get<std::vector<std::string>>(), tabela);
+  EXPECT_EQ(validador.TotalRejeicao(), "0");
+
+  // Three rules broken at once: each rejection with its code, message and field, in table order.
+  const std::string quebrada = NFe({{"serie_B07=1\r\n", "serie_B07=890\r\n"},
+                                    {"cMunFG_B12=3550308", "cMunFG_B12=3550309"},
+                                    {"procEmi_B26=0", "procEmi_B26=1"}});
+  resposta = nlohmann::json::parse(nfe.AuditarXml(quebrada, "", "", false, false, ""));
+  EXPECT_THAT(resposta["rejeicoes"].get<std::vector<std::string>>(),
+              ElementsAre("[GB07]: 266 - Rejeição: Série utilizada fora da faixa permitida no WebService (0-899)."
+                          "\r\nVerifique o Campo: serie_B07",
+                          "[GB12]: 270 - Rejeição: Código Município do fato gerador: dígito inválido.\r\nVerifique o "
+                          "Campo: cMunFG_B12",
+                          "[GB26]: 451 - Rejeição: Processo de Emissão informado inválido.\r\nVerifique o Campo: "
+                          "procEmi_B26"));
+  EXPECT_EQ(validador.TotalRejeicao(), "3");
 }
 
 TEST(MarquellAdapterTest, AdaptersOfSeveralThreadsMakeAndFreeTheirControls) {

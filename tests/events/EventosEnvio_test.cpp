@@ -28,6 +28,16 @@ public:
   int Posts = 0;
 };
 
+// The real transport, the answer's result element in the namespace a state names for its event service.
+class TTarnNamespaceDoEstado : public TkrvTarnX {
+public:
+  std::string PostSOAP(const std::string& aURL, const std::string& aContent, const std::string& aAction) override {
+    return rtl::StringReplace(TkrvTarnX::PostSOAP(aURL, aContent, aAction),
+                              std::string(test::kNFeNs) + "/wsdl/NFeRecepcaoEvento4", Namespace);
+  }
+  std::string Namespace;
+};
+
 class EventosEnvioTest : public ::testing::Test {
 protected:
   // The events are of the sample NF-e, authorised by its authority.
@@ -163,6 +173,38 @@ TEST_F(EventosEnvioTest, ANotFoundPostIsRepeatedOnce) {
             }).find("Not Found (404)"),
             std::string::npos);
   EXPECT_EQ(Sim->Requests().size(), antes + 2);
+}
+
+TEST_F(EventosEnvioTest, TheStatesTargetNamespaceFindsTheAnswerAndTheStandardOnesStillDo) {
+  const std::string doEstado = "http://www.sefaz.rs.gov.br/wsdl/RecepcaoEvento";
+  const std::string padrao = std::string(test::kNFeNs) + "/wsdl/NFeRecepcaoEvento4";
+  struct TCaso {
+    std::string NaResposta, NoArquivo;  // the result element's namespace; the servers file's key ("" none)
+    bool Desenvelopado;
+  };
+  const TCaso casos[] = {
+      {doEstado, doEstado, true},
+      {padrao, doEstado, true},
+      {padrao, "", true},
+      // A namespace the servers file does not name: the answer comes back with its result element, as before.
+      {doEstado, "", false},
+  };
+  TTarnNamespaceDoEstado tarnEstado;
+  test::UseClientCertificate(tarnEstado, test::SampleIssuerP12());
+  TEventosCCe ev(&tarnEstado, &utils, nullptr);
+  Configurar(ev);
+  const std::string cce = ev.AssinarEvento("<lote>" + test::InfEventoDe("110110", 1) + "</lote>");
+  int lote = 20;
+  for (const TCaso& caso : casos) {
+    tarnEstado.Namespace = caso.NaResposta;
+    const std::string chave = caso.NoArquivo.empty() ? "" : "TargetNamespaceCCe=" + caso.NoArquivo + "\r\n";
+    TkrvTarnUtils::SaveToFile(dir / "hom.ini", rtl::StringReplace(Sim->ServersIni("RS"), "[RS]\r\n", "[RS]\r\n" + chave));
+    rtl::SetFileAgeSeconds(dir / "hom.ini", 100 + lote);
+    const std::string resposta =
+        ev.EnviarLoteEventos(std::to_string(++lote), "evento_envio.xml", "ENVIOCCE", cce, "", "");
+    EXPECT_EQ(resposta.starts_with("<retEnvEvento"), caso.Desenvelopado) << caso.NaResposta << " " << resposta;
+    EXPECT_NE(resposta.find("<cStat>"), std::string::npos) << resposta;
+  }
 }
 
 TEST_F(EventosEnvioTest, BeforeTheEventServiceOfVersion3TheCallersServiceIsUsed) {

@@ -143,6 +143,27 @@ TEST_F(EventosImpressaoTest, ExportFormatFollowsTheTargetsExtensionAndAnEmptyTar
   EXPECT_EQ(eventos.ImpressaoCCeSettings()->SalvarComo(), "");
 }
 
+// The letter names neither party: the note it corrects goes along, as its distribution file in the
+// recipient folder, when that file is there.
+TEST_F(EventosImpressaoTest, TheNoteTheLetterCorrectsGoesAlongFromTheRecipientFolder) {
+  const std::string pasta = dir / "destinatario";
+  rtl::CreateDir(pasta);
+  eventos.SetDiretorioXmlDestinatario(pasta);
+  const auto nfe = [&](std::size_t aOperacao) {
+    for (const std::string& linha : Linhas(aOperacao))
+      if (linha.rfind("XmlNFe=", 0) == 0) return linha.substr(7);
+    return std::string();
+  };
+  eventos.ExportarCCe(ProcCCe("135"), dir / "cce.pdf");
+  EXPECT_EQ(nfe(0), "");
+  const std::string arquivo = rtl::JoinPath(pasta, test::kChaveEvento + "-nfe.xml");
+  rtl::WriteTextFile(arquivo, "<nfeProc/>");
+  eventos.ExportarCCe(ProcCCe("135"), dir / "cce.pdf");
+  eventos.VisualizarCCe(dir / "cce.xml");
+  EXPECT_EQ(nfe(1), arquivo);
+  EXPECT_EQ(nfe(2), arquivo);
+}
+
 TEST_F(EventosImpressaoTest, WithoutADanfeComponentPrintingSaysItIsNotAvailable) {
   TkrvNFeEventos semDanfe{&tarn, &utils, &email, nullptr, dir.Path()};
   EXPECT_EQ(test::MessageOf<EkrvNFeReportException>([&] { semDanfe.ImprimirCCe(ProcCCe("135"), ""); }),

@@ -2,7 +2,8 @@
 // INI file and nothing else: status, an NF-e signed, sent and authorised, its DANFE exported to PDF and
 // printed, e-mailed with the PDF attached, a CC-e and its PDF, the cancellation, a voided range, the
 // distribution DF-e, a TX2 batch converted and sent; then a batch of manual 5.0a checked against its
-// installed schemas and sent, and one of manual 5.0 sent, corrected and cancelled. Each step prints ok or FAIL; the last line counts them.
+// installed schemas and sent, and one of manual 5.0 sent, corrected and cancelled; and a sale of layout 2.00
+// audited by the authority's rules of manual 5.0, clean and broken. Each step prints ok or FAIL; the last line counts them.
 //
 //   cscript //nologo dia.js <shop folder, ending in "\"> <print queue, or "-" for none>
 var loja = WScript.Arguments(0);
@@ -143,6 +144,25 @@ try {
     check("manual 5.0: arquivo do cancelamento", fso.FileExists(nfe.DiretorioXmlDestinatario + chave50 + "-caneve.xml"));
     var dfe = nfe.ConsultarDistribuicaoDFe("35", nfe.CNPJ, "000000000000000", 0);
     check("manual 5.0: distribui\u00e7\u00e3o DF-e", valor(dfe, "cStat") === "137" || valor(dfe, "cStat") === "138", dfe);
+  });
+  passo("auditoria", function () {
+    var nota = nfe.AssinarNota(nfe.ConverterLoteParaXML(ler(loja + "auditoria50.tx2", false), 1, "pl_006u"));
+    var limpa = eval("(" + nfe.AuditarXml(nota, "", "", true, false, "") + ")");
+    check("auditoria: a NF-e limpa passa a tabela inteira do manual 5.0",
+          limpa.rejeicoes.length === 0 && limpa.regras.length === 102 && nfe.PruvorTotalRejeicao === "0",
+          limpa.rejeicoes.join(" | ") + " / " + limpa.regras.length);
+    var quebrada = eval("(" + nfe.AuditarXml(nota.replace("<serie>1</serie>", "<serie>890</serie>")
+                                                 .replace("<procEmi>0</procEmi>", "<procEmi>1</procEmi>"),
+                                             "", "", false, false, "") + ")");
+    var esperadas = ["[GB07]: 266 - Rejei\u00e7\u00e3o: S\u00e9rie utilizada fora da faixa permitida no WebService " +
+                     "(0-899).\r\nVerifique o Campo: serie_B07",
+                     "[GB26]: 451 - Rejei\u00e7\u00e3o: Processo de Emiss\u00e3o informado inv\u00e1lido.\r\n" +
+                     "Verifique o Campo: procEmi_B26"];
+    check("auditoria: cada rejei\u00e7\u00e3o com c\u00f3digo, mensagem e campo",
+          quebrada.rejeicoes.join("|") === esperadas.join("|") && nfe.PruvorTotalRejeicao === "2",
+          quebrada.rejeicoes.join(" | "));
+    check("auditoria: a pasta de regras na grafia do host",
+          nfe.PruvorDiretorioRegras === "C:\\Quelbix\\Templates\\Pruvor\\Regras\\", nfe.PruvorDiretorioRegras);
   });
 } catch (e) {
   check("the day ran to its end", false, e.description);

@@ -5,8 +5,8 @@
 //
 // In the shop folder: the company's certificate and the chain of the authority's servers, the servers file
 // (the installed one with every address it names taken to the local simulator, and the older manuals'
-// services the layout 4.00 file does not name), the NF-e to send (nfe.txt, UTF-16) and TX2 batches of the
-// three layouts. The simulator and a loopback SMTP server run; "SMTP <port>" and "pronto" are printed. Once
+// services the layout 4.00 file does not name), the NF-e to send (nfe.txt, UTF-16), TX2 batches of the
+// three layouts and a sale of layout 2.00 to audit (auditoria50.tx2). The simulator and a loopback SMTP server run; "SMTP <port>" and "pronto" are printed. Once
 // standard input closes (the host is done), the messages the SMTP server received are checked: one at
 // least, each with a PDF attached; the exit status says so.
 #include <cstdio>
@@ -105,6 +105,8 @@ int Executar(const std::string& aLoja, const std::string& aInstalado) {
   rtl::WriteTextFile(loja + "lote60.tx2", Lote(20, "4.00"));
   rtl::WriteTextFile(loja + "lote50a.tx2", Lote(30, "3.10"));
   rtl::WriteTextFile(loja + "lote50.tx2", Lote(40, "2.00"));
+  // A sale the authority's rules of manual 5.0 take as it is, for the audit.
+  rtl::WriteTextFile(loja + "auditoria50.tx2", test::EmitidoAgora(test::NFeTX2Regras(50, 5, "2.00")));
   std::printf("SENHA %s\nSMTP %d\npronto\n", pki.Password.c_str(), smtp.Port());
   std::fflush(stdout);
   for (int c = std::getchar(); c != EOF; c = std::getchar()) {

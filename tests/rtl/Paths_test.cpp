@@ -182,8 +182,20 @@ TEST_F(PathsTest, NameParts) {
   EXPECT_EQ(IncludeTrailingPathDelimiter(""), "");
   EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
   EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
-  EXPECT_EQ(JoinPath("/a", "b.xml"), "/a/b.xml");
-  EXPECT_EQ(JoinPath("", "b.xml"), "b.xml");
+  // A Windows form goes on in its own separator, whatever the name or the folder's last one.
+  struct {
+    const char *folder, *name, *joined;
+  } const juncoes[] = {
+      {"/a", "b.xml", "/a/b.xml"},
+      {"", "b.xml", "b.xml"},
+      {"/a/", "Pruvor/Regras/", "/a/Pruvor/Regras/"},
+      {"C:\\Quelbix\\Templates\\", "Pruvor/Regras/", "C:\\Quelbix\\Templates\\Pruvor\\Regras\\"},
+      {"C:\\Quelbix\\Templates/", "Pruvor/Regras/", "C:\\Quelbix\\Templates\\Pruvor\\Regras\\"},
+      {"\\\\servidor\\nfe", "Log/a.xml", "\\\\servidor\\nfe\\Log\\a.xml"},
+      {"Templates\\", "vm50a/", "Templates\\vm50a\\"},
+      {"C:/Log/", "a/b.xml", "C:/Log/a/b.xml"},
+  };
+  for (const auto& j : juncoes) EXPECT_EQ(JoinPath(j.folder, j.name), j.joined) << j.folder;
   EXPECT_EQ(FixSeparators("a\\b/c\\"), "a/b/c/");
 }
 

@@ -34,6 +34,15 @@ TEST(Strings, Utf8Validity) {
   EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80")); // past U+10FFFF
 }
 
+// Text that is not UTF-8 is Windows-1252 wherever the system reads it: its length is that of the text read.
+TEST(Strings, Utf8LengthOfTextThatIsNotUtf8CountsItAsItIsRead) {
+  for (const std::string& texto : {std::string("a\xE7\xE3o"), std::string("\x80\x80\x80"), std::string("\xC3"),
+                                   std::string("ação\xE9"), std::string(20, 'x') + "\xE2\x82", std::string("\xC0\xAF")}) {
+    EXPECT_EQ(Utf8Length(texto), texto.size()) << texto;
+    EXPECT_EQ(Utf8Length(texto), Utf8Length(EnsureUtf8(texto))) << texto;
+  }
+}
+
 // Long texts are scanned a word at a time: a character or a fault at every offset of a word is still seen.
 TEST(Strings, Utf8ScansOfLongTextsSeeEveryOffset) {
   for (std::size_t antes = 0; antes < 20; ++antes) {

@@ -161,7 +161,7 @@ TEST(RecParser, LinesBecomeGroupsAndPositionedValues) {
   });
   p.SetREC(" b|1||3 \r\n\r\nw\rW|\nz|end_of_line|a & b| x |");
   p.Execute();
-  EXPECT_EQ(vistos, (std::vector<std::string>{"1:B|2=1|3=|4=3", "3:W", "4:W", "5:Z|2=end_of_line|3=a &amp; b|4=x"}));
+  EXPECT_EQ(vistos, (std::vector<std::string>{"1:B|2=1|3=|4=3", "3:W", "4:W", "5:Z|2=end_of_line|3=a & b|4=x"}));
 }
 
 }  // namespace

@@ -92,6 +92,12 @@ inline std::string NFeTX2(int aNumero, int aItens, bool aSimples, const std::str
   return t;
 }
 
+// A sale of the normal regime as the authority's rules take it: its carrier's CNPJ with check digits that hold.
+inline std::string NFeTX2Regras(int aNumero, int aItens, const std::string& aVersao) {
+  return rtl::StringReplace(NFeTX2(aNumero, aItens, false, aVersao), "CNPJ_X04=33444555000100",
+                            "CNPJ_X04=33444555000181");
+}
+
 // The batch issued now on Brasília's clock instead of on its fixed date: an authority refuses an NF-e
 // issued long ago.
 inline std::string EmitidoAgora(const std::string& aLote) {

@@ -377,7 +377,10 @@ TEST_F(Regras5a, EachMutationFailsWithItsRulesMessage) {
       {"GW16", I, {{"<vNF>1500.00</vNF>", "<vNF>1501.00</vNF>"}}, {},
        Falha("GW16", "610", "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF", "vNF_W16")},
       // The first package's total may leave the exempted ICMS in; amounts compare at the cent.
-      {"GW16", E, {}, {{"W", "vICMSDeson_W04a", "1.10"}}, "", "", pl_008a},
+      // (10.00 + 1.06 - 2.50 + 2.50 is not 11.06 in binary.)
+      {"GW16", E, {},
+       {{"W", "vProd_W07", "10.00"}, {"W", "vFrete_W08", "1.06"}, {"W", "vICMSDeson_W04a", "2.50"}, {"W", "vNF_W16", "11.06"}},
+       "", "GW07,GW08", pl_008a},
       {"GW16", E, {{"<vNF>10000.00</vNF>", "<vNF>10001.50</vNF>"}}, {},
        Falha("GW16", "610", "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF", "vNF_W16"), "",
        pl_008a},
@@ -412,11 +415,18 @@ TEST_F(Regras5a, EachMutationFailsWithItsRulesMessage) {
       {"GNA09.30", I, {{"<pICMSInter>7.00</pICMSInter>", "<pICMSInter>5.00</pICMSInter>"}}, {},
        Falha("GNA09.30", "698", "Rejeição: Alíquota interestadual do ICMS imcompátivel com as UF envolvidas na operação",
              "pICMSInter_NA09")},
-      // Issued the day before the rates were checked.
+      // Issued the day before the rates were checked, and on that day.
       {"GNA09.30", I, {{"<pICMSInter>7.00</pICMSInter>", "<pICMSInter>5.00</pICMSInter>"},
                        {"<dDesemb>2016-07-20</dDesemb>", "<dDesemb>2016-06-20</dDesemb>"},
                        {"<dDI>2016-07-15</dDI>", "<dDI>2016-06-15</dDI>"}},
        {}, "", "", pl_008i2, "2016-06-30"},
+      {"GNA09.30", I, {{"<pICMSInter>7.00</pICMSInter>", "<pICMSInter>5.00</pICMSInter>"},
+                       {"<dDesemb>2016-07-20</dDesemb>", "<dDesemb>2016-06-20</dDesemb>"},
+                       {"<dDI>2016-07-15</dDI>", "<dDI>2016-06-15</dDI>"}},
+       {},
+       Falha("GNA09.30", "698", "Rejeição: Alíquota interestadual do ICMS imcompátivel com as UF envolvidas na operação",
+             "pICMSInter_NA09"),
+       "", pl_008i2, "2016-07-01"},
       {"NA13.10", I, {{"<vFCPUFDest>10.00</vFCPUFDest>", "<vFCPUFDest>10.50</vFCPUFDest>"}}, {},
        Falha("NA13.10", "793", "Rejeição: Valor do ICMS relativo ao Fundo de Combate à Pobreza na UF de destino difere do calculado",
              "vFCPUFDest_NA13")},
@@ -498,6 +508,16 @@ TEST_F(Regras5a, TheNullMarkCountsAsZeroInTheDestinationStateSums) {
     EXPECT_EQ(mensagem, c.Mensagem);
     EXPECT_EQ(ds->Escritor().FindDataSet("NA").FieldByName(c.Campo).AsString(), c.Restante);
   }
+}
+
+// An NF-e read back always has its recipient's record; one without it (built by hand) fails for its
+// recipient, before the address rule that asks the same (the earlier rules on the recipient's tax number,
+// municipality and country left out).
+TEST_F(Regras5a, AnNFeWithoutRecipientFailsForItsRecipient) {
+  auto ds = Ler(Fixture(kInterestadual));
+  ds->Escritor().FindDataSet("E").EmptyDataSet();
+  EXPECT_EQ(krv::test::AplicarTabela(*ds, pl_008i2, {}, "GE02.1,GE10,GE14.1"),
+            Falha("GE01", "719", "Rejeição: NF-e sem a identificação do destinatário", ""));
 }
 
 }  // namespace

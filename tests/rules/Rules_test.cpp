@@ -5,6 +5,7 @@
 
 #include "common/krvNFeException.h"
 #include "datasets/krvNFeDataSets.h"
+#include "rtl/Strings.h"
 #include "rules/krvCatalogoRegras.h"
 #include "rules/krvControllerRulesNFe.h"
 #include "rules/krvRule.h"
@@ -193,6 +194,56 @@ TEST_F(Regras, TheRunSkipsListedNamesAndStopsAtTheFirstFailure) {
   EXPECT_NO_THROW(controlador.AplicarRegras(rkSefaz));  // a second run starts from an empty list
   EXPECT_EQ(executadas.size(), 91u - 3u);                // GB25 goes with GB25.1
   EXPECT_EQ(std::count(executadas.begin(), executadas.end(), "GB25"), 0);
+}
+
+TEST_F(Regras, AnAuditRunsEveryRuleAndListsEachViolation) {
+  // GB07 and GB12 find violations, GB10.2 reads a value it cannot convert, GI03 fails at the first of two
+  // items: each is listed in table order and the rules after them run, GU01 finding the items where a
+  // finished walk leaves them; a listed name is skipped as in a run.
+  Item("1");
+  Item("2");
+  static bool itensNoFim = false;
+  struct TAuditada : TkrvNFeRule {
+    using TkrvNFeRule::TkrvNFeRule;
+    void execute() override {
+      TkrvNFeRule::execute();
+      if (Name() == "GB07" || Name() == "GB12") RaiseRuleError();
+      if (Name() == "GB10.2") (void)rtl::StrToInt("x");
+      TXmlDataSetNFe& h = Dados().FindDataSet("H");
+      if (Name() == "GI03") {
+        h.First();
+        RaiseRuleError();
+      }
+      if (Name() == "GU01") itensNoFim = h.Eof();
+    }
+  };
+  TCatalogoRegras catalogo;
+  catalogo.RegistrarClasse("TAuditada", CriarRegraDe<TAuditada>());
+  for (std::string_view nome : kTabela40)
+    catalogo.RegistrarLinha(std::string(nome), vm40, {"TAuditada", "campo_" + std::string(nome), "10", "Rejeição: m"});
+  TkrvControllerRulesNFe controlador;
+  controlador.SetCatalogo(&catalogo);
+  controlador.SetNFeDataSet(&nfe.Escritor());
+  controlador.SetVersaoEsquema(pl_006e);
+  controlador.SetExcecoesDeRegras("GA03");
+  const TkrvControllerRulesNFe::TAuditoria auditoria = controlador.AuditarRegras(rkSefaz);
+  ASSERT_EQ(auditoria.Regras.size(), 90u);
+  EXPECT_EQ(auditoria.Regras.front(), "GB07");
+  EXPECT_EQ(auditoria.Regras.back(), "GI05.3");
+  EXPECT_EQ(auditoria.Rejeicoes,
+            (std::vector<std::string>{"[GB07]: 10 - Rejeição: m.\r\nVerifique o Campo: campo_GB07",
+                                      "[GB10.2]: " + MessageOf<rtl::EConvertError>([] { (void)rtl::StrToInt("x"); }),
+                                      "[GB12]: 10 - Rejeição: m.\r\nVerifique o Campo: campo_GB12",
+                                      "[GI03]: 10 - Rejeição: m.\r\nVerifique o Campo: campo_GI03"}));
+  EXPECT_TRUE(itensNoFim);
+  // A rule the catalogue lacks fails the audit itself, before any rule runs.
+  TCatalogoRegras incompleto;
+  incompleto.RegistrarClasse("TAuditada", CriarRegraDe<TAuditada>());
+  incompleto.RegistrarLinha("GA03", vm40, {"TAuditada", "", "1", "m"});
+  controlador.SetCatalogo(&incompleto);
+  controlador.SetExcecoesDeRegras("");
+  EXPECT_EQ(MessageOf<EkrvNFeRuleException>([&] { controlador.AuditarRegras(rkSefaz); }),
+            "A regra GB07 não está disponível nesta instalação.");
 }
 
 TEST_F(Regras, ARuleListedToSkipIsNeverMade) {

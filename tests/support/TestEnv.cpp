@@ -1,7 +1,6 @@
 #include "support/TestEnv.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <stdexcept>
 
 #include "rtl/Paths.h"
@@ -23,20 +22,27 @@ std::string SchemasDir() { return SharedDir() + "schemas/"; }
 std::string SamplesDir() { return SharedDir() + "samples/xml/"; }
 std::string SampleText(const std::string& name) { return rtl::ReadTextFile(SamplesDir() + name); }
 
+namespace {
+// A tree of this process's own, made whole by one install (nothing of an earlier build's is left in it)
+// and removed when the process ends.
+struct TInstalledTree {
+  std::string Path;
+  TInstalledTree() {
+    Path = rtl::IncludeTrailingPathDelimiter(rtl::MakePrivateTempDir("krvinstalado"));
+    const std::string comando = std::string("\"") + KRV_CMAKE_COMMAND + "\" --install \"" + BuildDir() +
+                                "\" --prefix \"" + Path + "\" >/dev/null";
+    if (std::system(comando.c_str()) != 0) {
+      rtl::RemoveTree(Path);
+      throw std::runtime_error("cmake --install failed: " + comando);
+    }
+  }
+  ~TInstalledTree() { rtl::RemoveTree(Path); }
+};
+}  // namespace
+
 const std::string& InstalledTree() {
-  static std::string tree;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const std::string pasta = BuildDir() + "tests/arvore-instalada/";
-    rtl::ForceDirectories(pasta);
-    // Test programs run side by side: one install at a time, each finding the others' files up to date.
-    const rtl::TFolderLock lock(pasta);
-    const std::string comando = std::string("\"") + KRV_CMAKE_COMMAND + "\" --install \"" + BuildDir() + "\" --prefix \"" +
-                                pasta + "\" >/dev/null";
-    if (std::system(comando.c_str()) != 0) throw std::runtime_error("cmake --install failed: " + comando);
-    tree = pasta;
-  });
-  return tree;
+  static const TInstalledTree tree;
+  return tree.Path;
 }
 
 TempDir::TempDir() : FPath(rtl::IncludeTrailingPathDelimiter(rtl::MakePrivateTempDir("krvtest"))) {

@@ -13,8 +13,8 @@ std::string BuildDir();   // the build folder, ending in "/"
 std::string SchemasDir(); // SharedDir() + "schemas/"
 std::string SamplesDir(); // SharedDir() + "samples/xml/"
 std::string SampleText(const std::string& name);  // a sample file's text (BOM honoured, Windows-1252 fallback)
-// The installation tree as `cmake --install` lays it out from this build (below the build folder, brought up to
-// date once per test program), ending in "/": tests that need a shipped file read it where a host finds it.
+// The installation tree as `cmake --install` lays it out from this build (a private folder, installed once per
+// test program), ending in "/": tests that need a shipped file read it where a host finds it.
 const std::string& InstalledTree();
 
 // The message of the exception of class E that call raises; "<nothing raised>" when it raises none (any

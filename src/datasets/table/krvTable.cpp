@@ -25,7 +25,9 @@ void TField::SetAsString(std::string_view aValue) {
   if (!FTable) throw EDatabaseError("Field '" + FFieldName + "' has no dataset");
   // A caller's text that is not UTF-8 is Windows-1252, and is read as such before its characters are counted.
   std::string value = rtl::EnsureUtf8(aValue);
-  if (FSize > 0 && rtl::Utf8Length(value) > static_cast<std::size_t>(FSize)) value = rtl::Utf8LeftStr(value, FSize);
+  // No more bytes than the size: no more characters either.
+  if (FSize > 0 && value.size() > static_cast<std::size_t>(FSize) && rtl::Utf8Length(value) > static_cast<std::size_t>(FSize))
+    value = rtl::Utf8LeftStr(value, FSize);
   FTable->Store(FIndex, std::move(value));
   Changed();
 }
@@ -54,13 +56,13 @@ TField& TTable::AddField(std::unique_ptr<TField> aField) {
   if (Active()) throw EDatabaseError("Cannot add fields to the open dataset " + FName);
   aField->FTable = this;
   aField->FIndex = FFields.size();
-  FFieldsByName.try_emplace(rtl::LowerCase(aField->FieldName()), aField.get());
+  FFieldsByName.try_emplace(aField->FieldName(), aField.get());
   FFields.push_back(std::move(aField));
   return *FFields.back();
 }
 
 TField* TTable::FindField(std::string_view aFieldName) const {
-  auto it = FFieldsByName.find(rtl::LowerCase(aFieldName));
+  auto it = FFieldsByName.find(aFieldName);
   return it != FFieldsByName.end() ? it->second : nullptr;
 }
 
@@ -285,6 +287,7 @@ void TTable::MasterChanged() {
 }
 
 void TTable::NotifyDetails() {
+  if (FDetails.empty()) return;
   // A detail's refresh can post its pending record, whose hooks may relink tables; walk a copy.
   const std::vector<TTable*> details = FDetails;
   for (TTable* detail : details) detail->MasterChanged();

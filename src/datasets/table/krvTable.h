@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "rtl/Exception.h"
+#include "rtl/Strings.h"
 
 namespace krv::table {
 
@@ -152,7 +153,7 @@ private:
 
   std::string FName;
   std::vector<std::unique_ptr<TField>> FFields;
-  std::unordered_map<std::string, TField*> FFieldsByName;  // lower-case name -> the first field of that name
+  rtl::TNoCaseMap<TField*> FFieldsByName;  // the first field of each name
   std::vector<TRecord> FRecords;
   std::vector<std::size_t> FAll;   // every index of FRecords: the view of a table without a link
   std::unordered_map<std::string, std::vector<std::size_t>> FByKey;  // linked: the indexes of each key, in order

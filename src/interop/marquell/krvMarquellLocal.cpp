@@ -63,10 +63,10 @@ constexpr TChaveConfig kChaves[] = {
     {marquell::kTimeout, "Timeout", true},
 };
 
-// One finding, carrying the word that counts it exactly once.
+// One finding, carrying the word that counts it exactly once; the text answer gives it on one line.
 std::string Rejeicao(const std::string& aTexto) {
-  const std::string linha = rtl::Trim(rtl::OneLine(aTexto));
-  return linha.find(kRejeicao) == std::string::npos ? std::string(kRejeicao) + ": " + linha : linha;
+  const std::string achado = rtl::Trim(aTexto);
+  return achado.find(kRejeicao) == std::string::npos ? std::string(kRejeicao) + ": " + achado : achado;
 }
 
 struct TAuditoria {
@@ -83,8 +83,7 @@ std::string AcharEsquema(const std::string& aRaizEsquemas, const std::string& aV
   // The name carries the document's own version: it names a schema of the folder, nothing outside it.
   if (!rtl::IsSafeFileName(aArquivo)) throw EMarquellException(rtl::Format("Nome de esquema inválido: %s", {aArquivo}));
   std::vector<std::string> candidatos;
-  for (const TPastaLeiaute& p : kPastas)
-    if (aVersao == p.Versao) candidatos.push_back(raiz + std::string(p.Pasta) + aArquivo);
+  if (const std::string pasta = PastaDoLeiaute(aVersao); !pasta.empty()) candidatos.push_back(raiz + pasta + aArquivo);
   candidatos.push_back(raiz + aArquivo);
   for (const std::string& c : candidatos) {
     const std::string arquivo = rtl::ResolveCaseInsensitive(c);
@@ -94,6 +93,12 @@ std::string AcharEsquema(const std::string& aRaizEsquemas, const std::string& aV
 }
 
 }  // namespace
+
+std::string PastaDoLeiaute(std::string_view aVersao) {
+  for (const TPastaLeiaute& p : kPastas)
+    if (aVersao == p.Versao) return std::string(p.Pasta);
+  return {};
+}
 
 void TkrvMarquellLocal::SetPropriedade(int aDispId, const TValorMarquell& aValor) { FPropriedades[aDispId] = aValor; }
 
@@ -155,7 +160,7 @@ std::string TkrvMarquellLocal::ValidarXml(const std::string& aXml, const std::st
       }
       // Rules read the values a valid document holds.
       if (auditoria.Rejeicoes.empty() && FRegras) {
-        TResultadoRegras regras = FRegras(aXml);
+        TResultadoRegras regras = FRegras(aXml, auditoria.Versao);
         auditoria.Regras = std::move(regras.Regras);
         for (const std::string& r : regras.Rejeicoes) auditoria.Rejeicoes.push_back(Rejeicao(r));
       }
@@ -177,7 +182,7 @@ std::string TkrvMarquellLocal::ValidarXml(const std::string& aXml, const std::st
     if (!auditoria.Esquema.empty()) linhas.push_back("Esquema: " + auditoria.Esquema);
     for (const std::string& r : auditoria.Regras) linhas.push_back("Regra: " + r);
   }
-  linhas.insert(linhas.end(), auditoria.Rejeicoes.begin(), auditoria.Rejeicoes.end());
+  for (const std::string& r : auditoria.Rejeicoes) linhas.push_back(rtl::OneLine(r));
   if (auditoria.Rejeicoes.empty()) linhas.push_back("Nenhuma rejeição encontrada.");
   return rtl::Join(aDelimitador.empty() ? std::string_view("\r\n") : std::string_view(aDelimitador), linhas);
 }

@@ -1,11 +1,13 @@
 // The validator control of this platform. It audits an NF-e (NFe, nfeProc or enviNFe) on this machine:
 // against the official schema of its layout version, found under DiretorioEsquemas (in the manual-version
 // folder of that layout, or in DiretorioEsquemas itself), and, when the schema passes, against the
-// business rules its owner hands in. Each finding is one line "Rejeição: ...".
+// business rules its owner hands in. Each finding carries the word "Rejeição" once; a rule's finding is
+// its whole message ("[name]: code - message.\r\nVerifique o Campo: field").
 //
-// The answer: TipoResposta 0 gives the lines joined by the delimiter (CR LF when none is given), and
-// "Nenhuma rejeição encontrada." when there are none; 1 gives a JSON object {"documento", "versao",
-// "esquema", "rejeicoes": [...]} with "regras" (the rules checked) when ExibirRegrasValidacao is set.
+// The answer: TipoResposta 0 gives the findings, each on one line, joined by the delimiter (CR LF when none
+// is given), and "Nenhuma rejeição encontrada." when there are none; 1 gives a JSON object {"documento",
+// "versao", "esquema", "rejeicoes": [...]} with the findings as they are, and "regras" (the rules checked)
+// when ExibirRegrasValidacao is set.
 // TotalRejeicao reads the number of findings of the last audit.
 //
 // Nothing leaves the machine: the remote mode (ModoOperacao 1) is refused, and so is the rule download.
@@ -18,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interop/marquell/krvMarquellX.h"
@@ -29,7 +32,11 @@ struct TResultadoRegras {
   std::vector<std::string> Regras;
   std::vector<std::string> Rejeicoes;
 };
-using TRegrasNegocio = std::function<TResultadoRegras(const std::string& aXml)>;
+// The rules of an NF-e (aXml, a document of layout version aVersao that passed its schema).
+using TRegrasNegocio = std::function<TResultadoRegras(const std::string& aXml, const std::string& aVersao)>;
+
+// The manual-version folder ("vm50a/") that holds the files of a layout version; "" for an unknown one.
+std::string PastaDoLeiaute(std::string_view aVersao);
 
 class TkrvMarquellLocal : public IkrvMarquellX {
 public:

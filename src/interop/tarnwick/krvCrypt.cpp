@@ -14,6 +14,7 @@
 
 #include "rtl/Paths.h"
 #include "rtl/System.h"
+#include "rtl/TextFile.h"
 #include "interop/tarnwick/krvCodec.h"
 #include "interop/tarnwick/krvTarnError.h"
 
@@ -95,7 +96,7 @@ void CreateKey(const std::string& path, TKey& key) {
     throw KeyFileError(path, "não pode ser criado: pasta inacessível.");
   if (RAND_bytes(key.Bytes.data(), static_cast<int>(key.Bytes.size())) != 1)
     throw ETarnwickException("Falha ao gerar a chave de proteção.");
-  TFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  TFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, rtl::kPrivateFileMode));
   if (fd.Get() < 0) {
     if (errno == EEXIST && ReadKey(path, key)) return;
     throw KeyFileError(path, std::string("não pode ser criado: ") + std::strerror(errno));
@@ -107,7 +108,7 @@ void CreateKey(const std::string& path, TKey& key) {
     text[2 * i + 1] = kHex[key.Bytes[i] & 15];
   }
   text[2 * kKeySize] = '\n';
-  const bool written = ::fchmod(fd.Get(), 0600) == 0 &&
+  const bool written = ::fchmod(fd.Get(), rtl::kPrivateFileMode) == 0 &&
                        ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                        ::fsync(fd.Get()) == 0;
   OPENSSL_cleanse(text.data(), text.size());

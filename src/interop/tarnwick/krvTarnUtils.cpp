@@ -652,7 +652,7 @@ void TkrvTarnUtils::Log(const std::string& aContent, const std::string& aSufix, 
     std::string text = rtl::ToCrLf(rtl::EnsureUtf8(aContent));
     if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)) text += "\r\n";
     // No sync per log: the step that needs its logs on disk makes them durable together.
-    WithFileErrors([&] { rtl::WriteFileAtomic(path, text, 0600, rtl::TWriteSync::Later); });
+    WithFileErrors([&] { rtl::WriteFileAtomic(path, text, rtl::kPrivateFileMode, rtl::TWriteSync::Later); });
     if (FOnLog) FOnLog(aSufix, aId, path);
   }
   if (FOnLogContent) FOnLogContent(aSufix, aId, name, aContent);

@@ -132,6 +132,11 @@ std::string EscapeDocument(std::string_view input) {
 }
 
 std::string EscapeXmlValue(std::string_view input) {
+  // Printable ASCII without markup, nearly every value, is its own escaped form.
+  if (std::all_of(input.begin(), input.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+      }))
+    return std::string(input);
   const std::string text = RemoveInvalidXmlChars(input);
   std::string out;
   out.reserve(text.size() + 16);

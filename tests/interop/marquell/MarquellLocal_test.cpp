@@ -65,7 +65,7 @@ TEST_F(MarquellLocalTest, ARealNFePassesAndABrokenOneListsItsSchemaErrors) {
 
 TEST_F(MarquellLocalTest, TheRulesRunOnAValidDocumentAndEachFindingCountsOnce) {
   int chamadas = 0;
-  FControle.SetRegrasNegocio([&](const std::string&) {
+  FControle.SetRegrasNegocio([&](const std::string&, const std::string&) {
     ++chamadas;
     return TResultadoRegras{{"GA03", "GB07"},
                             {"[GB07]: 539 - Rejeição: Duplicidade de NF-e.\r\nVerifique o Campo: nNF", "Outra falha"}};

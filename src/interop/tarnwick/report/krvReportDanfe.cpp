@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include <vector>
 
 #include "interop/tarnwick/report/krvCode128.h"
@@ -39,28 +40,28 @@ constexpr std::size_t kColunaCst = 3;
 
 // Origin and tax situation: "000" for a CST, "0/202" for a CSOSN, whose four digits would read as one code.
 std::string OrigemSituacao(const TRecord& aItem) {
-  const std::string& cst = aItem.Get("ItemCST");
-  return aItem.Get("ItemORIG") + (cst.size() == 3 ? "/" : "") + cst;
+  const std::string& cst = aItem.Get(impressao::ItemCST);
+  return aItem.Get(impressao::ItemORIG) + (cst.size() == 3 ? "/" : "") + cst;
 }
 
 std::string ValorColuna(const TRecord& aItem, std::size_t aColuna) {
   switch (aColuna) {
-    case 0: return aItem.Get("ItemCodigo");
+    case 0: return aItem.Get(impressao::ItemCodigo);
     case 1:
-      return aItem.Get("ItemObs").empty() ? aItem.Get("ItemDescricao")
-                                          : aItem.Get("ItemDescricao") + "\n" + aItem.Get("ItemObs");
-    case 2: return aItem.Get("ItemNCM");
+      return aItem.Get(impressao::ItemObs).empty() ? aItem.Get(impressao::ItemDescricao)
+                                          : aItem.Get(impressao::ItemDescricao) + "\n" + aItem.Get(impressao::ItemObs);
+    case 2: return aItem.Get(impressao::ItemNCM);
     case kColunaCst: return OrigemSituacao(aItem);
-    case 4: return aItem.Get("ItemCFOP");
-    case 5: return aItem.Get("ItemUnidade");
-    case 6: return Quantidade(aItem.Get("ItemQuantidade"));
-    case 7: return Quantidade(aItem.Get("ItemVUnit"));
-    case 8: return Dinheiro(aItem.Get("ItemVTotal"));
-    case 9: return Dinheiro(aItem.Get("ItemBCalcIcms"));
-    case 10: return Dinheiro(aItem.Get("ItemVIcms"));
-    case 11: return Dinheiro(aItem.Get("ItemVIPI"));
-    case 12: return Dinheiro(aItem.Get("ItemAliqIcms"));
-    default: return Dinheiro(aItem.Get("ItemAliqIPI"));
+    case 4: return aItem.Get(impressao::ItemCFOP);
+    case 5: return aItem.Get(impressao::ItemUnidade);
+    case 6: return Quantidade(aItem.Get(impressao::ItemQuantidade));
+    case 7: return Quantidade(aItem.Get(impressao::ItemVUnit));
+    case 8: return Dinheiro(aItem.Get(impressao::ItemVTotal));
+    case 9: return Dinheiro(aItem.Get(impressao::ItemBCalcIcms));
+    case 10: return Dinheiro(aItem.Get(impressao::ItemVIcms));
+    case 11: return Dinheiro(aItem.Get(impressao::ItemVIPI));
+    case 12: return Dinheiro(aItem.Get(impressao::ItemAliqIcms));
+    default: return Dinheiro(aItem.Get(impressao::ItemAliqIPI));
   }
 }
 
@@ -88,8 +89,8 @@ struct TInfCpl {
   std::string Primeira, Resto;
 };
 TInfCpl InfCplDaNota(const TRecord& N, const TModelo& M) {
-  std::vector<std::string> primeira = Linhas(N.Get("ObsContribuinte"));
-  std::vector<std::string> resto = Linhas(N.Get("ContinuaObsContribuinte"));
+  std::vector<std::string> primeira = Linhas(N.Get(impressao::ObsContribuinte));
+  std::vector<std::string> resto = Linhas(N.Get(impressao::ContinuaObsContribuinte));
   if (!resto.empty() && resto.front() == kContinuacao) resto.erase(resto.begin());
   const auto cortada = [&](const std::string& aLinha) {
     return M.InfCplQuebrar ||
@@ -103,10 +104,10 @@ TInfCpl InfCplDaNota(const TRecord& N, const TModelo& M) {
     if (primeira.back().empty()) primeira.pop_back();
   }
   std::vector<std::string> duplicatas;
-  if (N.Get("imprimirDuplicata") == "1")
-    for (const TRecord& d : N.Detail("DadosCobranca"))
-      duplicatas.push_back("Parcela Num.: " + d.Get("NumDuplicata") + ", Venc.: " + d.Get("DtVencimento") +
-                           ", Valor: " + d.Get("ValorDuplicata"));
+  if (N.Get(impressao::imprimirDuplicata) == "1")
+    for (const TRecord& d : N.Detail(impressao::DadosCobranca))
+      duplicatas.push_back("Parcela Num.: " + d.Get(impressao::NumDuplicata) + ", Venc.: " + d.Get(impressao::DtVencimento) +
+                           ", Valor: " + d.Get(impressao::ValorDuplicata));
   const auto juntar = [&](const std::vector<std::string>& aLinhas) {
     std::string texto, atual;
     for (std::size_t i = 0; i < aLinhas.size(); ++i) {
@@ -133,7 +134,7 @@ public:
         W(aCanvas.Largura() - 2 * aModelo.Margem - (Paisagem ? kCanhoto : 0)) {}
 
   void Desenhar(bool aPrimeiroDocumento) {
-    const std::vector<TRecord>& itens = N.Detail("DadosItens");
+    const std::vector<TRecord>& itens = N.Detail(impressao::DadosItens);
     Paginar(itens);
     for (std::size_t pagina = 0; pagina < FPaginas.size(); ++pagina) {
       const TPaginaItens& p = FPaginas[pagina];
@@ -251,14 +252,14 @@ private:
     const double h = kCanhoto - 6, wNumero = 30;
     C.Caixa(x, y, w - wNumero, h);
     C.Texto(x + 1, y + 0.5, w - wNumero - 2, 5,
-            "RECEBEMOS DE " + N.Get("EmitNome") + " OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA "
-            "INDICADA AO LADO. EMISSÃO: " + DataHora(N.Get("DtEmissao")) + "  VALOR TOTAL: R$ " +
-                Dinheiro(N.Get("ValorTotNota")) + "  DESTINATÁRIO: " + N.Get("DestNome"),
+            "RECEBEMOS DE " + N.Get(impressao::EmitNome) + " OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA "
+            "INDICADA AO LADO. EMISSÃO: " + DataHora(N.Get(impressao::DtEmissao)) + "  VALOR TOTAL: R$ " +
+                Dinheiro(N.Get(impressao::ValorTotNota)) + "  DESTINATÁRIO: " + N.Get(impressao::DestNome),
             {5.5});
     C.Campo(x, y + 6, 40, h - 6, "DATA DE RECEBIMENTO", "");
     C.Campo(x + 40, y + 6, w - wNumero - 40, h - 6, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", "");
     C.Caixa(x + w - wNumero, y, wNumero, h);
-    C.Texto(x + w - wNumero, y + 1, wNumero, h, "NF-e\nNº " + NumeroNota(N.Get("nNF")) + "\nSÉRIE " + N.Get("Serie"),
+    C.Texto(x + w - wNumero, y + 1, wNumero, h, "NF-e\nNº " + NumeroNota(N.Get(impressao::nNF)) + "\nSÉRIE " + N.Get(impressao::Serie),
             {8, true, TAlinhamento::Centro});
     return y + kCanhoto;
   }
@@ -273,12 +274,12 @@ private:
       xTexto += 25;
       wTexto -= 25;
     }
-    const double nome = C.TextoAjustado(xTexto, y + 1, wTexto, N.Get("EmitNome"), {9, true, TAlinhamento::Centro},
+    const double nome = C.TextoAjustado(xTexto, y + 1, wTexto, N.Get(impressao::EmitNome), {9, true, TAlinhamento::Centro},
                                         TCanvas::kPisoValor);
     C.TextoAjustado(xTexto, y + 2 + std::max(nome, 8.0), wTexto,
-                    N.Get("EmitEnd") + (N.Get("EmitComplemento").empty() ? "" : " " + N.Get("EmitComplemento")) +
-                        "\n" + N.Get("EmitBairro") + " - " + Cep(N.Get("EmitCep")) + "\n" + N.Get("EmitMun") + " - " +
-                        N.Get("EmitUF") + "  Fone: " + Fone(N.Get("EmitFone")),
+                    N.Get(impressao::EmitEnd) + (N.Get(impressao::EmitComplemento).empty() ? "" : " " + N.Get(impressao::EmitComplemento)) +
+                        "\n" + N.Get(impressao::EmitBairro) + " - " + Cep(N.Get(impressao::EmitCep)) + "\n" + N.Get(impressao::EmitMun) + " - " +
+                        N.Get(impressao::EmitUF) + "  Fone: " + Fone(N.Get(impressao::EmitFone)),
                     {7, false, TAlinhamento::Centro}, TCanvas::kPisoValor);
     // DANFE, operation, number and page.
     const double xDanfe = X0 + wEmit;
@@ -288,21 +289,21 @@ private:
             {5.5, false, TAlinhamento::Centro});
     C.Rotulo(xDanfe + 2, y + 13, wDanfe - 10, 6, "0 - ENTRADA\n1 - SAÍDA", {6});
     C.Caixa(xDanfe + wDanfe - 8, y + 13, 6, 5.5);
-    C.Texto(xDanfe + wDanfe - 8, y + 13.3, 6, 5.5, EntradaSaida(N.Get("nTpNF")), {10, true, TAlinhamento::Centro});
+    C.Texto(xDanfe + wDanfe - 8, y + 13.3, 6, 5.5, EntradaSaida(N.Get(impressao::nTpNF)), {10, true, TAlinhamento::Centro});
     C.Texto(xDanfe, y + 20, wDanfe, 12,
-            "Nº " + NumeroNota(N.Get("nNF")) + "\nSÉRIE " + N.Get("Serie") + "\nFOLHA " + std::to_string(aPagina) + "/" +
+            "Nº " + NumeroNota(N.Get(impressao::nNF)) + "\nSÉRIE " + N.Get(impressao::Serie) + "\nFOLHA " + std::to_string(aPagina) + "/" +
                 std::to_string(FPaginas.size()),
             {7.5, true, TAlinhamento::Centro});
     // Barcode, key and the consultation note.
     const double xChave = xDanfe + wDanfe;
     C.Caixa(xChave, y, wChave, 12);
-    C.Barras(xChave + 4, y + 1.5, wChave - 8, 9, Code128C(N.Get("CodBarra")));
-    C.Campo(xChave, y + 12, wChave, 7, "CHAVE DE ACESSO", EmGruposDeQuatro(N.Get("CodBarra")), TAlinhamento::Centro,
+    C.Barras(xChave + 4, y + 1.5, wChave - 8, 9, Code128C(N.Get(impressao::CodBarra)));
+    C.Campo(xChave, y + 12, wChave, 7, "CHAVE DE ACESSO", EmGruposDeQuatro(N.Get(impressao::CodBarra)), TAlinhamento::Centro,
             8);
     C.Caixa(xChave, y + 19, wChave, 13);
-    if (!N.Get("CodBarraDadosNFe").empty()) {
-      C.Barras(xChave + 4, y + 19.7, wChave - 8, 8, Code128C(N.Get("CodBarraDadosNFe")));
-      C.Texto(xChave + 1, y + 28, wChave - 2, 4, EmGruposDeQuatro(N.Get("CodBarraDadosNFe")),
+    if (!N.Get(impressao::CodBarraDadosNFe).empty()) {
+      C.Barras(xChave + 4, y + 19.7, wChave - 8, 8, Code128C(N.Get(impressao::CodBarraDadosNFe)));
+      C.Texto(xChave + 1, y + 28, wChave - 2, 4, EmGruposDeQuatro(N.Get(impressao::CodBarraDadosNFe)),
               {6, false, TAlinhamento::Centro});
     } else {
       C.Rotulo(xChave + 1, y + 21, wChave - 2, 10,
@@ -312,15 +313,15 @@ private:
     }
     y += h;
     // Nature of the operation and protocol.
-    const bool epec = !N.Get("nProtEpec").empty();
-    const std::string protocolo = epec ? N.Get("nProtEpec") : N.Get("nProt");
-    y = Linha(y, {{"NATUREZA DA OPERAÇÃO", N.Get("NatOper"), 57},
+    const bool epec = !N.Get(impressao::nProtEpec).empty();
+    const std::string protocolo = epec ? N.Get(impressao::nProtEpec) : N.Get(impressao::nProt);
+    y = Linha(y, {{"NATUREZA DA OPERAÇÃO", N.Get(impressao::NatOper), 57},
                   {epec ? "PROTOCOLO DE AUTORIZAÇÃO DO EPEC" : "PROTOCOLO DE AUTORIZAÇÃO DE USO",
-                   protocolo.empty() ? "" : protocolo + " - " + DataHora(N.Get("dhRecbto")), 43,
+                   protocolo.empty() ? "" : protocolo + " - " + DataHora(N.Get(impressao::dhRecbto)), 43,
                    TAlinhamento::Centro}});
-    y = Linha(y, {{"INSCRIÇÃO ESTADUAL", N.Get("EmitIE"), 1},
-                  {"INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", N.Get("EmitIEST"), 1},
-                  {"CNPJ / CPF", CnpjCpf(N.Get("EmitCNPJ")), 1}});
+    y = Linha(y, {{"INSCRIÇÃO ESTADUAL", N.Get(impressao::EmitIE), 1},
+                  {"INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", N.Get(impressao::EmitIEST), 1},
+                  {"CNPJ / CPF", CnpjCpf(N.Get(impressao::EmitCNPJ)), 1}});
     return y + 1;
   }
 
@@ -351,53 +352,53 @@ private:
   double Destinatario(double y) {
     y = Titulo(y, "DESTINATÁRIO / REMETENTE");
     const auto D = TAlinhamento::Direita;
-    y = Linha(y, {{"NOME / RAZÃO SOCIAL", N.Get("DestNome"), 60},
-                  {"CNPJ / CPF", CnpjCpf(N.Get("DestCNPJ")), 22},
-                  {"DATA DA EMISSÃO", DataHora(N.Get("DtEmissao")), 18, D}});
-    y = Linha(y, {{"ENDEREÇO", N.Get("DestEnd") + (N.Get("DestComplemento").empty() ? "" : " " + N.Get("DestComplemento")), 50},
-                  {"BAIRRO / DISTRITO", N.Get("DestBairro"), 20},
-                  {"CEP", Cep(N.Get("DestCep")), 12},
-                  {"DATA DA SAÍDA/ENTRADA", DataHora(N.Get("DtSaida")), 18, D}});
-    return Linha(y, {{"MUNICÍPIO", N.Get("DestMun"), 40},
-                     {"FONE / FAX", Fone(N.Get("DestFoneFax")), 18},
-                     {"UF", N.Get("DestUF"), 6},
-                     {"INSCRIÇÃO ESTADUAL", N.Get("DestIE"), 18},
-                     {"HORA DA SAÍDA/ENTRADA", N.Get("hSaida"), 18, D}});
+    y = Linha(y, {{"NOME / RAZÃO SOCIAL", N.Get(impressao::DestNome), 60},
+                  {"CNPJ / CPF", CnpjCpf(N.Get(impressao::DestCNPJ)), 22},
+                  {"DATA DA EMISSÃO", DataHora(N.Get(impressao::DtEmissao)), 18, D}});
+    y = Linha(y, {{"ENDEREÇO", N.Get(impressao::DestEnd) + (N.Get(impressao::DestComplemento).empty() ? "" : " " + N.Get(impressao::DestComplemento)), 50},
+                  {"BAIRRO / DISTRITO", N.Get(impressao::DestBairro), 20},
+                  {"CEP", Cep(N.Get(impressao::DestCep)), 12},
+                  {"DATA DA SAÍDA/ENTRADA", DataHora(N.Get(impressao::DtSaida)), 18, D}});
+    return Linha(y, {{"MUNICÍPIO", N.Get(impressao::DestMun), 40},
+                     {"FONE / FAX", Fone(N.Get(impressao::DestFoneFax)), 18},
+                     {"UF", N.Get(impressao::DestUF), 6},
+                     {"INSCRIÇÃO ESTADUAL", N.Get(impressao::DestIE), 18},
+                     {"HORA DA SAÍDA/ENTRADA", N.Get(impressao::hSaida), 18, D}});
   }
 
   // The duplicates and the invoice of the note's billing; none when it has no billing.
   std::vector<const TRecord*> Duplicatas() const {
     std::vector<const TRecord*> duplicatas;
-    for (const TRecord& d : N.Detail("DadosCobranca"))
-      if (!d.Get("NumDuplicata").empty() || !d.Get("ValorDuplicata").empty()) duplicatas.push_back(&d);
+    for (const TRecord& d : N.Detail(impressao::DadosCobranca))
+      if (!d.Get(impressao::NumDuplicata).empty() || !d.Get(impressao::ValorDuplicata).empty()) duplicatas.push_back(&d);
     return duplicatas;
   }
   const TRecord* Fatura() const {
-    for (const TRecord& f : N.Detail("DadosFatura"))
-      if (!f.Get("NumeroFatura").empty() || !f.Get("ValorLiquido").empty()) return &f;
+    for (const TRecord& f : N.Detail(impressao::DadosFatura))
+      if (!f.Get(impressao::NumeroFatura).empty() || !f.Get(impressao::ValorLiquido).empty()) return &f;
     return nullptr;
   }
 
   double Faturas(double y) {
     // ImprimirDuplicata says whether the block is printed at all.
-    if (N.Get("imprimirDuplicata") == "0") return y;
+    if (N.Get(impressao::imprimirDuplicata) == "0") return y;
     const std::vector<const TRecord*> duplicatas = Duplicatas();
     const TRecord* fatura = Fatura();
     if (duplicatas.empty() && !fatura) return y;
     y = Titulo(y, "FATURA / DUPLICATAS");
     if (fatura) {
       const auto D = TAlinhamento::Direita;
-      y = Linha(y, {{"NÚMERO DA FATURA", fatura->Get("NumeroFatura"), 1},
-                    {"VALOR ORIGINAL", Dinheiro(fatura->Get("valorOriginalFatura")), 1, D},
-                    {"VALOR DO DESCONTO", Dinheiro(fatura->Get("ValorDesconto")), 1, D},
-                    {"VALOR LÍQUIDO", Dinheiro(fatura->Get("ValorLiquido")), 1, D}});
+      y = Linha(y, {{"NÚMERO DA FATURA", fatura->Get(impressao::NumeroFatura), 1},
+                    {"VALOR ORIGINAL", Dinheiro(fatura->Get(impressao::valorOriginalFatura)), 1, D},
+                    {"VALOR DO DESCONTO", Dinheiro(fatura->Get(impressao::ValorDesconto)), 1, D},
+                    {"VALOR LÍQUIDO", Dinheiro(fatura->Get(impressao::ValorLiquido)), 1, D}});
     }
     const double w = W / 6;
     for (std::size_t inicio = 0; inicio < duplicatas.size(); inicio += 6) {
       const std::size_t fim = std::min(duplicatas.size(), inicio + 6);
       const auto texto = [&](const TRecord& d) {
-        return "Núm.: " + d.Get("NumDuplicata") + "\nVenc.: " + d.Get("DtVencimento") + "\nValor: R$ " +
-               Dinheiro(d.Get("ValorDuplicata"));
+        return "Núm.: " + d.Get(impressao::NumDuplicata) + "\nVenc.: " + d.Get(impressao::DtVencimento) + "\nValor: R$ " +
+               Dinheiro(d.Get(impressao::ValorDuplicata));
       };
       double h = 9;
       for (std::size_t i = inicio; i < fim; ++i) {
@@ -441,26 +442,26 @@ private:
   double Transporte(double y) {
     y = Titulo(y, "TRANSPORTADOR / VOLUMES TRANSPORTADOS");
     const auto D = TAlinhamento::Direita;
-    y = Linha(y, {{"NOME / RAZÃO SOCIAL", N.Get("TraNome"), 40},
-                  {"FRETE POR CONTA", N.Get("TraDescMod"), 18},
-                  {"CÓDIGO ANTT", N.Get("VeiCodigoANTT"), 12},
-                  {"PLACA DO VEÍCULO", N.Get("VeiPlaca"), 12},
-                  {"UF", N.Get("VeiUF"), 5},
-                  {"CNPJ / CPF", CnpjCpf(N.Get("TraCNPJ")), 18}});
-    y = Linha(y, {{"ENDEREÇO", N.Get("TraEnd"), 45},
-                  {"MUNICÍPIO", N.Get("TraMun"), 30},
-                  {"UF", N.Get("TraUF"), 5},
-                  {"INSCRIÇÃO ESTADUAL", N.Get("TraIE"), 20}});
-    return Linha(y, {{"QUANTIDADE", N.Get("VolQuantidade"), 1, D},
-                     {"ESPÉCIE", N.Get("VolEspecie"), 1},
-                     {"MARCA", N.Get("VolMarca"), 1},
-                     {"NUMERAÇÃO", N.Get("VolNumeracao"), 1},
-                     {"PESO BRUTO", N.Get("VolPesoBruto"), 1, D},
-                     {"PESO LÍQUIDO", N.Get("VolPesoLiquido"), 1, D}});
+    y = Linha(y, {{"NOME / RAZÃO SOCIAL", N.Get(impressao::TraNome), 40},
+                  {"FRETE POR CONTA", N.Get(impressao::TraDescMod), 18},
+                  {"CÓDIGO ANTT", N.Get(impressao::VeiCodigoANTT), 12},
+                  {"PLACA DO VEÍCULO", N.Get(impressao::VeiPlaca), 12},
+                  {"UF", N.Get(impressao::VeiUF), 5},
+                  {"CNPJ / CPF", CnpjCpf(N.Get(impressao::TraCNPJ)), 18}});
+    y = Linha(y, {{"ENDEREÇO", N.Get(impressao::TraEnd), 45},
+                  {"MUNICÍPIO", N.Get(impressao::TraMun), 30},
+                  {"UF", N.Get(impressao::TraUF), 5},
+                  {"INSCRIÇÃO ESTADUAL", N.Get(impressao::TraIE), 20}});
+    return Linha(y, {{"QUANTIDADE", N.Get(impressao::VolQuantidade), 1, D},
+                     {"ESPÉCIE", N.Get(impressao::VolEspecie), 1},
+                     {"MARCA", N.Get(impressao::VolMarca), 1},
+                     {"NUMERAÇÃO", N.Get(impressao::VolNumeracao), 1},
+                     {"PESO BRUTO", N.Get(impressao::VolPesoBruto), 1, D},
+                     {"PESO LÍQUIDO", N.Get(impressao::VolPesoLiquido), 1, D}});
   }
 
   // Simples Nacional issuers (CRT 1 and 4) report a CSOSN where others report a CST.
-  bool Csosn() const { return N.Get("EmitCRT") == "1" || N.Get("EmitCRT") == "4"; }
+  bool Csosn() const { return N.Get(impressao::EmitCRT) == "1" || N.Get(impressao::EmitCRT) == "4"; }
 
   double CabecalhoItens(double y) {
     y = Titulo(y, "DADOS DOS PRODUTOS / SERVIÇOS");
@@ -486,17 +487,17 @@ private:
 
   // The services block, for a note that has services.
   double IssqnAltura() const {
-    const std::string& servicos = N.Get("ValorTotServ");
+    const std::string& servicos = N.Get(impressao::ValorTotServ);
     return servicos.empty() || servicos == "0,00" ? 0 : kTitulo + kLinha;
   }
   void Issqn(double y) {
     if (IssqnAltura() == 0) return;
     y = Titulo(y, "CÁLCULO DO ISSQN");
     const auto D = TAlinhamento::Direita;
-    Linha(y, {{"INSCRIÇÃO MUNICIPAL", N.Get("EmitIM"), 1},
-              {"VALOR TOTAL DOS SERVIÇOS", Dinheiro(N.Get("ValorTotServ")), 1, D},
-              {"BASE DE CÁLCULO DO ISSQN", Dinheiro(N.Get("BaseCalcISSQN")), 1, D},
-              {"VALOR DO ISSQN", Dinheiro(N.Get("ValorTotISSQN")), 1, D}});
+    Linha(y, {{"INSCRIÇÃO MUNICIPAL", N.Get(impressao::EmitIM), 1},
+              {"VALOR TOTAL DOS SERVIÇOS", Dinheiro(N.Get(impressao::ValorTotServ)), 1, D},
+              {"BASE DE CÁLCULO DO ISSQN", Dinheiro(N.Get(impressao::BaseCalcISSQN)), 1, D},
+              {"VALOR DO ISSQN", Dinheiro(N.Get(impressao::ValorTotISSQN)), 1, D}});
   }
 
   void Faixas(double y, double h) {
@@ -522,9 +523,9 @@ private:
 
   void Rodape() {
     const double y = C.Altura() - M.Margem - 3;
-    std::string contingencia = N.Get("FraseContingencia");
-    C.Texto(X0, y, W * 0.5, 3, contingencia.empty() ? N.Get("ConfigTextoRodapeEsq") : contingencia, {5.5});
-    C.Texto(X0 + W * 0.5, y, W * 0.5, 3, N.Get("ConfigTextoRodapeDir"), {5.5, false, TAlinhamento::Direita});
+    std::string contingencia = N.Get(impressao::FraseContingencia);
+    C.Texto(X0, y, W * 0.5, 3, contingencia.empty() ? N.Get(impressao::ConfigTextoRodapeEsq) : contingencia, {5.5});
+    C.Texto(X0 + W * 0.5, y, W * 0.5, 3, N.Get(impressao::ConfigTextoRodapeDir), {5.5, false, TAlinhamento::Direita});
   }
 
   TCanvas& C;
@@ -544,30 +545,30 @@ void Simplificado(TCanvas& C, const TRecord& N, const TModelo& M) {
   double y = M.Margem;
   y += C.Rotulo(x, y, w, 8, "DANFE SIMPLIFICADO", {11, true, TAlinhamento::Centro}) + 1;
   y += C.Texto(x, y, w, 20,
-               std::string(EntradaSaida(N.Get("nTpNF")) == "0" ? "0 - ENTRADA" : "1 - SAÍDA") + "   Nº " + NumeroNota(N.Get("nNF")) +
-                   "   SÉRIE " + N.Get("Serie") + "   EMISSÃO " + DataHora(N.Get("DtEmissao")),
+               std::string(EntradaSaida(N.Get(impressao::nTpNF)) == "0" ? "0 - ENTRADA" : "1 - SAÍDA") + "   Nº " + NumeroNota(N.Get(impressao::nNF)) +
+                   "   SÉRIE " + N.Get(impressao::Serie) + "   EMISSÃO " + DataHora(N.Get(impressao::DtEmissao)),
                {8, false, TAlinhamento::Centro}) + 1;
-  C.Barras(x + 5, y, w - 10, 12, Code128C(N.Get("CodBarra")));
+  C.Barras(x + 5, y, w - 10, 12, Code128C(N.Get(impressao::CodBarra)));
   y += 13;
-  C.Campo(x, y, w, 7, "CHAVE DE ACESSO", EmGruposDeQuatro(N.Get("CodBarra")), TAlinhamento::Centro, 9);
+  C.Campo(x, y, w, 7, "CHAVE DE ACESSO", EmGruposDeQuatro(N.Get(impressao::CodBarra)), TAlinhamento::Centro, 9);
   y += 7;
-  C.Campo(x, y, w, 7, "PROTOCOLO DE AUTORIZAÇÃO DE USO", N.Get("nProt") + " - " + DataHora(N.Get("dhRecbto")), TAlinhamento::Centro);
+  C.Campo(x, y, w, 7, "PROTOCOLO DE AUTORIZAÇÃO DE USO", N.Get(impressao::nProt) + " - " + DataHora(N.Get(impressao::dhRecbto)), TAlinhamento::Centro);
   y += 7;
-  C.Campo(x, y, w, 10, "EMITENTE", N.Get("EmitNome") + " - " + CnpjCpf(N.Get("EmitCNPJ")) + " - IE " + N.Get("EmitIE"));
+  C.Campo(x, y, w, 10, "EMITENTE", N.Get(impressao::EmitNome) + " - " + CnpjCpf(N.Get(impressao::EmitCNPJ)) + " - IE " + N.Get(impressao::EmitIE));
   y += 10;
-  C.Campo(x, y, w, 10, "DESTINATÁRIO", N.Get("DestNome") + " - " + CnpjCpf(N.Get("DestCNPJ")) + " - " + N.Get("DestMun") + "/" + N.Get("DestUF"));
+  C.Campo(x, y, w, 10, "DESTINATÁRIO", N.Get(impressao::DestNome) + " - " + CnpjCpf(N.Get(impressao::DestCNPJ)) + " - " + N.Get(impressao::DestMun) + "/" + N.Get(impressao::DestUF));
   y += 10;
-  for (const TRecord& item : N.Detail("DadosItens")) {
-    const std::string linha = item.Get("ItemCodigo") + "  " + item.Get("ItemDescricao") + "  " +
-                              Quantidade(item.Get("ItemQuantidade")) + " " + item.Get("ItemUnidade") + " x " +
-                              Quantidade(item.Get("ItemVUnit")) + " = " + Dinheiro(item.Get("ItemVTotal"));
+  for (const TRecord& item : N.Detail(impressao::DadosItens)) {
+    const std::string linha = item.Get(impressao::ItemCodigo) + "  " + item.Get(impressao::ItemDescricao) + "  " +
+                              Quantidade(item.Get(impressao::ItemQuantidade)) + " " + item.Get(impressao::ItemUnidade) + " x " +
+                              Quantidade(item.Get(impressao::ItemVUnit)) + " = " + Dinheiro(item.Get(impressao::ItemVTotal));
     if (y + 4 > C.Altura() - M.Margem - 12) {
       C.NovaPagina();
       y = M.Margem;
     }
     y += C.Texto(x, y, w, 8, linha, {M.Fonte});
   }
-  C.Campo(x, y + 1, w, 8, "VALOR TOTAL DA NOTA", "R$ " + Dinheiro(N.Get("ValorTotNota")), TAlinhamento::Direita, 10);
+  C.Campo(x, y + 1, w, 8, "VALOR TOTAL DA NOTA", "R$ " + Dinheiro(N.Get(impressao::ValorTotNota)), TAlinhamento::Direita, 10);
   std::string faixas;
   for (const char* campo : {"FraseHomologacao", "TarjaCancelada", "TarjaDenegada", "FraseContingencia"})
     if (!N.Get(campo).empty()) faixas += (faixas.empty() ? "" : "\n") + N.Get(campo);

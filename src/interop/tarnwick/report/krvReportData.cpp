@@ -1,5 +1,6 @@
 #include "interop/tarnwick/report/krvReportData.h"
 
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include <nlohmann/json.hpp>
 
 #include "interop/tarnwick/krvTarnError.h"
@@ -159,9 +160,9 @@ private:
 TDocumentKind Tipo(const TReportData& aDados) {
   if (aDados.Dados().empty()) return TDocumentKind::Danfe;
   const TRecord& primeiro = aDados.Dados().front();
-  if (primeiro.Has("xCorrecao")) return TDocumentKind::CCe;
-  if (primeiro.Has("ChaveCancelamento")) return TDocumentKind::Cancelamento;
-  if (primeiro.Has("cSitNFe")) return TDocumentKind::Resumo;
+  if (primeiro.Has(impressao::xCorrecao)) return TDocumentKind::CCe;
+  if (primeiro.Has(impressao::ChaveCancelamento)) return TDocumentKind::Cancelamento;
+  if (primeiro.Has(impressao::cSitNFe)) return TDocumentKind::Resumo;
   return TDocumentKind::Danfe;
 }
 
@@ -187,7 +188,7 @@ const std::vector<TRecord>& TRecord::Detail(std::string_view aName) const {
 
 const std::vector<TRecord>& TReportData::Dados() const {
   for (const TDataSet& d : DataSets)
-    if (d.Name == "Dados") return d.Items;
+    if (d.Name == impressao::Dados) return d.Items;
   return kSemRegistros;
 }
 

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <string>
 
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include "interop/tarnwick/report/krvCode128.h"
 #include "interop/tarnwick/report/krvReportFormato.h"
 #include "interop/tarnwick/report/krvReportLayouts.h"
@@ -31,41 +33,44 @@ struct TPosicao {
     C.Campo(X, Y, W, kLinha, "CHAVE DE ACESSO DA NF-e", EmGruposDeQuatro(aChave), TAlinhamento::Centro, 10);
     Y += kLinha;
   }
-  // Fields side by side in equal widths.
+  // Fields side by side in equal widths, the row as tall as its tallest value.
   void Linha(std::initializer_list<std::pair<const char*, std::string>> aCampos) {
     const double w = W / static_cast<double>(aCampos.size());
+    double h = kLinha;
+    for (const auto& campo : aCampos) h = std::max(h, C.AlturaCampo(w, campo.second, 9));
     double x = X;
     for (const auto& [legenda, valor] : aCampos) {
-      C.Campo(x, Y, w, kLinha, legenda, valor, TAlinhamento::Esquerda, 9);
+      C.Campo(x, Y, w, h, legenda, valor, TAlinhamento::Esquerda, 9);
       x += w;
     }
-    Y += kLinha;
+    Y += h;
   }
   // A framed text as tall as it needs, below a caption.
   void Bloco(const char* aLegenda, const std::string& aTexto, double aTamanho = 9) {
     const double h = C.AlturaTexto(W - 2, aTexto, {aTamanho}) + 5;
     C.Caixa(X, Y, W, h);
-    C.Texto(X + 0.6, Y + 0.3, W - 1.2, 2.4, aLegenda, {4.5});
+    C.Rotulo(X + 0.6, Y + 0.3, W - 1.2, 2.4, aLegenda, {4.5});
     C.Texto(X + 1, Y + 3, W - 2, h - 3, aTexto, {aTamanho});
     Y += h;
   }
 };
 
 void CCe(TPosicao& p, const TRecord& r) {
-  const bool homologacao = r.Get("tpAmb") == "2";
+  const bool homologacao = r.Get(impressao::tpAmb) == "2";
   p.Titulo("CARTA DE CORREÇÃO ELETRÔNICA", "Documento auxiliar do evento de correção da NF-e");
   if (homologacao)
-    p.Y += p.C.Texto(p.X, p.Y, p.W, 6, "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
+    p.Y += p.C.Rotulo(p.X, p.Y, p.W, 6, "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
                      {9, true, TAlinhamento::Centro}) + 2;
-  p.Chave(r.Get("chNFe"));
-  p.Linha({{"CNPJ / CPF DO EMITENTE", CnpjCpf(r.Get("CNPJ"))},
-           {"CNPJ / CPF DO DESTINATÁRIO", CnpjCpf(r.Get("CPFCNPJDest"))},
-           {"ÓRGÃO", r.Get("cOrgao")}});
-  p.Linha({{"SEQUÊNCIA DO EVENTO", r.Get("nSeqEvento")},
-           {"DATA E HORA DO REGISTRO", DataHora(r.Get("dhRegEvento"))},
-           {"PROTOCOLO", r.Get("nProt")}});
-  if (!r.Get("xMotivo").empty()) p.Linha({{"SITUAÇÃO", r.Get("xMotivo")}});
-  p.Bloco("CORREÇÃO", r.Get("xCorrecao"), 10);
+  p.Chave(r.Get(impressao::chNFe));
+  p.Linha({{"NOME / RAZÃO SOCIAL DO EMITENTE", r.Get(impressao::xNomeEmit)}, {"CNPJ / CPF DO EMITENTE", CnpjCpf(r.Get(impressao::CNPJ))}});
+  p.Linha({{"NOME / RAZÃO SOCIAL DO DESTINATÁRIO", r.Get(impressao::xNomeDest)},
+           {"CNPJ / CPF DO DESTINATÁRIO", CnpjCpf(r.Get(impressao::CPFCNPJDest))}});
+  p.Linha({{"ÓRGÃO", r.Get(impressao::cOrgao)},
+           {"SEQUÊNCIA DO EVENTO", r.Get(impressao::nSeqEvento)},
+           {"DATA E HORA DO REGISTRO", DataHora(r.Get(impressao::dhRegEvento))},
+           {"PROTOCOLO", r.Get(impressao::nProt)}});
+  if (!r.Get(impressao::xMotivo).empty()) p.Linha({{"SITUAÇÃO", r.Get(impressao::xMotivo)}});
+  p.Bloco("CORREÇÃO", r.Get(impressao::xCorrecao), 10);
   p.Bloco("CONDIÇÕES DE USO", kCondicoesCCe, 7);
   // A letter registered in the test environment bears the mark below its blocks, where it hides no text.
   if (homologacao) p.C.Faixa(p.X, p.Y + 10, p.W, 60, "SEM VALOR FISCAL");
@@ -73,16 +78,16 @@ void CCe(TPosicao& p, const TRecord& r) {
 
 void Cancelamento(TPosicao& p, const TRecord& r) {
   p.Titulo("CANCELAMENTO DE NF-e", "Documento auxiliar do evento de cancelamento da NF-e");
-  p.Chave(r.Get("ChaveNFe"));
-  p.Linha({{"PROTOCOLO DE AUTORIZAÇÃO DA NF-e", r.Get("NumProtAutorizacaoNFe")},
-           {"ÓRGÃO", r.Get("CodOrgao")},
-           {"SEQUÊNCIA DO EVENTO", r.Get("NumSeqEvento")}});
-  p.Linha({{"TIPO DO EVENTO", r.Get("TipoEvento")}, {"DATA E HORA DO PEDIDO", r.Get("DataHoraPedido")}});
-  p.Bloco("JUSTIFICATIVA", r.Get("Justificativa"));
-  p.Linha({{"PROTOCOLO DO CANCELAMENTO", r.Get("NumProtCancelamento")},
-           {"DATA E HORA DO REGISTRO", r.Get("DataHoraRegistro")}});
-  if (!r.Get("Motivo").empty()) p.Linha({{"SITUAÇÃO", r.Get("Motivo")}});
-  p.Linha({{"IDENTIFICAÇÃO DO EVENTO", r.Get("ChaveCancelamento")}});
+  p.Chave(r.Get(impressao::ChaveNFe));
+  p.Linha({{"PROTOCOLO DE AUTORIZAÇÃO DA NF-e", r.Get(impressao::NumProtAutorizacaoNFe)},
+           {"ÓRGÃO", r.Get(impressao::CodOrgao)},
+           {"SEQUÊNCIA DO EVENTO", r.Get(impressao::NumSeqEvento)}});
+  p.Linha({{"TIPO DO EVENTO", r.Get(impressao::TipoEvento)}, {"DATA E HORA DO PEDIDO", r.Get(impressao::DataHoraPedido)}});
+  p.Bloco("JUSTIFICATIVA", r.Get(impressao::Justificativa));
+  p.Linha({{"PROTOCOLO DO CANCELAMENTO", r.Get(impressao::NumProtCancelamento)},
+           {"DATA E HORA DO REGISTRO", r.Get(impressao::DataHoraRegistro)}});
+  if (!r.Get(impressao::Motivo).empty()) p.Linha({{"SITUAÇÃO", r.Get(impressao::Motivo)}});
+  p.Linha({{"IDENTIFICAÇÃO DO EVENTO", r.Get(impressao::ChaveCancelamento)}});
 }
 
 const char* Situacao(const std::string& aCodigo) {
@@ -97,14 +102,14 @@ void Resumo(TPosicao& p, const TRecord& r) {
     p.C.NovaPagina();
     p.Y = p.X;
   }
-  p.C.Texto(p.X, p.Y, p.W, 5, "NF-e " + EmGruposDeQuatro(r.Get("chNFe")), {8, true});
+  p.C.Texto(p.X, p.Y, p.W, 5, "NF-e " + EmGruposDeQuatro(r.Get(impressao::chNFe)), {8, true});
   p.Y += 5;
-  p.Linha({{"EMITENTE", r.Get("xNome")}, {"CNPJ / CPF", CnpjCpf(r.Get("CNPJ"))}, {"IE", r.Get("IE")}});
-  p.Linha({{"EMISSÃO", r.Get("dhEmi")},
-           {"TIPO", r.Get("tpNF") == "0" ? "0 - ENTRADA" : r.Get("tpNF") == "1" ? "1 - SAÍDA" : r.Get("tpNF")},
-           {"VALOR TOTAL", r.Get("vNF")},
-           {"SITUAÇÃO", Situacao(r.Get("cSitNFe"))}});
-  p.Linha({{"PROTOCOLO", r.Get("nProt")}, {"AUTORIZAÇÃO", r.Get("dhRecbto")}, {"DIGEST", r.Get("digVal")}});
+  p.Linha({{"EMITENTE", r.Get(impressao::xNome)}, {"CNPJ / CPF", CnpjCpf(r.Get(impressao::CNPJ))}, {"IE", r.Get(impressao::IE)}});
+  p.Linha({{"EMISSÃO", r.Get(impressao::dhEmi)},
+           {"TIPO", r.Get(impressao::tpNF) == "0" ? "0 - ENTRADA" : r.Get(impressao::tpNF) == "1" ? "1 - SAÍDA" : r.Get(impressao::tpNF)},
+           {"VALOR TOTAL", r.Get(impressao::vNF)},
+           {"SITUAÇÃO", Situacao(r.Get(impressao::cSitNFe))}});
+  p.Linha({{"PROTOCOLO", r.Get(impressao::nProt)}, {"AUTORIZAÇÃO", r.Get(impressao::dhRecbto)}, {"DIGEST", r.Get(impressao::digVal)}});
   p.Y += 3;
 }
 

@@ -1,5 +1,6 @@
 #include "interop/tarnwick/report/krvReportHtml.h"
 
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include "interop/tarnwick/report/krvReportFormato.h"
 
 namespace krv::report {
@@ -81,9 +82,9 @@ std::string GerarHtml(const TReportData& aDados) {
       "th,td{border:1px solid #888;padding:2px 4px;font:12px sans-serif;vertical-align:top}"
       "th{text-align:left;background:#eee}</style>\n</head>\n<body>\n<h1>" + titulo + "</h1>\n";
   for (const TRecord& r : aDados.Dados()) {
-    const std::string& chave = !r.Get("CodBarra").empty() ? r.Get("CodBarra")
-                               : !r.Get("chNFe").empty() ? r.Get("chNFe")
-                                                          : r.Get("ChaveNFe");
+    const std::string& chave = !r.Get(impressao::CodBarra).empty() ? r.Get(impressao::CodBarra)
+                               : !r.Get(impressao::chNFe).empty() ? r.Get(impressao::chNFe)
+                                                          : r.Get(impressao::ChaveNFe);
     if (!chave.empty()) h += "<h2>Chave de acesso " + EscaparHtml(EmGruposDeQuatro(chave)) + "</h2>\n";
     h += "<table>\n";
     for (const auto& [nome, valor] : r.Fields)

@@ -99,7 +99,7 @@ void TkrvTarnReport::Print(const TkrvPrintSettings& aSettings) {
   const std::string pdf = Pdf(dados, aSettings);
   TPastaPrivada pasta;
   const std::string arquivo = pasta.Caminho() + "/documento.pdf";
-  rtl::WriteFileAtomic(arquivo, pdf, 0600);
+  rtl::WriteFileAtomic(arquivo, pdf);
   ImprimirPdf(arquivo, aSettings.Printer, NamesOf(dados.Kind).Short, aSettings.Copies, aSettings.Duplex);
 }
 
@@ -110,7 +110,7 @@ void TkrvTarnReport::Preview(const TkrvPrintSettings& aSettings) {
   const std::string pdf = Pdf(LerDados(aSettings.DataJson), aSettings);
   TPastaPrivada pasta;
   const std::string arquivo = pasta.Caminho() + "/documento.pdf";
-  rtl::WriteFileAtomic(arquivo, pdf, 0600);
+  rtl::WriteFileAtomic(arquivo, pdf);
   char* argv[] = {const_cast<char*>(visualizador.c_str()), const_cast<char*>(arquivo.c_str()), nullptr};
   pid_t processo = 0;
   if (posix_spawn(&processo, visualizador.c_str(), nullptr, nullptr, argv, environ) != 0)
