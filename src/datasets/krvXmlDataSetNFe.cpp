@@ -64,7 +64,7 @@ bool TkrvXMLDataSetNFe::TemDados(TXmlDataSetNFe& aDataSet) {
   for (const auto& field : aDataSet.Fields()) {
     if (!field->Visible() || field->FieldName() == "handle" || field->FieldName() == aDataSet.XMLMasterField())
       continue;
-    if (!field->IsNull() && !field->AsString().empty()) return true;
+    if (!field->IsEmpty()) return true;
   }
   return false;
 }

@@ -88,7 +88,7 @@ void TkrvXMLDataSetNFe::GerarXMLParte(TXmlDataSetNFe& aDataSet, std::string& aRe
   aResult.clear();
   bool temValor = false;
   for (const auto& field : aDataSet.Fields())
-    if (field->Visible() && !field->AsString().empty()) {
+    if (field->Visible() && !field->IsEmpty()) {
       temValor = true;
       break;
     }

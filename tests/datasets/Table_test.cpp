@@ -33,7 +33,12 @@ TEST(Table, StatesCutAndNullAreThoseOfAClientDataSet) {
   t->Append();
   EXPECT_EQ(t->State(), TDataSetState::dsInsert);
   EXPECT_TRUE(t->FieldByName("X").IsNull());  // lookup ignores case; new records hold nulls
+  EXPECT_TRUE(t->FieldByName("x").IsEmpty());
+  t->FieldByName("x").SetAsString("");
+  EXPECT_FALSE(t->FieldByName("x").IsNull());
+  EXPECT_TRUE(t->FieldByName("x").IsEmpty());
   t->FieldByName("x").SetAsString("abcdefghijklmn");
+  EXPECT_FALSE(t->FieldByName("x").IsEmpty());
   EXPECT_EQ(t->FieldByName("x").AsString(), "abcdefghij");  // cut to 10 characters
   t->Post();
   EXPECT_EQ(t->RecordCount(), 1);

@@ -15,6 +15,12 @@ const std::optional<std::string> kNull;
 
 bool TField::IsNull() const { return !FTable || !FTable->Value(FIndex).has_value(); }
 
+bool TField::IsEmpty() const {
+  if (!FTable) return true;
+  const std::optional<std::string>& value = FTable->Value(FIndex);
+  return !value || value->empty();
+}
+
 std::string TField::AsString() const {
   if (!FTable) return {};
   const std::optional<std::string>& value = FTable->Value(FIndex);

@@ -61,6 +61,7 @@ public:
 
   // The value of the current record (the pending one in edit or insert state).
   bool IsNull() const;
+  bool IsEmpty() const;  // null or empty text, without a copy of the value
   std::string AsString() const;
   // Stores the value cut to Size, then runs Changed.
   void SetAsString(std::string_view aValue);
