@@ -94,9 +94,9 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 std::size_t TNoCaseHash::operator()(std::string_view s) const noexcept {
-  std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes, 64-bit on every target
   for (char c : s) h = (h ^ static_cast<unsigned char>(FoldLower(c))) * 1099511628211ull;
-  return h;
+  return static_cast<std::size_t>(h);
 }
 
 bool StartsText(std::string_view prefix, std::string_view s) {
