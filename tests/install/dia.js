@@ -161,6 +161,18 @@ try {
     check("auditoria: cada rejei\u00e7\u00e3o com c\u00f3digo, mensagem e campo",
           quebrada.rejeicoes.join("|") === esperadas.join("|") && nfe.PruvorTotalRejeicao === "2",
           quebrada.rejeicoes.join(" | "));
+    // Layout 3.10 runs the table of manual 5.0a. The sale was issued in 2016, as that layout was, and the
+    // rules run on today's clock: its import clearance and its emission, years old now, are what is rejected.
+    var nota310 = nfe.AssinarNota(ler(loja + "auditoria50a.xml", false));
+    var r310 = eval("(" + nfe.AuditarXml(nota310, "", "", true, false, "") + ")");
+    check("auditoria: a NF-e 3.10 roda a tabela inteira do manual 5.0a", r310.regras.length === 183 &&
+          r310.esquema === "nfe_v3.10.xsd", r310.regras.length + " " + r310.esquema);
+    check("auditoria: 3.10 lista cada rejei\u00e7\u00e3o com c\u00f3digo, mensagem e campo",
+          r310.rejeicoes.join("|") === "[GI23.10]: 376 - Rejei\u00e7\u00e3o: Data do Desembara\u00e7o Aduaneiro " +
+                                       "inv\u00e1lida.\r\nVerifique o Campo: dDesemb_I23|" +
+                                       "[GB09.1]: 228 - Rejei\u00e7\u00e3o: Data de Emiss\u00e3o muito atrasada.\r\n" +
+                                       "Verifique o Campo: dhEmi_B09" &&
+          nfe.PruvorTotalRejeicao === "2", r310.rejeicoes.join(" | ") + " / " + nfe.PruvorTotalRejeicao);
     check("auditoria: a pasta de regras na grafia do host",
           nfe.PruvorDiretorioRegras === "C:\\Quelbix\\Templates\\Pruvor\\Regras\\", nfe.PruvorDiretorioRegras);
   });

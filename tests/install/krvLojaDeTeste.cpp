@@ -6,7 +6,7 @@
 // In the shop folder: the company's certificate and the chain of the authority's servers, the servers file
 // (the installed one with every address it names taken to the local simulator, and the older manuals'
 // services the layout 4.00 file does not name), the NF-e to send (nfe.txt, UTF-16), TX2 batches of the
-// three layouts and a sale of layout 2.00 to audit (auditoria50.tx2). The simulator and a loopback SMTP server run; "SMTP <port>" and "pronto" are printed. Once
+// three layouts, a sale of layout 2.00 and one of 3.10 to audit (auditoria50.tx2, auditoria50a.xml). The simulator and a loopback SMTP server run; "SMTP <port>" and "pronto" are printed. Once
 // standard input closes (the host is done), the messages the SMTP server received are checked: one at
 // least, each with a PDF attached; the exit status says so.
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "support/LoopbackServers.h"
 #include "support/NFeExemplo.h"
 #include "support/SefazSim.h"
+#include "support/TestEnv.h"
 #include "support/TestPki.h"
 
 namespace {
@@ -107,6 +108,10 @@ int Executar(const std::string& aLoja, const std::string& aInstalado) {
   rtl::WriteTextFile(loja + "lote50.tx2", Lote(40, "2.00"));
   // A sale the authority's rules of manual 5.0 take as it is, for the audit.
   rtl::WriteTextFile(loja + "auditoria50.tx2", test::EmitidoAgora(test::NFeTX2Regras(50, 5, "2.00")));
+  // An interstate sale of layout 3.10 to a final consumer, issued in 2016 as that layout was, for the audit
+  // of manual 5.0a.
+  rtl::WriteBinaryFile(loja + "auditoria50a.xml",
+                       rtl::ReadBinaryFile(test::SourceDir() + "tests/rules/data/nfe310_interestadual.xml"));
   std::printf("SENHA %s\nSMTP %d\npronto\n", pki.Password.c_str(), smtp.Port());
   std::fflush(stdout);
   for (int c = std::getchar(); c != EOF; c = std::getchar()) {
