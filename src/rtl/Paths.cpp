@@ -415,22 +415,6 @@ void RemoveTree(const std::string& path) {
   ::nftw(ExcludeTrailingPathDelimiter(NativePath(path)).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-TFolderLock::TFolderLock(const std::string& aFolder) : FFd(-1) {
-  const std::string folder = NativePath(aFolder);
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  int r = fd.Valid() ? ::flock(fd.Get(), LOCK_EX) : -1;
-  while (r != 0 && errno == EINTR) r = ::flock(fd.Get(), LOCK_EX);
-  if (r != 0 && fd.Valid() && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS))
-    return;  // a file system without locks (some network shares): nothing to hold, nothing refused
-  if (r != 0)
-    throw EInOutError("Cannot lock folder \"" + aFolder + "\". " + std::generic_category().message(errno));
-  FFd = fd.Release();
-}
-
-TFolderLock::~TFolderLock() {
-  if (FFd >= 0) ::close(FFd);  // closing the descriptor releases the lock
-}
-
 namespace {
 
 constexpr const char* kHeldFolder = ".em-uso";
@@ -441,7 +425,29 @@ std::string HeldMarker(const std::string& aFolder, const std::string& aName) {
 
 bool NoLocks(int aErr) { return aErr == ENOLCK || aErr == EOPNOTSUPP || aErr == EINVAL || aErr == ENOSYS; }
 
+// flock, taken again when a signal interrupts the wait; errno tells why it failed.
+int Flock(int aFd, int aOperation) {
+  int r = ::flock(aFd, aOperation);
+  while (r != 0 && errno == EINTR) r = ::flock(aFd, aOperation);
+  return r;
+}
+
 }  // namespace
+
+TFolderLock::TFolderLock(const std::string& aFolder) : FFd(-1) {
+  const std::string folder = NativePath(aFolder);
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int r = fd.Valid() ? Flock(fd.Get(), LOCK_EX) : -1;
+  if (r != 0 && fd.Valid() && NoLocks(errno))
+    return;  // a file system without locks (some network shares): nothing to hold, nothing refused
+  if (r != 0)
+    throw EInOutError("Cannot lock folder \"" + aFolder + "\". " + std::generic_category().message(errno));
+  FFd = fd.Release();
+}
+
+TFolderLock::~TFolderLock() {
+  if (FFd >= 0) ::close(FFd);  // closing the descriptor releases the lock
+}
 
 THeldName::THeldName(std::string aFolder, std::string aMarker, int aFd)
     : FFolder(std::move(aFolder)), FMarker(std::move(aMarker)), FFd(aFd) {}
@@ -455,8 +461,7 @@ std::unique_ptr<THeldName> THeldName::Take(const std::string& aFolder, const std
   Fd fd(::open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.Valid())
     throw EInOutError("Cannot create file \"" + marker + "\". " + std::generic_category().message(errno));
-  int r = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
-  while (r != 0 && errno == EINTR) r = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  const int r = Flock(fd.Get(), LOCK_EX | LOCK_NB);
   if (r == 0) return std::unique_ptr<THeldName>(new THeldName(aFolder, marker, fd.Release()));
   if (errno == EWOULDBLOCK) return nullptr;
   if (NoLocks(errno)) return std::unique_ptr<THeldName>(new THeldName(aFolder, marker, -1));
@@ -467,8 +472,7 @@ bool THeldName::Held(const std::string& aFolder, const std::string& aName) {
   if (!IsSafeFileName(aName)) return false;
   const Fd fd(::open(HeldMarker(aFolder, aName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!fd.Valid()) return false;
-  int r = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
-  while (r != 0 && errno == EINTR) r = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  const int r = Flock(fd.Get(), LOCK_EX | LOCK_NB);
   return r != 0 && errno == EWOULDBLOCK;  // taken here, it is released as the descriptor closes
 }
 
