@@ -94,15 +94,18 @@ void TkrvNFeConvDic::AbrirBloco(const std::string& aBloco) {
     throw EkrvNFeCheckTXT::CreateFmt("A NF: %s não foi finalizada com o registro de Rodape - R", {fChave.NRNota},
                                      fDiretorioLogErro);
   fBlocoAnterior = aBloco;
-  fDicCampo.clear();
+  fDicCampo = nullptr;
   const char* arquivo = aBloco == "C|" ? "dicCabecalho.txt" : aBloco == "D|" ? "dicDetalhe.txt" : aBloco == "R|" ? "dicRodape.txt" : nullptr;
-  if (arquivo) {
+  const auto lido = fDicionarios.find(aBloco);
+  if (lido != fDicionarios.end()) {
+    fDicCampo = &lido->second;
+  } else if (arquivo) {
     const std::string caminho = Caminho(arquivo);
     if (!rtl::FileStamp(caminho).regular)
       throw EkrvNFeCheckTXT::CreateFmt("Não foi possível carregar o dicionário para o layout %s", {aBloco},
                                        fDiretorioLogErro);
     try {
-      fDicCampo = Linhas(TkrvTarnUtils::LoadFromFile(caminho));
+      fDicCampo = &fDicionarios.emplace(aBloco, Linhas(TkrvTarnUtils::LoadFromFile(caminho))).first->second;
     } catch (const std::exception&) {
       throw EkrvNFeCheckTXT::CreateFmt("Não foi possível carregar o dicionário para o layout %s", {aBloco},
                                        fDiretorioLogErro);
@@ -119,13 +122,13 @@ void TkrvNFeConvDic::ProcessarLinha(const std::string& aLinha) {
       fSaltoICMS = static_cast<int>(fContador);
       break;
     }
-  if (fDicCampo.empty())
+  if (!fDicCampo || fDicCampo->empty())
     throw EkrvNFeCheckTXT("Arquivo TXT inválido. Não foi possível identificar início de Bloco (C/D/R).", fDiretorioLogErro);
-  if (fContador >= fDicCampo.size())
+  if (fContador >= fDicCampo->size())
     throw EkrvNFeCheckTXT::CreateFmt("O dicionário do bloco %s não descreve a linha %s: %s",
                                      {fBlocoAnterior, rtl::IntToStr(static_cast<std::int64_t>(fContador)), aLinha},
                                      fDiretorioLogErro);
-  const std::string& dicionario = fDicCampo[fContador];
+  const std::string& dicionario = (*fDicCampo)[fContador];
   if (Separadores(aLinha) != Separadores(dicionario))
     throw EkrvNFeCheckTXT::CreateFmt("%s\rPossui %d.\rQuando deveria ter: %d",
                                      {aLinha, Separadores(aLinha), Separadores(dicionario)}, fDiretorioLogErro);
@@ -133,8 +136,8 @@ void TkrvNFeConvDic::ProcessarLinha(const std::string& aLinha) {
   for (std::size_t n = 0; n < valores.size(); ++n) Escrever(descritores[n], valores[n]);
   if (fSaltoICMS >= 0) {
     fContador = 0;
-    for (std::size_t i = 0; i < fDicCampo.size(); ++i)
-      if (fDicCampo[i].starts_with("PIS")) {
+    for (std::size_t i = 0; i < fDicCampo->size(); ++i)
+      if ((*fDicCampo)[i].starts_with("PIS")) {
         fContador = i;
         break;
       }
@@ -201,17 +204,21 @@ void TkrvNFeConvDic::FecharNFe(const std::string& aVersao) {
 
 void TkrvNFeConvDic::Converter(const std::string& aVersao, std::string& aXML) {
   aXML.clear();
-  const std::string texto = rtl::EnsureUtf8(ConteudoDoLote(fArquivo));
+  fDicionarios.clear();
+  ConverterTexto(rtl::EnsureUtf8(ConteudoDoLote(fArquivo)), aVersao, aXML);
+}
+
+void TkrvNFeConvDic::ConverterTexto(const std::string& aTexto, const std::string& aVersao, std::string& aXML) {
   fSxml.clear();
   fFlagEmit = true;
   fChave = {};
   fPosChave.clear();
   fPosDV.clear();
   fBlocoAnterior.clear();
-  fDicCampo.clear();
+  fDicCampo = nullptr;
   fContador = 0;
   fSaltoICMS = -1;
-  for (const std::string& linha : Linhas(texto)) {
+  for (const std::string& linha : Linhas(aTexto)) {
     const V inicio = V(linha).substr(0, 2);
     if (linha.empty() || inicio == "C|" || inicio == "D|" || inicio == "R|") {
       AbrirBloco(std::string(inicio.substr(0, linha.empty() ? 0 : 2)));
@@ -247,21 +254,16 @@ void TkrvNFeConvDic::GeraNFs_Random(int aQuantidade, const std::string& aUF, con
   std::uniform_int_distribution<int> numeros(1, 9999998);
   std::set<int> usados;
   std::string resultado, xml;
-  const std::string arquivo = fArquivo;
-  fArquivo = modelo;
-  try {
-    for (int i = 0; i < aQuantidade; ++i) {
-      int n = numeros(fAleatorio);
-      while (!usados.insert(n).second) n = numeros(fAleatorio);
-      fNRNota = rtl::IntToStr(n);
-      Converter(aVersao, xml);
-      resultado += xml;
-    }
-  } catch (...) {
-    fArquivo = arquivo;
-    throw;
+  // The template and the dictionaries are read once for all the NF-e.
+  fDicionarios.clear();
+  const std::string texto = rtl::EnsureUtf8(ConteudoDoLote(modelo));
+  for (int i = 0; i < aQuantidade; ++i) {
+    int n = numeros(fAleatorio);
+    while (!usados.insert(n).second) n = numeros(fAleatorio);
+    fNRNota = rtl::IntToStr(n);
+    ConverterTexto(texto, aVersao, xml);
+    resultado += xml;
   }
-  fArquivo = arquivo;
   aXML = std::move(resultado);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,9 +44,12 @@ private:
   void ProcessarLinha(const std::string& aLinha);
   void Escrever(const std::string& aDescritor, std::string aValor);
   void FecharNFe(const std::string& aVersao);
+  void ConverterTexto(const std::string& aTexto, const std::string& aVersao, std::string& aXML);
   std::string Caminho(const char* aArquivo) const;
 
-  std::vector<std::string> fDicCampo;
+  // The dictionaries read in this call, by block, and the one of the open block (null before a block).
+  std::map<std::string, std::vector<std::string>> fDicionarios;
+  const std::vector<std::string>* fDicCampo = nullptr;
   bool fFlagEmit = true;
   TChave fChave;
   // The placeholders written for the open NF-e: offsets in fSxml of its key and of its check digit.
