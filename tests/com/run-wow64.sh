@@ -2,26 +2,23 @@
 # A 32-bit and a 64-bit quelbix.dll registered in one WoW64 prefix, each with the regsvr32 of its bitness:
 # each script host (system32's and syswow64's cscript) creates the classes of its own view; unregistering one
 # leaves the other answering, with the ProgID and type library keys both share; unregistering both leaves
-# no key of ours. The C++ client, of this build's bitness, checks this build's registration.
+# no key of ours. Both are the installed tree's (cmake --install lays the other bitness's DLL beside this
+# build's). The C++ client, of this build's bitness, checks this build's registration.
 #
-#   run-wow64.sh <quelbix.dll> <the other bitness's quelbix.dll> <krv_com_client.exe> <member table> <enum table>
+#   run-wow64.sh <build folder> <this DLL's folder in the tree> <the other DLL's folder in the tree>
+#                <krv_com_client.exe> <member table> <enum table>
 set -euo pipefail
 
-dll=$1
-other=$2
-client=$3
-members=$4
-enums=$5
+build=$1
+dllDir=$2
+otherDir=$3
+client=$4
+members=$5
+enums=$6
 here=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=wine-clients.sh
 . "$here/wine-clients.sh"
-use_wine_of "$other" || exit 1
-otherWine=$wine
-otherBits=$bits
-use_wine_of "$dll" || exit 1
-[[ $bits != "$otherBits" ]] || { echo "FAIL both modules are $bits-bit"; exit 1; }
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/quelbix-wow64.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 unset DISPLAY WAYLAND_DISPLAY
@@ -32,12 +29,19 @@ cleanup() {
 trap cleanup EXIT
 
 "$(wine_loader 64)" wineboot -i >/dev/null 2>&1
-mkdir -p "$work/bin$bits" "$work/bin$otherBits"
-cp "$dll" "$work/bin$bits/quelbix.dll"
-cp "$other" "$work/bin$otherBits/quelbix.dll"
+tree=$WINEPREFIX/drive_c/Quelbix
+cmake --install "$build" --prefix "$tree" >/dev/null
+dll=$tree/$dllDir/quelbix.dll
+other=$tree/$otherDir/quelbix.dll
+use_wine_of "$other" || exit 1
+otherWine=$wine
+otherBits=$bits
+use_wine_of "$dll" || exit 1
+[[ $bits != "$otherBits" ]] || { echo "FAIL both modules are $bits-bit"; exit 1; }
+mkdir -p "$work/bin$bits"
 cp "$client" "$work/bin$bits/krv_com_client.exe"
-dllWin=$(winpath "$work/bin$bits/quelbix.dll")
-otherWin=$(winpath "$work/bin$otherBits/quelbix.dll")
+dllWin=$(winpath "$dll")
+otherWin=$(winpath "$other")
 responde=$(winpath "$here/scripts/responde.js")
 
 regsvr() {  # name, loader, arguments...: a regsvr32 step that must succeed
