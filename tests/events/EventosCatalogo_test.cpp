@@ -54,6 +54,10 @@ protected:
     if (aEvento.Codigo == std::string_view(kEventoCancelamentoNFe))
       return eventos.CancelarNFeEvento(aLote, a.aChaveNFe, a.aNumProtocolo, a.aJustificativa, a.aDataHoraEvento,
                                        a.aSequenciaEvento, a.aFusoHorario);
+    if (aEvento.Codigo == std::string_view(kEventoCancelamentoPedidoProrrogacaoICMS) ||
+        aEvento.Codigo == std::string_view(kEventoCancelamentoPedidoProrrogacaoSegundoPrazo))
+      return eventos.CancelarPedidoProrrogacao(aLote, a.aChaveNFe, a.aNumProtocolo, a.aDataHoraEvento,
+                                               aEvento.Codigo, a.aSequenciaEvento, a.aFusoHorario);
     if (DoFisco(aEvento.Codigo)) {
       auto lista = [](const std::vector<std::string>& aLinhas) {
         rtl::TStringList l;
@@ -72,7 +76,9 @@ protected:
 
 TEST_F(EventosCatalogoSimTest, EveryCatalogueEventIsSentAndARegisteredOneGetsItsRecipientFile) {
   int lote = 0;
-  for (const TEventoDef& def : CatalogoEventos()) {
+  // Every event whose request is written field by field (the EPEC's is made of its NF-e).
+  for (const TEventoDef& def : Eventos()) {
+    if (!def.Corpo) continue;
     SCOPED_TRACE(def.Codigo);
     Configurar(eventos);
     eventos.SetTpEvento("");
