@@ -81,6 +81,7 @@ TEST_F(EventosCatalogoSimTest, EveryCatalogueEventIsSentAndARegisteredOneGetsIts
     if (!def.Corpo) continue;
     SCOPED_TRACE(def.Codigo);
     Configurar(eventos);
+    eventos.SetModoOperacao(moNormal);
     eventos.SetTpEvento("");
     PassosDoMotor(def);
     // An NF-e of its own: a cancellation leaves no later event on its key.
