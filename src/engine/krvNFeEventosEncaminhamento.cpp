@@ -408,7 +408,7 @@ std::string TkrvNFe::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLo
 
 // ---- Generic event batches ----
 
-std::string TkrvNFe::EnviarEventosDataSet(TkrvDataSet* aDataSet) {
+std::string TkrvNFe::EnviarEventosDataSet(table::TTable* aDataSet) {
   return EncaminharEventos(kEventosDataSet, [&](TkrvNFeEventos& e) { return e.EnviarEventosDataSet(aDataSet); });
 }
 

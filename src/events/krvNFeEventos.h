@@ -18,7 +18,9 @@
 
 namespace krv {
 
-class TkrvDataSet;
+namespace table {
+class TTable;
+}
 class TkrvNFeDanfe;
 
 // The CC-e print settings; the engine fills copies, logo, template and line delimiter each time it configures
@@ -307,35 +309,35 @@ public:
   // One tax-reform event or event cancellation, its kind found in "Documento", sent through the field form
   // of its send; the answer comes back. From a dataset: the first record the header, each further record
   // an item. From a TX2 text: key=value lines, the items in INCLUIRPARTE/SALVARPARTE parts.
-  std::string EnviarEventosDataSet(TkrvDataSet* aDataSet);
-  std::string EnviarEventosTX2(const std::string& aEventoTX2);
+   std::string EnviarEventosDataSet(table::TTable* aDataSet);
+   std::string EnviarEventosTX2(const std::string& aEventoTX2);
 
-  // ---- Cancellations and manifestation ----
-  // The NF-e cancellation by event 110111; its recipient file (key + "-caneve.xml") on cStat 135 or 155.
-  std::string CancelarNFeEvento(const std::string& aIdLote, const std::string& aNotaID,
-                                const std::string& aNumProtocolo, const std::string& aJustificativa,
-                                const std::string& aDataHoraEvento, int aSequenciaEvento,
-                                const std::string& aFusoHorario);
-  // The cancellation of an extension request, aTpEvento "111502" or "111503".
-  std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
-                                        const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
-                                        const std::string& aTpEvento, int aSequenciaEvento,
-                                        const std::string& aFusoHorario);
-  std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aXmlCancelamentoPedProrrogacao);
-  // The recipient's manifestation, aTpEvento 1 to 4 (210200, 210210, 210220, 210240); its recipient file
-  // on cStat 135 or 136.
-  std::string ManifestacaoDestinatario(int aTpEvento, const std::string& aChaveNFe, const std::string& aCNPJCPF,
-                                       const std::string& aJustificativa, const std::string& aDHEvento,
-                                       const std::string& aFusoHorario, int aSequenciaEvento);
-  void SetOnXmlManDestinatario(TOnXmlManDestinatarioEvent aValue) { fOnXmlManDestinatario = std::move(aValue); }
-  // True when the answer (a text, or the name of a file holding it) has "135" or "136" as the cStat of
-  // its first retEvento.
-  bool EventoAutorizado(const std::string& aLogRetorno) const;
+   // ---- Cancellations and manifestation ----
+   // The NF-e cancellation by event 110111; its recipient file (key + "-caneve.xml") on cStat 135 or 155.
+   std::string CancelarNFeEvento(const std::string& aIdLote, const std::string& aNotaID,
+                                 const std::string& aNumProtocolo, const std::string& aJustificativa,
+                                 const std::string& aDataHoraEvento, int aSequenciaEvento,
+                                 const std::string& aFusoHorario);
+   // The cancellation of an extension request, aTpEvento "111502" or "111503".
+   std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
+                                         const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
+                                         const std::string& aTpEvento, int aSequenciaEvento,
+                                         const std::string& aFusoHorario);
+   std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aXmlCancelamentoPedProrrogacao);
+   // The recipient's manifestation, aTpEvento 1 to 4 (210200, 210210, 210220, 210240); its recipient file
+   // on cStat 135 or 136.
+   std::string ManifestacaoDestinatario(int aTpEvento, const std::string& aChaveNFe, const std::string& aCNPJCPF,
+                                        const std::string& aJustificativa, const std::string& aDHEvento,
+                                        const std::string& aFusoHorario, int aSequenciaEvento);
+   void SetOnXmlManDestinatario(TOnXmlManDestinatarioEvent aValue) { fOnXmlManDestinatario = std::move(aValue); }
+   // True when the answer (a text, or the name of a file holding it) has "135" or "136" as the cStat of
+   // its first retEvento.
+   bool EventoAutorizado(const std::string& aLogRetorno) const;
 
-  // ---- Recipient files ----
-  // The procEventoNFe of a sent event from its send log (text, name or path) and the authority's answer
-  // (text or path), written to aSalvarComo when given; EkrvEventoXmlDestinatario when the answer does not
-  // authorise the event (cStat 135 or 136 of its first retEvento).
+   // ---- Recipient files ----
+   // The procEventoNFe of a sent event from its send log (text, name or path) and the authority's answer
+   // (text or path), written to aSalvarComo when given; EkrvEventoXmlDestinatario when the answer does not
+   // authorise the event (cStat 135 or 136 of its first retEvento).
 #define KRV_XML_DESTINATARIO(Nome, Codigo)                                                            \
   std::string Nome(const std::string& aIDEvento, const std::string& aLogEvento, const std::string& aLogRetEvento, \
                    const std::string& aSalvarComo) {                                                   \
