@@ -7,9 +7,10 @@
 //   cStat; handle the reply.
 //
 // What an operation is, is a row (TOperacaoServico): its usage names, its service, its schema command,
-// its log kinds, which of the steps it takes and how its reply is handled. The rows are below, one per
-// operation of the component that runs them. What depends on the call's arguments (the identifier of the logs, the request builder, the
-// checks of the arguments) comes with the call (TChamadaServico).
+// its log kinds, which of the steps it takes and how its reply is handled. Each component that runs them
+// keeps its rows, one per operation (engine/krvNFeOperacoes.h, events/krvNFeEventosOperacoes.h). What
+// depends on the call's arguments (the identifier of the logs, the request builder, the checks of the
+// arguments) comes with the call (TChamadaServico).
 #pragma once
 
 #include <cstdint>
