@@ -383,6 +383,10 @@ protected:
   void DispararOnXmlManDestinatario(const std::string& aFileName) const;
 
 private:
+  // The answers' files of the distribution queries: the NF-e of a by-key answer, saved under aChave; the
+  // NF-e a download answer delivered, each under the asked key (of aChaves) it names, then announced.
+  void GravarNFeDaChave(const std::string& aResposta, const std::string& aChave);
+  void GravarNFeBaixadas(const std::string& aResposta, const rtl::TStringList& aChaves);
   std::string MontarEventoEPEC(const std::string& aNFe, const std::string& aDhEvento, const std::string& aFuso);
 
   TkrvNFeDanfe* FDanfeNFe;  // lent
