@@ -1,4 +1,6 @@
 #include "events/krvNFeEventosMontagem.h"
+
+#include "common/krvNFePedidoProrrogacao.h"
 #include "events/krvNFeEventos.h"
 
 #include <fstream>
@@ -82,13 +84,20 @@ TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::stri
   return a;
 }
 
-TArgumentosEvento ArgumentosReforma(const std::string& aChaveNFe, const std::string& aOrgao,
-                                    const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
-                                    const std::string& aFusoHorario, int aSequenciaEvento) {
+TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const std::string& aOrgao,
+                                          const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
+                                          const std::string& aFusoHorario, int aSequenciaEvento) {
   TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
   a.aOrgao = aOrgao;
   a.aVersaoAplicativo = aVersaoAplicativo;
   return a;
+}
+
+void AcrescentarItensPedido(TArgumentosEvento& aArgs, const TkrvAdicionaPedidoProrrogacao& aItens) {
+  for (int i = 0; i < aItens.Itens().Count(); ++i) {
+    aArgs.aItens.push_back(aItens.Itens()[i]);
+    aArgs.aQuantidades.push_back(i < aItens.Quantidade().Count() ? aItens.Quantidade()[i] : "");
+  }
 }
 
 void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::string& aPathLog) {
