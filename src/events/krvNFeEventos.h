@@ -130,8 +130,8 @@ public:
   // Each operation has two forms: from the event's fields (built, signed, then sent by the other form),
   // and from the signed evento elements, sent as one envEvento batch. Both return the authority's answer,
   // whatever its cStat; a registered event (135 or 136 for the first event) gets its recipient file.
-  // When that file cannot be made the answer is still returned: the failure goes to the error log and to
-  // UltimaFalhaXmlDestinatario.
+  // When that file cannot be made, the failure is recorded (UltimaFalhaXmlDestinatario) and raised as
+  // EkrvEventoXmlDestinatario naming the event, its protocol and the log that holds the answer.
   std::string EnviarCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
                         const std::string& aDataHoraEvento, const std::string& aOrgao, const std::string& aIdLote,
                         int aSequenciaEvento, const std::string& aFusoHorario);
