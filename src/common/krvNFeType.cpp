@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/krvNFeEventosCodigos.h"
 #include "common/krvNFeException.h"
 #include "rtl/Strings.h"
 
@@ -133,11 +134,11 @@ TUseTLS TextoParaUseTLS(std::string_view aTexto, std::string_view aPathLog) {
 }
 
 std::string TipoPedidoProrrogacaoParaTexto(TTipoPedidoProrrogacao aTipo) {
-  return aTipo == tEPP2 ? "111501" : "111500";
+  return aTipo == tEPP2 ? kEventoPedidoProrrogacaoSegundoPrazo : kEventoPedidoProrrogacaoICMS;
 }
 
 std::string TipoCancelamentoPedidoProrrogacaoParaTexto(TTipoCancelamentoPedidoProrrogacao aTipo) {
-  return aTipo == tECPP2 ? "111503" : "111502";
+  return aTipo == tECPP2 ? kEventoCancelamentoPedidoProrrogacaoSegundoPrazo : kEventoCancelamentoPedidoProrrogacaoICMS;
 }
 
 std::string TipoAtorInteressadoParaTexto(int aTipo) { return CodeIfListed(aTipo, {1, 2, 3}); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "common/krvNFeEventosCodigos.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
@@ -62,7 +63,7 @@ const TRegras kCancelamento{
     &Lancar<EkrvNFeNotaCanceladaDestinatario>};
 
 const TRegras kCancelamentoEvento{
-    "infEvento", false, "110111", false, "O conteúdo do Log de pedido de Cancelamento é inválido.",
+    "infEvento", false, kEventoCancelamentoNFe, false, "O conteúdo do Log de pedido de Cancelamento é inválido.",
     "retEvento", false, "O conteúdo do Log de Retorno de Cancelamento é inválido.",
     ".//kvo:infEvento", "ID informado não confere com a chave do log de pedido de cancelamento.",
     "A chave do log de pedido de cancelamento não confere com a chave do log de retorno de cancelamento.",
@@ -286,8 +287,8 @@ void GerarArquivoCancelamentoDestinatario(const std::string& aChaveNFe, const st
     dest.SetPathLog(std::string(aPathLog));
     dest.SetLogPedCanc(pedido);
     dest.SetLogRetCanc(TkrvNFeXMLLogs::LoadLog(retorno, aDiretorioLog, aPathLog));
-    dest.SetTemplate(CarregarTemplateDestinatario("eventoxml_dest.xml", aVersaoManual, aUF, aDiretorioTemplates, aPathLog));
-    dest.SetIdNFe("110111" + aChaveNFe + "01");
+    dest.SetTemplate(CarregarTemplateDestinatario(kTemplateDestinatarioEvento, aVersaoManual, aUF, aDiretorioTemplates, aPathLog));
+    dest.SetIdNFe(kEventoCancelamentoNFe + aChaveNFe + "01");
     xml = dest.GerarXmlCancelamentoDestinatario();
   } else {
     TkrvNFeXmlCancelamentoDestinatario dest;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "common/krvNFeEventosCodigos.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
@@ -82,7 +83,7 @@ bool TkrvNFeXmlUtils::NFeIsCancelado(std::string_view aChaveNFe, std::string_vie
   constexpr std::string_view kFim = "</infEvento>";
   for (std::size_t pos = aXML.find(kInicio); pos != std::string_view::npos; pos = aXML.find(kInicio, pos + 1)) {
     const std::string evento = LerValorTagSimples("infEvento", aXML.substr(pos));
-    if (ObterValorTag("chNFe", evento) == aChaveNFe && ObterValorTag("tpEvento", evento) == "110111") return true;
+    if (ObterValorTag("chNFe", evento) == aChaveNFe && ObterValorTag("tpEvento", evento) == kEventoCancelamentoNFe) return true;
     const std::size_t fim = aXML.find(kFim, pos);
     if (fim == std::string_view::npos) break;
     pos = fim;

@@ -1,5 +1,6 @@
 #include "danfe/krvNFeDanfeImpressao.h"
 
+#include "common/krvNFeEventosCodigos.h"
 #include "common/krvNFeUtils.h"
 #include "danfe/krvDanfeJson.h"
 #include "danfe/krvNFeDanfeDadosVersoes.h"
@@ -71,7 +72,7 @@ void TkrvNFeDanfeImpressao::Operar(void (TkrvReportEngine::*aRelatorio)()) {
 
 bool TkrvNFeDanfeImpressao::EhCCe() {
   try {
-    return ObterUtils().GetValueTag("tpEvento", fDocumento, "evento", 0) == "110110";
+    return ObterUtils().GetValueTag("tpEvento", fDocumento, "evento", 0) == kEventoCCe;
   } catch (const std::exception&) {
     throw EkrvNFeReportException("Foi encontrado um erro ao verificar se o XML é uma CCe", fDiretorioLogErro);
   }
@@ -80,7 +81,7 @@ bool TkrvNFeDanfeImpressao::EhCCe() {
 bool TkrvNFeDanfeImpressao::EhCancelamento() {
   if (DadosDefinidos().ImprimirTarjaCancelada()) return false;
   try {
-    return ObterUtils().GetValueTag("tpEvento", fDocumento, "evento", 0) == "110111";
+    return ObterUtils().GetValueTag("tpEvento", fDocumento, "evento", 0) == kEventoCancelamentoNFe;
   } catch (const std::exception&) {
     throw EkrvNFeReportException("Foi encontrado um erro ao verificar se o XML é um Cancelamento",
                                  fDiretorioLogErro);

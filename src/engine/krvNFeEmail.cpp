@@ -21,6 +21,8 @@ namespace krv {
 namespace {
 
 constexpr const char* kFalhaEnvio = "Erro ao enviar e-mail ao destinatário: ";
+// The file of a cancellation by its own message; one by event is named by its catalogue row.
+constexpr const char* kSufixoCancelamentoPorPedido = "-can.xml";
 
 // aPasta + aNome, where aNome is made from the host's key: one that is not a plain file name would reach
 // a file outside the folder.
@@ -223,7 +225,7 @@ void TkrvNFe::EnviarNotaCanceladaDestinatario(const std::string& aIDNFe, const s
     const std::string pasta = ExpandirDiretorio(DiretorioXmlDestinatario());
     std::string copia;
     if (aLogPedCanc.empty() && aLogRetCanc.empty()) {
-      for (const char* sufixo : {"-can.xml", "-caneve.xml"}) {
+      for (const char* sufixo : {kSufixoCancelamentoPorPedido, Evento(kEventoCancelamentoNFe).Destinatario.Sufixo}) {
         const std::string nome = aIDNFe + sufixo;
         if (Existe(NaPasta(pasta, nome, DiretorioLogErro()))) {
           copia = trabalho.Arquivo(nome);
@@ -240,7 +242,8 @@ void TkrvNFe::EnviarNotaCanceladaDestinatario(const std::string& aIDNFe, const s
       std::string evento;
       ObterUtils().XPathSelectSingleNode(TkrvNFeXMLLogs::LoadLog(aLogPedCanc, DiretorioLog(), DiretorioLogErro()),
                                          "//*[local-name()=\"evento\"]", evento);
-      const std::string nome = aIDNFe + (evento.empty() ? "-can.xml" : "-caneve.xml");
+      const std::string nome =
+          aIDNFe + (evento.empty() ? kSufixoCancelamentoPorPedido : Evento(kEventoCancelamentoNFe).Destinatario.Sufixo);
       NaPasta(pasta, nome, DiretorioLogErro());
       copia = trabalho.Arquivo(nome);
       GerarXMLCancelamentoDestinatario(aIDNFe, ObterUtils().LoadFromFile(aLogPedCanc),
@@ -270,7 +273,7 @@ void TkrvNFe::EnviarCCeDestinatario(const std::string& aCCe) {
     ConfigurarEventos();
     const std::string arquivo =
         Existe(aCCe) ? aCCe
-                     : NaPasta(ExpandirDiretorio(EventosSemChecagem().DiretorioXmlDestinatario()), aCCe + "-cce.xml",
+                     : NaPasta(ExpandirDiretorio(EventosSemChecagem().DiretorioXmlDestinatario()), aCCe + Evento(kEventoCCe).Destinatario.Sufixo,
                                DiretorioLogErro());
     ObterEventos().EnviarCCeDestinatario(arquivo);
   });

@@ -1,6 +1,7 @@
 // DANFE and EPEC printing: the engine builds the print parameters from its DANFE settings, picks the
 // template by the kind of document, and hands document and parameters to the DANFE component, which
 // renders them. Nothing is drawn here.
+#include "common/krvNFeEventosCodigos.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "danfe/krvNFeDanfe.h"
@@ -173,7 +174,7 @@ void TkrvCustomNFe::PreparaImpressao(const std::string& aLoteNotas, const std::s
   const std::string pastaDanfe = DiretorioTemplates() + "DANFE\\";
   const std::string emRoot = DentroDeRoot(texto);
   const bool cancelamentoComNFe =
-      u.GetValueTag("tpEvento", emRoot, "root") == "110111" && !u.GetValueTag("xLgr", emRoot).empty();
+      u.GetValueTag("tpEvento", emRoot, "root") == kEventoCancelamentoNFe && !u.GetValueTag("xLgr", emRoot).empty();
   if (cancelamentoComNFe) {
     // Both documents must be of one NF-e before the banner is printed over it.
     const std::string doc = DentroDeRoot(texto, GetNamespaceNFe());
@@ -185,7 +186,7 @@ void TkrvCustomNFe::PreparaImpressao(const std::string& aLoteNotas, const std::s
       throw EkrvNFeReportException("Os XMLs de envio e cancelamento informados não pertencem a mesma NF-e",
                                    DiretorioLogErro());
     DefinirParametro("ImprimirTarjaCancelada", "1");
-  } else if (u.GetValueTag("tpEvento", texto, "evento") == "110111") {
+  } else if (u.GetValueTag("tpEvento", texto, "evento") == kEventoCancelamentoNFe) {
     std::string modelo = aArquivoModelo;
     if (modelo.empty()) modelo = FPrintSettings.Values("ModeloRetratoCancelamento");
     if (modelo.empty()) modelo = pastaDanfe + "RetratoCanc.rtm";

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/krvNFeAssinatura.h"
+#include "common/krvNFeEventosCodigos.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatarioArquivos.h"
@@ -384,7 +385,7 @@ std::string TkrvEventos::MontarXmlDestinatario(const std::string& aIdEvento, con
                                                const std::string& aRetorno, const std::string& aTemplate) {
   TkrvEventosXmlDestinatario dest;
   // An event's file is a procEventoNFe: without a template named, its skeleton.
-  dest.SetTemplate(CarregarTemplate(aTemplate.empty() ? "eventoxml_dest.xml" : aTemplate));
+  dest.SetTemplate(CarregarTemplate(aTemplate.empty() ? kTemplateDestinatarioEvento : aTemplate));
   dest.SetIdEvento(aIdEvento);
   dest.SetLogEnvio(aEnvio);
   dest.SetLogConsRec(aRetorno);

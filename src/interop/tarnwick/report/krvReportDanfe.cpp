@@ -419,24 +419,24 @@ private:
   double Imposto(double y) {
     y = Titulo(y, "CÁLCULO DO IMPOSTO");
     const auto D = TAlinhamento::Direita;
-    const auto v = [&](const char* aCampo) { return Dinheiro(N.Get(aCampo)); };
-    y = Linha(y, {{"BASE DE CÁLC. DO ICMS", v("BaseCalcIcms"), 1, D},
-                  {"VALOR DO ICMS", v("ValorIcms"), 1, D},
-                  {"BASE DE CÁLC. ICMS S.T.", v("BaseCalcIcmsSubs"), 1, D},
-                  {"VALOR DO ICMS SUBST.", v("ValorIcmsSubs"), 1, D},
-                  {"V. IMP. IMPORTAÇÃO", v("ValorII"), 1, D},
-                  {"V. ICMS UF REMET.", v("vICMSUFRemet"), 1, D},
-                  {"V. FCP UF DEST.", v("vFCPUFDest"), 1, D},
-                  {"V. FCP", v("ValorFCP"), 1, D},
-                  {"V. TOTAL PRODUTOS", v("ValorTotProd"), 1, D}});
-    return Linha(y, {{"VALOR DO FRETE", v("ValorFrete"), 1, D},
-                     {"VALOR DO SEGURO", v("ValorSeguro"), 1, D},
-                     {"DESCONTO", v("Desconto"), 1, D},
-                     {"OUTRAS DESPESAS", v("OutrasDesp"), 1, D},
-                     {"VALOR TOTAL IPI", v("ValorIPI"), 1, D},
-                     {"V. ICMS UF DEST.", v("vICMSUFDest"), 1, D},
-                     {"V. APROX. TRIBUTOS", v("ValorTotTrib"), 1, D},
-                     {"V. TOTAL DA NOTA", v("ValorTotNota"), 1, D}});
+    const auto v = [&](std::string_view aCampo) { return Dinheiro(N.Get(aCampo)); };
+    y = Linha(y, {{"BASE DE CÁLC. DO ICMS", v(impressao::BaseCalcIcms), 1, D},
+                  {"VALOR DO ICMS", v(impressao::ValorIcms), 1, D},
+                  {"BASE DE CÁLC. ICMS S.T.", v(impressao::BaseCalcIcmsSubs), 1, D},
+                  {"VALOR DO ICMS SUBST.", v(impressao::ValorIcmsSubs), 1, D},
+                  {"V. IMP. IMPORTAÇÃO", v(impressao::ValorII), 1, D},
+                  {"V. ICMS UF REMET.", v(impressao::vICMSUFRemet), 1, D},
+                  {"V. FCP UF DEST.", v(impressao::vFCPUFDest), 1, D},
+                  {"V. FCP", v(impressao::ValorFCP), 1, D},
+                  {"V. TOTAL PRODUTOS", v(impressao::ValorTotProd), 1, D}});
+    return Linha(y, {{"VALOR DO FRETE", v(impressao::ValorFrete), 1, D},
+                     {"VALOR DO SEGURO", v(impressao::ValorSeguro), 1, D},
+                     {"DESCONTO", v(impressao::Desconto), 1, D},
+                     {"OUTRAS DESPESAS", v(impressao::OutrasDesp), 1, D},
+                     {"VALOR TOTAL IPI", v(impressao::ValorIPI), 1, D},
+                     {"V. ICMS UF DEST.", v(impressao::vICMSUFDest), 1, D},
+                     {"V. APROX. TRIBUTOS", v(impressao::ValorTotTrib), 1, D},
+                     {"V. TOTAL DA NOTA", v(impressao::ValorTotNota), 1, D}});
   }
 
   double Transporte(double y) {
@@ -502,7 +502,7 @@ private:
 
   void Faixas(double y, double h) {
     std::string faixas;
-    for (const char* campo : {"FraseHomologacao", "TarjaCancelada", "TarjaDenegada"})
+    for (std::string_view campo : {impressao::FraseHomologacao, impressao::TarjaCancelada, impressao::TarjaDenegada})
       if (!N.Get(campo).empty()) faixas += (faixas.empty() ? "" : "\n") + N.Get(campo);
     if (!faixas.empty() && h > 0) C.Faixa(X0, y, W, h, faixas);
   }
@@ -570,7 +570,8 @@ void Simplificado(TCanvas& C, const TRecord& N, const TModelo& M) {
   }
   C.Campo(x, y + 1, w, 8, "VALOR TOTAL DA NOTA", "R$ " + Dinheiro(N.Get(impressao::ValorTotNota)), TAlinhamento::Direita, 10);
   std::string faixas;
-  for (const char* campo : {"FraseHomologacao", "TarjaCancelada", "TarjaDenegada", "FraseContingencia"})
+  for (std::string_view campo : {impressao::FraseHomologacao, impressao::TarjaCancelada, impressao::TarjaDenegada,
+                                 impressao::FraseContingencia})
     if (!N.Get(campo).empty()) faixas += (faixas.empty() ? "" : "\n") + N.Get(campo);
   if (!faixas.empty()) C.Faixa(x, y + 10, w, 30, faixas);
 }
