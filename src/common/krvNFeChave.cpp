@@ -199,6 +199,12 @@ std::string CodigoIBGEUF(std::string_view aUF) {
   return {};
 }
 
+bool CodigoIBGEUFConhecido(std::int64_t aCodigo) {
+  for (const TUFIBGE& e : kUFsIBGE)
+    if (std::to_string(aCodigo) == e.codigo) return true;
+  return false;
+}
+
 std::vector<std::string> LinhasCodigoUF() {
   std::vector<std::string> linhas;
   for (const TUFIBGE& e : kUFsIBGE) linhas.push_back(std::string(e.uf) + "=" + std::string(e.codigo));

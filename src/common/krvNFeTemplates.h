@@ -132,10 +132,6 @@ KRV_NFE_TEMPLATE_UFS(KRV_NFE_TEMPLATE_UF_PLAIN, KRV_NFE_TEMPLATE_UF_OWN)
 #undef KRV_NFE_TEMPLATE_UF_PLAIN
 #undef KRV_NFE_TEMPLATE_UF_OWN
 
-// The descEvento of a recipient's manifestation (the templates "evento_manifestacaodestinatariocnpj.xml"
-// and "...cpf.xml") for its event code; any other code gives an empty text.
-std::string DescricaoEventoManifestacao(std::string_view aTpEvento);
-
 class TkrvNFeTemplates {
 public:
   // The template named aNomeTemplate (a file name without folder, any case) of the state aUF (exact

@@ -275,21 +275,6 @@ std::string TkrvNFeTemplateVersaoUF::getEventoManifestacaoDestinatario_Xml(std::
                  "</detEvento></infEvento>"});
 }
 
-std::string DescricaoEventoManifestacao(std::string_view aTpEvento) {
-  struct TDescricao {
-    std::string_view codigo, descricao;
-  };
-  static constexpr TDescricao kDescricoes[] = {
-      {"210200", "Confirmacao da Operacao"},
-      {"210210", "Ciencia da Operacao"},
-      {"210220", "Desconhecimento da Operacao"},
-      {"210240", "Operacao nao Realizada"},
-  };
-  for (const TDescricao& d : kDescricoes)
-    if (d.codigo == aTpEvento) return std::string(d.descricao);
-  return {};
-}
-
 std::string TkrvNFeTemplateVersaoUF::getEventoEPEC_Xml() const {
   return RaizVersaoPrimeiro("evento", "1.00") +
          R"(<infEvento Id="%s"><cOrgao>91</cOrgao><tpAmb>%s</tpAmb>%s<chNFe>%s</chNFe><dhEvento>%s</dhEvento>)"

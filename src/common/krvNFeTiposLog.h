@@ -47,6 +47,10 @@ inline constexpr const char* kLogRetornoDownload = "down-ret";
 // The recipient's manifestation.
 inline constexpr const char* kLogEnvioManifestacao = "mandest-env";
 inline constexpr const char* kLogRetornoManifestacao = "mandest-ret";
+// EPEC: the NF-e batch it is built from (named by its time), the send (named by the lot) and the reply.
+inline constexpr const char* kLogLoteEPEC = "epec-lot";
+inline constexpr const char* kLogEnvioEPEC = "epec-env";
+inline constexpr const char* kLogRetornoEPEC = "epec-ret";
 // DPEC declaration (named by the lot) and its query (no identifier).
 inline constexpr const char* kLogEnvioDPEC = "envdpec";
 inline constexpr const char* kLogRetornoDPEC = "retdpec";

@@ -6,6 +6,7 @@
 // (aPathLog); "conversion failure" means rtl::EConvertError.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -74,6 +75,8 @@ bool ValidarCodigoMunicipio(std::string_view aCodigo);
 std::string CalcularDVMunicipio(std::string_view aSeisDigitos);
 // IBGE code of a state abbreviation (any case), "91" for the national environment "AN"; empty otherwise.
 std::string CodigoIBGEUF(std::string_view aUF);
+// True for the IBGE code of a state or of the national environment (91), from the same one table.
+bool CodigoIBGEUFConhecido(std::int64_t aCodigo);
 // The states and the national environment as "UF=code" lines, from the same one table.
 std::vector<std::string> LinhasCodigoUF();
 // The data barcode of the contingency DANFE: state code, emission type, document, total value (14 digits),

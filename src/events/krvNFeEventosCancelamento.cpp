@@ -8,6 +8,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
+#include "common/krvNFeTiposLog.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlCancDestinatario.h"
 #include "common/krvNFeXmlDestinatarioArquivos.h"
@@ -179,8 +180,8 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
     const std::string pedido = EscreverEvento(*tipo, argumentos, aCNPJCPF);
     assinado = AssinarEvento(pedido);
     std::string logEnvio;
-    resposta = EnviarLoteEventos("1", "envio_manifestacaodestinatario.xml", "ENVIOMANDEST", assinado, "mandest-env",
-                                 "mandest-ret", logEnvio, logRetorno);
+    resposta = EnviarLoteEventos("1", "envio_manifestacaodestinatario.xml", "ENVIOMANDEST", assinado,
+                                 kLogEnvioManifestacao, kLogRetornoManifestacao, logEnvio, logRetorno);
   } catch (const std::exception& e) {
     throw EkrvNFeEventosException::CreateFmt(
         "Um problema foi encontrado durante o Envio de Manifestação do Destinatário: \"%s\"", {std::string(e.what())},

@@ -1,5 +1,6 @@
 // The EPEC send with its logs and recipient file, and the loaders of the EPEC builder.
 #include "common/krvNFeException.h"
+#include "common/krvNFeTiposLog.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventos.h"
@@ -33,8 +34,8 @@ std::string TkrvNFeEventos::EnviarEPEC(const std::string& aXmlEPECAssinado) {
   // The declaration is the batch, checked against its own schema file when the setting asks for it.
   const std::string resposta = EnviarLote(
       {.Id = FUtils->GetValueTag("idLote", lote),
-       .TipoEnvio = "epec-env",
-       .TipoRetorno = "epec-ret",
+       .TipoEnvio = kLogEnvioEPEC,
+       .TipoRetorno = kLogRetornoEPEC,
        .Lote =
            [&] {
              ValidarTamanhoLote(lote, kLimiteLoteEPECKB);

@@ -6,6 +6,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFePedidoProrrogacao.h"
+#include "common/krvNFeTiposLog.h"
 #include "common/krvNFeType.h"
 #include "common/krvNFeUtils.h"
 #include "events/krvNFeEventosUtils.h"
@@ -26,9 +27,9 @@ bool SomenteNumeros(std::string_view aTexto) {
   return true;
 }
 
-bool UFValida(std::int64_t c) {
-  return (c >= 11 && c <= 17) || (c >= 21 && c <= 29) || (c >= 31 && c <= 33) || c == 35 || (c >= 41 && c <= 43) ||
-         (c >= 50 && c <= 53) || c == 90 || c == 91;
+bool UFValida(std::int64_t aCodigo) {
+  // The states' table holds the national environment (91); an event's body may be addressed to 90 too.
+  return aCodigo == 90 || CodigoIBGEUFConhecido(aCodigo);
 }
 
 bool FusoHorarioValido(std::string_view t) {
@@ -258,7 +259,7 @@ void CorpoCancelamentoPedidoProrrogacao(TkrvXmlWriter& w, const TContextoEvento&
 }
 
 void CorpoManifestacao(TkrvXmlWriter& w, const TContextoEvento& c) {
-  if (c.Args.aTpEvento == "210240") w.Element("xJust", c.Args.aJustificativa);
+  if (c.Args.aTpEvento == kEventoOperacaoNaoRealizada) w.Element("xJust", c.Args.aJustificativa);
 }
 
 void CorpoComprovanteEntrega(TkrvXmlWriter& w, const TContextoEvento& c) {
@@ -1134,9 +1135,9 @@ std::string TkrvNFeEventos::MontarEventoEPEC(const std::string& aNFe, const std:
       .Element("tpAmb", AmbienteParaTexto(Ambiente()));
   std::string emitente = tag("CNPJ", "emit");
   documento(w, emitente.empty() ? tag("CPF", "emit") : emitente, "CNPJ/CPF do emitente é inválido");
-  w.Element("chNFe", chave).Element("dhEvento", aDhEvento + aFuso).Element("tpEvento", "110140")
+  w.Element("chNFe", chave).Element("dhEvento", aDhEvento + aFuso).Element("tpEvento", kEventoEPEC)
       .Element("nSeqEvento", "1").Element("verEvento", "1.00");
-  w.StartElement("detEvento").Attribute("versao", "1.00").Element("descEvento", "EPEC")
+  w.StartElement("detEvento").Attribute("versao", "1.00").Element("descEvento", Evento(kEventoEPEC).Descricao)
       .Element("cOrgaoAutor", CodigoIBGEUF(tag("UF", "enderEmit"))).Element("tpAutor", "1").Element("verAplic", "1")
       .Element("dhEmi", dhEmi).Element("tpNF", tag("tpNF")).Element("IE", tag("IE", "emit"));
   w.StartElement("dest").Element("UF", ufDest);
@@ -1189,7 +1190,8 @@ std::string TkrvNFeEventos::MontarXmlEPEC(const std::string& aIdLote, const std:
     }
   }
   lote.EndElement();
-  FUtils->Log(aXmlEnvio, "epec-lot", aIdLote, TkrvTarnUtils::GetLogFileName("epec-lot", ""), DiretorioLog());
+  // Through the services' log step, under the name by time it takes outside a send.
+  GravarLogServico(aXmlEnvio, kLogLoteEPEC, aIdLote, NomeLogServico(kLogLoteEPEC, ""));
   return lote.Xml();
 }
 

@@ -87,6 +87,11 @@ protected:
 TEST_F(EventosEPECTest, AnEpecIsRegisteredEndToEndAndItsRecipientFileValidates) {
   eventos.SetValidarEsquemaAntesEnvio(true);
   const std::string lote = LoteEPEC("7");
+  // The NF-e batch the EPEC was built from is logged, named by its time.
+  const auto lotes = rtl::ListFiles(dir / "log", "*-epec-lot.xml");
+  ASSERT_EQ(lotes.size(), 1u);
+  EXPECT_NE(TkrvTarnUtils::LoadFromFile(dir / ("log/" + lotes[0])).find("<idLote>7</idLote><indSinc>0</indSinc><NFe"),
+            std::string::npos);
   const std::string resposta = eventos.EnviarEPEC(lote);
 
   EXPECT_TRUE(resposta.starts_with("<retEnvEvento")) << resposta;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "common/krvNFeException.h"
 #include "events/EventosFixtures.h"
@@ -34,6 +35,31 @@ TEST(EventosRotinas, StateCodesAreTheIbgeSetWithNinetyAndNinetyOne) {
   EXPECT_TRUE(SomenteNumeros(""));
   EXPECT_TRUE(SomenteNumeros("0123456789"));
   EXPECT_FALSE(SomenteNumeros("12a4"));
+}
+
+TEST(EventosCatalogo, ManifestationDescriptionPerEventCode) {
+  struct TCaso {
+    const char *codigo, *descricao;
+  };
+  for (const TCaso& c : std::vector<TCaso>{
+           {"210200", "Confirmacao da Operacao"},
+           {"210210", "Ciencia da Operacao"},
+           {"210220", "Desconhecimento da Operacao"},
+           {"210240", "Operacao nao Realizada"},
+           {"210230", nullptr},  // no event has this code
+           {"2102000", nullptr},
+           {" 210200", nullptr},
+           {"", nullptr},
+       }) {
+    const TEventoDef* evento = AcharEvento(c.codigo);
+    if (!c.descricao) {
+      EXPECT_EQ(evento, nullptr) << c.codigo;
+      continue;
+    }
+    ASSERT_NE(evento, nullptr) << c.codigo;
+    EXPECT_STREQ(evento->Descricao, c.descricao);
+    EXPECT_NE(evento->TipoManifestacao, 0) << c.codigo;
+  }
 }
 
 TEST(EventosRotinas, DecimalsArePaddedOrCutNeverRounded) {
