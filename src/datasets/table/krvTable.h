@@ -187,7 +187,8 @@ private:
   const std::optional<std::string>& Value(std::size_t aIndex) const;
   void Store(std::size_t aIndex, std::optional<std::string> aValue);
   void CheckActive() const;
-  void MasterChanged();
+  // Brings the table to browse state and shows the first record of the view the link and order pick now.
+  void Reselect();
   void NotifyDetails();
   void DiscardPendingDetails();  // every detail below, at any depth
   bool Linked() const { return FMaster && !FMasterFields.empty(); }
