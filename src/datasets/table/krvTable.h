@@ -174,7 +174,7 @@ public:
   std::vector<TTable*> Details() const { return {FDetails.rbegin(), FDetails.rend()}; }
 
   // The view in the order of these fields' texts (names separated by ";"; a null reads as empty text),
-  // records of equal texts in the order they were appended; empty: the order they were appended.
+  // records of equal texts in the order they were posted; empty: the order they were posted.
   void SetIndexFieldNames(std::string_view aFieldNames);
   const std::string& IndexFieldNames() const { return FIndexFieldNames; }
 
