@@ -135,177 +135,23 @@ std::string TkrvNFeEventos::EnviarCCe(const std::string& aChaveNFe, const std::s
   return EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(a));
 }
 
-std::string TkrvNFeEventos::EnviarComprovanteEntrega(
-    const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
-    const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aDataHoraEntrega,
-    const std::string& aVersaoAplicativo, const std::string& aTpAutor, const std::string& aFusoHorario,
-    const std::string& aNumDocIdent, const std::string& aNomeAssinanteComp, const std::string& aLatitude,
-    const std::string& aLongitude, const std::string& aPathImagemEntrega, int aSequenciaEvento) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aOrgao = aOrgao;
-  a.aDataHoraEvento = aDataHoraEvento;
-  a.aOrgaoAutor = aOrgaoAutor;
-  a.aDataHoraEntrega = aDataHoraEntrega;
-  a.aVersaoAplicativo = aVersaoAplicativo;
-  a.aTpAutor = aTpAutor;
-  a.aFusoHorario = aFusoHorario;
-  a.aNumDocIdent = aNumDocIdent;
-  a.aNomeAssinanteComp = aNomeAssinanteComp;
-  a.aLatitude = aLatitude;
-  a.aLongitude = aLongitude;
-  a.aPathImagemEntrega = aPathImagemEntrega;
-  a.aSequenciaEvento = aSequenciaEvento;
-  return EnviarCampos(Evento(kEventoComprovanteEntrega), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::CancelarComprovanteEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                       const std::string& aNumProtocoloEvento,
-                                                       const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                       const std::string& aOrgaoAutor,
-                                                       const std::string& aVersaoAplicativo,
-                                                       const std::string& aTpAutor, const std::string& aFusoHorario,
-                                                       int aSequenciaEvento) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aNumProtocoloEvento = aNumProtocoloEvento;
-  a.aOrgao = aOrgao;
-  a.aDataHoraEvento = aDataHoraEvento;
-  a.aOrgaoAutor = aOrgaoAutor;
-  a.aVersaoAplicativo = aVersaoAplicativo;
-  a.aTpAutor = aTpAutor;
-  a.aFusoHorario = aFusoHorario;
-  a.aSequenciaEvento = aSequenciaEvento;
-  return EnviarCampos(Evento(kEventoCancelamentoComprovanteEntrega), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarInsucessoEntrega(
-    const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
-    const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aDataHoraTentativaEntrega,
-    const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aNumTentativa,
-    const std::string& aLatitude, const std::string& aLongitude, const std::string& aPathImagemTentativaEntrega,
-    const std::string& aTpMotivo, const std::string& aJustMotivo, int aSequenciaEvento) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aOrgao = aOrgao;
-  a.aDataHoraEvento = aDataHoraEvento;
-  a.aOrgaoAutor = aOrgaoAutor;
-  a.aDataHoraTentativaEntrega = aDataHoraTentativaEntrega;
-  a.aVersaoAplicativo = aVersaoAplicativo;
-  a.aFusoHorario = aFusoHorario;
-  a.aNumTentativa = aNumTentativa;
-  a.aLatitude = aLatitude;
-  a.aLongitude = aLongitude;
-  a.aPathImagemTentativaEntrega = aPathImagemTentativaEntrega;
-  a.aTpMotivo = aTpMotivo;
-  a.aJustMotivo = aJustMotivo;
-  a.aSequenciaEvento = aSequenciaEvento;
-  return EnviarCampos(Evento(kEventoInsucessoEntrega), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::CancelarInsucessoEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                     const std::string& aNumProtocoloEvento, const std::string& aOrgao,
-                                                     const std::string& aOrgaoAutor,
-                                                     const std::string& aVersaoAplicativo,
-                                                     const std::string& aDataHoraEvento,
-                                                     const std::string& aFusoHorario, int aSequenciaEvento) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aNumProtocoloEvento = aNumProtocoloEvento;
-  a.aOrgao = aOrgao;
-  a.aOrgaoAutor = aOrgaoAutor;
-  a.aVersaoAplicativo = aVersaoAplicativo;
-  a.aDataHoraEvento = aDataHoraEvento;
-  a.aFusoHorario = aFusoHorario;
-  a.aSequenciaEvento = aSequenciaEvento;
-  return EnviarCampos(Evento(kEventoCancelamentoInsucessoEntrega), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarAtorInteressado(const std::string& aChaveNFe, const std::string& aOrgao,
-                                                  const std::string& aDataHoraEvento, const std::string& aIdLote,
-                                                  const std::string& aOrgaoAutor,
-                                                  const std::string& aCnpjCpfAutorizado, const std::string& aTpAutor,
-                                                  const std::string& aTpAutorizacao,
-                                                  const std::string& aVersaoAplicativo, int aSequenciaEvento,
-                                                  const std::string& aFusoHorario) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aOrgao = aOrgao;
-  a.aDataHoraEvento = aDataHoraEvento;
-  a.aOrgaoAutor = aOrgaoAutor;
-  a.aCnpjCpfAutorizado = aCnpjCpfAutorizado;
-  a.aTpAutor = aTpAutor;
-  a.aTpAutorizacao = aTpAutorizacao;
-  a.aVersaoAplicativo = aVersaoAplicativo;
-  a.aSequenciaEvento = aSequenciaEvento;
-  a.aFusoHorario = aFusoHorario;
-  return EnviarCampos(Evento(kEventoAtorInteressado), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarConciliacaoFinanceira(
-    const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aVersaoAplicativo,
-    const std::string& aDataHoraEvento, const std::string& aIdLote, const std::string& aFusoHorario,
-    int aSequenciaEvento, const std::string& aIndicadorPagamento, const std::string& aTipoPagamento,
-    const std::string& aDescricaoPagamento, const std::string& aValorPagamento, const std::string& aDataPagamento,
-    const std::string& aCNPJPagamento, const std::string& aUFPagamento, const std::string& aCNPJInstituicaoFinanceira,
-    const std::string& aBandeira, const std::string& aNumeroAutorizacao, const std::string& aCNPJRecebedor,
-    const std::string& aUFRecebedor) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aOrgao = aOrgao;
-  a.aVersaoAplicativo = aVersaoAplicativo;
-  a.aDataHoraEvento = aDataHoraEvento;
-  a.aFusoHorario = aFusoHorario;
-  a.aSequenciaEvento = aSequenciaEvento;
-  a.aIndicadorPagamento = aIndicadorPagamento;
-  a.aTipoPagamento = aTipoPagamento;
-  a.aDescricaoPagamento = aDescricaoPagamento;
-  a.aValorPagamento = aValorPagamento;
-  a.aDataPagamento = aDataPagamento;
-  a.aCNPJPagamento = aCNPJPagamento;
-  a.aUFPagamento = aUFPagamento;
-  a.aCNPJInstituicaoFinanceira = aCNPJInstituicaoFinanceira;
-  a.aBandeira = aBandeira;
-  a.aNumeroAutorizacao = aNumeroAutorizacao;
-  a.aCNPJRecebedor = aCNPJRecebedor;
-  a.aUFRecebedor = aUFRecebedor;
-  return EnviarCampos(Evento(kEventoConciliacaoFinanceira), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::CancelarConciliacaoFinanceira(const std::string& aChaveNFe, const std::string& aOrgao,
-                                                          const std::string& aVersaoAplicativo,
-                                                          const std::string& aDataHoraEvento,
-                                                          const std::string& aIdLote, const std::string& aFusoHorario,
-                                                          int aSequenciaEvento,
-                                                          const std::string& aNumProtocoloEvento) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aOrgao = aOrgao;
-  a.aVersaoAplicativo = aVersaoAplicativo;
-  a.aDataHoraEvento = aDataHoraEvento;
-  a.aFusoHorario = aFusoHorario;
-  a.aSequenciaEvento = aSequenciaEvento;
-  a.aNumProtocoloEvento = aNumProtocoloEvento;
-  return EnviarCampos(Evento(kEventoCancelamentoConciliacaoFinanceira), aIdLote, std::move(a));
-}
 
 std::string TkrvNFeEventos::EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
                                                     const std::string& aNumProtocolo,
                                                     const std::string& aDataHoraEvento, const std::string& aOrgao,
                                                     const std::string& aTpEvento, int aSequenciaEvento,
                                                     const std::string& aFusoHorario) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aNumProtocolo = aNumProtocolo;
-  a.aDataHoraEvento = aDataHoraEvento;
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
   a.aOrgao = aOrgao;
+  a.aNumProtocolo = aNumProtocolo;
   a.aTpEvento = aTpEvento;
-  a.aSequenciaEvento = aSequenciaEvento;
-  a.aFusoHorario = aFusoHorario;
-  for (int i = 0; i < FItensQuantidade->Itens().Count(); ++i) {
-    a.aItens.push_back(FItensQuantidade->Itens()[i]);
-    a.aQuantidades.push_back(i < FItensQuantidade->Quantidade().Count() ? FItensQuantidade->Quantidade()[i] : "");
-  }
+  AcrescentarItensPedido(a, *FItensQuantidade);
   return EnviarCampos(Evento(kEventoPedidoProrrogacaoICMS), aIdLote, std::move(a));
 }
 
@@ -343,164 +189,30 @@ std::string TkrvNFeEventos::EnviarEventoFisco(
   return EnviarPedidoProrrogacao(aIdLote, AssinarPorEvento(aTpEvento, evento));
 }
 
-std::string TkrvNFeEventos::EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                       const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                       const std::string& aVersaoAplicativo,
-                                                       const std::string& aFusoHorario,
-                                                       const std::string& aTpEventoAut,
-                                                       const std::string& aNProtEvento, int aSequenciaEvento) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aTpEventoAut = aTpEventoAut;
-  a.aNumProtocoloEvento = aNProtEvento;
-  return EnviarCampos(Evento(kEventoCancelamentoDeEvento), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                              const std::string& aOrgao,
-                                                              const std::string& aDataHoraEvento,
-                                                              const std::string& aVersaoAplicativo,
-                                                              const std::string& aFusoHorario, int aSequenciaEvento,
-                                                              const TkrvCreditoPresumidoItensArray& aItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aItensCreditoPresumido = aItens;
-  return EnviarCampos(Evento(kEventoCreditoPresumido), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                 const std::string& aOrgao, const std::string& aTpAutor,
-                                                 const std::string& aDataHoraEvento,
-                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                                 int aSequenciaEvento,
-                                                 const TkrvConsumoPessoalItensArray& aConsumoItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aTpAutor = aTpAutor;
-  a.aConsumoItens = aConsumoItens;
-  return EnviarCampos(Evento(kEventoConsumoPessoal), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                        const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                        const std::string& aVersaoAplicativo,
-                                                        const std::string& aFusoHorario, int aSequenciaEvento,
-                                                        const TkrvPerecimentoTransporteItensArray& aItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aItensTransporte = aItens;
-  return EnviarCampos(Evento(kEventoPerecimentoTransporte), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe,
-                                               const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                               const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                               int aSequenciaEvento, const std::string& aIndAceitacao) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aIndAceitacao = aIndAceitacao;
-  return EnviarCampos(Evento(kEventoAceiteDebito), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                   const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                   const std::string& aVersaoAplicativo,
-                                                   const std::string& aFusoHorario, int aSequenciaEvento,
-                                                   const TkrvImobilizacaoItensArray& aImobilizacaoItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aImobilizacaoItens = aImobilizacaoItens;
-  return EnviarCampos(Evento(kEventoImobilizacaoItem), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarApropriacaoCreditoCombustivel(
-    const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao,
-    const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-    int aSequenciaEvento, const TkrvCreditoCombustivelItensArray& aItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aItensCombustivel = aItens;
-  return EnviarCampos(Evento(kEventoCreditoCombustivel), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                     const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                     const std::string& aVersaoAplicativo,
-                                                     const std::string& aFusoHorario, int aSequenciaEvento,
-                                                     const TkrvCreditoItensArray& aCreditoItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aCreditoItens = aCreditoItens;
-  return EnviarCampos(Evento(kEventoApropriacaoCredito), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                   const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                   const std::string& aVersaoAplicativo,
-                                                   const std::string& aFusoHorario, int aSequenciaEvento) {
-  return EnviarCampos(Evento(kEventoEfetivoPagamento), aIdLote,
-                      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario,
-                                        aSequenciaEvento));
-}
 
-std::string TkrvNFeEventos::EnviarOcorrenciaPercaTransporteFornecedor(
-    const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aTpAutor,
-    const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-    int aSequenciaEvento, const TkrvPerecidoItemArray& aItensPerecimento) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aTpAutor = aTpAutor;
-  a.aItensPerecimento = aItensPerecimento;
-  return EnviarCampos(Evento(kEventoPerecimentoFornecedor), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                           const std::string& aOrgao,
-                                                           const std::string& aDataHoraEvento,
-                                                           const std::string& aVersaoAplicativo,
-                                                           const std::string& aFusoHorario, int aSequenciaEvento,
-                                                           const TkrvFornecimentoNaoRealizadoItensArray& aItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aItensNaoFornecidos = aItens;
-  return EnviarCampos(Evento(kEventoFornecimentoNaoRealizado), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                         const std::string& aVersaoAplicativo,
-                                                         const std::string& aFusoHorario,
-                                                         const std::string& aDPrevEntrega, int aSequenciaEvento) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aDPrevEntrega = aDPrevEntrega;
-  return EnviarCampos(Evento(kEventoAtualizacaoDataEntrega), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarManifestacaoTransferenciaIBS(
-    const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
-    const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aTpAutor,
-    const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aIndAceite,
-    int aSequenciaEvento) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aOrgaoAutor = aOrgaoAutor;
-  a.aTpAutor = aTpAutor;
-  a.aIndAceitacao = aIndAceite;
-  return EnviarCampos(Evento(kEventoTransferenciaIBS), aIdLote, std::move(a));
-}
 
-std::string TkrvNFeEventos::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote,
-                                                               const std::string& aChaveNFe, const std::string& aOrgao,
-                                                               const std::string& aDataHoraEvento,
-                                                               const std::string& aVersaoAplicativo,
-                                                               const std::string& aFusoHorario, int aSequenciaEvento,
-                                                               const std::string& aIndAceitacao) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aIndAceitacao = aIndAceitacao;
-  return EnviarCampos(Evento(kEventoTransferenciaCBS), aIdLote, std::move(a));
-}
+
+// The field forms of the list the engine shares: one line each.
+#define KRV_CAMPOS_EVENTO(Nome, Codigo, Parametros, Proprios)                                                  \
+  std::string TkrvNFeEventos::Nome Parametros {                                                                \
+    TArgumentosEvento a = ArgumentosComAplicativo(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,       \
+                                                  aFusoHorario, aSequenciaEvento);                             \
+    Proprios;                                                                                                  \
+    return EnviarCampos(Evento(Codigo), aIdLote, std::move(a));                                                \
+  }
+KRV_EVENTOS_CAMPOS(KRV_CAMPOS_EVENTO)
+#undef KRV_CAMPOS_EVENTO
 
 // The signed forms: each its event's row.
 #define KRV_ENVIO_XML(Nome, Codigo)                                                        \

@@ -85,6 +85,9 @@ TEST_F(EventosLoteTest, TheTX2KeysMatchAsTheFormatSays) {
                      "211130");
 }
 
+// The NF-e issued for an item consumed (an event of personal consumption names it).
+const std::string kChaveReferenciada = test::kChaveEvento;
+
 // Each case: the TX2 text past the header, and the field form of the event it describes.
 TEST_F(EventosLoteTest, EachKindReachesItsOperationWithItsArgumentsInOrder) {
   struct TCaso {
@@ -96,10 +99,11 @@ TEST_F(EventosLoteTest, EachKindReachesItsOperationWithItsArgumentsInOrder) {
   const TCaso casos[] = {
       {"a part named CONSUMOCOMB fills a CONSUMO item of the personal consumption", "E211120",
        "tipoAutor=1\r\nINCLUIRPARTE=CONSUMOCOMB\r\nnItem_P24=1\r\nvIBS_P25=1.00\r\nvCBS_P26=2.00\r\n"
-       "qConsumo_P28=1.0000\r\nuConsumo_P29=UN\r\nSALVARPARTE=\r\n",
+       "qConsumo_P28=1.0000\r\nuConsumo_P29=UN\r\nrefNF_P31=" + kChaveReferenciada + "\r\nnItemRefNFe_P32=2\r\n"
+       "SALVARPARTE=\r\n",
        [](TkrvNFeEventos& ev, const std::string& c, const std::string& dh) {
          return ev.EnviarConsumoPessoal("5", c, "43", "1", dh, "App 1.0", "-03:00", 1,
-                                        {{"1", "1.00", "2.00", "1.0000", "UN", "", ""}});
+                                        {{"1", "1.00", "2.00", "1.0000", "UN", kChaveReferenciada, "2"}});
        },
        "211120"},
       {"the same part is a fuel item of the fuel credit", "E211140",
