@@ -37,7 +37,9 @@ class TkrvTarnX;
 class TkrvTarnUtils;
 class TkrvNFEInterface;
 class TkrvNFeDanfe;
-class TkrvDataSet;
+namespace table {
+class TTable;
+}
 class TkrvNFeConverter;
 class TkrvNFeDataSets;
 class TkrvMarquellX;    // validator adapter, handed in by the automation object
@@ -750,7 +752,7 @@ public:
   virtual std::string AssinarCCe(const std::string& aXmlCCe);
   virtual std::string AssinarEPEC(const std::string& aXMLEpec);
   // The generic event batches (datasets or TX2) of the tax-reform events.
-  virtual std::string EnviarEventosDataSet(TkrvDataSet* aDataSet);
+  virtual std::string EnviarEventosDataSet(table::TTable* aDataSet);
   virtual std::string EnviarEventosTX2(const std::string& aEventoTX2);
   // The Id of a CC-e event: "ID110110", the 44-character key and the sequence with at least two digits.
   virtual std::string GerarIdCCe(const std::string& aChaveNFe, int aSeqEvento);

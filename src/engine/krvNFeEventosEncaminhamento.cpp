@@ -256,7 +256,7 @@ KRV_EVENTOS_CAMPOS(KRV_CAMPOS_EVENTO)
 
 // ---- Generic event batches ----
 
-std::string TkrvNFe::EnviarEventosDataSet(TkrvDataSet* aDataSet) {
+std::string TkrvNFe::EnviarEventosDataSet(table::TTable* aDataSet) {
   return EncaminharEventos(kEventosDataSet, [&](TkrvNFeEventos& e) { return e.EnviarEventosDataSet(aDataSet); });
 }
 

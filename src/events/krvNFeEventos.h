@@ -19,7 +19,9 @@
 
 namespace krv {
 
-class TkrvDataSet;
+namespace table {
+class TTable;
+}
 class TkrvNFeDanfe;
 
 // The CC-e print settings; the engine fills copies, logo, template and line delimiter each time it configures
@@ -208,7 +210,7 @@ public:
   // One tax-reform event or event cancellation, its kind found in "Documento", sent through the field form
   // of its send; the answer comes back. From a dataset: the first record the header, each further record
   // an item. From a TX2 text: key=value lines, the items in INCLUIRPARTE/SALVARPARTE parts.
-  std::string EnviarEventosDataSet(TkrvDataSet* aDataSet);
+  std::string EnviarEventosDataSet(table::TTable* aDataSet);
   std::string EnviarEventosTX2(const std::string& aEventoTX2);
 
   // ---- Cancellations and manifestation ----
@@ -284,6 +286,10 @@ protected:
   void DispararOnXmlManDestinatario(const std::string& aFileName) const;
 
 private:
+  // The answers' files of the distribution queries: the NF-e of a by-key answer, saved under aChave; the
+  // NF-e a download answer delivered, each under the asked key (of aChaves) it names, then announced.
+  void GravarNFeDaChave(const std::string& aResposta, const std::string& aChave);
+  void GravarNFeBaixadas(const std::string& aResposta, const rtl::TStringList& aChaves);
   std::string MontarEventoEPEC(const std::string& aNFe, const std::string& aDhEvento, const std::string& aFuso);
 
   TkrvNFeDanfe* FDanfeNFe;  // lent

@@ -66,16 +66,21 @@ bool NomeDeElemento(std::string_view aNome) {
 
 }  // namespace
 
+std::string CaminhoConversor(const std::string& aDiretorioTemplates, std::string_view aArquivo) {
+  // Joined in the folder's own form: a host's Windows folder is read back as it wrote it.
+  return rtl::ResolveCaseInsensitive(
+      TkrvTarnUtils::ExpandPath(rtl::JoinPath(aDiretorioTemplates, "Conversor/" + std::string(aArquivo))));
+}
+
 TkrvNFeConvDic::TkrvNFeConvDic(std::uint32_t aSemente)
     : fAleatorio(aSemente != 0 ? aSemente : std::random_device{}()) {}
 
 void TkrvNFeConvDic::SetDiretorioTemplates(const std::string& aValue) {
   fDiretorioTemplates = aValue;
-  if (!aValue.empty() && !aValue.ends_with('\\') && !aValue.ends_with('/')) fDiretorioTemplates += '\\';
 }
 
 std::string TkrvNFeConvDic::Caminho(const char* aArquivo) const {
-  return rtl::ResolveCaseInsensitive(TkrvTarnUtils::ExpandPath(fDiretorioTemplates + "Conversor\\" + aArquivo));
+  return CaminhoConversor(fDiretorioTemplates, aArquivo);
 }
 
 void TkrvNFeConvDic::AbrirBloco(const std::string& aBloco) {
