@@ -253,9 +253,9 @@ void TkrvNFeXmlDestinatario::PorRecibo(const std::string& aRecibo) {
     for (int cStat : aCStats) TkrvNFeXMLLogs::ListaChavesLogRecibo(protocolos, cStat, &chaves, fPathLog);
   };
   listar({100, 150});
-  montar("-nfe.xml");
+  montar(kSufixoNFeAutorizada);
   listar({110, 301, 302});
-  montar("-den.xml");
+  montar(kSufixoNFeDenegada);
 
   const std::vector<std::exception_ptr> gravacao = Salvar(textos);
   std::vector<const TNota*> falhas;
@@ -290,7 +290,7 @@ void TkrvNFeXmlDestinatario::PorChave(const std::string& aChave) {
   fChaveNFe = aChave;
   const std::string protocolo = fXmlLog->AchaInfProtLogConsNF(aChave, fLogConsChave, fDiretorioLog, fPathLog);
   const bool autorizado = CStatAutorizado(protocolo);
-  fSalvarComo = rtl::ConfineToFolder(pasta, aChave + (autorizado ? "-nfe.xml" : "-den.xml"));
+  fSalvarComo = rtl::ConfineToFolder(pasta, aChave + (autorizado ? kSufixoNFeAutorizada : kSufixoNFeDenegada));
   Gerar();
 }
 
@@ -361,7 +361,7 @@ std::string TkrvNFeXmlDestinatario::ProtocoloConsulta() {
   if (!cMsg.empty()) prot.Element("cMsg", cMsg).Element("xMsg", ObterValorTag("xMsg", origem));
   prot.EndElement();
   if (fSalvarComo.empty())
-    fSalvarComo = rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe + (CStatAutorizacao(cStat) ? "-nfe.xml" : "-den.xml"));
+    fSalvarComo = rtl::ConfineToFolder(PastaDestinatario(), fChaveNFe + (CStatAutorizacao(cStat) ? kSufixoNFeAutorizada : kSufixoNFeDenegada));
   return prot.Xml();
 }
 

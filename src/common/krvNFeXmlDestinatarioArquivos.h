@@ -16,6 +16,12 @@
 
 namespace krv {
 
+// The names of the NF-e's and the voiding's files: key (or voiding Id) + suffix. An event's is its
+// catalogue row's.
+inline constexpr const char* kSufixoNFeAutorizada = "-nfe.xml";
+inline constexpr const char* kSufixoNFeDenegada = "-den.xml";
+inline constexpr const char* kSufixoInutilizacao = "-inut.xml";
+
 // How the text becomes the file's bytes.
 enum class TFormaDestinatario {
   Linhas,        // UTF-8 lines, each ending in CR LF, the last one too

@@ -7,6 +7,7 @@
 #include "common/krvNFeLeituraEnvio.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatario.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
@@ -139,7 +140,7 @@ void TkrvNFe::GerarXmlDestinatarioConsulta(const std::string& aChave, const std:
   destinatario.SetChaveNFe(aChave);
   // The answer of this very call: another query of the key may have replaced its log meanwhile.
   destinatario.SetLogConsChave(aResposta);
-  destinatario.SetSalvarComo(pasta + aChave + "-nfe.xml");
+  destinatario.SetSalvarComo(pasta + aChave + kSufixoNFeAutorizada);
   destinatario.GerarXmlDestinatario(aChave, DiretorioLogErro());
 }
 

@@ -6,8 +6,8 @@
 
 #include "common/krvNFeDescompactacao.h"
 #include "common/krvNFeException.h"
-#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
@@ -36,7 +36,7 @@ std::string NomeArquivoDFe(const std::string& aDocumento, const std::string& aPa
     throw EkrvNFeDFeException::CreateFmt("Documento DF-e com chave de acesso inválida: %s", {chave}, aPathLog);
   const std::string texto = rtl::LowerCase(aDocumento);
   if (Contem(texto, "<resnfe ")) return kPastaResumo + chave + ".xml";
-  if (!Contem(texto, "<resevento ") && !Contem(texto, "<proceventonfe ")) return chave + "-nfe.xml";
+  if (!Contem(texto, "<resevento ") && !Contem(texto, "<proceventonfe ")) return chave + kSufixoNFeAutorizada;
   const std::string tipo = rtl::Trim(ObterValorTag("tpEvento", aDocumento));
   // The events whose recipient file names a downloaded document of theirs too.
   if (const TEventoDef* evento = AcharEvento(tipo); evento && evento->Destinatario.NomeiaDFe)

@@ -6,6 +6,7 @@
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlCancDestinatario.h"
 #include "common/krvNFeXmlDestinatario.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "common/krvNFeXmlUtils.h"
 #include "engine/krvNFe.h"
 #include "events/krvNFeEventos.h"
@@ -148,13 +149,13 @@ void TkrvNFe::EnviarNotaDestinatario(const std::string& aIDNFe, const std::strin
     AtualizarNFeData();
     ValidarConfiguracaoEmail();
     TPastaTrabalho trabalho(DiretorioLogErro());
-    const std::string copia = trabalho.Arquivo(aIDNFe + "-nfe.xml");
+    const std::string copia = trabalho.Arquivo(aIDNFe + kSufixoNFeAutorizada);
     if (!aLogEnvio.empty() || !aLogRecibo.empty()) {
       GerarXMLEnvioDestinatario(aIDNFe, aLogEnvio, aLogRecibo, copia);
     } else {
       const std::string pasta = rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario());
       std::string origem;
-      for (const std::string& nome : {aIDNFe + ".xml", aIDNFe + "-nfe.xml"})
+      for (const std::string& nome : {aIDNFe + ".xml", aIDNFe + kSufixoNFeAutorizada})
         if (Existe(NaPasta(pasta, nome, DiretorioLogErro()))) {
           origem = pasta + nome;
           break;

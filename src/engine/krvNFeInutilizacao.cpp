@@ -9,6 +9,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlCancDestinatario.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -136,7 +137,7 @@ std::string TkrvNFe::InutilizarNF(std::string& aNotaID, const std::string& aAno,
                                           DiretorioLogErro());
       const std::string xml = MontarXmlInutilizacaoDestinatario(aTroca.Resposta, aTroca.Pedido);
       SalvarXmlDestinatario(
-          rtl::ConfineToFolder(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()), id + "-inut.xml"), xml);
+          rtl::ConfineToFolder(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()), id + kSufixoInutilizacao), xml);
     } catch (const rtl::Exception& e) {
       RegistrarExcecaoTelemetria("InutilizaNF", "EkrvSignatureException", e.Message());
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include "rtl/Strings.h"
 #include "engine/krvNFe.h"
 #include "common/krvNFeTiposLog.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {
@@ -25,7 +26,7 @@ std::string PadraoDoTipo(const char* aTipo) { return std::string("*-") + aTipo +
 std::string PadraoDoFiltro(TLogFilter aFiltro, const std::string& aFiltroPersonalizado) {
   switch (aFiltro) {
     case lfNFe:
-      return "*-nfe.xml";
+      return std::string("*") + kSufixoNFeAutorizada;
     case lfEnvLot:
       return PadraoDoTipo(kLogEnvioLote);
     case lfRec:
@@ -35,7 +36,7 @@ std::string PadraoDoFiltro(TLogFilter aFiltro, const std::string& aFiltroPersona
     case lfProRec:
       return PadraoDoTipo(kLogProcessamentoRecibo);
     case lfDen:
-      return "*-den.xml";
+      return std::string("*") + kSufixoNFeDenegada;
     case lfPedCan:
       return PadraoDoTipo(kLogPedidoCancelamento);
     case lfCan:

@@ -6,6 +6,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "common/krvNFeXmlUtils.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -124,7 +125,7 @@ void TkrvNFe::FalharArquivosDaResposta(const TOperacaoServico& aOperacao, const 
     const std::string cStat = ObterValorTag("cStat", aProtocolo);
     if (rtl::IsSafeFileName(aChave) &&
         rtl::FileExists(rtl::ResolvePath(rtl::ConfineToFolder(
-            pasta, aChave + (CStatAutorizacao(cStat) ? "-nfe.xml" : "-den.xml")))))
+            pasta, aChave + (CStatAutorizacao(cStat) ? kSufixoNFeAutorizada : kSufixoNFeDenegada)))))
       return;
     notas += (notas.empty() ? "" : ", ") + rtl::Format("%s (protocolo %s, cStat %s)",
                                                        {aChave, ObterValorTag("nProt", aProtocolo), cStat});

@@ -126,7 +126,7 @@ void TkrvNFeEventos::GravarNFeDaChave(const std::string& aResposta, const std::s
     throw EkrvNFeDFeException::CreateFmt("A resposta traz %s, e não a NF-e da chave %s; nada foi gravado.",
                                          {OQueE(documento, *FUtils), aChave}, log);
   const std::string pasta = PastaDownloads(DiretorioDownloads(), true);
-  Gravar({{rtl::ConfineToFolder(pasta, aChave + "-nfe.xml"), documento}});
+  Gravar({{rtl::ConfineToFolder(pasta, aChave + kSufixoNFeAutorizada), documento}});
 }
 
 std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoUF, const std::string& aCNPJCPF,

@@ -4,6 +4,7 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "danfe/krvNFeDanfe.h"
 #include "events/krvNFeEventos.h"
 #include "interop/tarnwick/krvTarnUtils.h"
@@ -22,7 +23,7 @@ std::string ArquivoNFeDaCCe(const TkrvNFeEventos& aEventos, const std::string& a
   const std::string chave = ObterValorTag("chNFe", texto);
   if (chave.size() != 44 || !rtl::IsDigits(chave)) return {};
   const std::string pasta = ExpandirDiretorio(aEventos.DiretorioXmlDestinatario());
-  const std::string arquivo = rtl::ConfineToFolder(pasta.empty() ? rtl::ModuleDir() : pasta, chave + "-nfe.xml");
+  const std::string arquivo = rtl::ConfineToFolder(pasta.empty() ? rtl::ModuleDir() : pasta, chave + kSufixoNFeAutorizada);
   return rtl::FileExists(arquivo) ? arquivo : std::string();
 }
 
