@@ -1,6 +1,7 @@
 // The built-in request messages, event bodies, distribution DF-e queries and distribution-file skeletons.
 // No template holds a line break; element and attribute order is what the authorities and the stored
 // files expect.
+#include "common/krvNFeEventosCodigos.h"
 #include "common/krvNFeTemplates.h"
 
 #include "common/krvNFeUtils.h"
@@ -143,7 +144,7 @@ std::string TkrvNFeTemplateVersaoUF::getEventoCancelarPedidoProrrogacao_Xml() co
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoCCe_Xml() const {
-  return InfEvento("110110", "Carta de Correcao",
+  return InfEvento(kEventoCCe, "Carta de Correcao",
                    Concat({"<xCorrecao>%s</xCorrecao><xCondUso>", kCondUsoCCe, "</xCondUso>"}));
 }
 
@@ -155,30 +156,30 @@ std::string TkrvNFeTemplateVersaoUF::getEventoEnvioComprovanteEntrega_Xml() cons
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoAceiteDebito_Xml() const {
-  return InfEvento("211128", "Aceite de débito na apuração por emissão de nota de crédito",
+  return InfEvento(kEventoAceiteDebito, "Aceite de débito na apuração por emissão de nota de crédito",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>2</tpAutor><verAplic>%s</verAplic>"
                    "<indAceitacao>%s</indAceitacao>");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoApropriacaoCreditoCombustivel_Xml() const {
-  return InfEvento("211140", "Solicitação de Apropriação de Crédito de Combustível",
+  return InfEvento(kEventoCreditoCombustivel, "Solicitação de Apropriação de Crédito de Combustível",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>2</tpAutor><verAplic>%s</verAplic>%s");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoApropriacaoCreditoPresumido_Xml() const {
-  return InfEvento("211110", "Solicitação de Apropriação de crédito presumido",
+  return InfEvento(kEventoCreditoPresumido, "Solicitação de Apropriação de crédito presumido",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>%s</verAplic>%s");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoApropriacaoCredito_Xml() const {
-  return InfEvento("211150",
+  return InfEvento(kEventoApropriacaoCredito,
                    "Solicitação de Apropriação de Crédito para bens e serviços que dependem de atividade do "
                    "adquirente",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>2</tpAutor><verAplic>%s</verAplic>%s");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoAtualizacaoDataEntrega_Xml() const {
-  return InfEvento("112150", "Atualização da Data de Previsão de Entrega",
+  return InfEvento(kEventoAtualizacaoDataEntrega, "Atualização da Data de Previsão de Entrega",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>%s</verAplic>"
                    "<dPrevEntrega>%s</dPrevEntrega>");
 }
@@ -195,29 +196,31 @@ std::string TkrvNFeTemplateVersaoUF::getEventoCancelaInsucessoEntrega_Xml() cons
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoCancelamentoDeEvento_Xml() const {
-  return InfEvento("110001", "Cancelamento de Evento",
+  return InfEvento(kEventoCancelamentoDeEvento, "Cancelamento de Evento",
                    "<cOrgaoAutor>%s</cOrgaoAutor><verAplic>%s</verAplic><tpEventoAut>%s</tpEventoAut>"
                    "<nProtEvento>%s</nProtEvento>");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoEfetivoPagamento_Xml() const {
-  return InfEvento("112110", "Informação de efetivo pagamento integral para liberar crédito presumido do adquirente",
+  return InfEvento(kEventoEfetivoPagamento,
+                   "Informação de efetivo pagamento integral para liberar crédito presumido do adquirente",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>%s</verAplic>"
                    "<indQuitacao>1</indQuitacao>");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoFornecimentoNaoRealizado_Xml() const {
-  return InfEvento("112140", "Fornecimento não realizado com pagamento antecipado",
+  return InfEvento(kEventoFornecimentoNaoRealizado, "Fornecimento não realizado com pagamento antecipado",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>%s</verAplic>%s");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoImobilizacaoItem_Xml() const {
-  return InfEvento("211130", "Imobilização de Item",
+  return InfEvento(kEventoImobilizacaoItem, "Imobilização de Item",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>2</tpAutor><verAplic>%s</verAplic>%s");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoInformePerecimentoPerca_Xml() const {
-  return InfEvento("112130", "Perecimento, perda, roubo ou furto durante o transporte contratado pelo fornecedor",
+  return InfEvento(kEventoPerecimentoFornecedor,
+                   "Perecimento, perda, roubo ou furto durante o transporte contratado pelo fornecedor",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>%s</verAplic>%s");
 }
 
@@ -234,7 +237,7 @@ std::string TkrvNFeTemplateVersaoUF::getEventoConciliacaoFinanceira_Xml() const 
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoConsumoPessoal_Xml() const {
-  return InfEvento("211120", "Destinação de item para consumo pessoal",
+  return InfEvento(kEventoConsumoPessoal, "Destinação de item para consumo pessoal",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>%s</tpAutor><verAplic>%s</verAplic>%s");
 }
 
@@ -249,13 +252,15 @@ std::string TkrvNFeTemplateVersaoUF::getEventoManifestacaoTransfIBS_Xml() const 
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoManifestacaoTransfCBS_Xml() const {
-  return InfEvento("212120", "Manifestação sobre Pedido de Transferência de Crédito de CBS em Operação de Sucessão",
+  return InfEvento(kEventoTransferenciaCBS,
+                   "Manifestação sobre Pedido de Transferência de Crédito de CBS em Operação de Sucessão",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>8</tpAutor><verAplic>%s</verAplic>"
                    "<indAceitacao>%s</indAceitacao>");
 }
 
 std::string TkrvNFeTemplateVersaoUF::getEventoPerecimentoTransporte_Xml() const {
-  return InfEvento("211124", "Perecimento, perda, roubo ou furto durante o transporte contratado pelo adquirente",
+  return InfEvento(kEventoPerecimentoTransporte,
+                   "Perecimento, perda, roubo ou furto durante o transporte contratado pelo adquirente",
                    "<cOrgaoAutor>%s</cOrgaoAutor><tpAutor>2</tpAutor><verAplic>%s</verAplic>%s");
 }
 

@@ -273,7 +273,7 @@ std::string TkrvNFe::GerarIdCCe(const std::string& aChaveNFe, int aSeqEvento) {
     if (aSeqEvento <= 0)
       throw EkrvNFeGerarIdCCeException("Sequência Evento inválida para Gerar ID da CCe.", DiretorioLogErro());
     const std::string sequencia = std::to_string(aSeqEvento);
-    return "ID110110" + aChaveNFe + (aSeqEvento < 10 ? "0" : "") + sequencia;
+    return "ID" + std::string(kEventoCCe) + aChaveNFe + (aSeqEvento < 10 ? "0" : "") + sequencia;
   });
 }
 

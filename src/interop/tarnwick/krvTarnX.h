@@ -59,7 +59,8 @@ struct TTarnSignerSettings {
   std::string CertificateName;     // subject name (store kinds); a trailing line break is ignored
   std::string CertificatePassword; // secret
   int SignatureOptions = 0;        // the engine sets 3 at creation; no effect here
-  std::string ElementToSign;       // "infNFe", "infInut", "infEvento", "infDPEC"; set before each signing
+  std::string ElementToSign;       // the element SignXmlById requires ("" for any); the system's own
+                                   // signing names its element per call and leaves this as it is
 };
 
 // HTTP settings (IHttpSettings).
