@@ -38,6 +38,9 @@
 
 namespace krv {
 
+// The template of the nfeProc skeleton.
+inline constexpr const char* kTemplateDestinatarioNFe = "envioxml_dest.xml";
+
 class TkrvNFeXMLLogs;
 class TkrvLeituraEnvio;
 
@@ -62,7 +65,7 @@ public:
   // Send logs read ahead (not owned; may be null): a log read ahead is taken from there instead of being
   // read again.
   void SetLeituraEnvio(TkrvLeituraEnvio* aValue) { fLeituraEnvio = aValue; }
-  // The nfeProc skeleton ("envioxml_dest.xml"): "%s" for the NFe, then "%s" for the infProt.
+  // The nfeProc skeleton (kTemplateDestinatarioNFe): "%s" for the NFe, then "%s" for the infProt.
   const std::string& Template() const { return fTemplate; }
   void SetTemplate(std::string aValue) { fTemplate = std::move(aValue); }
 

@@ -146,7 +146,7 @@ void TkrvNFe::GerarXmlDestinatarioConsulta(const std::string& aChave, const std:
 
 void TkrvNFe::PrepararXmlDestinatario(TkrvNFeXmlDestinatario& aDestinatario) {
   aDestinatario.SetOnXmlDestinatario([this](const std::string& aArquivo) { NotificarXmlDestinatario(aArquivo); });
-  aDestinatario.SetTemplate(LoadTemplate("envioxml_dest.xml"));
+  aDestinatario.SetTemplate(LoadTemplate(kTemplateDestinatarioNFe));
   aDestinatario.SetDiretorioXmlDestinatario(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()));
   aDestinatario.SetDiretorioLog(DiretorioLog());
   aDestinatario.SetLeituraEnvio(FLeituraEnvio.get());

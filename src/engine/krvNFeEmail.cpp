@@ -63,7 +63,7 @@ std::string TkrvNFe::GerarXMLEnvioDestinatario(const std::string& aIdNFe, const 
     AtualizarNFeData();
     if (aLogConsReciboOuChave.empty())
       throw EkrvCheckParams("Log de consulta de Recibo não informado", DiretorioLogErro());
-    destinatario.SetTemplate(LoadTemplate("envioxml_dest.xml"));
+    destinatario.SetTemplate(LoadTemplate(kTemplateDestinatarioNFe));
     destinatario.SetChaveNFe(aIdNFe);
     destinatario.SetDiretorioXmlDestinatario(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario()));
     const std::string pastaLog = ExpandirDiretorio(DiretorioLog());

@@ -35,13 +35,17 @@ using TServicoEvento = TServicoNFe;
 // root (the template folder without its manual version).
 enum class TPastaTemplate { UF, CCe, Raiz };
 
+// The batch templates: the one of most events, and the one the cancellations by event share.
+inline constexpr const char* kTemplateLoteEventos = "evento_envio.xml";
+inline constexpr const char* kTemplateLoteCancelamento = "evento_enviocancelar.xml";
+
 // One batch send of events: the events' row of the service pipeline with what this send sets
 // (krvNFeEventosEnvio.cpp). The batch is the template filled with the number and the signed events,
 // unless the send gives it whole.
 struct TEnvioLoteEvento {
   std::string NumLote = {};
   std::string Id = {};  // names both logs; the batch number when empty
-  std::string TemplateLote = "evento_envio.xml";
+  std::string TemplateLote = kTemplateLoteEventos;
   TPastaTemplate PastaTemplate = TPastaTemplate::UF;
   std::string Comando = {};  // schema command of the batch; empty: the send checks it itself, or not at all
   bool ChecarAssinatura = true;  // the certificate and the batch's signature, before the schema

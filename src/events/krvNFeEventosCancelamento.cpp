@@ -136,7 +136,7 @@ std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote
     throw EkrvEventoCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aIdLote}, DiretorioLogErro());
   // Neither checked nor taken out of its envelope: the answer goes back as the service gave it.
   return EnviarLote({.NumLote = aIdLote,
-                     .TemplateLote = "evento_enviocancelar.xml",
+                     .TemplateLote = kTemplateLoteCancelamento,
                      .ChecarAssinatura = false,
                      .TipoEnvio = "canepp-env",
                      .TipoRetorno = "canepp-ret",

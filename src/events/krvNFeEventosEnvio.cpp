@@ -316,7 +316,7 @@ std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, con
   return EnviarLote(
       {.NumLote = aNumLote,
        .Id = aChaveNFe,  // the key names the log files
-       .TemplateLote = "evento_enviocancelar.xml",
+       .TemplateLote = kTemplateLoteCancelamento,
        .Comando = "ENVIOCANCEVENTO",
        .TipoEnvio = OuPadrao(aTipoLogEnvio, kLogEnvioCancelamentoEvento),
        .TipoRetorno = OuPadrao(aTipoLogRetorno, kLogRetornoCancelamentoEvento),

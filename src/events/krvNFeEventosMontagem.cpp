@@ -714,7 +714,8 @@ constexpr TEncaminhamentoEventos Destinatario(const char* aAcao, TFalhaEventos a
 const std::vector<TEventoDef> kEventos = {
     {.Codigo = kEventoCCe, .Descricao = "Carta de Correcao", .Nome = "MontarXmlCCe", .Regras = &kRegrasCCe,
      .Corpo = CorpoCCe, .MensagemFalha = kFalhaEnvio,
-     .Envio = {ProprioAssinado, true, "ENVIOCCE", "env-lot", "rec", false, "envioCCe.xml", TPastaTemplate::CCe},
+     .Envio = {ProprioAssinado, true, "ENVIOCCE", kLogEnvioLote, kLogRecibo, false, "envioCCe.xml",
+               TPastaTemplate::CCe},
      .Assinatura = {"AssinarCCe", kEventoCCe, SeVazio},
      .Destinatario = {"-cce.xml", true, "A CCe não está autorizada."},
      .Motor = {.Campos = {"EnviarCCe_param", EmbrulharContar, "Erro ao enviar CCe: "},

@@ -94,7 +94,7 @@ struct TEnvioEventoDef {
   const char* TipoEnvio = "";
   const char* TipoRetorno = "";
   bool LogPorEvento = false;  // the kinds get the first event's key and sequence before them
-  const char* TemplateLote = "evento_envio.xml";
+  const char* TemplateLote = kTemplateLoteEventos;
   TPastaTemplate PastaTemplate = TPastaTemplate::UF;
 };
 
