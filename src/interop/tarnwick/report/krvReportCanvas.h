@@ -1,5 +1,5 @@
 // The render core: pages of a PDF drawn in millimetres with boxes, captioned fields, wrapped text,
-// bars and images, text set by pango with the fonts fontconfig finds.
+// bars and images, text set by pango with the fonts fontconfig finds and written by our own PDF writer.
 #pragma once
 
 #include <cairo.h>
@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <string_view>
 #include <vector>
+
+#include "interop/tarnwick/report/krvReportPdf.h"
 
 namespace krv::report {
 
@@ -103,8 +105,8 @@ private:
   TLayouts* FRotulos = nullptr;
   PangoLayout* NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte);
 
-  TSuperficie FSuperficie;
-  cairo_t* FCr = nullptr;
+  std::string& FDestino;
+  TPdf FPdf;
   // The fonts of the thread, found and loaded once and shared by every document it draws.
   PangoContext* FContexto = nullptr;
   double FLargura;
