@@ -72,7 +72,8 @@ TCanvas::TCanvas(std::string& aPdf, double aLargura, double aAltura)
 
 PangoLayout* TCanvas::NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte) {
   PangoLayout* layout = pango_layout_new(FContexto);
-  std::unique_ptr<PangoFontDescription, TLiberarFonte> fonte(pango_font_description_from_string(kFamilia));
+  static thread_local const std::unique_ptr<PangoFontDescription, TLiberarFonte> fonte(
+      pango_font_description_from_string(kFamilia));
   // The page is drawn in millimetres, so the font's size is given in them too.
   pango_font_description_set_absolute_size(fonte.get(), aFonte.Tamanho / kPontosPorMm * PANGO_SCALE);
   pango_font_description_set_weight(fonte.get(), aFonte.Negrito ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);

@@ -27,14 +27,38 @@ void Inteiro(std::string& aSaida, long long aValor) {
   aSaida.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, aValor).ptr);
 }
 
+// One compressor per thread and level, reset for each stream: setting one up costs more than a page's
+// content takes to compress.
+class TCompressor {
+public:
+  explicit TCompressor(int aNivel) {
+    if (deflateInit(&FFluxo, aNivel) != Z_OK) throw ETarnwickException("Não foi possível comprimir o PDF do documento.");
+  }
+  ~TCompressor() { deflateEnd(&FFluxo); }
+  TCompressor(const TCompressor&) = delete;
+  TCompressor& operator=(const TCompressor&) = delete;
+  std::string Comprimir(std::string_view aDados) {
+    deflateReset(&FFluxo);
+    std::string saida(deflateBound(&FFluxo, static_cast<uLong>(aDados.size())), '\0');
+    FFluxo.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aDados.data()));
+    FFluxo.avail_in = static_cast<uInt>(aDados.size());
+    FFluxo.next_out = reinterpret_cast<Bytef*>(saida.data());
+    FFluxo.avail_out = static_cast<uInt>(saida.size());
+    if (deflate(&FFluxo, Z_FINISH) != Z_STREAM_END) throw ETarnwickException("Não foi possível comprimir o PDF do documento.");
+    saida.resize(saida.size() - FFluxo.avail_out);
+    return saida;
+  }
+
+private:
+  z_stream FFluxo{};
+};
+
 std::string Comprimir(std::string_view aDados, int aNivel) {
-  uLongf tamanho = compressBound(static_cast<uLong>(aDados.size()));
-  std::string saida(tamanho, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(saida.data()), &tamanho, reinterpret_cast<const Bytef*>(aDados.data()),
-                static_cast<uLong>(aDados.size()), aNivel) != Z_OK)
-    throw ETarnwickException("Não foi possível comprimir o PDF do documento.");
-  saida.resize(tamanho);
-  return saida;
+  if (aNivel == Z_BEST_SPEED) {
+    static thread_local TCompressor rapido(Z_BEST_SPEED);
+    return rapido.Comprimir(aDados);
+  }
+  return TCompressor(aNivel).Comprimir(aDados);
 }
 
 // A font face as the files of the thread embed it: a subset with the glyphs' own numbers, made once and
@@ -91,7 +115,8 @@ struct TSubconjunto {
   TSubconjunto& operator=(const TSubconjunto&) = delete;
 
   int Milesimos(double aValor) const { return static_cast<int>(std::lround(aValor * 1000.0 / Unidades)); }
-  int Largura(hb_codepoint_t aGlifo) const { return Milesimos(hb_font_get_glyph_h_advance(Medidas, aGlifo)); }
+  // Exact, so that a run set without kerning needs no adjustment between its glyphs.
+  double Largura(hb_codepoint_t aGlifo) const { return hb_font_get_glyph_h_advance(Medidas, aGlifo) * 1000.0 / Unidades; }
   void Semear(hb_codepoint_t aCaractere) {
     hb_codepoint_t glifo = 0;
     if (hb_font_get_nominal_glyph(Medidas, aCaractere, &glifo)) hb_set_add(Glifos, glifo);
@@ -300,7 +325,7 @@ void TPdf::Glifos(double x, double aBase, PangoGlyphItem* aRun, const char* aTex
       linhaY = gy;
     } else {
       const double ajuste = (caneta - gx) * 1000 / tamanho;
-      if (std::fabs(ajuste) >= 0.05) {
+      if (std::fabs(ajuste) >= 0.5) {
         if (hex) FPagina += '>';
         hex = false;
         FPagina += ' ';
@@ -450,7 +475,7 @@ std::string TPdf::Concluir() {
       FArquivo += " [";
       unsigned seguinte = it->first;
       for (; it != fonte->Texto.end() && it->first == seguinte; ++it, ++seguinte) {
-        Inteiro(FArquivo, sub.Largura(it->first));
+        Numero(FArquivo, sub.Largura(it->first));
         FArquivo += ' ';
       }
       FArquivo += "] ";
