@@ -247,15 +247,18 @@ void TPdf::Contornar(double aEspessura) {
   FPagina += " w S\n";
 }
 
-TPdf::TFonteUsada& TPdf::FonteDe(PangoFont* aFonte) {
-  hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(aFonte));
+TPdf::TFonteUsada* TPdf::FonteDe(PangoFont* aFonte) {
+  hb_font_t* hb = aFonte ? pango_font_get_hb_font(aFonte) : nullptr;
+  hb_face_t* face = hb ? hb_font_get_face(hb) : nullptr;
+  // A run without a font of glyphs (none installed) has nothing to draw.
+  if (!face || hb_face_get_glyph_count(face) == 0) return nullptr;
   for (const auto& usada : FFontes)
-    if (usada->Sub->Face == face) return *usada;
+    if (usada->Sub->Face == face) return usada.get();
   auto& subconjuntos = SubconjuntosDaThread();
   std::unique_ptr<TSubconjunto>& sub = subconjuntos[face];
   if (!sub) sub = std::make_unique<TSubconjunto>(face);
   FFontes.push_back(std::make_unique<TFonteUsada>(TFonteUsada{sub.get(), static_cast<int>(FFontes.size()) + 1, NovoObjeto(), {}}));
-  return *FFontes.back();
+  return FFontes.back().get();
 }
 
 void TPdf::Layout(double x, double y, PangoLayout* aLayout) {
@@ -277,7 +280,9 @@ void TPdf::Layout(double x, double y, PangoLayout* aLayout) {
 void TPdf::Glifos(double x, double aBase, PangoGlyphItem* aRun, const char* aTexto, double aEscala) {
   PangoGlyphString* glifos = aRun->glyphs;
   if (glifos->num_glyphs <= 0) return;
-  TFonteUsada& fonte = FonteDe(aRun->item->analysis.font);
+  TFonteUsada* usada = FonteDe(aRun->item->analysis.font);
+  if (!usada) return;
+  TFonteUsada& fonte = *usada;
   PangoFontDescription* descricao = pango_font_describe_with_absolute_size(aRun->item->analysis.font);
   // The font's size is in device units; the page is drawn in the layout's own.
   const double tamanho = static_cast<double>(pango_font_description_get_size(descricao)) / PANGO_SCALE / aEscala;

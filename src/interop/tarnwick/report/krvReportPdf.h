@@ -44,7 +44,7 @@ private:
   struct TFonteUsada;
   void Numeros(std::initializer_list<double> aNumeros, const char* aOperador);
   void Numero(std::string& aSaida, double aValor);
-  TFonteUsada& FonteDe(PangoFont* aFonte);
+  TFonteUsada* FonteDe(PangoFont* aFonte);
   void Glifos(double x, double aBase, PangoGlyphItem* aRun, const char* aTexto, double aEscala);
   void FecharPagina();
   int NovoObjeto() { FOffsets.push_back(0); return static_cast<int>(FOffsets.size()) - 1; }
