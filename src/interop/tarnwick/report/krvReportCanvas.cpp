@@ -184,10 +184,10 @@ constexpr double kTopoValor = 2.6;  // the caption's height above a field's valu
 constexpr double kFolgaValor = 0.5;
 }  // namespace
 
-double TCanvas::AlturaCampo(double w, const std::string& aValor, double aTamanho) {
+double TCanvas::AlturaCampo(double w, const std::string& aValor, double aTamanho, TAlinhamento aAlinhamento) {
   if (aValor.empty()) return 0;
   double altura = 0;
-  Ajustar(w - 1.2, aValor, {aTamanho}, kPisoValor, altura);
+  Ajustar(w - 1.2, aValor, {aTamanho, false, aAlinhamento}, kPisoValor, altura);
   return kTopoValor + altura + kFolgaValor;
 }
 

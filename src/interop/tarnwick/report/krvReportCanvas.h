@@ -62,8 +62,10 @@ public:
   // A framed field: its caption small at the top, its value below, fitted to the width.
   void Campo(double x, double y, double w, double h, const std::string& aLegenda, const std::string& aValor,
              TAlinhamento aAlinhamento = TAlinhamento::Esquerda, double aTamanho = 8);
-  // The height a field of that width needs for its value.
-  double AlturaCampo(double w, const std::string& aValor, double aTamanho = 8);
+  // The height a field of that width needs for its value (set as it will be drawn, so that the value is
+  // laid out once).
+  double AlturaCampo(double w, const std::string& aValor, double aTamanho = 8,
+                     TAlinhamento aAlinhamento = TAlinhamento::Esquerda);
   // Where the text is cut so that its lines up to there fit in aAltura (at least its first line): the byte
   // offset of the first line that does not fit, or the text's size when all fit.
   std::size_t CortarNaAltura(double w, const std::string& aTexto, const TFonte& aFonte, double aAltura);
