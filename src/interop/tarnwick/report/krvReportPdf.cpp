@@ -310,14 +310,16 @@ void TPdf::Glifos(double x, double aBase, PangoGlyphItem* aRun, const char* aTex
     if (g.glyph == PANGO_GLYPH_EMPTY) continue;
     const bool desconhecido = (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 || g.glyph > 0xFFFF;
     const unsigned gid = desconhecido ? 0 : g.glyph;
-    if (!fonte.Texto.count(gid)) {
+    // Every glyph drawn goes into the font; only the first glyph of a cluster carries its characters (a
+    // cluster's glyphs stand together).
+    std::string& caracteres = fonte.Texto[gid];
+    if (caracteres.empty()) {
       const int inicio = glifos->log_clusters[i];
       const auto proximo = std::upper_bound(inicios.begin(), inicios.end(), inicio);
       const int fim = proximo == inicios.end() ? aRun->item->length : *proximo;
-      // Only the first glyph of a cluster carries its characters (a cluster's glyphs stand together).
       const bool primeiro = i == 0 || glifos->log_clusters[i - 1] != inicio;
-      if (desconhecido) fonte.Texto[gid] = "\xEF\xBF\xBD";
-      else if (primeiro && fim > inicio) fonte.Texto[gid] = std::string(item + inicio, static_cast<std::size_t>(fim - inicio));
+      if (desconhecido) caracteres = "\xEF\xBF\xBD";
+      else if (primeiro && fim > inicio) caracteres.assign(item + inicio, static_cast<std::size_t>(fim - inicio));
     }
     if (!aberto || gy != linhaY) {
       if (hex) FPagina += '>';
