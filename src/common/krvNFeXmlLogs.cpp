@@ -285,28 +285,24 @@ std::string TkrvNFeXMLLogs::LogDoVinculo(const std::string& aArquivoVinculo) {
   return rtl::ExtractFileName(rtl::FixSeparators(rtl::Trim(vinculo.Values("env-lot"))));
 }
 
-std::vector<std::string> TkrvNFeXMLLogs::LogsVinculados(const std::string& aPasta) {
+TkrvNFeXMLLogs::TLogsVinculados TkrvNFeXMLLogs::LogsVinculados(const std::string& aPasta) {
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(aPasta);
-  std::vector<std::string> logs;
+  TLogsVinculados logs;
   rtl::ForEachEntry(pasta, [&](const std::string& aNome) {
     if ((aNome.size() != 15 && aNome.size() != 44) || !rtl::IsDigits(aNome)) return;
     try {
-      const std::string log = LogDoVinculo(pasta + aNome);
-      if (!log.empty()) logs.push_back(log);
+      std::string log = LogDoVinculo(pasta + aNome);
+      if (!log.empty()) logs.insert(std::move(log));
     } catch (const std::exception&) {
       // a link file removed or unreadable meanwhile needs nothing
     }
   });
-  std::sort(logs.begin(), logs.end());
-  logs.erase(std::unique(logs.begin(), logs.end()), logs.end());
   return logs;
 }
 
-bool TkrvNFeXMLLogs::LogLivre(const std::string& aPastaLog, const std::vector<std::string>& aVinculados,
+bool TkrvNFeXMLLogs::LogLivre(const std::string& aPastaLog, const TLogsVinculados& aVinculados,
                               const std::string& aNome) {
-  const bool vinculado = std::any_of(aVinculados.begin(), aVinculados.end(),
-                                     [&](const std::string& v) { return rtl::SameText(v, aNome); });
-  return !vinculado && !rtl::THeldName::Held(aPastaLog, aNome);
+  return !aVinculados.contains(aNome) && !rtl::THeldName::Held(aPastaLog, aNome);
 }
 
 // ---- TkrvLogsDoEnvio ----
@@ -320,9 +316,9 @@ TkrvLogsDoEnvio::TkrvLogsDoEnvio(const std::string& aPastaLog, const std::string
   const std::string base = FId;
   // The links are read under the lock too: a batch links its log while holding it.
   const rtl::TFolderLock trava(pasta);
-  const std::vector<std::string> vinculados =
+  const TkrvNFeXMLLogs::TLogsVinculados vinculados =
       aPastaDestinatario.empty()
-          ? std::vector<std::string>()
+          ? TkrvNFeXMLLogs::TLogsVinculados()
           : TkrvNFeXMLLogs::LogsVinculados(rtl::ResolvePath(rtl::IncludeTrailingPathDelimiter(aPastaDestinatario)));
   for (int n = 2;; ++n) {
     bool livres = true;

@@ -10,10 +10,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl/Paths.h"
 #include "rtl/StringList.h"
+#include "rtl/Strings.h"
 
 namespace krv {
 
@@ -116,13 +118,13 @@ public:
   // extension, holding "env-lot=<send-log file name>".
   // The send-log file name of one link file (the file-name part of its "env-lot" value).
   static std::string LogDoVinculo(const std::string& aArquivoVinculo);
-  // The send-log file names that the link files of the folder aPasta name, each once, sorted; none for
-  // a folder that cannot be read.
-  static std::vector<std::string> LogsVinculados(const std::string& aPasta);
+  // The send-log file names that the link files of the folder aPasta name, without regard to case; none
+  // for a folder that cannot be read.
+  using TLogsVinculados = std::unordered_set<std::string, rtl::TNoCaseHash, rtl::TNoCaseEqual>;
+  static TLogsVinculados LogsVinculados(const std::string& aPasta);
   // Whether a send may take the log name aNome of the folder aPastaLog now: no link names it (aVinculados,
   // from LogsVinculados) and no send under way holds it. Asked under the folder's lock.
-  static bool LogLivre(const std::string& aPastaLog, const std::vector<std::string>& aVinculados,
-                       const std::string& aNome);
+  static bool LogLivre(const std::string& aPastaLog, const TLogsVinculados& aVinculados, const std::string& aNome);
 };
 
 // The log names of one send, chosen and held while the send runs, so that no other send of this or

@@ -98,7 +98,7 @@ std::string TkrvNFe::NomeLogEnvio(const std::string& aTipo, const std::string& a
   if (!SalvarLogsEmDisco()) return nome;
   // A lot number used again must not take the signed NF-e of a send still waiting for its files, nor the
   // log of an event send under way.
-  const std::vector<std::string> vinculados =
+  const TkrvNFeXMLLogs::TLogsVinculados vinculados =
       TkrvNFeXMLLogs::LogsVinculados(rtl::ResolvePath(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario())));
   const std::string pastaLog = rtl::ResolvePath(ExpandirDiretorio(DiretorioLog()));
   for (int n = 2; !TkrvNFeXMLLogs::LogLivre(pastaLog, vinculados, nome); ++n)

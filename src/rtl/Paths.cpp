@@ -456,7 +456,7 @@ std::unique_ptr<THeldName> THeldName::Take(const std::string& aFolder, const std
   if (!IsSafeFileName(aName)) throw EInOutError("Invalid name \"" + aName + "\"");
   const std::string marker = HeldMarker(aFolder, aName);
   const std::string folder = ExtractFilePath(marker);
-  if (::mkdir(ExcludeTrailingPathDelimiter(folder).c_str(), 0700) != 0 && errno != EEXIST)
+  if (!CreateDir(folder, 0700))
     throw EInOutError("Cannot create folder \"" + folder + "\". " + std::generic_category().message(errno));
   Fd fd(::open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.Valid())

@@ -14,9 +14,13 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace krv {
+
+// The converter's file aArquivo under the template folder aDiretorioTemplates, as the file system spells it.
+std::string CaminhoConversor(const std::string& aDiretorioTemplates, std::string_view aArquivo);
 
 class TkrvNFeConvDic {
 public:
@@ -25,7 +29,7 @@ public:
 
   // The batch: a file name or the text itself.
   void SetArquivo(const std::string& aValue) { fArquivo = aValue; }
-  // Template folder; a separator is appended to a non-empty folder without one.
+  // Template folder; its converter files are in its "Conversor" folder.
   void SetDiretorioTemplates(const std::string& aValue);
   void SetDiretorioLogErro(const std::string& aValue) { fDiretorioLogErro = aValue; }
 

@@ -23,8 +23,7 @@ void TkrvNFeConverterLotes::SetDiretorioTemplates(const std::string& aValue) {
 
 std::string TkrvNFeConverterLotes::LocalizarDicionario(bool aExportacao) const {
   const char* nome = aExportacao ? "NFeDataSets_Exportacao.xml" : "NFeDataSets.xml";
-  const std::string caminho =
-      rtl::ResolveCaseInsensitive(TkrvTarnUtils::ExpandPath(fDiretorioTemplates + "Conversor\\" + nome));
+  const std::string caminho = CaminhoConversor(fDiretorioTemplates, nome);
   if (!rtl::FileStamp(caminho).regular)
     throw EkrvTemplateNotFoundException::CreateFmt("Arquivo de template do conversor não encontrado: %s", {caminho},
                                                    fDiretorioLogErro);
