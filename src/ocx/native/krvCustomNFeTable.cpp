@@ -15,8 +15,6 @@ using TMotor = TkrvCustomNFe;      // the engine
 using TDanfe = TDanfeSettings;     // its DANFE settings
 using TEmail = TkrvEmailSettings;  // its e-mail settings
 
-const std::string& Arg(const TArgumentos& aArgs, std::size_t aIndex) { return ArgText(aArgs, aIndex); }
-
 }  // namespace
 
 const std::vector<TMemberRow>& CustomNFeMembers() {
@@ -48,11 +46,11 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
              [](TMemberContext& c, const TArgumentos& a) {
                rtl::TStringList lista;
                c.Engine().ListarCertificados(&lista);
-               return TBridgeValue::OfText(ListaComDelimitador(lista, Arg(a, 0)));
+               return TBridgeValue::OfText(ListaComDelimitador(lista, ArgText(a, 0)));
              }),
       Method(113, "RemoverCertificado",
              [](TMemberContext& c, const TArgumentos& a) {
-               return TBridgeValue::OfBool(c.Engine().RemoverCertificado(Arg(a, 0)));
+               return TBridgeValue::OfBool(c.Engine().RemoverCertificado(ArgText(a, 0)));
              }),
       Prop(
           500, "ErrosValidador", false,
@@ -89,12 +87,12 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       // Both replace the addresses, as writing EmailCC or EmailCCo does.
       Method(720, "EmailAddCC",
              [](TMemberContext& c, const TArgumentos& a) {
-               c.Engine().EmailSettings().SetCC(Arg(a, 0));
+               c.Engine().EmailSettings().SetCC(ArgText(a, 0));
                return TBridgeValue{};
              }),
       Method(721, "EmailAddCCO",
              [](TMemberContext& c, const TArgumentos& a) {
-               c.Engine().EmailSettings().SetCCo(Arg(a, 0));
+               c.Engine().EmailSettings().SetCCo(ArgText(a, 0));
                return TBridgeValue{};
              }),
       Method(900, "GetVencimentoCertificado",
@@ -108,7 +106,7 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       // Each engine class writes its own configuration; an empty name is its current file.
       Method(909, "SaveConfig",
              [](TMemberContext& c, const TArgumentos& a) {
-               c.Engine().SaveConfig(c.ToEngine(Arg(a, 0)));
+               c.Engine().SaveConfig(c.ToEngine(ArgText(a, 0)));
                return TBridgeValue{};
              }),
       Prop(
@@ -166,7 +164,8 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       EnumProp<&TEmail::UseTLS, &TEmail::SetUseTLS, kConvUseTLS>(949, "EmailUseTLS"),
       Method(950, "GetNomeCertificadoViaCaminho",
              [](TMemberContext& c, const TArgumentos& a) {
-               return TBridgeValue::OfText(c.Engine().GetNomeCertificadoViaCaminho(c.ToEngine(Arg(a, 0)), Arg(a, 1)));
+               return TBridgeValue::OfText(
+                   c.Engine().GetNomeCertificadoViaCaminho(c.ToEngine(ArgText(a, 0)), ArgText(a, 1)));
              }),
       BoolProp<&TDanfe::ImprimirVlrTotalDanfeSimplificado, &TDanfe::SetImprimirVlrTotalDanfeSimplificado>(
           951, "ImprimirVlrTotalDanfeSimplificado"),
