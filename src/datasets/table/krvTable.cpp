@@ -136,7 +136,7 @@ void TTable::Store(std::size_t aIndex, std::optional<std::string> aValue) {
   FBuffer[aIndex] = std::move(aValue);
   FModified = true;
   for (TTable* detail : FDetails)
-    if (detail->LinkedBy(FFields[aIndex].get())) detail->MasterChanged();
+    if (detail->LinkedBy(FFields[aIndex].get())) detail->Reselect();
 }
 
 bool TTable::LinkedBy(const TField* aMasterField) const {
@@ -297,7 +297,7 @@ void TTable::SetMaster(TTable* aMaster, std::string_view aMasterFields, std::str
   FMasterFieldNames = aMaster ? std::string(aMasterFields) : std::string();
   if (aMaster) aMaster->FDetails.push_back(this);
   Relist();
-  if (Active()) MasterChanged();
+  if (Active()) Reselect();
 }
 
 void TTable::SetIndexFieldNames(std::string_view aFieldNames) {
@@ -306,12 +306,7 @@ void TTable::SetIndexFieldNames(std::string_view aFieldNames) {
   FIndexFieldNames = std::string(aFieldNames);
   FOrder = std::move(order);
   Relist();
-  if (!Active()) return;
-  CheckBrowseMode();
-  SelectView();
-  FCursor = 0;
-  FEof = FView->empty();
-  NotifyDetails();
+  Reselect();
 }
 
 TTable::TRecordId TTable::CurrentRecordId() const {
@@ -397,7 +392,7 @@ void TTable::Relist() {
     return;
   }
   FListing = std::move(listing);
-  FLists.clear();
+  FLists.clear();  // a table without link or order keeps no lists
   for (std::size_t i = 0; i < FRecords.size(); ++i) ListRecord(i);
   SelectView();
 }
@@ -412,7 +407,7 @@ void TTable::SelectView() {
   FView = records != FLists.end() ? &records->second : &kNoRecords;
 }
 
-void TTable::MasterChanged() {
+void TTable::Reselect() {
   if (!Active()) return;
   CheckBrowseMode();
   SelectView();
@@ -425,7 +420,7 @@ void TTable::NotifyDetails() {
   if (FDetails.empty()) return;
   // A detail's refresh can post its pending record, whose hooks may relink tables; walk a copy.
   const std::vector<TTable*> details = FDetails;
-  for (TTable* detail : details) detail->MasterChanged();
+  for (TTable* detail : details) detail->Reselect();
 }
 
 }  // namespace krv::table

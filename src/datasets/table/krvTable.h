@@ -174,7 +174,7 @@ public:
   std::vector<TTable*> Details() const { return {FDetails.rbegin(), FDetails.rend()}; }
 
   // The view in the order of these fields' texts (names separated by ";"; a null reads as empty text),
-  // records of equal texts in the order they were appended; empty: the order they were appended.
+  // records of equal texts in the order they were posted; empty: the order they were posted.
   void SetIndexFieldNames(std::string_view aFieldNames);
   const std::string& IndexFieldNames() const { return FIndexFieldNames; }
 
@@ -187,7 +187,8 @@ private:
   const std::optional<std::string>& Value(std::size_t aIndex) const;
   void Store(std::size_t aIndex, std::optional<std::string> aValue);
   void CheckActive() const;
-  void MasterChanged();
+  // Brings the table to browse state and shows the first record of the view the link and order pick now.
+  void Reselect();
   void NotifyDetails();
   void DiscardPendingDetails();  // every detail below, at any depth
   bool Linked() const { return FMaster && !FMasterFields.empty(); }
