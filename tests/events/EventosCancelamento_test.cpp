@@ -4,6 +4,8 @@
 // and the checks in their order with their messages.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "common/krvNFeException.h"
 #include "events/EventosSimFixture.h"
 #include "rtl/Strings.h"
@@ -49,7 +51,9 @@ TEST_F(EventosSimTest, ACancellationIsRegisteredWithItsFileAndASecondOneIsRefuse
 TEST_F(EventosSimTest, EachManifestationIsRegisteredWithItsFile) {
   std::vector<std::string> avisados;
   eventos.SetOnXmlManDestinatario([&](const std::string& f) { avisados.push_back(f); });
-  const std::string chave = NovaChave();
+  // The company's own purchase, and one of a person (CPF) that the company manifests for.
+  const std::map<std::string, std::string> chaves = {{eventos.CNPJ(), ChaveRecebida(eventos.CNPJ())},
+                                                     {"52998224725", ChaveRecebida("52998224725")}};
   const struct {
     int tipo;
     const char* codigo;
@@ -60,6 +64,7 @@ TEST_F(EventosSimTest, EachManifestationIsRegisteredWithItsFile) {
                {3, "210220", "-do-mde.xml", "06929383000163"},
                {4, "210240", "-or-mde.xml", "06929383000163"}};
   for (const auto& c : casos) {
+    const std::string& chave = chaves.at(c.documento);
     const std::string resposta = eventos.ManifestacaoDestinatario(c.tipo, chave, c.documento,
                                                                   c.tipo == 4 ? "Mercadoria não foi entregue" : "", "",
                                                                   "", 1);
@@ -72,6 +77,7 @@ TEST_F(EventosSimTest, EachManifestationIsRegisteredWithItsFile) {
     EXPECT_EQ(avisados.back(), arquivo);
   }
   // The same manifestation again is a duplicate: answered, no file.
+  const std::string& chave = chaves.at("52998224725");
   rtl::DeleteFile(Destinatario(chave + "-ci-mde.xml"));
   const std::string duplicada = eventos.ManifestacaoDestinatario(2, chave, "52998224725", "", "", "", 1);
   EXPECT_EQ(Valor("cStat", duplicada), "573") << duplicada;
@@ -81,7 +87,7 @@ TEST_F(EventosSimTest, EachManifestationIsRegisteredWithItsFile) {
 TEST_F(EventosSimTest, AManifestationOrCancellationFileThatCannotBeWrittenIsAFailureNamingTheEventAndItsLog) {
   TkrvTarnUtils::SaveToFile(dir / "ocupado", "x");
   eventos.SetDiretorioXmlDestinatario(dir / "ocupado/dest/");
-  const std::string manifestada = NovaChave(), cancelada = NovaChave();
+  const std::string manifestada = ChaveRecebida("52998224725"), cancelada = NovaChave();
   struct {
     std::function<void()> envio;
     std::string evento, log;

@@ -84,8 +84,9 @@ TEST_F(EventosCatalogoSimTest, EveryCatalogueEventIsSentAndARegisteredOneGetsIts
     eventos.SetModoOperacao(moNormal);
     eventos.SetTpEvento("");
     PassosDoMotor(def);
-    // An NF-e of its own: a cancellation leaves no later event on its key.
-    const std::string chave = NovaChave();
+    // An NF-e of its own: a cancellation leaves no later event on its key. A manifestation is the
+    // recipient's: the NF-e is another company's, issued to the company.
+    const std::string chave = def.TipoManifestacao != 0 ? ChaveRecebida(eventos.CNPJ()) : NovaChave();
     const std::string agora = test::AgoraEmBrasilia();
     TArgumentosEvento a = test::ArgumentosValidos(def.Codigo, chave);
     a.aDataHoraEvento = a.aDataHoraEntrega = a.aDataHoraTentativaEntrega = agora.substr(0, 19);

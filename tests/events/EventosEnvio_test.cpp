@@ -250,6 +250,26 @@ TEST_F(EventosEnvioTest, TheAuthoritysRejectionsReachTheCaller) {
   EXPECT_EQ(enviar("ENVIOCCE", cce), "135 Evento registrado e vinculado a NF-e");
   EXPECT_EQ(enviar("ENVIOCCE", cce), "573 Rejeição: Duplicidade de Evento");
 
+  // A recipient's manifestation comes from the NF-e's recipient only (this NF-e's is another company): neither
+  // its issuer nor a person may send one. On an NF-e the authority does not hold the key is the answer.
+  auto ciencia = [&](const std::string& aChave, const std::string& aAutor) {
+    std::string inf = rtl::StringReplace(rtl::StringReplace(test::InfEventoDe("110110", 1), test::kChaveEvento, aChave),
+                                         "110110", "210210");
+    inf = rtl::StringReplace(inf.substr(0, inf.find("<detEvento")), "<CNPJ>06929383000163</CNPJ>", aAutor) +
+          "<detEvento versao=\"1.00\"><descEvento>Ciencia da Operacao</descEvento></detEvento></infEvento>";
+    return enviar("ENVIOEVENTO", eventos.AssinarEvento("<lote>" + inf + "</lote>"));
+  };
+  const std::string naoAutorizada =
+      MontarChaveNFe("2018-09-25", "43", "12345678000195", "55", "1", "28", "1", "00001030", "");
+  const struct {
+    std::string chave, autor, resposta;
+  } manifestacoes[] = {
+      {outra, "<CNPJ>06929383000163</CNPJ>", "575 Rejeição: O autor do evento diverge do destinatário da NF-e"},
+      {outra, "<CPF>52998224725</CPF>", "575 Rejeição: O autor do evento diverge do destinatário da NF-e"},
+      {naoAutorizada, "<CNPJ>06929383000163</CNPJ>", "494 Rejeição: Chave de Acesso inexistente"},
+  };
+  for (const auto& m : manifestacoes) EXPECT_EQ(ciencia(m.chave, m.autor), m.resposta) << m.chave << " " << m.autor;
+
   const std::string canc = daOutra("110111", 1);
   EXPECT_EQ(enviar("ENVIOCANCEVENTO", canc), "155 Cancelamento homologado fora de prazo");
   EXPECT_EQ(enviar("ENVIOCANCEVENTO", canc), "420 Rejeição: Cancelamento para NF-e já cancelada");

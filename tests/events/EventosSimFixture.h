@@ -64,6 +64,18 @@ protected:
     return ExtrairChaveNFe(nfe);
   }
 
+  // The company that sells to the company in the tests.
+  static constexpr const char* kFornecedor = "12345678000195";
+  // The key of an NF-e issued now by kFornecedor to aDestinatario (a CNPJ or a CPF) and authorised by the
+  // simulator: an authority takes a recipient's manifestation only from the NF-e's recipient.
+  static std::string ChaveRecebida(const std::string& aDestinatario) {
+    static int numero = 0;
+    const std::string nfe = NFeExemplo(TNFeExemploOpcoes().ComNumero(++numero).ComItens(1).ComCUF("43").ComCNPJEmitente(
+        kFornecedor).ComDestinatario(aDestinatario));
+    AuthoriseNFe(*Sim, "RS", TestClient(kFornecedor).P12, nfe);
+    return ExtrairChaveNFe(nfe);
+  }
+
   std::string Destinatario(const std::string& aNome) const { return dir / ("dest/" + aNome); }
   std::string LogErros() const {
     const std::string arquivo = dir / "erros/nfeeventos_exception.log";

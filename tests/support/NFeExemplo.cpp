@@ -74,7 +74,7 @@ std::string NFeExemplo(const TNFeExemploOpcoes& o) {
                     "\" versao=\"4.00\"><ide>" + ide + "</ide><emit>" + Tag("CNPJ", o.CNPJEmitente) +
                     Tag("xNome", "EMPRESA TESTE LTDA") + Tag("xFant", "EMPRESA TESTE") + "<enderEmit>" + endereco +
                     "</enderEmit>" + Tag("IE", "110042490114") + Tag("CRT", "3") + "</emit><dest>" +
-                    Tag("CNPJ", "99999999000191") +
+                    Tag(o.Destinatario.size() == 11 ? "CPF" : "CNPJ", o.Destinatario) +
                     Tag("xNome", "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL") + "<enderDest>" +
                     endereco + "</enderDest>" + Tag("indIEDest", "9") + Tag("email", "destinatario@exemplo.com.br") +
                     "</dest>" + det + "<total><ICMSTot>" + Tag("vBC", Valor(vProd)) + Tag("vICMS", Valor(vICMS)) +

@@ -16,6 +16,7 @@ struct TNFeExemploOpcoes {
   int Numero = 1;                          // nNF (and, with the series, the key)
   int Itens = 3;                           // det elements; about 1 KB each
   std::string CNPJEmitente = "12345678000195";
+  std::string Destinatario = "99999999000191";  // the recipient's CNPJ (14 digits) or CPF (11)
   std::string TpEmis = "1";
   std::string Justificativa;               // when given: dhCont and xJust of a contingency
   bool RespTecnico = false;                // an infRespTec block (CNPJ, contact, e-mail, phone)
@@ -32,6 +33,7 @@ struct TNFeExemploOpcoes {
   }
   TNFeExemploOpcoes& ComRespTecnico() { RespTecnico = true; return *this; }
   TNFeExemploOpcoes& ComCNPJEmitente(std::string aValor) { CNPJEmitente = std::move(aValor); return *this; }
+  TNFeExemploOpcoes& ComDestinatario(std::string aValor) { Destinatario = std::move(aValor); return *this; }
   TNFeExemploOpcoes& ComCUF(std::string aValor) { CUF = std::move(aValor); return *this; }
   TNFeExemploOpcoes& ComDhEmi(std::string aValor) { DhEmi = std::move(aValor); return *this; }
   TNFeExemploOpcoes& ComCNF(std::string aValor) { CNF = std::move(aValor); return *this; }

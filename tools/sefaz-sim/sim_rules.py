@@ -160,6 +160,7 @@ class Evento:
         self.chave = _text_of(inf, "nfe:chNFe")
         self.tp = _text_of(inf, "nfe:tpEvento")
         self.author = _text_of(inf, "nfe:CNPJ")
+        self.author_document = self.author or _text_of(inf, "nfe:CPF")
         self.events = state.events.get(self.chave, [])
         self.cancelled = any("<tpEvento>110111</tpEvento>" in e or "<tpEvento>110112</tpEvento>" in e
                              for e in self.events)
@@ -264,6 +265,21 @@ def _event_cancelled(e):
 AUTHORITY_EVENTS = {"411500", "411501", "411502", "411503"}
 
 
+# The recipient's manifestation: only the NF-e's recipient may send one.
+RECIPIENT_EVENTS = {"210200", "210210", "210220", "210240"}
+
+
+def _not_the_recipient(e):
+    """The author (CNPJ or CPF) is not the recipient of an NF-e the authority holds; an NF-e it does not
+    hold is answered by its own rule."""
+    known = e.state.nfe.get(e.chave)
+    if e.tp not in RECIPIENT_EVENTS or known is None:
+        return None
+    dest = ET.fromstring(known["nfe"]).find(NFE + "infNFe/" + NFE + "dest")
+    recipient = _text_of(dest, "nfe:CNPJ") or _text_of(dest, "nfe:CPF")
+    return {} if e.author_document != recipient else None
+
+
 def _detail_schema(e):
     """The event type's own schema of its detail (e<tpEvento>_v<versao>.xsd), from the first package of
     the context that holds it; None when none does."""
@@ -329,6 +345,7 @@ RULES = [
     Rule("213", "evento", lambda e: {} if cnpj_base_differs(e.author, e.text) else None),
     Rule("576", "evento", lambda e: {} if e.tp in AUTHORITY_EVENTS else None),
     Rule("494", "evento", lambda e: None if e.chave in e.state.nfe or e.tp == "110140" else {}),
+    Rule("575", "evento", _not_the_recipient),
     Rule("420", "evento", lambda e: {} if e.cancelled and e.tp in ("110111", "110112") else None),
     Rule("218", "evento", _event_cancelled),
     Rule("236", "consulta", lambda chave: None if key_well_formed(chave) else {}),
