@@ -100,11 +100,10 @@ std::string TkrvNFe::EnviarCCe(const std::string& aNotaID, const std::string& aT
                                const std::string& aDataHoraEvento, const std::string& aOrgao,
                                const std::string& aIdLote, int aSequenciaEvento, const std::string& aFusoHorario) {
   // The arguments as one record, built here once and handed down.
-  TArgumentosEvento argumentos = ArgumentosEvento(aNotaID, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  argumentos.aOrgao = aOrgao;
   return EncaminharEventos(Campos(kEventoCCe), [&](TkrvNFeEventos& e) {
-    argumentos.aTextoCorrecao = ObterUtils().DynamicRemoveAccents(aTextoCorrecao, CaracteresRemoverAcentos());
-    return e.EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(argumentos));
+    const std::string texto = ObterUtils().DynamicRemoveAccents(aTextoCorrecao, CaracteresRemoverAcentos());
+    return e.EnviarCampos(Evento(kEventoCCe), aIdLote,
+                          ArgumentosCCe(aNotaID, texto, aDataHoraEvento, aOrgao, aSequenciaEvento, aFusoHorario));
   });
 }
 
@@ -291,7 +290,9 @@ std::string TkrvNFe::MontarXmlCCe(const std::string& aChaveNFe, const std::strin
                                   const std::string& aDataHoraEvento, const std::string& aOrgao, int aSequenciaEvento,
                                   const std::string& aFusoHorario) {
   return EncaminharEventos(Evento(kEventoCCe).Motor.Montar, [&](TkrvNFeEventos& e) {
-    return e.MontarXmlCCe(aChaveNFe, aTextoCorrecao, aDataHoraEvento, aOrgao, aSequenciaEvento, aFusoHorario);
+    return e.MontarEvento(kEventoCCe,
+                          ArgumentosCCe(aChaveNFe, aTextoCorrecao, aDataHoraEvento, aOrgao, aSequenciaEvento,
+                                        aFusoHorario));
   });
 }
 

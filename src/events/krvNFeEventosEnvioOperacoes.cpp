@@ -129,10 +129,9 @@ std::string TkrvNFeEventos::EnviarCCe(const std::string& aChaveNFe, const std::s
                                       const std::string& aDataHoraEvento, const std::string& aOrgao,
                                       const std::string& aIdLote, int aSequenciaEvento,
                                       const std::string& aFusoHorario) {
-  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  a.aTextoCorrecao = aTextoCorrecao;
-  a.aOrgao = aOrgao;
-  return EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoCCe), aIdLote,
+                      ArgumentosCCe(aChaveNFe, aTextoCorrecao, aDataHoraEvento, aOrgao, aSequenciaEvento,
+                                    aFusoHorario));
 }
 
 std::string TkrvNFeEventos::EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,

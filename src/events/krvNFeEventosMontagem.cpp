@@ -84,6 +84,15 @@ TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::stri
   return a;
 }
 
+TArgumentosEvento ArgumentosCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
+                                const std::string& aDataHoraEvento, const std::string& aOrgao, int aSequenciaEvento,
+                                const std::string& aFusoHorario) {
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aOrgao = aOrgao;
+  a.aTextoCorrecao = aTextoCorrecao;
+  return a;
+}
+
 TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const std::string& aOrgao,
                                           const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
                                           const std::string& aFusoHorario, int aSequenciaEvento) {
@@ -1091,14 +1100,9 @@ std::string TkrvNFeEventos::EscreverEvento(const TEventoDef& aEvento, const TArg
 std::string TkrvNFeEventos::MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
                                          const std::string& aDataHoraEvento, const std::string& aOrgao,
                                          int aSequenciaEvento, const std::string& aFusoHorario) {
-  TArgumentosEvento a;
-  a.aChaveNFe = aChaveNFe;
-  a.aTextoCorrecao = aTextoCorrecao;
-  a.aDataHoraEvento = aDataHoraEvento;
-  a.aOrgao = aOrgao;
-  a.aSequenciaEvento = aSequenciaEvento;
-  a.aFusoHorario = aFusoHorario;
-  return MontarEvento(kEventoCCe, std::move(a));
+  return MontarEvento(kEventoCCe,
+                      ArgumentosCCe(aChaveNFe, aTextoCorrecao, aDataHoraEvento, aOrgao, aSequenciaEvento,
+                                    aFusoHorario));
 }
 
 }  // namespace krv

@@ -68,6 +68,10 @@ struct TArgumentosEvento {
 // The arguments every event has; each operation sets its own besides.
 TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::string& aDataHoraEvento,
                                    const std::string& aFusoHorario, int aSequenciaEvento);
+// The CC-e's: those, the authority and the correction text.
+TArgumentosEvento ArgumentosCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
+                                const std::string& aDataHoraEvento, const std::string& aOrgao, int aSequenciaEvento,
+                                const std::string& aFusoHorario);
 // Those, the authority and the application version, which the delivery, interested-party, reconciliation
 // and tax-reform events all have.
 TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const std::string& aOrgao,
