@@ -243,22 +243,6 @@ std::string TkrvNFe::CancelarInsucessoEntrega(const std::string& aIdLote, const 
   return EncaminharCampos(kEventoCancelamentoInsucessoEntrega, aIdLote, a);
 }
 
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 // The field forms of the shared list: one line each.
 #define KRV_CAMPOS_EVENTO(Nome, Codigo, Parametros, Proprios)                                                  \
   std::string TkrvNFe::Nome Parametros {                                                                       \

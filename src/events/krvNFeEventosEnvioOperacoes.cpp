@@ -135,13 +135,6 @@ std::string TkrvNFeEventos::EnviarCCe(const std::string& aChaveNFe, const std::s
   return EnviarCampos(Evento(kEventoCCe), aIdLote, std::move(a));
 }
 
-
-
-
-
-
-
-
 std::string TkrvNFeEventos::EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
                                                     const std::string& aNumProtocolo,
                                                     const std::string& aDataHoraEvento, const std::string& aOrgao,
@@ -188,20 +181,6 @@ std::string TkrvNFeEventos::EnviarEventoFisco(
   const std::string evento = MontarEvento(aTpEvento, std::move(a));
   return EnviarPedidoProrrogacao(aIdLote, AssinarPorEvento(aTpEvento, evento));
 }
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 
 // The field forms of the list the engine shares: one line each.
 #define KRV_CAMPOS_EVENTO(Nome, Codigo, Parametros, Proprios)                                                  \

@@ -183,7 +183,6 @@ struct TContextoEvento {
 
 namespace {
 
-
 void Opcional(TkrvXmlWriter& w, std::string_view aNome, const std::string& aValor) {
   if (!aValor.empty()) w.Element(aNome, aValor);
 }

@@ -33,9 +33,8 @@ namespace krv {
 
 namespace {
 
-
 constexpr std::array<std::string_view, 9> kGruposICMS = {"ICMS00", "ICMS10", "ICMS20", "ICMS30", "ICMS40",
-                                          "ICMS51", "ICMS60", "ICMS70", "ICMS90"};
+                                                         "ICMS51", "ICMS60", "ICMS70", "ICMS90"};
 
 std::vector<std::string> Linhas(const std::string& aTexto) {
   rtl::TStringList linhas;

@@ -18,7 +18,6 @@ namespace krv {
 
 namespace {
 
-
 // The tag of a field: its name before the first "_" (a name without one has none).
 std::string_view TagDoCampo(std::string_view aNome) {
   const std::size_t sep = aNome.find('_');

@@ -13,7 +13,6 @@ namespace krv {
 
 namespace {
 
-
 enum class TAcaoRec {
   Nenhuma,
   NovaNFe,        // Salvar when the NF-e is open; Incluir

@@ -15,8 +15,6 @@ using TMotor = TkrvCustomNFe;      // the engine
 using TDanfe = TDanfeSettings;     // its DANFE settings
 using TEmail = TkrvEmailSettings;  // its e-mail settings
 
-const std::string& Arg(const TArgumentos& aArgs, std::size_t aIndex) { return ArgText(aArgs, aIndex); }
-
 }  // namespace
 
 const std::vector<TMemberRow>& CustomNFeMembers() {
@@ -24,8 +22,10 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       TextProp<&TMotor::DiretorioTemplates, &TMotor::SetDiretorioTemplates>(101, "DiretorioTemplates", kPath),
       Prop(
           102, "NomeCertificado", false,
-          [](TMemberContext& c) { return TBridgeValue::OfText(c.Engine().NomeCertificado().Text()); },
-          [](TMemberContext& c, const TBridgeValue& v) { c.Engine().NomeCertificado().SetText(v.Text); }),
+          [](TMemberContext& contexto) { return TBridgeValue::OfText(contexto.Engine().NomeCertificado().Text()); },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            contexto.Engine().NomeCertificado().SetText(valor.Text);
+          }),
       EnumProp<&TMotor::TipoCertificado, &TMotor::SetTipoCertificado, kConvTipoCertificado>(103, "TipoCertificado"),
       TextProp<&TMotor::Proxy, &TMotor::SetProxy>(104, "Proxy"),
       TextProp<&TMotor::Usuario, &TMotor::SetUsuario>(105, "Usuario"),
@@ -33,10 +33,10 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       // folder (the engine frees the object it held).
       Prop(
           106, "ConfigINI", kPath,
-          [](TMemberContext& c) { return TBridgeValue::OfText(c.Engine().ConfigINI().FileName()); },
-          [](TMemberContext& c, const TBridgeValue& v) {
-            c.Engine().SetConfigINI(
-                std::make_unique<rtl::TIniFile>(v.Text.empty() ? v.Text : rtl::ResolvePath(v.Text)));
+          [](TMemberContext& contexto) { return TBridgeValue::OfText(contexto.Engine().ConfigINI().FileName()); },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            contexto.Engine().SetConfigINI(
+                std::make_unique<rtl::TIniFile>(valor.Text.empty() ? valor.Text : rtl::ResolvePath(valor.Text)));
           }),
       TextProp<&TMotor::SectionINI, &TMotor::SetSectionINI>(107, "SectionINI"),
       EnumProp<&TMotor::Ambiente, &TMotor::SetAmbiente, kConvAmbiente>(108, "Ambiente"),
@@ -45,19 +45,23 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       TextProp<&TMotor::DiretorioLog, &TMotor::SetDiretorioLog>(111, "DiretorioLog", kPath),
       // The certificates the library finds, each followed by the delimiter; the list lives for the call.
       Method(112, "ListarCertificados",
-             [](TMemberContext& c, const TArgumentos& a) {
+             [](TMemberContext& contexto, const TArgumentos& args) {
                rtl::TStringList lista;
-               c.Engine().ListarCertificados(&lista);
-               return TBridgeValue::OfText(ListaComDelimitador(lista, Arg(a, 0)));
+               contexto.Engine().ListarCertificados(&lista);
+               return TBridgeValue::OfText(ListaComDelimitador(lista, ArgText(args, 0)));
              }),
       Method(113, "RemoverCertificado",
-             [](TMemberContext& c, const TArgumentos& a) {
-               return TBridgeValue::OfBool(c.Engine().RemoverCertificado(Arg(a, 0)));
+             [](TMemberContext& contexto, const TArgumentos& args) {
+               return TBridgeValue::OfBool(contexto.Engine().RemoverCertificado(ArgText(args, 0)));
              }),
       Prop(
           500, "ErrosValidador", false,
-          [](TMemberContext& c) { return TBridgeValue::OfText(ListaComDelimitador(c.Engine().ErrosValidador(), "|")); },
-          [](TMemberContext& c, const TBridgeValue& v) { c.Engine().ErrosValidador().SetText(v.Text); }),
+          [](TMemberContext& contexto) {
+            return TBridgeValue::OfText(ListaComDelimitador(contexto.Engine().ErrosValidador(), "|"));
+          },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            contexto.Engine().ErrosValidador().SetText(valor.Text);
+          }),
       TextProp<&TMotor::Senha, &TMotor::SetSenha>(580, "Senha"),
       TextProp<&TDanfe::LogotipoEmitente, &TDanfe::SetLogotipoEmitente>(700, "LogotipoEmitente", kPath),
       TextProp<&TMotor::UF, &TMotor::SetUF>(701, "UF"),
@@ -79,27 +83,29 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       TextProp<&TDanfe::ModeloPaisagem, &TDanfe::SetModeloPaisagem>(716, "ModeloPaisagem", kPath),
       Prop(
           717, "VersaoManual", false,
-          [](TMemberContext& c) { return TBridgeValue::OfText(VersaoManualParaTexto(c.Engine().VersaoManual())); },
-          [](TMemberContext& c, const TBridgeValue& v) {
-            TMotor& engine = c.Engine();
-            engine.SetVersaoManual(TextoParaVersaoManual(v.Text, engine.DiretorioLogErro()));
+          [](TMemberContext& contexto) {
+            return TBridgeValue::OfText(VersaoManualParaTexto(contexto.Engine().VersaoManual()));
+          },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            TMotor& engine = contexto.Engine();
+            engine.SetVersaoManual(TextoParaVersaoManual(valor.Text, engine.DiretorioLogErro()));
           }),
       BoolProp<&TMotor::AnexarDanfePDF, &TMotor::SetAnexarDanfePDF>(718, "AnexarDanfePDF"),
       IntProp<&TDanfe::QtdeCopias, &TDanfe::SetQtdeCopias>(719, "QtdeCopias"),
       // Both replace the addresses, as writing EmailCC or EmailCCo does.
       Method(720, "EmailAddCC",
-             [](TMemberContext& c, const TArgumentos& a) {
-               c.Engine().EmailSettings().SetCC(Arg(a, 0));
+             [](TMemberContext& contexto, const TArgumentos& args) {
+               contexto.Engine().EmailSettings().SetCC(ArgText(args, 0));
                return TBridgeValue{};
              }),
       Method(721, "EmailAddCCO",
-             [](TMemberContext& c, const TArgumentos& a) {
-               c.Engine().EmailSettings().SetCCo(Arg(a, 0));
+             [](TMemberContext& contexto, const TArgumentos& args) {
+               contexto.Engine().EmailSettings().SetCCo(ArgText(args, 0));
                return TBridgeValue{};
              }),
       Method(900, "GetVencimentoCertificado",
-             [](TMemberContext& c, const TArgumentos&) {
-               return TBridgeValue::OfText(DataCurta(c.Engine().GetVencimentoCertificado()));
+             [](TMemberContext& contexto, const TArgumentos&) {
+               return TBridgeValue::OfText(DataCurta(contexto.Engine().GetVencimentoCertificado()));
              }),
       IntProp<&TEmail::Porta, &TEmail::SetPorta>(901, "EmailPorta"),
       TextProp<&TDanfe::LineDelimiter, &TDanfe::SetLineDelimiter>(904, "LineDelimiter"),
@@ -107,12 +113,13 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
                                                                                           "IgnoreInvalidCertificates"),
       // Each engine class writes its own configuration; an empty name is its current file.
       Method(909, "SaveConfig",
-             [](TMemberContext& c, const TArgumentos& a) {
-               c.Engine().SaveConfig(c.ToEngine(Arg(a, 0)));
+             [](TMemberContext& contexto, const TArgumentos& args) {
+               contexto.Engine().SaveConfig(contexto.ToEngine(ArgText(args, 0)));
                return TBridgeValue{};
              }),
       Prop(
-          911, "Versao", false, [](TMemberContext& c) { return TBridgeValue::OfText(c.Engine().Versao()); }, nullptr),
+          911, "Versao", false,
+          [](TMemberContext& contexto) { return TBridgeValue::OfText(contexto.Engine().Versao()); }, nullptr),
       IntProp<&TEmail::TimeOut, &TEmail::SetTimeOut>(912, "EmailTimeOut"),
       TextProp<&TMotor::PinCode, &TMotor::SetPinCode>(913, "PINCODE"),
       IntProp<&TDanfe::InfCplMaxCol, &TDanfe::SetInfCplMaxCol>(914, "InfCplMaxCol"),
@@ -134,15 +141,16 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       TextProp<&TMotor::DiretorioTemporario, &TMotor::SetDiretorioTemporario>(928, "DiretorioTemporario", kPath),
       // One field, whichever interface reaches it; DoOnLog fills it on the objects with a log hook.
       Prop(
-          929, "UltimoLogCancelamento", kPath, [](TMemberContext& c) { return TBridgeValue::OfText(c.LastLog(929)); },
-          [](TMemberContext& c, const TBridgeValue& v) { c.LastLog(929) = v.Text; }),
+          929, "UltimoLogCancelamento", kPath,
+          [](TMemberContext& contexto) { return TBridgeValue::OfText(contexto.LastLog(929)); },
+          [](TMemberContext& contexto, const TBridgeValue& valor) { contexto.LastLog(929) = valor.Text; }),
       BoolProp<&TDanfe::MensagemPartilhaAutomatica, &TDanfe::SetMensagemPartilhaAutomatica>(
           930, "MensagemPartilhaAutomatica"),
       BoolProp<&TDanfe::ImprimirObsCont, &TDanfe::SetImprimirObsCont>(931, "ImprimirObsCont"),
       BoolProp<&TDanfe::MensagemFCP, &TDanfe::SetMensagemFCP>(932, "MensagemFCP"),
       Method(933, "GetValidadeInicialCertificado",
-             [](TMemberContext& c, const TArgumentos&) {
-               return TBridgeValue::OfText(DataCurta(c.Engine().GetValidadeInicialCertificado()));
+             [](TMemberContext& contexto, const TArgumentos&) {
+               return TBridgeValue::OfText(DataCurta(contexto.Engine().GetValidadeInicialCertificado()));
              }),
       EnumProp<&TDanfe::ImprimirFrenteVerso, &TDanfe::SetImprimirFrenteVerso, kConvImprimirFrenteVerso>(
           934, "ImprimirFrenteVerso"),
@@ -151,8 +159,8 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       TextProp<&TMotor::IdCSRT, &TMotor::SetIdCSRT>(936, "IdCSRT"),
       TextProp<&TMotor::CSRT, &TMotor::SetCSRT>(937, "CSRT"),
       Method(938, "GetVencimentoCertificadoDataHora",
-             [](TMemberContext& c, const TArgumentos&) {
-               return TBridgeValue::OfText(DataHora(c.Engine().GetVencimentoCertificado()));
+             [](TMemberContext& contexto, const TArgumentos&) {
+               return TBridgeValue::OfText(DataHora(contexto.Engine().GetVencimentoCertificado()));
              }),
       BoolProp<&TDanfe::InfCplQuebrarLinhaAut, &TDanfe::SetInfCplQuebrarLinhaAut>(939, "InfCplQuebrarLinhaAut"),
       TextProp<&TDanfe::ConfigTextoRodapeEsq, &TDanfe::SetConfigTextoRodapeEsq>(940, "ConfigTextoRodapeEsq"),
@@ -165,8 +173,9 @@ const std::vector<TMemberRow>& CustomNFeMembers() {
       IntProp<&TEmail::QtdeTentativas, &TEmail::SetQtdeTentativas>(948, "EmailQtdeTentativas"),
       EnumProp<&TEmail::UseTLS, &TEmail::SetUseTLS, kConvUseTLS>(949, "EmailUseTLS"),
       Method(950, "GetNomeCertificadoViaCaminho",
-             [](TMemberContext& c, const TArgumentos& a) {
-               return TBridgeValue::OfText(c.Engine().GetNomeCertificadoViaCaminho(c.ToEngine(Arg(a, 0)), Arg(a, 1)));
+             [](TMemberContext& contexto, const TArgumentos& args) {
+               return TBridgeValue::OfText(contexto.Engine().GetNomeCertificadoViaCaminho(
+                   contexto.ToEngine(ArgText(args, 0)), ArgText(args, 1)));
              }),
       BoolProp<&TDanfe::ImprimirVlrTotalDanfeSimplificado, &TDanfe::SetImprimirVlrTotalDanfeSimplificado>(
           951, "ImprimirVlrTotalDanfeSimplificado"),
