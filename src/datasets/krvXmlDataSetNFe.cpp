@@ -85,8 +85,8 @@ void TkrvXMLDataSetNFe::DescartarSeVazio(TXmlDataSetNFe& aDataSet) {
 }
 
 void TkrvXMLDataSetNFe::ValidarObrigatorios(TXmlDataSetNFe& aDataSet) {
-  for (const auto& f : aDataSet.Fields()) {
-    auto& field = static_cast<TXmlFieldNFe&>(*f);
+  for (const auto& campo : aDataSet.Fields()) {
+    auto& field = static_cast<TXmlFieldNFe&>(*campo);
     if (field.Required() && (field.IsNull() || rtl::Trim(field.AsString()).empty()))
       throw EkrvDataSetException::CreateFmt("O Campo [%s] referente a [%s] deve ser preenchido.%s",
                                             {field.FieldName(), field.DisplayLabel(), field.SufixoDica()},
