@@ -170,12 +170,12 @@ constexpr std::size_t kSyncsPerThread = 2;
 
 // ---- The journal of a step's files ----------------------------------------------------------------------
 // A step's many files (WriteTextFiles) are first put, whole, into one journal file of this process in the
-// folder of the first of them, made durable with one sync; then they are written as the journal says, with
-// no sync of their own. A power cut before the kernel writes them back loses nothing the journal holds: the
-// next step that writes files into that folder, in any process, writes again what the journal holds and the
-// disk lost. A process that dies between the journal and its files leaves the journal to the next step too.
-// What the journal keeps is synced and the journal emptied once it is old or large (the kernel has long
-// written most of it back by then), and when the process ends.
+// folder of the first of them; then they are written as the journal says, with no sync of their own: the
+// MakeDurable that ends the step syncs the journal alone for all of them. What a power cut then takes of
+// the files before the kernel writes them back, the next step that writes files into that folder, in any
+// process, writes again from the journal. A process that dies between the journal and its files leaves
+// the journal to the next step too. What the journal keeps is synced and the journal emptied once it is old
+// or large (the kernel has long written most of it back by then), and when the process ends.
 //
 // The journal file: records one after another, each "KRVJ", a state byte ('0' until its files are written,
 // then '1'), the length of its body and the body's FNV-1a hash (8 bytes each, little-endian), the moment it
@@ -478,7 +478,7 @@ bool WriteJournaled(const std::vector<std::string>& aNames, const std::vector<st
   const std::size_t header = record.size();
   record += body;
   const off_t at = j->Size;
-  if (!PwriteAll(j->File, record, at) || ::fdatasync(j->File) != 0) {
+  if (!PwriteAll(j->File, record, at)) {
     if (::ftruncate(j->File, at) != 0) {  // a journal that cannot be mended is given up
       TJournals::Close(*j);
       Journals().Mine().erase(folder);
@@ -487,6 +487,9 @@ bool WriteJournaled(const std::vector<std::string>& aNames, const std::vector<st
   }
   if (at == 0) j->Oldest = now;
   j->Size = at + static_cast<off_t>(record.size());
+  // Synced by the MakeDurable that ends the step, at once with the step's other files: the step's files
+  // are durable when the journal is.
+  NoteChange(j->Path, true);
   if (gBeforeJournaledFiles) gBeforeJournaledFiles();
   aWrite();
   // Marked without a sync: a mark the disk loses only makes a later boot's step check these files again.
