@@ -103,7 +103,7 @@ void BM_ValidateNFeCompiling(benchmark::State& state) {
   const std::string folder = krv::rtl::MakePrivateTempDir("bench-xsd");
   const std::string xsd = krv::rtl::JoinPath(folder, krv::rtl::ExtractFileName(Xsd()));
   krv::rtl::CopyFile(Xsd(), xsd, true);
-  krv::test::LinkSchemaFolder(folder, "PL_010_V1.30");  // the schemas it includes, where it expects them
+  krv::test::LinkSchemaFolder(folder, "PL_010_V1.30", "vm60");  // the schemas it includes, where it expects them
   long long age = 0;
   Compare(state, {"xmllint", "--noout", "--schema", Xsd(), NfeFile()}, [&] {
     krv::rtl::SetFileAgeSeconds(xsd, age++ % 2 ? 60 : 120);

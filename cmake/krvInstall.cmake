@@ -15,11 +15,7 @@ endif()
 set(KRV_SCHEMA_PACKAGES ${_krv_packages_default} CACHE PATH "Folder of the official schema packages copied by the install")
 
 set(_res ${CMAKE_SOURCE_DIR}/resources)
-# Manual version folder and the schema package it validates with.
-set(KRV_MANUAIS vm50 vm50a vm60)
-set(KRV_PACOTE_vm50 PL_006u)
-set(KRV_PACOTE_vm50a PL_008i2)
-set(KRV_PACOTE_vm60 PL_009_V4)
+# Manual version folders and the schema package each validates with: cmake/krvEsquemas.cmake.
 
 if(TARGET quelbix)
   install(FILES $<TARGET_FILE:quelbix> DESTINATION ${KRV_QUELBIX_DIR})
@@ -58,10 +54,8 @@ endforeach()
 install(DIRECTORY ${_res}/Templates/vm50/DPEC/ DESTINATION Templates/vm50/DPEC)
 install(DIRECTORY ${_res}/Templates/Vm50a/Danfe/ DESTINATION Templates/vm50/DPEC/Danfe)
 
-# The schema packages, each into its manual's schema folder beside Mapping.txt. Manual 5.0's package has no
-# event schemas: its events are checked by the current package's, in a folder Eventos of its own.
-set(KRV_PACOTE_vm50/Eventos ${KRV_PACOTE_vm60})
-foreach(_m IN LISTS KRV_MANUAIS ITEMS vm50/Eventos)
+# The schema packages, each into its manual's schema folder beside Mapping.txt, and the folders below them.
+foreach(_m IN LISTS KRV_MANUAIS KRV_SUBPASTAS_ESQUEMAS)
   install(CODE "
     set(_pacotes \"${KRV_SCHEMA_PACKAGES}\")
     if(DEFINED ENV{KRV_SCHEMA_PACKAGES} AND NOT \"\$ENV{KRV_SCHEMA_PACKAGES}\" STREQUAL \"\")

@@ -75,9 +75,10 @@ void TkrvExecutorServico::RegistrarTroca(const TOperacaoServico& aOperacao, cons
   if (aOperacao.LogDoPedido == TLogDoPedido::ComAResposta)
     GravarLogServico(aTroca.Pedido, std::string(aOperacao.LogPedido), aChamada.Id, "");
   const std::string tipoResposta(aOperacao.LogResposta);
+  const std::string idResposta = aOperacao.RespostaSemId ? std::string() : aChamada.Id;
   const std::string arquivoResposta = NomeLogServico(
-      aOperacao.ArquivoResposta.empty() ? tipoResposta : std::string(aOperacao.ArquivoResposta), aChamada.Id);
-  GravarLogServico(aTroca.Resposta, tipoResposta, aChamada.Id, arquivoResposta);
+      aOperacao.ArquivoResposta.empty() ? tipoResposta : std::string(aOperacao.ArquivoResposta), idResposta);
+  GravarLogServico(aTroca.Resposta, tipoResposta, idResposta, arquivoResposta);
   if (aOperacao.ExigirCStat && rtl::Trim(ObterValorTag("cStat", aTroca.Resposta)).empty())
     throw EkrvNFeException(
         std::string(aOperacao.PrefixoFalha) + kRespostaSemCStat + OndeEstaResposta(arquivoResposta),

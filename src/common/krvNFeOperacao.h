@@ -7,9 +7,10 @@
 //   cStat; handle the reply.
 //
 // What an operation is, is a row (TOperacaoServico): its usage names, its service, its schema command,
-// its log kinds, which of the steps it takes and how its reply is handled. The rows are below, one per
-// operation of the component that runs them. What depends on the call's arguments (the identifier of the logs, the request builder, the
-// checks of the arguments) comes with the call (TChamadaServico).
+// its log kinds, which of the steps it takes and how its reply is handled. Each component that runs them
+// keeps its rows, one per operation (engine/krvNFeOperacoes.h, events/krvNFeEventosOperacoes.h). What
+// depends on the call's arguments (the identifier of the logs, the request builder, the checks of the
+// arguments) comes with the call (TChamadaServico).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,11 @@ enum class TServicoNFe {
   RecepcaoDPEC,  // the DPEC declaration of NF-e issued in contingency, at the national environment
   ConsultaDPEC,
   RecepcaoEvento,  // the batches of events, at the state's or the national event reception
+  // The documents addressed to the company, at the national environment (posted by the events).
+  ConsultaNFeDestinadas,
+  DistribuicaoDFe,
+  DistribuicaoDFeInteresse,
+  DownloadNFe,
 };
 
 // Where the request log is written.
@@ -66,6 +72,7 @@ struct TOperacaoServico {
   std::string_view LogResposta = {};                // reply log kind
   std::string_view ArquivoResposta = {};            // kind naming the reply log's file, when not LogResposta
   TLogDoPedido LogDoPedido = TLogDoPedido::AntesDaChamada;
+  bool RespostaSemId = false;                       // the reply's log without the call's Id: named by its time
   bool AtualizarServidores = true;                  // servers-file refresh among the pre-steps
   bool VerificarCertificado = true;                 // certificate check among the pre-steps
   bool ContarNaChamada = false;                     // the action counted again right before the call

@@ -7,59 +7,59 @@
 namespace krv {
 namespace {
 
-using L = std::vector<std::string_view>;
-using D = TDanfeDataSet;
-constexpr int M(D aId) { return static_cast<int>(aId); }
+using TNomesCampos = std::vector<std::string_view>;
+using enum TDanfeDataSet;
+constexpr int Mestre(TDanfeDataSet aId) { return static_cast<int>(aId); }
 
 constexpr std::array<TDanfeDataSetDef, kDanfeDataSetCount> kDataSets{{
-    {D::Dados, impressao::Dados, TDanfeExiste::Sempre, -1, "", ""},
-    {D::DadosItens, impressao::DadosItens, TDanfeExiste::Sempre, M(D::Dados), "nNF;Item", impressao::nNF},
-    {D::vol, impressao::vol, TDanfeExiste::Sempre, M(D::Dados), impressao::nNF, impressao::nNF},
-    {D::DadosCobranca, impressao::DadosCobranca, TDanfeExiste::Sempre, M(D::Dados), "nNF;NumDuplicata", impressao::nNF},
-    {D::DadosFatura, impressao::DadosFatura, TDanfeExiste::Sempre, M(D::Dados), impressao::nNF, impressao::nNF},
-    {D::DadosLotesMedicamento, impressao::DadosLotesMedicamento, TDanfeExiste::AntesVm60, M(D::DadosItens),
+    {Dados, impressao::Dados, TDanfeExiste::Sempre, -1, "", ""},
+    {DadosItens, impressao::DadosItens, TDanfeExiste::Sempre, Mestre(Dados), "nNF;Item", impressao::nNF},
+    {vol, impressao::vol, TDanfeExiste::Sempre, Mestre(Dados), impressao::nNF, impressao::nNF},
+    {DadosCobranca, impressao::DadosCobranca, TDanfeExiste::Sempre, Mestre(Dados), "nNF;NumDuplicata", impressao::nNF},
+    {DadosFatura, impressao::DadosFatura, TDanfeExiste::Sempre, Mestre(Dados), impressao::nNF, impressao::nNF},
+    {DadosLotesMedicamento, impressao::DadosLotesMedicamento, TDanfeExiste::AntesVm60, Mestre(DadosItens),
      impressao::Item, impressao::Item},
-    {D::DadosLotesRastreabilidade, impressao::DadosLotesRastreabilidade, TDanfeExiste::SoVm60, M(D::DadosItens),
+    {DadosLotesRastreabilidade, impressao::DadosLotesRastreabilidade, TDanfeExiste::SoVm60, Mestre(DadosItens),
      impressao::Item, impressao::Item},
-    {D::DadosVeiculosNovos, impressao::DadosVeiculosNovos, TDanfeExiste::Sempre, M(D::DadosItens), impressao::Item,
+    {DadosVeiculosNovos, impressao::DadosVeiculosNovos, TDanfeExiste::Sempre, Mestre(DadosItens), impressao::Item,
      impressao::Item},
-    {D::DadosPagamento, impressao::DadosPagamento, TDanfeExiste::SoVm60, M(D::Dados), impressao::nNF, impressao::nNF},
-    {D::DadosDeclaracoesImportacao, impressao::DadosDeclaracoesImportacao, TDanfeExiste::SoVm60, M(D::DadosItens),
+    {DadosPagamento, impressao::DadosPagamento, TDanfeExiste::SoVm60, Mestre(Dados), impressao::nNF, impressao::nNF},
+    {DadosDeclaracoesImportacao, impressao::DadosDeclaracoesImportacao, TDanfeExiste::SoVm60, Mestre(DadosItens),
      impressao::Item, impressao::Item},
-    {D::DadosLocalRetirada, impressao::DadosLocalRetirada, TDanfeExiste::Sempre, M(D::Dados), impressao::nNF,
+    {DadosLocalRetirada, impressao::DadosLocalRetirada, TDanfeExiste::Sempre, Mestre(Dados), impressao::nNF,
      impressao::nNF},
-    {D::DadosLocalEntrega, impressao::DadosLocalEntrega, TDanfeExiste::Sempre, M(D::Dados), impressao::nNF,
+    {DadosLocalEntrega, impressao::DadosLocalEntrega, TDanfeExiste::Sempre, Mestre(Dados), impressao::nNF,
      impressao::nNF},
-    {D::DadosObsCont, impressao::DadosObsCont, TDanfeExiste::Sempre, M(D::Dados), impressao::nNF, impressao::nNF},
-    {D::DadosNFeReferenciada, impressao::DadosNFeReferenciada, TDanfeExiste::Sempre, M(D::Dados), impressao::nNF,
+    {DadosObsCont, impressao::DadosObsCont, TDanfeExiste::Sempre, Mestre(Dados), impressao::nNF, impressao::nNF},
+    {DadosNFeReferenciada, impressao::DadosNFeReferenciada, TDanfeExiste::Sempre, Mestre(Dados), impressao::nNF,
      impressao::nNF},
-    {D::DadosNF1AReferenciada, impressao::DadosNF1AReferenciada, TDanfeExiste::Sempre, M(D::Dados), impressao::nNF,
+    {DadosNF1AReferenciada, impressao::DadosNF1AReferenciada, TDanfeExiste::Sempre, Mestre(Dados), impressao::nNF,
      impressao::nNF},
-    {D::DadosNFProdutorRuralReferenciada, impressao::DadosNFProdutorRuralReferenciada, TDanfeExiste::Sempre,
-     M(D::Dados), impressao::nNF, impressao::nNF},
-    {D::DadosCupomFiscalReferenciado, impressao::DadosCupomFiscalReferenciado, TDanfeExiste::Sempre, M(D::Dados),
+    {DadosNFProdutorRuralReferenciada, impressao::DadosNFProdutorRuralReferenciada, TDanfeExiste::Sempre, Mestre(Dados),
      impressao::nNF, impressao::nNF},
-    {D::DadosCTeReferenciado, impressao::DadosCTeReferenciado, TDanfeExiste::Sempre, M(D::Dados), impressao::nNF,
+    {DadosCupomFiscalReferenciado, impressao::DadosCupomFiscalReferenciado, TDanfeExiste::Sempre, Mestre(Dados),
+     impressao::nNF, impressao::nNF},
+    {DadosCTeReferenciado, impressao::DadosCTeReferenciado, TDanfeExiste::Sempre, Mestre(Dados), impressao::nNF,
      impressao::nNF},
 }};
 
-constexpr std::array<TDanfeDataSet, 17> kOrdemLigacao{D::vol,
-                                                      D::DadosNFeReferenciada,
-                                                      D::DadosNF1AReferenciada,
-                                                      D::DadosNFProdutorRuralReferenciada,
-                                                      D::DadosCupomFiscalReferenciado,
-                                                      D::DadosCTeReferenciado,
-                                                      D::DadosItens,
-                                                      D::DadosCobranca,
-                                                      D::DadosFatura,
-                                                      D::DadosLotesMedicamento,
-                                                      D::DadosLotesRastreabilidade,
-                                                      D::DadosVeiculosNovos,
-                                                      D::DadosPagamento,
-                                                      D::DadosDeclaracoesImportacao,
-                                                      D::DadosLocalRetirada,
-                                                      D::DadosLocalEntrega,
-                                                      D::DadosObsCont};
+constexpr std::array<TDanfeDataSet, 17> kOrdemLigacao{vol,
+                                                      DadosNFeReferenciada,
+                                                      DadosNF1AReferenciada,
+                                                      DadosNFProdutorRuralReferenciada,
+                                                      DadosCupomFiscalReferenciado,
+                                                      DadosCTeReferenciado,
+                                                      DadosItens,
+                                                      DadosCobranca,
+                                                      DadosFatura,
+                                                      DadosLotesMedicamento,
+                                                      DadosLotesRastreabilidade,
+                                                      DadosVeiculosNovos,
+                                                      DadosPagamento,
+                                                      DadosDeclaracoesImportacao,
+                                                      DadosLocalRetirada,
+                                                      DadosLocalEntrega,
+                                                      DadosObsCont};
 
 constexpr std::array<std::string_view, 136> kCamposDados{impressao::CodBarra,
                                                          impressao::CodBarraDadosNFe,
@@ -297,49 +297,49 @@ constexpr std::array<std::string_view, 20> kSoVm60{
     impressao::ItemXMotivoIsencao, impressao::ItemVBCSTRet,   impressao::ItemVICMSSubstituto,
     impressao::ItemPCredSN,        impressao::ItemVCredICMSSN};
 
-const L kLocal{impressao::nNF,   impressao::CnpjCpf, impressao::xNome,   impressao::xLgr,
-               impressao::nro,   impressao::xCpl,    impressao::xBairro, impressao::cMun,
-               impressao::xMun,  impressao::UF,      impressao::CEP,     impressao::cPais,
-               impressao::xPais, impressao::fone,    impressao::email,   impressao::IE};
+const TNomesCampos kLocal{impressao::nNF,   impressao::CnpjCpf, impressao::xNome,   impressao::xLgr,
+                          impressao::nro,   impressao::xCpl,    impressao::xBairro, impressao::cMun,
+                          impressao::xMun,  impressao::UF,      impressao::CEP,     impressao::cPais,
+                          impressao::xPais, impressao::fone,    impressao::email,   impressao::IE};
 
-L CamposPequenos(D aId) {
+TNomesCampos CamposPequenos(TDanfeDataSet aId) {
   switch (aId) {
-    case D::vol:
+    case vol:
       return {impressao::nNF,          impressao::VolQuantidade, impressao::VolEspecie,    impressao::VolMarca,
               impressao::VolNumeracao, impressao::VolPesoBruto,  impressao::VolPesoLiquido};
-    case D::DadosCobranca:
+    case DadosCobranca:
       return {impressao::nNF, impressao::NumDuplicata, impressao::DtVencimento, impressao::ValorDuplicata,
               impressao::Handle_Duplicata};
-    case D::DadosFatura:
+    case DadosFatura:
       return {impressao::nNF, impressao::NumeroFatura, impressao::valorOriginalFatura, impressao::ValorDesconto,
               impressao::ValorLiquido};
-    case D::DadosLotesMedicamento:
+    case DadosLotesMedicamento:
       return {impressao::Item, impressao::nLote, impressao::qLote, impressao::dFab, impressao::dVal, impressao::vPMC};
-    case D::DadosLotesRastreabilidade:
+    case DadosLotesRastreabilidade:
       return {impressao::Item, impressao::nLote, impressao::qLote, impressao::dFab, impressao::dVal, impressao::cAgreg};
-    case D::DadosVeiculosNovos:
+    case DadosVeiculosNovos:
       return {impressao::Item,     impressao::tpOp,   impressao::chassi, impressao::cCor,    impressao::xCor,
               impressao::pot,      impressao::pesoL,  impressao::pesoB,  impressao::nSerie,  impressao::tpComb,
               impressao::nMotor,   impressao::CMT,    impressao::dist,   impressao::RENAVAM, impressao::anoMod,
               impressao::anoFab,   impressao::tpPint, impressao::tpVeic, impressao::espVeic, impressao::VIN,
               impressao::condVeic, impressao::cMod,   impressao::cilin,  impressao::lota,    impressao::cCorDENATRAN};
-    case D::DadosPagamento:
+    case DadosPagamento:
       return {impressao::nNF,       impressao::indPag, impressao::tPag,  impressao::xPag, impressao::vPag,
               impressao::tpIntegra, impressao::CNPJ,   impressao::tBand, impressao::cAut};
-    case D::DadosDeclaracoesImportacao:
+    case DadosDeclaracoesImportacao:
       return {impressao::Item,         impressao::nDI,      impressao::dDI,         impressao::xLocDesemb,
               impressao::UFDesemb,     impressao::dDesemb,  impressao::tpViaTransp, impressao::vAFRMM,
               impressao::tpIntermedio, impressao::CNPJ,     impressao::UFTerceiro,  impressao::cExportador,
               impressao::nAdicao,      impressao::nSeqAdic, impressao::cFabricante, impressao::vDescDI,
               impressao::nDraw};
-    case D::DadosLocalRetirada:
-    case D::DadosLocalEntrega: return kLocal;
-    case D::DadosObsCont: return {impressao::nNF, impressao::xCampo, impressao::xTexto};
-    case D::DadosNFeReferenciada: return {impressao::nNF, impressao::ChaveNFeRef, impressao::ChaveNFeSigRef};
-    case D::DadosNF1AReferenciada:
+    case DadosLocalRetirada:
+    case DadosLocalEntrega: return kLocal;
+    case DadosObsCont: return {impressao::nNF, impressao::xCampo, impressao::xTexto};
+    case DadosNFeReferenciada: return {impressao::nNF, impressao::ChaveNFeRef, impressao::ChaveNFeSigRef};
+    case DadosNF1AReferenciada:
       return {impressao::nNF,          impressao::UFNF1ARef,     impressao::AnoMesNF1ARef, impressao::ModeloNF1ARef,
               impressao::SerieNF1ARef, impressao::NumeroNF1ARef, impressao::CNPJNF1ARef};
-    case D::DadosNFProdutorRuralReferenciada:
+    case DadosNFProdutorRuralReferenciada:
       return {impressao::nNF,
               impressao::UFNFProdutorRef,
               impressao::AnoMesNFProdutorRef,
@@ -348,20 +348,20 @@ L CamposPequenos(D aId) {
               impressao::NumeroNFProdutorRef,
               impressao::IENFProdutorRef,
               impressao::CNPJNFProdutorRef};
-    case D::DadosCupomFiscalReferenciado:
+    case DadosCupomFiscalReferenciado:
       return {impressao::nNF, impressao::NumeroECFCupomFiscalRef, impressao::NumeroCOOCupomFiscalRef,
               impressao::ModeloCupomFiscalRef};
-    case D::DadosCTeReferenciado: return {impressao::nNF, impressao::ChaveCTeRef};
+    case DadosCTeReferenciado: return {impressao::nNF, impressao::ChaveCTeRef};
     default: return {};
   }
 }
 
-TkrvFieldDef Campo(std::string_view aNome) {
-  // Three long texts are blobs; everything else is text of 255.
+table::TFieldDef Campo(std::string_view aNome) {
+  // Three long texts are memos; everything else is text of 255.
   if (aNome == impressao::ObsContribuinte || aNome == impressao::ContinuaObsContribuinte)
-    return {std::string(aNome), TkrvFieldKind::Blob, 8000};
-  if (aNome == impressao::ItemObs) return {std::string(aNome), TkrvFieldKind::Blob, 500};
-  return {std::string(aNome), TkrvFieldKind::Texto, 255};
+    return {std::string(aNome), table::TFieldType::ftMemo, 8000};
+  if (aNome == impressao::ItemObs) return {std::string(aNome), table::TFieldType::ftMemo, 500};
+  return {std::string(aNome), table::TFieldType::ftString, 255};
 }
 
 }  // namespace
@@ -379,11 +379,11 @@ bool DanfeDataSetExiste(TDanfeDataSet aId, TVersaoManual aVersao) {
 
 const std::array<TDanfeDataSet, 17>& DanfeOrdemLigacao() { return kOrdemLigacao; }
 
-std::vector<TkrvFieldDef> DanfeCampos(TDanfeDataSet aId, TVersaoManual aVersao) {
-  std::vector<TkrvFieldDef> campos;
-  if (aId == D::Dados) {
+std::vector<table::TFieldDef> DanfeCampos(TDanfeDataSet aId, TVersaoManual aVersao) {
+  std::vector<table::TFieldDef> campos;
+  if (aId == Dados) {
     for (std::string_view nome : kCamposDados) campos.push_back(Campo(nome));
-  } else if (aId == D::DadosItens) {
+  } else if (aId == DadosItens) {
     for (std::string_view nome : kCamposItens)
       if (aVersao >= vm60 || std::find(kSoVm60.begin(), kSoVm60.end(), nome) == kSoVm60.end())
         campos.push_back(Campo(nome));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/krvNFeType.h"
-#include "danfe/krvDataSet.h"
+#include "datasets/table/krvTable.h"
 
 namespace krv {
 
@@ -52,6 +52,6 @@ bool DanfeDataSetExiste(TDanfeDataSet aId, TVersaoManual aVersao);
 // The order in which the details are linked; a master lists its details in the reverse order.
 const std::array<TDanfeDataSet, 17>& DanfeOrdemLigacao();
 // The field definitions of a dataset in the given version (DadosItens differs in vm60).
-std::vector<TkrvFieldDef> DanfeCampos(TDanfeDataSet aId, TVersaoManual aVersao);
+std::vector<table::TFieldDef> DanfeCampos(TDanfeDataSet aId, TVersaoManual aVersao);
 
 }  // namespace krv

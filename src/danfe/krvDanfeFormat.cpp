@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "rtl/Format.h"
 #include "rtl/Strings.h"
 
 namespace krv {
@@ -54,12 +55,7 @@ std::string FormatarMoedaBR(std::int64_t aValor) {
   const bool negativo = aValor < 0;
   std::int64_t centavos = (negativo ? -aValor : aValor) / 100;
   if ((negativo ? -aValor : aValor) % 100 >= 50) ++centavos;
-  const std::string inteira = std::to_string(centavos / 100);
-  std::string agrupada;
-  for (std::size_t i = 0; i < inteira.size(); ++i) {
-    if (i && (inteira.size() - i) % 3 == 0) agrupada += '.';
-    agrupada += inteira[i];
-  }
+  const std::string agrupada = rtl::GroupThousands(std::to_string(centavos / 100), '.');
   const int resto = static_cast<int>(centavos % 100);
   std::string saida = (negativo && centavos ? "-" : "") + agrupada + ',';
   saida += static_cast<char>('0' + resto / 10);

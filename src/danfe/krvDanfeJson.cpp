@@ -19,25 +19,24 @@ void AcrescentarTextoJson(std::string& aSaida, const std::string& aTexto) {
 namespace {
 
 // The records of the dataset as it presents them now, written into aSaida as an array.
-void Registros(std::string& aSaida, TkrvDataSet& aDataSet) {
+void Registros(std::string& aSaida, table::TTable& aDataSet) {
   aSaida += '[';
   aDataSet.First();
-  bool primeiro = true;
+  const auto& campos = aDataSet.Fields();
+  const std::vector<table::TTable*> detalhes = aDataSet.Details();
   // The end is tested after the body: a dataset without records still gives one record of empty values.
-  do {
+  for (bool primeiro = true;; primeiro = false) {
     if (!primeiro) aSaida += ',';
-    primeiro = false;
     aSaida += '[';
-    const auto& campos = aDataSet.Fields();
     for (std::size_t i = 0; i < campos.size(); ++i) {
       if (i) aSaida += ',';
       aSaida += "{\"Name\":";
-      AcrescentarTextoJson(aSaida, campos[i].Name);
-      aSaida += ",\"Size\":" + std::to_string(campos[i].Size) + ",\"Type\":\"string\",\"Value\":";
-      AcrescentarTextoJson(aSaida, aDataSet.GetAt(i));
+      AcrescentarTextoJson(aSaida, campos[i]->FieldName());
+      aSaida += ",\"Size\":" + std::to_string(campos[i]->Size()) + ",\"Type\":\"string\",\"Value\":";
+      AcrescentarTextoJson(aSaida, campos[i]->AsString());
       aSaida += '}';
     }
-    for (TkrvDataSet* detalhe : aDataSet.Details()) {
+    for (table::TTable* detalhe : detalhes) {
       if (!campos.empty() || aSaida.back() != '[') aSaida += ',';
       aSaida += "{\"IndexFieldNames\":";
       AcrescentarTextoJson(aSaida, detalhe->IndexFieldNames());
@@ -50,13 +49,15 @@ void Registros(std::string& aSaida, TkrvDataSet& aDataSet) {
       aSaida += ",\"Type\":\"dataset\"}";
     }
     aSaida += ']';
-  } while (aDataSet.Next());
+    aDataSet.Next();
+    if (aDataSet.Eof()) break;
+  }
   aSaida += ']';
 }
 
 }  // namespace
 
-std::string DataSetParaJson(TkrvDataSet& aDataSet) {
+std::string DataSetParaJson(table::TTable& aDataSet) {
   std::string saida = "{\"Items\":";
   Registros(saida, aDataSet);
   saida += ",\"Name\":";
@@ -65,22 +66,19 @@ std::string DataSetParaJson(TkrvDataSet& aDataSet) {
   return saida;
 }
 
-bool EhDataSetDetalhe(const std::vector<TkrvDataSource*>& aLista, const TkrvDataSet* aDataSet) {
-  for (const TkrvDataSource* fonte : aLista) {
-    if (!fonte || !fonte->DataSet()) continue;
-    for (const TkrvDataSet* detalhe : fonte->DataSet()->Details())
-      if (detalhe == aDataSet) return true;
-  }
+bool EhDataSetDetalhe(const std::vector<table::TTable*>& aLista, const table::TTable* aDataSet) {
+  for (const table::TTable* dataSet : aLista)
+    if (dataSet && aDataSet && aDataSet->Master() == dataSet) return true;
   return false;
 }
 
-std::string DataSetsParaJson(const std::vector<TkrvDataSource*>& aLista) {
+std::string DataSetsParaJson(const std::vector<table::TTable*>& aLista) {
   if (aLista.empty()) return {};
   std::string saida = "[";
-  for (TkrvDataSource* fonte : aLista) {
-    if (!fonte || !fonte->DataSet() || EhDataSetDetalhe(aLista, fonte->DataSet())) continue;
+  for (table::TTable* dataSet : aLista) {
+    if (!dataSet || EhDataSetDetalhe(aLista, dataSet)) continue;
     if (saida.size() > 1) saida += ',';
-    saida += DataSetParaJson(*fonte->DataSet());
+    saida += DataSetParaJson(*dataSet);
   }
   return saida + ']';
 }

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "danfe/krvDataSet.h"
+#include "datasets/table/krvTable.h"
 
 namespace krv {
 
 // Empty text for an empty list; otherwise the array of every listed dataset that is not a detail of
 // another listed one.
-std::string DataSetsParaJson(const std::vector<TkrvDataSource*>& aLista);
+std::string DataSetsParaJson(const std::vector<table::TTable*>& aLista);
 // One dataset object (keys "Items", "Name") with its records and nested details.
-std::string DataSetParaJson(TkrvDataSet& aDataSet);
-// True when aDataSet is a detail of the dataset of any source in the list.
-bool EhDataSetDetalhe(const std::vector<TkrvDataSource*>& aLista, const TkrvDataSet* aDataSet);
+std::string DataSetParaJson(table::TTable& aDataSet);
+// True when aDataSet is a detail of any dataset in the list.
+bool EhDataSetDetalhe(const std::vector<table::TTable*>& aLista, const table::TTable* aDataSet);
 // A JSON string with the four escapes.
 void AcrescentarTextoJson(std::string& aSaida, const std::string& aTexto);
 

@@ -35,25 +35,25 @@ int TextoParaInteiro(const std::string& aValor) { return static_cast<int>(rtl::S
 
 void TkrvNFeDanfeImpressao::CarregarParametros() {
   ObterUtils();
-  TkrvPrintSettings& ps = ObterTarn().PrintSettings();
+  TkrvPrintSettings& ajustes = ObterTarn().PrintSettings();
   auto dados = [this]() -> TkrvNFeDanfeDadosBase& { return DadosDefinidos(); };
   // A boolean or integer key applies only when it carries a value.
   auto booleano = [&](void (TkrvNFeDanfeDadosBase::*aSetter)(bool)) {
-    return [&, aSetter](const std::string& v) {
-      if (!v.empty()) (dados().*aSetter)(TextoParaBooleano(v));
+    return [&, aSetter](const std::string& aValor) {
+      if (!aValor.empty()) (dados().*aSetter)(TextoParaBooleano(aValor));
     };
   };
   auto texto = [&](void (TkrvNFeDanfeDadosBase::*aSetter)(const std::string&)) {
-    return [&, aSetter](const std::string& v) { (dados().*aSetter)(v); };
+    return [&, aSetter](const std::string& aValor) { (dados().*aSetter)(aValor); };
   };
   auto textoSePresente = [&](void (TkrvNFeDanfeDadosBase::*aSetter)(const std::string&)) {
-    return [&, aSetter](const std::string& v) {
-      if (!v.empty()) (dados().*aSetter)(v);
+    return [&, aSetter](const std::string& aValor) {
+      if (!aValor.empty()) (dados().*aSetter)(aValor);
     };
   };
   auto inteiroDados = [&](void (TkrvNFeDanfeDadosBase::*aSetter)(int)) {
-    return [&, aSetter](const std::string& v) {
-      if (!v.empty()) (dados().*aSetter)(TextoParaInteiro(v));
+    return [&, aSetter](const std::string& aValor) {
+      if (!aValor.empty()) (dados().*aSetter)(TextoParaInteiro(aValor));
     };
   };
 
@@ -63,12 +63,12 @@ void TkrvNFeDanfeImpressao::CarregarParametros() {
   };
   const TPasso passos[] = {
       {"VersaoManual",
-       [&](const std::string& v) {
-         if (!v.empty()) SetVersao(TextoParaVersaoManual(v, fDiretorioLogErro));
+       [&](const std::string& aValor) {
+         if (!aValor.empty()) SetVersao(TextoParaVersaoManual(aValor, fDiretorioLogErro));
        }},
-      {"ModeloRetrato", [&](const std::string& v) { fModeloRetrato = v; }},
-      {"ModeloPaisagem", [&](const std::string& v) { fModeloPaisagem = v; }},
-      {"LogotipoEmitente", [&](const std::string& v) { ps.Logo = v; }},
+      {"ModeloRetrato", [&](const std::string& aValor) { fModeloRetrato = aValor; }},
+      {"ModeloPaisagem", [&](const std::string& aValor) { fModeloPaisagem = aValor; }},
+      {"LogotipoEmitente", [&](const std::string& aValor) { ajustes.Logo = aValor; }},
       {"FraseContingencia", texto(&TkrvNFeDanfeDadosBase::SetFraseContingencia)},
       {"FraseHomologacao", texto(&TkrvNFeDanfeDadosBase::SetFraseHomologacao)},
       {"ProtocoloDPEC", texto(&TkrvNFeDanfeDadosBase::SetProtocoloDPEC)},
@@ -76,57 +76,57 @@ void TkrvNFeDanfeImpressao::CarregarParametros() {
       {"ProtocoloEPEC", texto(&TkrvNFeDanfeDadosBase::SetProtocoloEPEC)},
       {"DataHoraEPEC", texto(&TkrvNFeDanfeDadosBase::SetDataHoraEPEC)},
       {"LineDelimiter",
-       [&](const std::string& v) {
-         dados().SetLineDelimiter(v);
-         fDadosCCe->SetLineDelimiter(v);
-         fDadosCanc->SetLineDelimiter(v);
+       [&](const std::string& aValor) {
+         dados().SetLineDelimiter(aValor);
+         fDadosCCe->SetLineDelimiter(aValor);
+         fDadosCanc->SetLineDelimiter(aValor);
          fDadosCanc->SetDiretorioLogErro(fDiretorioLogErro);
-         fDadosResumo->SetLineDelimiter(v);
+         fDadosResumo->SetLineDelimiter(aValor);
        }},
       // The note a correction letter corrects, for the names the letter does not carry.
-      {"XmlNFe", [&](const std::string& v) { fDadosCCe->SetXmlNFe(v); }},
-      {"ImprimirTarjaCancelada", [&](const std::string& v) { dados().SetImprimirTarjaCancelada(v == "1"); }},
+      {"XmlNFe", [&](const std::string& aValor) { fDadosCCe->SetXmlNFe(aValor); }},
+      {"ImprimirTarjaCancelada", [&](const std::string& aValor) { dados().SetImprimirTarjaCancelada(aValor == "1"); }},
       {"ImprimirVolume", booleano(&TkrvNFeDanfeDadosBase::SetImprimirVolume)},
       {"ImprimirDuplicata", booleano(&TkrvNFeDanfeDadosBase::SetImprimirDuplicata)},
       {"ImprimirUnidadeTributada", booleano(&TkrvNFeDanfeDadosBase::SetImprimirUnidadeTributada)},
       {"MensagemPartilhaAutomatica", booleano(&TkrvNFeDanfeDadosBase::SetMensagemPartilhaAutomatica)},
       {"MensagemFCP", booleano(&TkrvNFeDanfeDadosBase::SetMensagemFCP)},
       {"QtdeCopias",
-       [&](const std::string& v) {
-         if (!v.empty()) ps.Copies = TextoParaInteiro(v);
+       [&](const std::string& aValor) {
+         if (!aValor.empty()) ajustes.Copies = TextoParaInteiro(aValor);
        }},
       {"InfCplMaxCol", inteiroDados(&TkrvNFeDanfeDadosBase::SetInfCplMaxCol)},
       {"InfCplMaxRow", inteiroDados(&TkrvNFeDanfeDadosBase::SetInfCplMaxRow)},
       {"ValidarRegrasNegocio", booleano(&TkrvNFeDanfeDadosBase::SetValidarRegrasNegocio)},
       // Set on every operation, so one HTML export does not turn the next PDF into HTML.
-      {"FormatoExportacao", [&](const std::string& v) { ps.ExportFormat = v == "2" ? 2 : 1; }},
+      {"FormatoExportacao", [&](const std::string& aValor) { ajustes.ExportFormat = aValor == "2" ? 2 : 1; }},
       {"ImprimirFrenteVerso",
-       [&](const std::string& v) {
-         const std::string lado = rtl::UpperCase(v);
-         ps.Duplex = lado == "VERTICAL" ? 1 : lado == "HORIZONTAL" ? 2 : 0;
+       [&](const std::string& aValor) {
+         const std::string lado = rtl::UpperCase(aValor);
+         ajustes.Duplex = lado == "VERTICAL" ? 1 : lado == "HORIZONTAL" ? 2 : 0;
          dados().SetImprimirFrenteVerso(TextoParaImprimirFrenteVerso(lado));
        }},
-      {nullptr, [&](const std::string&) { ps.Template = ObterArquivoRtm(); }},
-      {"Impressora", [&](const std::string& v) { ps.Printer = v; }},
+      {nullptr, [&](const std::string&) { ajustes.Template = ObterArquivoRtm(); }},
+      {"Impressora", [&](const std::string& aValor) { ajustes.Printer = aValor; }},
       // Only this operation's target: an export without one must not overwrite the last one's file.
-      {"SalvarComo", [&](const std::string& v) { ps.SaveAs = v; }},
+      {"SalvarComo", [&](const std::string& aValor) { ajustes.SaveAs = aValor; }},
       {"LogotipoEmitente",
-       [&](const std::string& v) {
-         if (v.empty() || !rtl::FileExists(v)) ps.Logo.clear();
+       [&](const std::string& aValor) {
+         if (aValor.empty() || !rtl::FileExists(aValor)) ajustes.Logo.clear();
        }},
       {"ImprimirObsCont", booleano(&TkrvNFeDanfeDadosBase::SetImprimirObsCont)},
       {"ImprimirLocalRetiradaEntrega", booleano(&TkrvNFeDanfeDadosBase::SetImprimirLocalRetiradaEntrega)},
       {"InfCplQuebrarLinhaAut", booleano(&TkrvNFeDanfeDadosBase::SetInfCplQuebrarLinhaAut)},
       {"ConfigTextoRodapeEsq", textoSePresente(&TkrvNFeDanfeDadosBase::SetConfigTextoRodapeEsq)},
       {"ConfigTextoRodapeDir", textoSePresente(&TkrvNFeDanfeDadosBase::SetConfigTextoRodapeDir)},
-      {"ImprimirTarjaDenegada", [&](const std::string& v) { dados().SetImprimirTarjaDenegada(v == "1"); }},
+      {"ImprimirTarjaDenegada", [&](const std::string& aValor) { dados().SetImprimirTarjaDenegada(aValor == "1"); }},
       {"MensagemIcmsDesonerado", booleano(&TkrvNFeDanfeDadosBase::SetMensagemIcmsDesonerado)},
       {nullptr,
        [&](const std::string&) {
-         if (rtl::Trim(ps.Template).empty())
+         if (rtl::Trim(ajustes.Template).empty())
            throw EkrvNFeReportException("Arquivo RTM não definido.", fDiretorioLogErro);
-         if (!rtl::FileExists(ps.Template))
-           throw EkrvNFeReportException::CreateFmt("Arquivo RTM \"%s\" não encontrado.", {ps.Template},
+         if (!rtl::FileExists(ajustes.Template))
+           throw EkrvNFeReportException::CreateFmt("Arquivo RTM \"%s\" não encontrado.", {ajustes.Template},
                                                    fDiretorioLogErro);
        }},
       {"EmailEmitente", textoSePresente(&TkrvNFeDanfeDadosBase::SetEmailEmitente)},

@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kTexto = 255;
 
-TkrvFieldDef Campo(std::string_view aNome, int aTamanho = kTexto) {
-  return {std::string(aNome), TkrvFieldKind::Texto, aTamanho};
+table::TFieldDef Campo(std::string_view aNome, int aTamanho = kTexto) {
+  return {std::string(aNome), table::TFieldType::ftString, aTamanho};
 }
 
 const char* const kRespostaXMotivo =
@@ -28,11 +28,10 @@ const char* const kRespostaNProt =
 }  // namespace
 
 TkrvEventoDadosImpressao::TkrvEventoDadosImpressao(TkrvTarnUtils& aUtils,
-                                                   const std::initializer_list<TkrvFieldDef>& aCampos)
-    : FUtils(aUtils), FDataSource(std::make_unique<TkrvDataSource>()),
-      FDataSet(std::make_unique<TkrvDataSet>("Dados")) {
-  FDataSource->SetDataSet(FDataSet.get());
-  for (const TkrvFieldDef& campo : aCampos) FDataSet->AdicionarCampo(campo.Name, campo.Kind, campo.Size);
+                                                   const std::initializer_list<table::TFieldDef>& aCampos)
+    : FUtils(aUtils), FDataSet(std::make_unique<table::TTable>("Dados")) {
+  for (const table::TFieldDef& campo : aCampos) FDataSet->AddField(campo);
+  FDataSet->Open();
 }
 
 TkrvEventoDadosImpressao::~TkrvEventoDadosImpressao() = default;
@@ -99,34 +98,34 @@ std::string TkrvCCeDadosImpressao::SelecionarUltimoEvento(const std::string& aDo
 void TkrvCCeDadosImpressao::PreencherDados() {
   const std::string documento = Documento();
   const std::string evento = SelecionarUltimoEvento(documento);
-  TkrvDataSet& d = DataSet();
-  d.Set("CNPJ", CnpjOuCpf(evento));
-  d.Set("chNFe", ObterValorTag("chNFe", evento));
-  d.Set("nProt", ObterValorTag("nProt", evento));
-  d.Set("dhRegEvento", DataHora(ObterValorTag("dhRegEvento", evento)));
-  d.Set("nSeqEvento", ObterValorTag("nSeqEvento", evento));
+  table::TTable& dados = DataSet();
+  dados.FieldByName("CNPJ").SetAsString(CnpjOuCpf(evento));
+  dados.FieldByName("chNFe").SetAsString(ObterValorTag("chNFe", evento));
+  dados.FieldByName("nProt").SetAsString(ObterValorTag("nProt", evento));
+  dados.FieldByName("dhRegEvento").SetAsString(DataHora(ObterValorTag("dhRegEvento", evento)));
+  dados.FieldByName("nSeqEvento").SetAsString(ObterValorTag("nSeqEvento", evento));
   std::string correcao = TkrvTarnUtils::Unescape(ObterValorTag("xCorrecao", evento));
   if (!fLineDelimiter.empty()) correcao = rtl::StringReplace(correcao, fLineDelimiter, "\r\n");
-  d.Set("xCorrecao", correcao);
-  d.Set("cOrgao", ObterValorTag("cOrgao", evento));
+  dados.FieldByName("xCorrecao").SetAsString(correcao);
+  dados.FieldByName("cOrgao").SetAsString(ObterValorTag("cOrgao", evento));
   std::string destinatario = ObterValorTag("CNPJDest", evento);
   if (destinatario.empty()) destinatario = ObterValorTag("CPFDest", evento);
   // The letter names neither party; the note it corrects does, and the recipient's number when the
   // authority's answer gave none.
   if (const std::string nfe = NFeDaCarta(ObterValorTag("chNFe", evento), documento); !nfe.empty()) {
     const std::string emitente = ObterValorTag("emit", nfe), dest = ObterValorTag("dest", nfe);
-    d.Set("xNomeEmit", TkrvTarnUtils::Unescape(ObterValorTag("xNome", emitente)));
-    d.Set("xNomeDest", TkrvTarnUtils::Unescape(ObterValorTag("xNome", dest)));
+    dados.FieldByName("xNomeEmit").SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xNome", emitente)));
+    dados.FieldByName("xNomeDest").SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xNome", dest)));
     if (destinatario.empty()) destinatario = CnpjOuCpf(dest);
   }
-  d.Set("CPFCNPJDest", destinatario);
-  d.Set("tpEvento", ObterValorTag("tpEvento", evento));
+  dados.FieldByName("CPFCNPJDest").SetAsString(destinatario);
+  dados.FieldByName("tpEvento").SetAsString(ObterValorTag("tpEvento", evento));
   // The environment the letter was registered in: a test one's letter is printed as having no value.
-  d.Set("tpAmb", ObterValorTag("tpAmb", evento));
+  dados.FieldByName("tpAmb").SetAsString(ObterValorTag("tpAmb", evento));
   // The reason is the authority's answer: its infEvento, not the request's, which comes first.
   std::string motivo;
   if (!evento.empty() && FUtils.XPathSelectSingleNode(evento, kRespostaXMotivo, motivo, "", true))
-    d.Set("xMotivo", motivo);
+    dados.FieldByName("xMotivo").SetAsString(motivo);
 }
 
 // ---- cancellation ----
@@ -141,20 +140,21 @@ TkrvCancDadosImpressao::TkrvCancDadosImpressao(TkrvTarnUtils& aUtils)
 
 void TkrvCancDadosImpressao::PreencherDados() {
   const std::string documento = Documento();
-  TkrvDataSet& d = DataSet();
-  d.Set("ChaveCancelamento", TkrvNFeXmlUtils::GetXMLAttribute(documento, "infEvento", "Id", FDiretorioLogErro));
-  d.Set("CodOrgao", ObterValorTag("cOrgao", documento));
-  d.Set("ChaveNFe", ObterValorTag("chNFe", documento));
-  d.Set("DataHoraPedido", ObterValorTag("dhEvento", documento));
-  d.Set("NumSeqEvento", ObterValorTag("nSeqEvento", documento));
-  d.Set("NumProtAutorizacaoNFe", ObterValorTag("nProt", documento));
-  d.Set("Justificativa", TkrvTarnUtils::Unescape(ObterValorTag("xJust", documento)));
-  d.Set("TipoEvento", ObterValorTag("tpEvento", documento));
-  d.Set("Motivo", TkrvTarnUtils::Unescape(ObterValorTag("xMotivo", documento)));
-  d.Set("DataHoraRegistro", ObterValorTag("dhRegEvento", documento));
+  table::TTable& dados = DataSet();
+  dados.FieldByName("ChaveCancelamento")
+      .SetAsString(TkrvNFeXmlUtils::GetXMLAttribute(documento, "infEvento", "Id", FDiretorioLogErro));
+  dados.FieldByName("CodOrgao").SetAsString(ObterValorTag("cOrgao", documento));
+  dados.FieldByName("ChaveNFe").SetAsString(ObterValorTag("chNFe", documento));
+  dados.FieldByName("DataHoraPedido").SetAsString(ObterValorTag("dhEvento", documento));
+  dados.FieldByName("NumSeqEvento").SetAsString(ObterValorTag("nSeqEvento", documento));
+  dados.FieldByName("NumProtAutorizacaoNFe").SetAsString(ObterValorTag("nProt", documento));
+  dados.FieldByName("Justificativa").SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xJust", documento)));
+  dados.FieldByName("TipoEvento").SetAsString(ObterValorTag("tpEvento", documento));
+  dados.FieldByName("Motivo").SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xMotivo", documento)));
+  dados.FieldByName("DataHoraRegistro").SetAsString(ObterValorTag("dhRegEvento", documento));
   std::string protocolo;
   if (FUtils.XPathSelectSingleNode(documento, kRespostaNProt, protocolo, "", true))
-    d.Set("NumProtCancelamento", protocolo);
+    dados.FieldByName("NumProtCancelamento").SetAsString(protocolo);
 }
 
 // ---- summaries ----
@@ -173,21 +173,22 @@ void TkrvResumoDadosImpressao::PopulaDataSet() {
 void TkrvResumoDadosImpressao::PreencherDados() {
   rtl::TStringList resumos;
   if (!FUtils.XPathSelectNodes(Documento(), "//*[local-name()=\"resNFe\"]", resumos)) return;
-  TkrvDataSet& d = DataSet();
+  table::TTable& dados = DataSet();
   for (const std::string& resumo : resumos.Items()) {
-    d.Append();
-    d.Set("CNPJ", CnpjOuCpf(resumo));
-    d.Set("xNome", ObterValorTag("xNome", resumo));
-    d.Set("chNFe", ObterValorTag("chNFe", resumo));
-    d.Set("IE", ObterValorTag("IE", resumo));
-    d.Set("dhEmi", DataHora(ObterValorTag("dhEmi", resumo)));
-    d.Set("tpNF", ObterValorTag("tpNF", resumo));
-    d.Set("vNF", FormatarMoedaBR(MoedaBR(rtl::StringReplace(ObterValorTag("vNF", resumo), ".", ",")).value_or(0)));
-    d.Set("digVal", ObterValorTag("digVal", resumo));
-    d.Set("dhRecbto", DataHora(ObterValorTag("dhRecbto", resumo)));
-    d.Set("nProt", ObterValorTag("nProt", resumo));
-    d.Set("cSitNFe", ObterValorTag("cSitNFe", resumo));
-    d.Post();
+    dados.Append();
+    dados.FieldByName("CNPJ").SetAsString(CnpjOuCpf(resumo));
+    dados.FieldByName("xNome").SetAsString(ObterValorTag("xNome", resumo));
+    dados.FieldByName("chNFe").SetAsString(ObterValorTag("chNFe", resumo));
+    dados.FieldByName("IE").SetAsString(ObterValorTag("IE", resumo));
+    dados.FieldByName("dhEmi").SetAsString(DataHora(ObterValorTag("dhEmi", resumo)));
+    dados.FieldByName("tpNF").SetAsString(ObterValorTag("tpNF", resumo));
+    dados.FieldByName("vNF").SetAsString(
+        FormatarMoedaBR(MoedaBR(rtl::StringReplace(ObterValorTag("vNF", resumo), ".", ",")).value_or(0)));
+    dados.FieldByName("digVal").SetAsString(ObterValorTag("digVal", resumo));
+    dados.FieldByName("dhRecbto").SetAsString(DataHora(ObterValorTag("dhRecbto", resumo)));
+    dados.FieldByName("nProt").SetAsString(ObterValorTag("nProt", resumo));
+    dados.FieldByName("cSitNFe").SetAsString(ObterValorTag("cSitNFe", resumo));
+    dados.Post();
   }
 }
 

@@ -1,12 +1,12 @@
 // The print data of the documents the DANFE component prints besides the DANFE: the correction letter
 // (the event with the highest sequence number), the cancellation event and the NF-e summaries. Each holds
-// one dataset named "Dados" that the report engine reads through its data source.
+// one dataset named "Dados" that the report engine reads.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "danfe/krvDataSet.h"
+#include "datasets/table/krvTable.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {
@@ -22,8 +22,7 @@ public:
   const std::string& Xml() const { return FXml; }
   void SetLineDelimiter(const std::string& aValue) { fLineDelimiter = aValue; }
   const std::string& LineDelimiter() const { return fLineDelimiter; }
-  TkrvDataSource* DataSource() const { return FDataSource.get(); }
-  TkrvDataSet& DataSet() const { return *FDataSet; }
+  table::TTable& DataSet() const { return *FDataSet; }
 
   // Empties the dataset and fills it anew from the document.
   virtual void PopulaDataSet();
@@ -31,7 +30,7 @@ public:
 
 protected:
   // aUtils belongs to the caller and outlives this object.
-  TkrvEventoDadosImpressao(TkrvTarnUtils& aUtils, const std::initializer_list<TkrvFieldDef>& aCampos);
+  TkrvEventoDadosImpressao(TkrvTarnUtils& aUtils, const std::initializer_list<table::TFieldDef>& aCampos);
   virtual void PreencherDados() = 0;
   // The text of Xml, read from the file it names when it names one.
   std::string Documento() const;
@@ -42,8 +41,7 @@ protected:
   static std::string CnpjOuCpf(const std::string& aXml);
 
   TkrvTarnUtils& FUtils;
-  std::unique_ptr<TkrvDataSource> FDataSource;
-  std::unique_ptr<TkrvDataSet> FDataSet;
+  std::unique_ptr<table::TTable> FDataSet;
   std::string FXml;
   std::string fLineDelimiter;
 };

@@ -39,8 +39,8 @@ std::string ConteudoDocumentoDanfe(const std::string& aXml) {
   return TkrvTarnUtils::LoadFromFile(caminho);
 }
 
-std::vector<TkrvDataSource*> FontesRelatorioDanfe(const TkrvNFeDanfeDadosBase& aDados) {
-  std::vector<TkrvDataSource*> fontes;
+std::vector<table::TTable*> FontesRelatorioDanfe(const TkrvNFeDanfeDadosBase& aDados) {
+  std::vector<table::TTable*> fontes;
   for (TDanfeDataSet id : {TDanfeDataSet::Dados, TDanfeDataSet::DadosItens, TDanfeDataSet::DadosCobranca,
                            TDanfeDataSet::DadosFatura, TDanfeDataSet::DadosLotesMedicamento,
                            TDanfeDataSet::DadosLotesRastreabilidade, TDanfeDataSet::DadosVeiculosNovos,
@@ -49,7 +49,7 @@ std::vector<TkrvDataSource*> FontesRelatorioDanfe(const TkrvNFeDanfeDadosBase& a
                            TDanfeDataSet::DadosCTeReferenciado, TDanfeDataSet::DadosPagamento,
                            TDanfeDataSet::DadosDeclaracoesImportacao, TDanfeDataSet::DadosLocalRetirada,
                            TDanfeDataSet::DadosLocalEntrega, TDanfeDataSet::DadosObsCont})
-    if (TkrvDataSource* fonte = aDados.DataSourcePor(id)) fontes.push_back(fonte);
+    if (table::TTable* fonte = aDados.DataSet(id)) fontes.push_back(fonte);
   return fontes;
 }
 
@@ -57,27 +57,28 @@ TkrvNFeDanfeDadosBase::TkrvNFeDanfeDadosBase(TVersaoManual aVersao) : fVersaoMan
   for (const TDanfeDataSetDef& def : DanfeDataSets()) {
     if (!DanfeDataSetExiste(def.Id, fVersaoManual)) continue;
     auto& dataSet = fDataSets[Indice(def.Id)];
-    dataSet = std::make_unique<TkrvDataSet>(std::string(def.Nome));
-    fDataSources[Indice(def.Id)] = std::make_unique<TkrvDataSource>(dataSet.get());
-    for (TkrvFieldDef& campo : DanfeCampos(def.Id, fVersaoManual))
-      dataSet->AdicionarCampo(std::move(campo.Name), campo.Kind, campo.Size);
+    dataSet = std::make_unique<table::TTable>(std::string(def.Nome));
+    for (const table::TFieldDef& campo : DanfeCampos(def.Id, fVersaoManual)) dataSet->AddField(campo);
+    dataSet->Open();
   }
   for (TDanfeDataSet id : DanfeOrdemLigacao()) {
-    TkrvDataSet* detalhe = DataSet(id);
+    table::TTable* detalhe = DataSet(id);
     if (!detalhe) continue;
     const TDanfeDataSetDef& def = DanfeDataSetDef(id);
-    detalhe->SetMasterSource(DataSourcePor(static_cast<TDanfeDataSet>(def.Master)));
-    detalhe->SetIndexFieldNames(std::string(def.IndexFieldNames));
-    detalhe->SetMasterFields(std::string(def.MasterFields));
+    // The key fields are the leading index fields, which bear the master fields' names; the details of
+    // each note and each item are those appended under it, whatever another one's number.
+    detalhe->SetMaster(DataSet(static_cast<TDanfeDataSet>(def.Master)), def.MasterFields, def.MasterFields,
+                       table::TDetailScope::MasterRecord);
+    detalhe->SetIndexFieldNames(def.IndexFieldNames);
   }
 }
 
 TkrvNFeDanfeDadosBase::~TkrvNFeDanfeDadosBase() = default;
 
 int TkrvNFeDanfeDadosBase::NumDataSets() const {
-  int n = 0;
-  for (const auto& dataSet : fDataSets) n += dataSet ? 1 : 0;
-  return n;
+  int quantos = 0;
+  for (const auto& dataSet : fDataSets) quantos += dataSet ? 1 : 0;
+  return quantos;
 }
 
 std::string TkrvNFeDanfeDadosBase::CodigoUF(std::string_view aUF) {
@@ -92,7 +93,7 @@ TkrvTarnUtils& TkrvNFeDanfeDadosBase::Utils() {
   return *FUtils;
 }
 
-TkrvDataSet* TkrvNFeDanfeDadosBase::Lotes() const {
+table::TTable* TkrvNFeDanfeDadosBase::Lotes() const {
   return DataSet(fVersaoManual >= vm60 ? TDanfeDataSet::DadosLotesRastreabilidade
                                        : TDanfeDataSet::DadosLotesMedicamento);
 }
@@ -200,8 +201,7 @@ void TkrvNFeDanfeDadosBase::PopulaDataSet() {
   const TDocumentoEmCache documento(Utils(), fXml, fDocumentoEmCache);
   if (fValidarRegrasNegocio) ValidarAutorizacao();
   const int notas = ObterNumNotas();
-  Lotes()->SetMasterSource(DataSourceItens());
-  TkrvDataSet& dados = Dados();
+  table::TTable& dados = Dados();
   for (fNota = 0; fNota < notas; ++fNota) {
     fXmlNF = ObterXmlNota(fNota);
     dados.Append();
@@ -219,14 +219,16 @@ void TkrvNFeDanfeDadosBase::PopulaDataSet() {
     PreencherTotaisISSQN();
     PreencherRetencoes();
     PreencherTroco();
-    if (!fValidarRegrasNegocio) dados.Set("FraseHomologacao", "PREVISÃO DE DANFE. SEM VALOR FISCAL");
-    dados.Set("ExibirAcrescimoEDesconto", FExibirAcrescimoEDesconto ? "T" : "F");
-    if (FImprimirTarjaCancelada && TkrvNFeXmlUtils::NFeIsCancelado(dados.Get("CodBarra"), fXml))
-      dados.Set("TarjaCancelada", "CANCELADA");
-    if (FImprimirTarjaDenegada) dados.Set("TarjaDenegada", "NFe SEM VALOR FISCAL\r\n" + ObterValorTag("xMotivo", fXmlNF));
-    if (!FConfigTextoRodapeEsq.empty()) dados.Set("ConfigTextoRodapeEsq", FConfigTextoRodapeEsq);
-    if (!FConfigTextoRodapeDir.empty()) dados.Set("ConfigTextoRodapeDir", FConfigTextoRodapeDir);
-    if (!FEmailEmitente.empty()) dados.Set("EmailEmitente", FEmailEmitente);
+    if (!fValidarRegrasNegocio)
+      dados.FieldByName("FraseHomologacao").SetAsString("PREVISÃO DE DANFE. SEM VALOR FISCAL");
+    dados.FieldByName("ExibirAcrescimoEDesconto").SetAsString(FExibirAcrescimoEDesconto ? "T" : "F");
+    if (FImprimirTarjaCancelada && TkrvNFeXmlUtils::NFeIsCancelado(dados.FieldByName("CodBarra").AsString(), fXml))
+      dados.FieldByName("TarjaCancelada").SetAsString("CANCELADA");
+    if (FImprimirTarjaDenegada)
+      dados.FieldByName("TarjaDenegada").SetAsString("NFe SEM VALOR FISCAL\r\n" + ObterValorTag("xMotivo", fXmlNF));
+    if (!FConfigTextoRodapeEsq.empty()) dados.FieldByName("ConfigTextoRodapeEsq").SetAsString(FConfigTextoRodapeEsq);
+    if (!FConfigTextoRodapeDir.empty()) dados.FieldByName("ConfigTextoRodapeDir").SetAsString(FConfigTextoRodapeDir);
+    if (!FEmailEmitente.empty()) dados.FieldByName("EmailEmitente").SetAsString(FEmailEmitente);
     PreencherDetalhes();
     dados.Post();
     PreencherReferencias();
@@ -242,7 +244,7 @@ std::string TkrvNFeDanfeDadosBase::ObterCodBarraDadosNFe() {
   if (fXml.empty())
     throw EkrvNFeReportException("XML informado para o cálculo do código de barras está vazio.", FDiretorioLogErro);
   PopulaDataSet();
-  return Dados().Get("CodBarraDadosNFe");
+  return Dados().FieldByName("CodBarraDadosNFe").AsString();
 }
 
 }  // namespace krv

@@ -10,7 +10,6 @@
 
 #include "common/krvNFeType.h"
 #include "danfe/krvDanfeCampos.h"
-#include "danfe/krvDataSet.h"
 #include "danfe/krvNFeDanfe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
@@ -27,41 +26,41 @@ public:
   // ---- settings (each setter only stores) ----
   void SetXml(const std::string& aValue) override { fXml = aValue; }
   const std::string& Xml() const { return fXml; }
-  void SetValidarRegrasNegocio(bool a) { fValidarRegrasNegocio = a; }
+  void SetValidarRegrasNegocio(bool aValue) { fValidarRegrasNegocio = aValue; }
   bool ValidarRegrasNegocio() const { return fValidarRegrasNegocio; }
-  void SetFraseHomologacao(const std::string& a) { FFraseHomologacao = a; }
-  void SetFraseContingencia(const std::string& a) { FFraseContingencia = a; }
-  void SetProtocoloDPEC(const std::string& a) { FProtocoloDPEC = a; }
-  void SetDataHoraDPEC(const std::string& a) { FDataHoraDPEC = a; }
+  void SetFraseHomologacao(const std::string& aValue) { FFraseHomologacao = aValue; }
+  void SetFraseContingencia(const std::string& aValue) { FFraseContingencia = aValue; }
+  void SetProtocoloDPEC(const std::string& aValue) { FProtocoloDPEC = aValue; }
+  void SetDataHoraDPEC(const std::string& aValue) { FDataHoraDPEC = aValue; }
   const std::string& ProtocoloDPEC() const { return FProtocoloDPEC; }
   const std::string& DataHoraDPEC() const { return FDataHoraDPEC; }
-  void SetProtocoloEPEC(const std::string& a) { FProtocoloEPEC = a; }
-  void SetDataHoraEPEC(const std::string& a) { FDataHoraEPEC = a; }
-  void SetLineDelimiter(const std::string& a) { FLineDelimiter = a; }
-  void SetInfCplMaxRow(int a) { fInfCplMaxRow = a; }
-  void SetInfCplMaxCol(int a) { fInfCplMaxCol = a; }
+  void SetProtocoloEPEC(const std::string& aValue) { FProtocoloEPEC = aValue; }
+  void SetDataHoraEPEC(const std::string& aValue) { FDataHoraEPEC = aValue; }
+  void SetLineDelimiter(const std::string& aValue) { FLineDelimiter = aValue; }
+  void SetInfCplMaxRow(int aValue) { fInfCplMaxRow = aValue; }
+  void SetInfCplMaxCol(int aValue) { fInfCplMaxCol = aValue; }
   int InfCplMaxRow() const { return fInfCplMaxRow; }
   int InfCplMaxCol() const { return fInfCplMaxCol; }
-  void SetInfCplQuebrarLinhaAut(bool a) { FInfCplQuebrarLinhaAut = a; }
-  void SetImprimirVolume(bool a) { FImprimirVolume = a; }
-  void SetImprimirDuplicata(bool a) { FImprimirDuplicata = a; }
-  void SetImprimirUnidadeTributada(bool a) { FImprimirUnidadeTributada = a; }
-  void SetImprimirObsCont(bool a) { FImprimirObsCont = a; }
-  void SetImprimirLocalRetiradaEntrega(bool a) { FImprimirLocalRetiradaEntrega = a; }
-  void SetImprimirFrenteVerso(TImprimirFrenteVersoKind a) { FImprimirFrenteVerso = a; }
-  void SetImprimirVlrTotalDanfeSimplificado(bool a) { FImprimirVlrTotalDanfeSimplificado = a; }
-  void SetImprimirTarjaCancelada(bool a) { FImprimirTarjaCancelada = a; }
+  void SetInfCplQuebrarLinhaAut(bool aValue) { FInfCplQuebrarLinhaAut = aValue; }
+  void SetImprimirVolume(bool aValue) { FImprimirVolume = aValue; }
+  void SetImprimirDuplicata(bool aValue) { FImprimirDuplicata = aValue; }
+  void SetImprimirUnidadeTributada(bool aValue) { FImprimirUnidadeTributada = aValue; }
+  void SetImprimirObsCont(bool aValue) { FImprimirObsCont = aValue; }
+  void SetImprimirLocalRetiradaEntrega(bool aValue) { FImprimirLocalRetiradaEntrega = aValue; }
+  void SetImprimirFrenteVerso(TImprimirFrenteVersoKind aValue) { FImprimirFrenteVerso = aValue; }
+  void SetImprimirVlrTotalDanfeSimplificado(bool aValue) { FImprimirVlrTotalDanfeSimplificado = aValue; }
+  void SetImprimirTarjaCancelada(bool aValue) { FImprimirTarjaCancelada = aValue; }
   bool ImprimirTarjaCancelada() const { return FImprimirTarjaCancelada; }
-  void SetImprimirTarjaDenegada(bool a) { FImprimirTarjaDenegada = a; }
-  void SetMensagemPartilhaAutomatica(bool a) { FMensagemPartilhaAutomatica = a; }
-  void SetMensagemFCP(bool a) { FMensagemFCP = a; }
-  void SetMensagemIcmsDesonerado(bool a) { FMensagemIcmsDesonerado = a; }
-  void SetMensagemIcmsMonofasico(bool a) { FMensagemIcmsMonofasico = a; }
-  void SetExibirAcrescimoEDesconto(bool a) { FExibirAcrescimoEDesconto = a; }
-  void SetConfigTextoRodapeEsq(const std::string& a) { FConfigTextoRodapeEsq = a; }
-  void SetConfigTextoRodapeDir(const std::string& a) { FConfigTextoRodapeDir = a; }
-  void SetEmailEmitente(const std::string& a) { FEmailEmitente = a; }
-  void SetDiretorioLogErro(const std::string& a) { FDiretorioLogErro = a; }
+  void SetImprimirTarjaDenegada(bool aValue) { FImprimirTarjaDenegada = aValue; }
+  void SetMensagemPartilhaAutomatica(bool aValue) { FMensagemPartilhaAutomatica = aValue; }
+  void SetMensagemFCP(bool aValue) { FMensagemFCP = aValue; }
+  void SetMensagemIcmsDesonerado(bool aValue) { FMensagemIcmsDesonerado = aValue; }
+  void SetMensagemIcmsMonofasico(bool aValue) { FMensagemIcmsMonofasico = aValue; }
+  void SetExibirAcrescimoEDesconto(bool aValue) { FExibirAcrescimoEDesconto = aValue; }
+  void SetConfigTextoRodapeEsq(const std::string& aValue) { FConfigTextoRodapeEsq = aValue; }
+  void SetConfigTextoRodapeDir(const std::string& aValue) { FConfigTextoRodapeDir = aValue; }
+  void SetEmailEmitente(const std::string& aValue) { FEmailEmitente = aValue; }
+  void SetDiretorioLogErro(const std::string& aValue) { FDiretorioLogErro = aValue; }
 
   // ---- filling ----
   // Fills every dataset of the version from Xml (a text, or the name of a file holding it).
@@ -82,32 +81,7 @@ public:
 
   // ---- datasets ----
   // Null for a dataset the version does not have.
-  TkrvDataSet* DataSet(TDanfeDataSet aId) const { return fDataSets[Indice(aId)].get(); }
-  TkrvDataSource* DataSourcePor(TDanfeDataSet aId) const { return fDataSources[Indice(aId)].get(); }
-  TkrvDataSource* DataSource() const { return DataSourcePor(TDanfeDataSet::Dados); }
-  TkrvDataSource* DataSourceItens() const { return DataSourcePor(TDanfeDataSet::DadosItens); }
-  TkrvDataSource* DataSourceVolume() const { return DataSourcePor(TDanfeDataSet::vol); }
-  TkrvDataSource* DataSourceRefNFe() const { return DataSourcePor(TDanfeDataSet::DadosNFeReferenciada); }
-  TkrvDataSource* DataSourceRefNF1A() const { return DataSourcePor(TDanfeDataSet::DadosNF1AReferenciada); }
-  TkrvDataSource* DataSourceRefProdutor() const {
-    return DataSourcePor(TDanfeDataSet::DadosNFProdutorRuralReferenciada);
-  }
-  TkrvDataSource* DataSourceRefCupomFiscal() const {
-    return DataSourcePor(TDanfeDataSet::DadosCupomFiscalReferenciado);
-  }
-  TkrvDataSource* DataSourceRefCTe() const { return DataSourcePor(TDanfeDataSet::DadosCTeReferenciado); }
-  TkrvDataSource* DataSourceCobranca() const { return DataSourcePor(TDanfeDataSet::DadosCobranca); }
-  TkrvDataSource* DataSourceFatura() const { return DataSourcePor(TDanfeDataSet::DadosFatura); }
-  TkrvDataSource* DataSourceMed() const { return DataSourcePor(TDanfeDataSet::DadosLotesMedicamento); }
-  TkrvDataSource* DataSourceRastro() const { return DataSourcePor(TDanfeDataSet::DadosLotesRastreabilidade); }
-  TkrvDataSource* DataSourceVeic() const { return DataSourcePor(TDanfeDataSet::DadosVeiculosNovos); }
-  TkrvDataSource* DataSourcePagamento() const { return DataSourcePor(TDanfeDataSet::DadosPagamento); }
-  TkrvDataSource* DataSourceDeclaracoesImportacao() const {
-    return DataSourcePor(TDanfeDataSet::DadosDeclaracoesImportacao);
-  }
-  TkrvDataSource* DataSourceLocalRetirada() const { return DataSourcePor(TDanfeDataSet::DadosLocalRetirada); }
-  TkrvDataSource* DataSourceLocalEntrega() const { return DataSourcePor(TDanfeDataSet::DadosLocalEntrega); }
-  TkrvDataSource* DataSourceObsCont() const { return DataSourcePor(TDanfeDataSet::DadosObsCont); }
+  table::TTable* DataSet(TDanfeDataSet aId) const { return fDataSets[Indice(aId)].get(); }
   // Number of datasets the version has.
   int NumDataSets() const;
   // Two-digit state code of an abbreviation ("EX" 99); empty when unknown.
@@ -171,9 +145,9 @@ protected:
   bool LayoutComDataHora() const;
 
   // Shorthands for the current rows.
-  TkrvDataSet& Dados() const { return *DataSet(TDanfeDataSet::Dados); }
-  TkrvDataSet& Itens() const { return *DataSet(TDanfeDataSet::DadosItens); }
-  TkrvDataSet* Lotes() const;
+  table::TTable& Dados() const { return *DataSet(TDanfeDataSet::Dados); }
+  table::TTable& Itens() const { return *DataSet(TDanfeDataSet::DadosItens); }
+  table::TTable* Lotes() const;
 
   std::string fXml;
   std::string fXmlNF;
@@ -194,9 +168,7 @@ protected:
 
 private:
   static std::size_t Indice(TDanfeDataSet aId) { return static_cast<std::size_t>(aId); }
-  // The sources outlive the datasets: a detail reaches its master through one while it unlinks.
-  std::array<std::unique_ptr<TkrvDataSource>, kDanfeDataSetCount> fDataSources;
-  std::array<std::unique_ptr<TkrvDataSet>, kDanfeDataSetCount> fDataSets;
+  std::array<std::unique_ptr<table::TTable>, kDanfeDataSetCount> fDataSets;
   std::unique_ptr<TkrvTarnUtils> FUtils;
   // During a fill the document is parsed once and kept in the utility object's cache; its notes, each
   // list read once.
@@ -211,7 +183,7 @@ private:
 
 // The data sources the report engine receives for a DANFE, in their order (vol arrives nested under
 // Dados); only those of the version.
-std::vector<TkrvDataSource*> FontesRelatorioDanfe(const TkrvNFeDanfeDadosBase& aDados);
+std::vector<table::TTable*> FontesRelatorioDanfe(const TkrvNFeDanfeDadosBase& aDados);
 
 // The document of a DANFE: the text itself, or, when it does not start with "<" and names a regular
 // file, that file's text (read up to the XML size limit).

@@ -13,8 +13,9 @@ struct TCampoTag {
   std::string_view Tag;
 };
 
-void Copiar(TkrvDataSet& aDataSet, const std::string& aGrupo, const std::vector<TCampoTag>& aCampos) {
-  for (const TCampoTag& c : aCampos) aDataSet.Set(c.Campo, ObterValorTag(c.Tag, aGrupo));
+void Copiar(table::TTable& aDataSet, const std::string& aGrupo, const std::vector<TCampoTag>& aCampos) {
+  for (const TCampoTag& campo : aCampos)
+    aDataSet.FieldByName(campo.Campo).SetAsString(ObterValorTag(campo.Tag, aGrupo));
 }
 
 std::string CNPJouCPF(const std::string& aGrupo) {
@@ -24,115 +25,149 @@ std::string CNPJouCPF(const std::string& aGrupo) {
 }  // namespace
 
 void TkrvNFeDanfeDadosBase::PreencherIdentificacao() {
-  TkrvDataSet& d = Dados();
-  const std::string g = MontarTag("ide", fXmlNF);
-  Copiar(d, g, {{"tpEmis", "tpEmis"}, {"NatOper", "natOp"}, {"Serie", "serie"}, {"indPag", "indPag"}, {"cNF", "cNF"}});
+  table::TTable& dados = Dados();
+  const std::string ide = MontarTag("ide", fXmlNF);
+  Copiar(dados, ide,
+         {{"tpEmis", "tpEmis"}, {"NatOper", "natOp"}, {"Serie", "serie"}, {"indPag", "indPag"}, {"cNF", "cNF"}});
   if (LayoutComDataHora()) {
-    d.Set("DtEmissao", FormatarDataBRVersao(ObterValorTag("dhEmi", g), "3.10", FDiretorioLogErro));
-    d.Set("DtSaida", FormatarDataBRVersao(ObterValorTag("dhSaiEnt", g), "3.10", FDiretorioLogErro));
+    dados.FieldByName("DtEmissao")
+        .SetAsString(FormatarDataBRVersao(ObterValorTag("dhEmi", ide), "3.10", FDiretorioLogErro));
+    dados.FieldByName("DtSaida").SetAsString(
+        FormatarDataBRVersao(ObterValorTag("dhSaiEnt", ide), "3.10", FDiretorioLogErro));
   } else {
-    d.Set("DtEmissao", FormatarDataBR(ObterValorTag("dEmi", g), FDiretorioLogErro));
-    d.Set("DtSaida", FormatarDataBR(ObterValorTag("dSaiEnt", g), FDiretorioLogErro));
+    dados.FieldByName("DtEmissao").SetAsString(FormatarDataBR(ObterValorTag("dEmi", ide), FDiretorioLogErro));
+    dados.FieldByName("DtSaida").SetAsString(FormatarDataBR(ObterValorTag("dSaiEnt", ide), FDiretorioLogErro));
   }
-  d.Set("nNF", TkrvTarnUtils::Czro(ObterValorTag("nNF", g), 9));
-  d.Set("imprimirDuplicata", FImprimirDuplicata ? "1" : "0");
-  d.Set("imprimirLocalRetiradaEntrega", FImprimirLocalRetiradaEntrega ? "1" : "0");
-  d.Set("ImprimirFrenteVerso", ImprimirFrenteVersoParaTexto(FImprimirFrenteVerso));
-  d.Set("ImprimirVlrTotalDanfeSimplific", FImprimirVlrTotalDanfeSimplificado ? "1" : "0");
-  if (ObterValorTag("tpAmb", g) == "2") d.Set("FraseHomologacao", FFraseHomologacao);
-  if (ObterValorTag("tpEmis", g) != "1") d.Set("FraseContingencia", FFraseContingencia);
+  dados.FieldByName("nNF").SetAsString(TkrvTarnUtils::Czro(ObterValorTag("nNF", ide), 9));
+  dados.FieldByName("imprimirDuplicata").SetAsString(FImprimirDuplicata ? "1" : "0");
+  dados.FieldByName("imprimirLocalRetiradaEntrega").SetAsString(FImprimirLocalRetiradaEntrega ? "1" : "0");
+  dados.FieldByName("ImprimirFrenteVerso").SetAsString(ImprimirFrenteVersoParaTexto(FImprimirFrenteVerso));
+  dados.FieldByName("ImprimirVlrTotalDanfeSimplific").SetAsString(FImprimirVlrTotalDanfeSimplificado ? "1" : "0");
+  if (ObterValorTag("tpAmb", ide) == "2") dados.FieldByName("FraseHomologacao").SetAsString(FFraseHomologacao);
+  if (ObterValorTag("tpEmis", ide) != "1") dados.FieldByName("FraseContingencia").SetAsString(FFraseContingencia);
 }
 
 void TkrvNFeDanfeDados202::PreencherIdentificacao() {
   TkrvNFeDanfeDadosBase::PreencherIdentificacao();
   const std::string tpNF = ObterValorTag("tpNF", MontarTag("ide", fXmlNF));
-  if (tpNF == "0") Dados().Set("nTpNF", "1");
-  else if (tpNF == "1") Dados().Set("nTpNF", "2");
+  if (tpNF == "0")
+    Dados().FieldByName("nTpNF").SetAsString("1");
+  else if (tpNF == "1")
+    Dados().FieldByName("nTpNF").SetAsString("2");
 }
 
 void TkrvNFeDanfeDados30::PreencherIdentificacao() {
   TkrvNFeDanfeDados202::PreencherIdentificacao();
-  TkrvDataSet& d = Dados();
-  d.Set("nTpNF", ObterValorTag("tpNF", MontarTag("ide", fXmlNF)));
+  table::TTable& dados = Dados();
+  dados.FieldByName("nTpNF").SetAsString(ObterValorTag("tpNF", MontarTag("ide", fXmlNF)));
   const std::string tpEmis = ObterValorTag("tpEmis", fXmlNF);
   if (tpEmis == "1" || tpEmis == "3" || tpEmis == "6" || tpEmis == "7") {
-    Copiar(d, fXmlNF, {{"nProt", "nProt"}, {"dhRecbto", "dhRecbto"}, {"xMsg", "xMsg"}});
+    Copiar(dados, fXmlNF, {{"nProt", "nProt"}, {"dhRecbto", "dhRecbto"}, {"xMsg", "xMsg"}});
   } else if (tpEmis == "2" || tpEmis == "4" || tpEmis == "5") {
     if (!FProtocoloDPEC.empty() && FProtocoloEPEC.empty()) {
-      d.Set("nProt", FProtocoloDPEC);
-      d.Set("dhRecbto", FDataHoraDPEC);
+      dados.FieldByName("nProt").SetAsString(FProtocoloDPEC);
+      dados.FieldByName("dhRecbto").SetAsString(FDataHoraDPEC);
     } else if (!FProtocoloEPEC.empty()) {
-      d.Set("nProtEpec", FProtocoloEPEC);
-      d.Set("dhRecbto", FDataHoraEPEC);
+      dados.FieldByName("nProtEpec").SetAsString(FProtocoloEPEC);
+      dados.FieldByName("dhRecbto").SetAsString(FDataHoraEPEC);
     } else {
-      d.Set("nProt", "");
-      d.Set("dhRecbto", "");
+      dados.FieldByName("nProt").SetAsString("");
+      dados.FieldByName("dhRecbto").SetAsString("");
     }
   }
 }
 
 void TkrvNFeDanfeDados40::PreencherIdentificacao() {
   TkrvNFeDanfeDados30::PreencherIdentificacao();
-  TkrvDataSet& d = Dados();
-  d.Set("hSaida", LayoutComDataHora() ? ExtrairHora(ObterValorTag("dhSaiEnt", fXmlNF), FDiretorioLogErro)
-                                      : ObterValorTag("hSaiEnt", fXmlNF));
+  table::TTable& dados = Dados();
+  dados.FieldByName("hSaida").SetAsString(LayoutComDataHora()
+                                              ? ExtrairHora(ObterValorTag("dhSaiEnt", fXmlNF), FDiretorioLogErro)
+                                              : ObterValorTag("hSaiEnt", fXmlNF));
   if (ObterTpEmis() > 1) {
     const std::string xJust = ObterValorTag("xJust", fXmlNF);
-    d.Set("FraseContingencia", rtl::Format("%s [%s]", {d.Get("FraseContingencia"), xJust}));
-    d.Set("dhContingencia", ObterValorTag("dhCont", fXmlNF));
-    d.Set("JustContingencia", xJust);
+    dados.FieldByName("FraseContingencia")
+        .SetAsString(rtl::Format("%s [%s]", {dados.FieldByName("FraseContingencia").AsString(), xJust}));
+    dados.FieldByName("dhContingencia").SetAsString(ObterValorTag("dhCont", fXmlNF));
+    dados.FieldByName("JustContingencia").SetAsString(xJust);
   }
 }
 
 void TkrvNFeDanfeDadosBase::PreencherEmitente() {
-  TkrvDataSet& d = Dados();
-  const std::string g = MontarTag("emit", fXmlNF);
-  Copiar(d, g, {{"EmitNome", "xNome"}, {"EmitFantasia", "xFant"}, {"EmitIE", "IE"}, {"EmitLogradouro", "xLgr"},
-                {"EmitNumero", "nro"}, {"EmitBairro", "xBairro"}, {"EmitMun", "xMun"}, {"EmitUF", "UF"},
-                {"EmitCep", "CEP"}, {"EmitPais", "xPais"}, {"EmitIEST", "IEST"}, {"EmitIM", "IM"},
-                {"EmitFone", "fone"}, {"EmitComplemento", "xCpl"}, {"EmitCRT", "CRT"}});
-  const std::string cpf = ObterValorTag("CPF", g);
-  d.Set("EmitCNPJ", cpf.empty() ? ObterValorTag("CNPJ", g) : cpf);
-  d.Set("EmitEnd", ObterValorTag("xLgr", g) + ", " + ObterValorTag("nro", g));
+  table::TTable& dados = Dados();
+  const std::string emit = MontarTag("emit", fXmlNF);
+  Copiar(dados, emit,
+         {{"EmitNome", "xNome"},
+          {"EmitFantasia", "xFant"},
+          {"EmitIE", "IE"},
+          {"EmitLogradouro", "xLgr"},
+          {"EmitNumero", "nro"},
+          {"EmitBairro", "xBairro"},
+          {"EmitMun", "xMun"},
+          {"EmitUF", "UF"},
+          {"EmitCep", "CEP"},
+          {"EmitPais", "xPais"},
+          {"EmitIEST", "IEST"},
+          {"EmitIM", "IM"},
+          {"EmitFone", "fone"},
+          {"EmitComplemento", "xCpl"},
+          {"EmitCRT", "CRT"}});
+  const std::string cpf = ObterValorTag("CPF", emit);
+  dados.FieldByName("EmitCNPJ").SetAsString(cpf.empty() ? ObterValorTag("CNPJ", emit) : cpf);
+  dados.FieldByName("EmitEnd").SetAsString(ObterValorTag("xLgr", emit) + ", " + ObterValorTag("nro", emit));
 }
 
 void TkrvNFeDanfeDadosBase::PreencherDestinatario() {
-  TkrvDataSet& d = Dados();
-  const std::string g = MontarTag("dest", fXmlNF);
-  const std::string estrangeiro = ObterValorTag("idEstrangeiro", g);
-  d.Set("DestCNPJ", estrangeiro.empty() ? CNPJouCPF(g) : estrangeiro);
-  Copiar(d, g, {{"DestIE", "IE"}, {"DestIndIE", "indIEDest"}, {"DestNome", "xNome"}, {"DestLogradouro", "xLgr"},
-                {"DestNumero", "nro"}, {"DestBairro", "xBairro"}, {"DestMun", "xMun"}, {"DestUF", "UF"},
-                {"DestCep", "CEP"}, {"DestPais", "xPais"}, {"DestFoneFax", "fone"}, {"DestEmail", "email"},
-                {"DestComplemento", "xCpl"}});
-  d.Set("DestEnd", ObterValorTag("xLgr", g) + ", " + ObterValorTag("nro", g));
+  table::TTable& dados = Dados();
+  const std::string dest = MontarTag("dest", fXmlNF);
+  const std::string estrangeiro = ObterValorTag("idEstrangeiro", dest);
+  dados.FieldByName("DestCNPJ").SetAsString(estrangeiro.empty() ? CNPJouCPF(dest) : estrangeiro);
+  Copiar(dados, dest,
+         {{"DestIE", "IE"},
+          {"DestIndIE", "indIEDest"},
+          {"DestNome", "xNome"},
+          {"DestLogradouro", "xLgr"},
+          {"DestNumero", "nro"},
+          {"DestBairro", "xBairro"},
+          {"DestMun", "xMun"},
+          {"DestUF", "UF"},
+          {"DestCep", "CEP"},
+          {"DestPais", "xPais"},
+          {"DestFoneFax", "fone"},
+          {"DestEmail", "email"},
+          {"DestComplemento", "xCpl"}});
+  dados.FieldByName("DestEnd").SetAsString(ObterValorTag("xLgr", dest) + ", " + ObterValorTag("nro", dest));
 }
 
 void TkrvNFeDanfeDadosBase::PreencherEntregaDados() {
-  TkrvDataSet& d = Dados();
-  const std::string g = MontarTag("entrega", fXmlNF);
-  d.Set("EntCNPJ", CNPJouCPF(g));
-  Copiar(d, g, {{"EntEnd", "xLgr"}, {"EntNumero", "nro"}, {"EntComplemento", "xCpl"}, {"EntBairro", "xBairro"},
-                {"EntMun", "xMun"}, {"EntUF", "UF"}});
+  table::TTable& dados = Dados();
+  const std::string entrega = MontarTag("entrega", fXmlNF);
+  dados.FieldByName("EntCNPJ").SetAsString(CNPJouCPF(entrega));
+  Copiar(dados, entrega,
+         {{"EntEnd", "xLgr"},
+          {"EntNumero", "nro"},
+          {"EntComplemento", "xCpl"},
+          {"EntBairro", "xBairro"},
+          {"EntMun", "xMun"},
+          {"EntUF", "UF"}});
 }
 
 void TkrvNFeDanfeDadosBase::PreencherLocal(TDanfeDataSet aId, std::string_view aTag) {
-  TkrvDataSet& local = *DataSet(aId);
-  const std::string g = MontarTag(aTag, fXmlNF);
+  table::TTable& local = *DataSet(aId);
+  const std::string grupo = MontarTag(aTag, fXmlNF);
   local.Append();
-  if (!g.empty() && g != "<" + std::string(aTag) + "></" + std::string(aTag) + ">") {
-    local.Set("nNF", Dados().Get("nNF"));
-    const std::string cnpj = ObterValorTag("CNPJ", g);
-    local.Set("CnpjCpf", rtl::Trim(cnpj).empty() ? ObterValorTag("CPF", g) : cnpj);
+  if (!grupo.empty() && grupo != "<" + std::string(aTag) + "></" + std::string(aTag) + ">") {
+    local.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
+    const std::string cnpj = ObterValorTag("CNPJ", grupo);
+    local.FieldByName("CnpjCpf").SetAsString(rtl::Trim(cnpj).empty() ? ObterValorTag("CPF", grupo) : cnpj);
     for (std::string_view campo : {"xNome", "xLgr", "nro", "xCpl", "xBairro", "cMun", "xMun", "UF", "CEP", "cPais",
                                    "xPais", "fone", "email", "IE"})
-      local.Set(campo, ObterValorTag(campo, g));
+      local.FieldByName(campo).SetAsString(ObterValorTag(campo, grupo));
   }
   local.Post();
 }
 
 void TkrvNFeDanfeDadosBase::PreencherReferencias() {
-  const std::string nNF = Dados().Get("nNF");
+  const std::string nNF = Dados().FieldByName("nNF").AsString();
   for (const std::string& ref : SelecionarNaNota("//*[local-name()=\"NFref\"]")) {
     struct TLinha {
       TDanfeDataSet Id;
@@ -151,12 +186,13 @@ void TkrvNFeDanfeDadosBase::PreencherReferencias() {
         {TDanfeDataSet::DadosCTeReferenciado, {{"ChaveCTeRef", "refCTe"}}},
     };
     for (const TLinha& linha : linhas) {
-      TkrvDataSet& ds = *DataSet(linha.Id);
-      ds.Append();
-      ds.Set("nNF", nNF);
-      Copiar(ds, ref, linha.Campos);
-      if (linha.Id == TDanfeDataSet::DadosNFProdutorRuralReferenciada) ds.Set("CNPJNFProdutorRef", CNPJouCPF(ref));
-      ds.Post();
+      table::TTable& referencias = *DataSet(linha.Id);
+      referencias.Append();
+      referencias.FieldByName("nNF").SetAsString(nNF);
+      Copiar(referencias, ref, linha.Campos);
+      if (linha.Id == TDanfeDataSet::DadosNFProdutorRuralReferenciada)
+        referencias.FieldByName("CNPJNFProdutorRef").SetAsString(CNPJouCPF(ref));
+      referencias.Post();
     }
   }
 }
@@ -165,12 +201,12 @@ void TkrvNFeDanfeDadosBase::PreencherCodBarra() {
   // The key of the note's Id ("NFe" and the 44 digits), read from the document's one parse.
   std::string id;
   Utils().XPathSelectSingleNode(fXml, CaminhoDaNota("/self::kvo:infNFe/@Id"), id, std::string(kNamespaceKvo), true);
-  Dados().Set("CodBarra", rtl::Utf8Copy(id, 4, 48));
+  Dados().FieldByName("CodBarra").SetAsString(rtl::Utf8Copy(id, 4, 48));
 }
 
 void TkrvNFeDanfeDados30::PreencherCodBarra() {
   TkrvNFeDanfeDadosBase::PreencherCodBarra();
-  TkrvDataSet& d = Dados();
+  table::TTable& dados = Dados();
   const std::string tpEmis = ObterValorTag("tpEmis", fXmlNF);
   if (tpEmis != "2" && tpEmis != "5") return;
   // The own and substitution ICMS indicators and the value come from the note's totals, the value in
@@ -181,10 +217,11 @@ void TkrvNFeDanfeDados30::PreencherCodBarra() {
     return valor && *valor > 0 ? "1" : "2";
   };
   const std::string emissao = LayoutComDataHora() ? ObterValorTag("dhEmi", fXmlNF) : ObterValorTag("dEmi", fXmlNF);
-  d.Set("CodBarraDadosNFe",
-        GerarSegCodBarra(CodigoUF(d.Get("DestUF")), tpEmis, TkrvTarnUtils::Czro(d.Get("DestCNPJ"), 14),
-                         CentavosDecimal(ObterValorTag("vNF", totais)), positivo("vICMS"), positivo("vST"),
-                         rtl::Utf8Copy(emissao, 9, 2), FDiretorioLogErro));
+  dados.FieldByName("CodBarraDadosNFe")
+      .SetAsString(GerarSegCodBarra(CodigoUF(dados.FieldByName("DestUF").AsString()), tpEmis,
+                                    TkrvTarnUtils::Czro(dados.FieldByName("DestCNPJ").AsString(), 14),
+                                    CentavosDecimal(ObterValorTag("vNF", totais)), positivo("vICMS"), positivo("vST"),
+                                    rtl::Utf8Copy(emissao, 9, 2), FDiretorioLogErro));
 }
 
 }  // namespace krv

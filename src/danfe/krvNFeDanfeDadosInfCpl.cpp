@@ -125,36 +125,36 @@ TInfCplDividida DividirInfCpl(const std::string& aTexto, int aMaxRow, int aMaxCo
 }
 
 void TkrvNFeDanfeDadosBase::PreencherInfCpl() {
-  TkrvDataSet& d = Dados();
+  table::TTable& dados = Dados();
   // Interstate sharing of the ICMS.
-  const std::string D = ObterValorTagFilho("total", "vICMSUFDest", fXmlNF);
-  const std::string F = ObterValorTagFilho("total", "vFCPUFDest", fXmlNF);
-  const std::string R = ObterValorTagFilho("total", "vICMSUFRemet", fXmlNF);
-  d.Set("vICMSUFDest", FormatarValor(D));
-  d.Set("vICMSUFRemet", FormatarValor(R));
-  d.Set("vFCPUFDest", FormatarValor(F));
+  const std::string icmsUFDest = ObterValorTagFilho("total", "vICMSUFDest", fXmlNF);
+  const std::string fcpUFDest = ObterValorTagFilho("total", "vFCPUFDest", fXmlNF);
+  const std::string icmsUFRemet = ObterValorTagFilho("total", "vICMSUFRemet", fXmlNF);
+  dados.FieldByName("vICMSUFDest").SetAsString(FormatarValor(icmsUFDest));
+  dados.FieldByName("vICMSUFRemet").SetAsString(FormatarValor(icmsUFRemet));
+  dados.FieldByName("vFCPUFDest").SetAsString(FormatarValor(fcpUFDest));
   std::string partilha;
   if (FMensagemPartilhaAutomatica) {
     const auto texto = [](const std::string& aValor, std::string_view aTitulo) {
       return aValor.empty() || aValor == "0.00" ? std::string() : "\r\n" + std::string(aTitulo) + FormatarValor(aValor);
     };
-    partilha = texto(F, "Total do ICMS relativo Fundo de Combate à Pobreza para a UF do destinatário: ") +
-               texto(D, "Total do ICMS interestadual para a UF do destinatário: ") +
-               texto(R, "Total do ICMS interestadual para a UF do remetente: ");
+    partilha = texto(fcpUFDest, "Total do ICMS relativo Fundo de Combate à Pobreza para a UF do destinatário: ") +
+               texto(icmsUFDest, "Total do ICMS interestadual para a UF do destinatário: ") +
+               texto(icmsUFRemet, "Total do ICMS interestadual para a UF do remetente: ");
   }
-  const std::string a = MontarTag("infAdic", fXmlNF, true);
-  std::string fisco = RemoverCDATA(ObterValorTag("infAdFisco", a));
-  const std::string obs = TkrvTarnUtils::Unescape(RemoverCDATA(PreencherObsCont(a)));
+  const std::string infAdic = MontarTag("infAdic", fXmlNF, true);
+  std::string fisco = RemoverCDATA(ObterValorTag("infAdFisco", infAdic));
+  const std::string obs = TkrvTarnUtils::Unescape(RemoverCDATA(PreencherObsCont(infAdic)));
   const std::string dup = !ObterValorTag("nDup", fXmlNF).empty() && FImprimirDuplicata ? MontarTextoDuplicatas() : "";
   const std::string fcp = FMensagemFCP ? MontarTextoFCP() : "";
   const std::string deson = FMensagemIcmsDesonerado ? MontarTextoIcmsDesonerado() : "";
   if (!fisco.empty()) fisco = "\r\nObservações destinadas ao Fisco:\r\n" + fisco;
   const std::string mono = FMensagemIcmsMonofasico ? MontarTextoIcmsMonofasico() : "";
   const std::string texto =
-      MontarTextoVolumes() + dup + ObterValorTag("infCpl", a) + fisco + partilha + obs + fcp + deson + mono;
+      MontarTextoVolumes() + dup + ObterValorTag("infCpl", infAdic) + fisco + partilha + obs + fcp + deson + mono;
   const TInfCplDividida partes = DividirInfCpl(texto, fInfCplMaxRow, fInfCplMaxCol, FInfCplQuebrarLinhaAut);
-  d.Set("ObsContribuinte", RemoverCDATA(partes.Primeira));
-  d.Set("ContinuaObsContribuinte", RemoverCDATA(partes.Resto));
+  dados.FieldByName("ObsContribuinte").SetAsString(RemoverCDATA(partes.Primeira));
+  dados.FieldByName("ContinuaObsContribuinte").SetAsString(RemoverCDATA(partes.Resto));
 }
 
 std::string TkrvNFeDanfeDadosBase::PreencherObsCont(const std::string& aInfAdic) {
@@ -171,21 +171,21 @@ std::string TkrvNFeDanfeDadosBase::PreencherObsCont(const std::string& aInfAdic)
   } catch (const ETarnwickException&) {
     return {};  // an observation whose text breaks the group gives no rows
   }
-  TkrvDataSet& d = Dados();
-  TkrvDataSet& obsCont = *DataSet(TDanfeDataSet::DadosObsCont);
+  table::TTable& dados = Dados();
+  table::TTable& obsCont = *DataSet(TDanfeDataSet::DadosObsCont);
   std::string texto;
-  for (std::size_t j = 0; j < nos.size(); ++j) {
-    const std::string c = TkrvNFeXmlUtils::GetXMLAttribute(nos[j], "obsCont", "xCampo", FDiretorioLogErro);
-    const std::string x = ObterValorTag("xTexto", nos[j]);
-    if (FImprimirObsCont) texto = " " + (texto + c) + ": " + x + "\r\n";
-    if (j == 0) {
-      d.Set("IdentCampo", c);
-      d.Set("ContCampo", x);
+  for (std::size_t indice = 0; indice < nos.size(); ++indice) {
+    const std::string xCampo = TkrvNFeXmlUtils::GetXMLAttribute(nos[indice], "obsCont", "xCampo", FDiretorioLogErro);
+    const std::string xTexto = ObterValorTag("xTexto", nos[indice]);
+    if (FImprimirObsCont) texto = " " + (texto + xCampo) + ": " + xTexto + "\r\n";
+    if (indice == 0) {
+      dados.FieldByName("IdentCampo").SetAsString(xCampo);
+      dados.FieldByName("ContCampo").SetAsString(xTexto);
     }
     obsCont.Append();
-    obsCont.Set("nNF", d.Get("nNF"));
-    obsCont.Set("xCampo", c);
-    obsCont.Set("xTexto", x);
+    obsCont.FieldByName("nNF").SetAsString(dados.FieldByName("nNF").AsString());
+    obsCont.FieldByName("xCampo").SetAsString(xCampo);
+    obsCont.FieldByName("xTexto").SetAsString(xTexto);
     obsCont.Post();
   }
   return texto;
@@ -203,43 +203,48 @@ std::string TkrvNFeDanfeDadosBase::MontarTextoDuplicatas() {
 }
 
 std::string TkrvNFeDanfeDadosBase::MontarTextoVolumes() {
-  TkrvDataSet& vol = *DataSet(TDanfeDataSet::vol);
+  table::TTable& vol = *DataSet(TDanfeDataSet::vol);
   if (!FImprimirVolume || vol.RecordCount() <= 1) return {};
   std::string texto;
-  for (bool ha = vol.First(); ha; ha = vol.Next()) {
-    const std::string esp = vol.Get("VolEspecie"), marca = vol.Get("VolMarca"), num = vol.Get("VolNumeracao"),
-                      qtd = vol.Get("VolQuantidade"), pesoL = vol.Get("VolPesoLiquido");
-    if ((esp + marca + num + qtd + pesoL).empty()) continue;
-    texto += "Esp.: " + esp + " Marca: " + marca + " Num.: " + num + " Qtd.: " + qtd + " P.Liq.: " + pesoL + "\r\n";
+  for (vol.First(); !vol.Eof(); vol.Next()) {
+    const std::string especie = vol.FieldByName("VolEspecie").AsString(),
+                      marca = vol.FieldByName("VolMarca").AsString(),
+                      numeracao = vol.FieldByName("VolNumeracao").AsString(),
+                      quantidade = vol.FieldByName("VolQuantidade").AsString(),
+                      pesoLiquido = vol.FieldByName("VolPesoLiquido").AsString();
+    if ((especie + marca + numeracao + quantidade + pesoLiquido).empty()) continue;
+    texto += "Esp.: " + especie + " Marca: " + marca + " Num.: " + numeracao + " Qtd.: " + quantidade +
+             " P.Liq.: " + pesoLiquido + "\r\n";
   }
   return texto;
 }
 
 std::string TkrvNFeDanfeDadosBase::MontarTextoFCP() {
-  const std::string g = MontarTag("total", fXmlNF);
+  const std::string total = MontarTag("total", fXmlNF);
   std::string texto = "\r\n";
   static constexpr std::pair<std::string_view, std::string_view> kTotais[] = {
       {"vFCP", "Total FCP R$:"}, {"vFCPST", "Total FCP ST R$:"}, {"vFCPSTRet", "Total FCP ST Retido Ant. R$:"}};
   for (const auto& [tag, titulo] : kTotais)
-    if (const auto valor = Numero(tag, g); valor && *valor > 0)
-      texto += std::string(titulo) + Dinheiro(tag, g) + "\r\n";
+    if (const auto valor = Numero(tag, total); valor && *valor > 0)
+      texto += std::string(titulo) + Dinheiro(tag, total) + "\r\n";
   return texto;
 }
 
 std::string TkrvNFeDanfeDadosBase::MontarTextoIcmsDesonerado() {
-  const std::string v = Dinheiro("vICMSDeson", MontarTag("ICMSTot", fXmlNF));
-  const auto valor = MoedaBR(rtl::StringReplace(rtl::StringReplace(v, ".", ""), ",", ""));
-  return valor && *valor > 0 ? " Valor do ICMS Desonerado: " + v : std::string();
+  const std::string desonerado = Dinheiro("vICMSDeson", MontarTag("ICMSTot", fXmlNF));
+  const auto valor = MoedaBR(rtl::StringReplace(rtl::StringReplace(desonerado, ".", ""), ",", ""));
+  return valor && *valor > 0 ? " Valor do ICMS Desonerado: " + desonerado : std::string();
 }
 
 std::string TkrvNFeDanfeDadosBase::MontarTextoIcmsMonofasico() {
-  const std::string g = MontarTag("total", fXmlNF);
-  const auto frase = [&](std::string_view aTitulo, std::string_view aQ, std::string_view aV) -> std::string {
-    const auto q = Numero(aQ, g);
-    if (!q || *q <= 0) return {};
-    const double v = Numero(aV, g).value_or(0);
-    return std::string(aTitulo) + ": BC " + FormatarValor(NumeroCurto(*q, '.')) + " (em litros); Alíquota: R$ " +
-           FormatarValor(NumeroCurto(v / *q, '.')) + "; ICMS mono: R$ " + FormatarValor(NumeroCurto(v, '.'));
+  const std::string total = MontarTag("total", fXmlNF);
+  const auto frase = [&](std::string_view aTitulo, std::string_view aTagBase,
+                         std::string_view aTagValor) -> std::string {
+    const auto base = Numero(aTagBase, total);
+    if (!base || *base <= 0) return {};
+    const double valor = Numero(aTagValor, total).value_or(0);
+    return std::string(aTitulo) + ": BC " + FormatarValor(NumeroCurto(*base, '.')) + " (em litros); Alíquota: R$ " +
+           FormatarValor(NumeroCurto(valor / *base, '.')) + "; ICMS mono: R$ " + FormatarValor(NumeroCurto(valor, '.'));
   };
   std::string texto;
   if (const std::string propria = frase("ICMS monofásico próprio", "qBCMono", "vICMSMono"); !propria.empty())

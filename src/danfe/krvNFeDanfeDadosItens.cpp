@@ -35,26 +35,28 @@ std::string PrimeiroAtributo(std::string_view aElemento) {
 }
 std::string Prod(const std::string& aDet) { return "<prod>" + ObterValorTag("prod", aDet) + "</prod>"; }
 
-enum class TForma { Bruto, Dinheiro, Data };
+// How a tag's text goes into its field: as written, as a Brazilian number, as a Brazilian date.
+enum class TForma { Bruto, Valor, Data };
+using enum TForma;
 struct TCampo {
   std::string_view Campo;
   std::string_view Tag;
   TForma Forma;
 };
-void Preencher(TkrvDataSet& aDataSet, const std::string& aXml, std::initializer_list<TCampo> aCampos,
+void Preencher(table::TTable& aDataSet, const std::string& aXml, std::initializer_list<TCampo> aCampos,
                std::string_view aPathLog) {
-  for (const TCampo& c : aCampos) {
-    const std::string valor = ObterValorTag(c.Tag, aXml);
-    aDataSet.Set(c.Campo, c.Forma == TForma::Dinheiro ? FormatarValor(valor)
-                          : c.Forma == TForma::Data   ? FormatarDataBR(valor, aPathLog)
-                                                      : valor);
+  for (const TCampo& campo : aCampos) {
+    const std::string valor = ObterValorTag(campo.Tag, aXml);
+    aDataSet.FieldByName(campo.Campo)
+        .SetAsString(campo.Forma == Valor  ? FormatarValor(valor)
+                     : campo.Forma == Data ? FormatarDataBR(valor, aPathLog)
+                                           : valor);
   }
 }
-constexpr TForma B = TForma::Bruto, M = TForma::Dinheiro, D = TForma::Data;
 }  // namespace
 
 void TkrvNFeDanfeDadosBase::PreencherDetalhes() {
-  TkrvDataSet& itens = Itens();
+  table::TTable& itens = Itens();
   const std::string declaracao = " xmlns=\"" + std::string(kNamespaceNFe) + "\"";
   for (std::string det : SelecionarNaNota("/self::kvo:infNFe/kvo:det")) {
     itens.Append();
@@ -65,115 +67,163 @@ void TkrvNFeDanfeDadosBase::PreencherDetalhes() {
 }
 
 void TkrvNFeDanfeDadosBase::PreencherItens(const std::string& aDet, const std::string& anItem) {
-  TkrvDataSet& it = Itens();
-  const std::string d = RemoverCDATA(aDet);
-  it.Set("Item", rtl::Format("%5.5d", {rtl::StrToInt(anItem)}));
-  Preencher(it, d,
-            {{"ItemCodigo", "cProd", B}, {"ItemEAN", "cEAN", B}, {"ItemCBarra", "cBarra", B}, {"ItemNCM", "NCM", B},
-             {"ItemCEST", "CEST", B}, {"ItemPedido", "xPed", B}, {"ItemNumeroPed", "nItemPed", B},
-             {"ItemCST", "CST", B}, {"ItemEX_TIPI", "EXTIPI", B}, {"ItemORIG", "orig", B}, {"ItemCFOP", "CFOP", B},
-             {"ItemUnidade", "uCom", B}, {"ItemQuantidade", "qCom", M}, {"ItemVUnit", "vUnCom", M}},
+  table::TTable& itens = Itens();
+  const std::string det = RemoverCDATA(aDet);
+  itens.FieldByName("Item").SetAsString(rtl::Format("%5.5d", {rtl::StrToInt(anItem)}));
+  Preencher(itens, det,
+            {{"ItemCodigo", "cProd", Bruto},
+             {"ItemEAN", "cEAN", Bruto},
+             {"ItemCBarra", "cBarra", Bruto},
+             {"ItemNCM", "NCM", Bruto},
+             {"ItemCEST", "CEST", Bruto},
+             {"ItemPedido", "xPed", Bruto},
+             {"ItemNumeroPed", "nItemPed", Bruto},
+             {"ItemCST", "CST", Bruto},
+             {"ItemEX_TIPI", "EXTIPI", Bruto},
+             {"ItemORIG", "orig", Bruto},
+             {"ItemCFOP", "CFOP", Bruto},
+             {"ItemUnidade", "uCom", Bruto},
+             {"ItemQuantidade", "qCom", Valor},
+             {"ItemVUnit", "vUnCom", Valor}},
             FDiretorioLogErro);
-  it.Set("ItemDescricao", ObterValorTag("xProd", MontarTag("xProd", d, true)));
+  itens.FieldByName("ItemDescricao").SetAsString(ObterValorTag("xProd", MontarTag("xProd", det, true)));
   if (FImprimirUnidadeTributada)
-    Preencher(it, d, {{"ItemUnidadeTributada", "uTrib", B}, {"ItemQuantidadeTributada", "qTrib", M},
-                      {"ItemVUnitTributado", "vUnTrib", M}},
+    Preencher(itens, det,
+              {{"ItemUnidadeTributada", "uTrib", Bruto},
+               {"ItemQuantidadeTributada", "qTrib", Valor},
+               {"ItemVUnitTributado", "vUnTrib", Valor}},
               FDiretorioLogErro);
-  Preencher(it, d,
-            {{"ItemVTotal", "vProd", M}, {"ItemEANTributada", "cEANTrib", B}, {"ItemCBarraTributada", "cBarraTrib", B},
-             {"ItemVDesc", "vDesc", M}, {"ItemVSeg", "vSeg", M}, {"ItemVFrete", "vFrete", M},
-             {"ItemVOutro", "vOutro", M}, {"ItemVTotTrib", "vTotTrib", M}, {"ItemNFCI", "nFCI", B}},
+  Preencher(itens, det,
+            {{"ItemVTotal", "vProd", Valor},
+             {"ItemEANTributada", "cEANTrib", Bruto},
+             {"ItemCBarraTributada", "cBarraTrib", Bruto},
+             {"ItemVDesc", "vDesc", Valor},
+             {"ItemVSeg", "vSeg", Valor},
+             {"ItemVFrete", "vFrete", Valor},
+             {"ItemVOutro", "vOutro", Valor},
+             {"ItemVTotTrib", "vTotTrib", Valor},
+             {"ItemNFCI", "nFCI", Bruto}},
             FDiretorioLogErro);
   PreencherMedicamentos(Prod(aDet));
-  PreencherMedicamentoItem(d);
-  PreencherVeiculoNovo(d);
-  Preencher(it, d,
-            {{"ItemAliqIPI", "pIPI", M}, {"ItemVIPI", "vIPI", M}, {"ItemClEnq", "clEnq", B},
-             {"ItemCNPJProd", "CNPJProd", B}, {"ItemCSelo", "cSelo", B}, {"ItemQCelo", "qSelo", B},
-             {"ItemCEnq", "cEnq", B}, {"ItemPDevol", "pDevol", B}, {"ItemVIPIDevol", "vIPIDevol", B}},
+  PreencherMedicamentoItem(det);
+  PreencherVeiculoNovo(det);
+  Preencher(itens, det,
+            {{"ItemAliqIPI", "pIPI", Valor},
+             {"ItemVIPI", "vIPI", Valor},
+             {"ItemClEnq", "clEnq", Bruto},
+             {"ItemCNPJProd", "CNPJProd", Bruto},
+             {"ItemCSelo", "cSelo", Bruto},
+             {"ItemQCelo", "qSelo", Bruto},
+             {"ItemCEnq", "cEnq", Bruto},
+             {"ItemPDevol", "pDevol", Bruto},
+             {"ItemVIPIDevol", "vIPIDevol", Bruto}},
             FDiretorioLogErro);
-  MontarObsItem(d);
-  PreencherItemICMS(d);
-  PreencherItemPISCOFINS(d);
-  PreencherItemII(d);
+  MontarObsItem(det);
+  PreencherItemICMS(det);
+  PreencherItemPISCOFINS(det);
+  PreencherItemII(det);
   AcumularTotaisItem();
 }
 
 void TkrvNFeDanfeDadosBase::PreencherItemICMS(const std::string& aDet) {
-  TkrvDataSet& it = Itens();
-  const std::string g = MontarTag("ICMS", aDet);
-  it.Set("ItemVIcms", ObterValorTag("motDesICMS", g) == "7" ? std::string() : Dinheiro("vICMS", g));
-  Preencher(it, g,
-            {{"ItemBCalcIcms", "vBC", M}, {"ItemAliqIcms", "pICMS", M}, {"ItemAliqIcmsST", "pICMSST", M},
-             {"ItemVIcmsST", "vICMSST", M}, {"ItemBCalcIcmsST", "vBCST", M},
-             {"ItemPercMargemValorAdiICMSST", "pMVAST", M}},
+  table::TTable& itens = Itens();
+  const std::string icms = MontarTag("ICMS", aDet);
+  itens.FieldByName("ItemVIcms")
+      .SetAsString(ObterValorTag("motDesICMS", icms) == "7" ? std::string() : Dinheiro("vICMS", icms));
+  Preencher(itens, icms,
+            {{"ItemBCalcIcms", "vBC", Valor},
+             {"ItemAliqIcms", "pICMS", Valor},
+             {"ItemAliqIcmsST", "pICMSST", Valor},
+             {"ItemVIcmsST", "vICMSST", Valor},
+             {"ItemBCalcIcmsST", "vBCST", Valor},
+             {"ItemPercMargemValorAdiICMSST", "pMVAST", Valor}},
             FDiretorioLogErro);
   if (fVersaoManual >= vm60)
-    Preencher(it, g,
-              {{"ItemBcalcFCP", "vBCFCP", M},         {"ItemAliqFCP", "pFCP", M},
-               {"ItemVFCP", "vFCP", M},               {"ItemBcalcFCPST", "vBCFCPST", M},
-               {"ItemAliqFCPST", "pFCPST", M},        {"ItemVFCPST", "vFCPST", M},
-               {"ItemBcalcFCPSTRet", "vBCFCPSTRet", M}, {"ItemAliqFCPSTRet", "pFCPSTRet", M},
-               {"ItemVFCPSTRet", "vFCPSTRet", M},     {"ItemPRedBcEfet", "pRedBCEfet", M},
-               {"ItemVBcEfet", "vBCEfet", M},         {"ItemPImcsEfet", "pICMSEfet", M},
-               {"ItemVIcmsEfet", "vICMSEfet", M},     {"ItemAliqSuport", "pST", M},
-               {"ItemVBCSTRet", "vBCSTRet", M},       {"ItemVICMSSubstituto", "vICMSSubstituto", M},
-               {"ItemPCredSN", "pCredSN", M},         {"ItemVCredICMSSN", "vCredICMSSN", M}},
+    Preencher(itens, icms,
+              {{"ItemBcalcFCP", "vBCFCP", Valor},
+               {"ItemAliqFCP", "pFCP", Valor},
+               {"ItemVFCP", "vFCP", Valor},
+               {"ItemBcalcFCPST", "vBCFCPST", Valor},
+               {"ItemAliqFCPST", "pFCPST", Valor},
+               {"ItemVFCPST", "vFCPST", Valor},
+               {"ItemBcalcFCPSTRet", "vBCFCPSTRet", Valor},
+               {"ItemAliqFCPSTRet", "pFCPSTRet", Valor},
+               {"ItemVFCPSTRet", "vFCPSTRet", Valor},
+               {"ItemPRedBcEfet", "pRedBCEfet", Valor},
+               {"ItemVBcEfet", "vBCEfet", Valor},
+               {"ItemPImcsEfet", "pICMSEfet", Valor},
+               {"ItemVIcmsEfet", "vICMSEfet", Valor},
+               {"ItemAliqSuport", "pST", Valor},
+               {"ItemVBCSTRet", "vBCSTRet", Valor},
+               {"ItemVICMSSubstituto", "vICMSSubstituto", Valor},
+               {"ItemPCredSN", "pCredSN", Valor},
+               {"ItemVCredICMSSN", "vCredICMSSN", Valor}},
               FDiretorioLogErro);
-  Preencher(it, g, {{"ItemVIcmsDesonerado", "vICMSDeson", M}, {"ItemMotivoDesoneracaoICMS", "motDesICMS", B}},
+  Preencher(itens, icms,
+            {{"ItemVIcmsDesonerado", "vICMSDeson", Valor}, {"ItemMotivoDesoneracaoICMS", "motDesICMS", Bruto}},
             FDiretorioLogErro);
 }
 
 void TkrvNFeDanfeDadosBase::PreencherItemPISCOFINS(const std::string& aDet) {
-  TkrvDataSet& it = Itens();
+  table::TTable& itens = Itens();
   const std::string pis = MontarTag("PIS", aDet);
-  Preencher(it, pis,
-            {{"ItemVPIS", "vPIS", M}, {"ItemBCalcPIS", "vBC", M}, {"ItemAliqPIS", "pPIS", M}, {"ItemCSTPIS", "CST", M},
-             {"ItemQBCProdPIS", "qBCProd", M}, {"ItemVAliqProdPIS", "vAliqProd", M}},
+  Preencher(itens, pis,
+            {{"ItemVPIS", "vPIS", Valor},
+             {"ItemBCalcPIS", "vBC", Valor},
+             {"ItemAliqPIS", "pPIS", Valor},
+             {"ItemCSTPIS", "CST", Valor},
+             {"ItemQBCProdPIS", "qBCProd", Valor},
+             {"ItemVAliqProdPIS", "vAliqProd", Valor}},
             FDiretorioLogErro);
   const std::string cofins = MontarTag("COFINS", aDet);
-  Preencher(it, cofins,
-            {{"ItemVCOFINS", "vCOFINS", M}, {"ItemBCalcCOFINS", "vBC", M}, {"ItemAliqCOFINS", "pCOFINS", M},
-             {"ItemCSTCOFINS", "CST", M}, {"ItemQBCProdCOFINS", "qBCProd", M},
-             {"ItemVAliqProdCOFINS", "vAliqProd", M}},
+  Preencher(itens, cofins,
+            {{"ItemVCOFINS", "vCOFINS", Valor},
+             {"ItemBCalcCOFINS", "vBC", Valor},
+             {"ItemAliqCOFINS", "pCOFINS", Valor},
+             {"ItemCSTCOFINS", "CST", Valor},
+             {"ItemQBCProdCOFINS", "qBCProd", Valor},
+             {"ItemVAliqProdCOFINS", "vAliqProd", Valor}},
             FDiretorioLogErro);
 }
 
 void TkrvNFeDanfeDadosBase::PreencherItemII(const std::string& aDet) {
   Preencher(Itens(), MontarTag("II", aDet),
-            {{"ItemIIvBC", "vBC", M}, {"ItemIIvDespAdu", "vDespAdu", M}, {"ItemIIvII", "vII", M},
-             {"ItemIIvIOF", "vIOF", M}},
+            {{"ItemIIvBC", "vBC", Valor},
+             {"ItemIIvDespAdu", "vDespAdu", Valor},
+             {"ItemIIvII", "vII", Valor},
+             {"ItemIIvIOF", "vIOF", Valor}},
             FDiretorioLogErro);
 }
 
 void TkrvNFeDanfeDadosBase::MontarObsItem(const std::string& aDet) {
   const std::string obs = ObterValorTag("infAdProd", MontarTag("infAdProd", aDet, true));
-  const std::string g = MontarTag("ICMS", aDet);
+  const std::string icms = MontarTag("ICMS", aDet);
   std::string fcp;
   if (FMensagemFCP) {
-    if (MaiorQueZero("vFCP", g))
-      fcp = "Base de Cálculo FCP: R$" + (ObterValorTag("CST", g) == "00" ? Dinheiro("vBC", g) : Dinheiro("vBCFCP", g)) +
-            "\r\nAlíquota FCP: " + Dinheiro("pFCP", g) + "%\r\nValor FCP: R$" + Dinheiro("vFCP", g);
-    if (MaiorQueZero("vFCPST", g))
-      fcp += "\r\nBase de Cálculo FCP ST: R$" + Dinheiro("vBCFCPST", g) + "\r\nAlíquota FCP ST: " +
-             Dinheiro("pFCPST", g) + "%\r\nValor FCP ST: R$" + Dinheiro("vFCPST", g);
-    if (MaiorQueZero("vFCPSTRet", g))
-      fcp += "\r\nBase Cálculo FCP ST Retido Ant. R$" + Dinheiro("vBCFCPSTRet", g) +
-             "\r\nAlíquota FCP ST Retido Ant.: " + Dinheiro("pFCPSTRet", g) + "%\r\nValor FCP ST Retido Ant. R$: " +
-             Dinheiro("vFCPSTRet", g);
+    if (MaiorQueZero("vFCP", icms))
+      fcp = "Base de Cálculo FCP: R$" +
+            (ObterValorTag("CST", icms) == "00" ? Dinheiro("vBC", icms) : Dinheiro("vBCFCP", icms)) +
+            "\r\nAlíquota FCP: " + Dinheiro("pFCP", icms) + "%\r\nValor FCP: R$" + Dinheiro("vFCP", icms);
+    if (MaiorQueZero("vFCPST", icms))
+      fcp += "\r\nBase de Cálculo FCP ST: R$" + Dinheiro("vBCFCPST", icms) +
+             "\r\nAlíquota FCP ST: " + Dinheiro("pFCPST", icms) + "%\r\nValor FCP ST: R$" + Dinheiro("vFCPST", icms);
+    if (MaiorQueZero("vFCPSTRet", icms))
+      fcp += "\r\nBase Cálculo FCP ST Retido Ant. R$" + Dinheiro("vBCFCPSTRet", icms) +
+             "\r\nAlíquota FCP ST Retido Ant.: " + Dinheiro("pFCPSTRet", icms) +
+             "%\r\nValor FCP ST Retido Ant. R$: " + Dinheiro("vFCPSTRet", icms);
   }
   std::string mono;
   if (FMensagemIcmsMonofasico) {
     const auto texto = [&](std::string_view aTitulo, std::string_view aQ, std::string_view aAliq,
                            std::string_view aValor) {
-      return std::string(aTitulo) + ": BC " + Dinheiro(aQ, g) + " (em litros); Alíquota: R$ " + Dinheiro(aAliq, g) +
-             "; ICMS mono: R$ " + Dinheiro(aValor, g);
+      return std::string(aTitulo) + ": BC " + Dinheiro(aQ, icms) + " (em litros); Alíquota: R$ " +
+             Dinheiro(aAliq, icms) + "; ICMS mono: R$ " + Dinheiro(aValor, icms);
     };
-    switch (rtl::StrToIntDef(ObterValorTag("CST", g), -1)) {
+    switch (rtl::StrToIntDef(ObterValorTag("CST", icms), -1)) {
       case 2:
       case 15:
-        if (MaiorQueZero("qBCMono", g)) mono = texto("ICMS monofásico próprio", "qBCMono", "adRemICMS", "vICMSMono");
-        if (rtl::StrToIntDef(ObterValorTag("CST", g), -1) == 15 && MaiorQueZero("qBCMonoReten", g))
+        if (MaiorQueZero("qBCMono", icms)) mono = texto("ICMS monofásico próprio", "qBCMono", "adRemICMS", "vICMSMono");
+        if (rtl::StrToIntDef(ObterValorTag("CST", icms), -1) == 15 && MaiorQueZero("qBCMonoReten", icms))
           mono = texto("ICMS monofásico sujeito a retenção", "qBCMonoReten", "adRemICMSReten", "vICMSMonoReten");
         break;
       case 53: mono = "ICMS monofásico sobre combustíveis diferido conforme Convênio ICMS 199/2022"; break;
@@ -181,7 +231,8 @@ void TkrvNFeDanfeDadosBase::MontarObsItem(const std::string& aDet) {
       default: break;
     }
   }
-  Itens().Set("ItemObs", obs + (fcp.empty() ? "" : "\r\n" + fcp) + (mono.empty() ? "" : "\r\n" + mono));
+  Itens().FieldByName("ItemObs").SetAsString(obs + (fcp.empty() ? "" : "\r\n" + fcp) +
+                                             (mono.empty() ? "" : "\r\n" + mono));
 }
 
 void TkrvNFeDanfeDadosBase::AcumularTotaisItem() {
@@ -191,38 +242,43 @@ void TkrvNFeDanfeDadosBase::AcumularTotaisItem() {
       {"ItemBcalcFCP", "TotalItemBcalcFCP"},           {"ItemBcalcFCPST", "TotalItemBcalcFCPST"},
       {"ItemBcalcFCPSTRet", "TotalItemBcalcFCPSTRet"}, {"ItemVBcEfet", "TotalItemVBcEfet"},
       {"ItemVBCSTRet", "TotalItemVBCSTRet"},           {"ItemIIvBC", "TotalItemIIvBC"}};
-  TkrvDataSet& it = Itens();
-  TkrvDataSet& d = Dados();
+  table::TTable& itens = Itens();
+  table::TTable& dados = Dados();
   for (const auto& [item, total] : kPares) {
-    if (!it.HasField(item)) continue;
+    if (!itens.FindField(item)) continue;
     const auto valor = [](const std::string& aTexto) {
       return MoedaBR(rtl::StringReplace(aTexto, ".", "")).value_or(0);
     };
-    d.Set(total, FormatarMoedaBR(valor(it.Get(item)) + valor(d.Get(total))));
+    dados.FieldByName(total).SetAsString(
+        FormatarMoedaBR(valor(itens.FieldByName(item).AsString()) + valor(dados.FieldByName(total).AsString())));
   }
 }
 
 void TkrvNFeDanfeDadosBase::PreencherVeiculoNovo(const std::string& aDet) {
-  TkrvDataSet& veic = *DataSet(TDanfeDataSet::DadosVeiculosNovos);
+  table::TTable& veic = *DataSet(TDanfeDataSet::DadosVeiculosNovos);
   veic.Append();
-  veic.Set("Item", Itens().Get("Item"));
-  const std::string g = MontarTag("veicProd", aDet);
-  veic.Set("tpOp", ObterValorTag("tpOP", g));
+  veic.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
+  const std::string veicProd = MontarTag("veicProd", aDet);
+  veic.FieldByName("tpOp").SetAsString(ObterValorTag("tpOP", veicProd));
   for (std::string_view campo : {"chassi", "cCor", "xCor", "pot", "cilin", "pesoL", "pesoB", "nSerie", "tpComb",
                                  "nMotor", "CMT", "dist", "RENAVAM", "anoMod", "anoFab", "tpPint", "tpVeic", "espVeic",
                                  "VIN", "condVeic", "cMod", "lota", "cCorDENATRAN"})
-    veic.Set(campo, ObterValorTag(campo, g));
+    veic.FieldByName(campo).SetAsString(ObterValorTag(campo, veicProd));
   veic.Post();
 }
 
 void TkrvNFeDanfeDadosBase::PreencherMedicamentos(const std::string& aProd) {
-  TkrvDataSet& lotes = *DataSet(TDanfeDataSet::DadosLotesMedicamento);
+  table::TTable& lotes = *DataSet(TDanfeDataSet::DadosLotesMedicamento);
   const std::vector<std::string> meds = SelecionarSeHouver(aProd, "med", "/prod/med");
   for (const std::string& med : meds) {
     lotes.Append();
-    lotes.Set("Item", Itens().Get("Item"));
-    Preencher(lotes, med, {{"nLote", "nLote", B}, {"qLote", "qLote", B}, {"dFab", "dFab", D}, {"dVal", "dVal", D},
-                           {"vPMC", "vPMC", M}},
+    lotes.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
+    Preencher(lotes, med,
+              {{"nLote", "nLote", Bruto},
+               {"qLote", "qLote", Bruto},
+               {"dFab", "dFab", Data},
+               {"dVal", "dVal", Data},
+               {"vPMC", "vPMC", Valor}},
               FDiretorioLogErro);
     lotes.Post();
   }
@@ -234,16 +290,20 @@ void TkrvNFeDanfeDadosBase::PreencherMedicamentos(const std::string& aProd) {
 
 void TkrvNFeDanfeDadosBase::PreencherMedicamentoItem(const std::string& aDet) {
   Preencher(Itens(), aDet,
-            {{"ItemNLote", "nLote", B}, {"ItemQLote", "qLote", B}, {"ItemDFab", "dFab", B}, {"ItemDVal", "dVal", B},
-             {"ItemVPMC", "vPMC", M}},
+            {{"ItemNLote", "nLote", Bruto},
+             {"ItemQLote", "qLote", Bruto},
+             {"ItemDFab", "dFab", Bruto},
+             {"ItemDVal", "dVal", Bruto},
+             {"ItemVPMC", "vPMC", Valor}},
             FDiretorioLogErro);
 }
 
 void TkrvNFeDanfeDados40::PreencherItens(const std::string& aDet, const std::string& anItem) {
   TkrvNFeDanfeDados30::PreencherItens(aDet, anItem);
-  const std::string d = RemoverCDATA(aDet);
-  if (const std::string csosn = ObterValorTag("CSOSN", d); !csosn.empty()) Itens().Set("ItemCST", csosn);
-  if (MontarTag("ISSQN", d) != "<ISSQN></ISSQN>") Itens().Set("ItemCST", "");
+  const std::string det = RemoverCDATA(aDet);
+  if (const std::string csosn = ObterValorTag("CSOSN", det); !csosn.empty())
+    Itens().FieldByName("ItemCST").SetAsString(csosn);
+  if (MontarTag("ISSQN", det) != "<ISSQN></ISSQN>") Itens().FieldByName("ItemCST").SetAsString("");
 }
 
 void TkrvNFeDanfeDados60::PreencherItens(const std::string& aDet, const std::string& anItem) {
@@ -254,19 +314,25 @@ void TkrvNFeDanfeDados60::PreencherItens(const std::string& aDet, const std::str
 
 void TkrvNFeDanfeDados60::PreencherMedicamentoItem(const std::string& aDet) {
   Preencher(Itens(), aDet,
-            {{"ItemNLote", "nLote", B}, {"ItemVPMC", "vPMC", M}, {"ItemXMotivoIsencao", "xMotivoIsencao", B},
-             {"ItemCProdANVISA", "cProdANVISA", B}},
+            {{"ItemNLote", "nLote", Bruto},
+             {"ItemVPMC", "vPMC", Valor},
+             {"ItemXMotivoIsencao", "xMotivoIsencao", Bruto},
+             {"ItemCProdANVISA", "cProdANVISA", Bruto}},
             FDiretorioLogErro);
 }
 
 void TkrvNFeDanfeDados60::PreencherRastro(const std::string& aProd) {
-  TkrvDataSet& lotes = *DataSet(TDanfeDataSet::DadosLotesRastreabilidade);
+  table::TTable& lotes = *DataSet(TDanfeDataSet::DadosLotesRastreabilidade);
   const std::vector<std::string> rastros = SelecionarSeHouver(aProd, "rastro", "/prod/rastro");
   for (const std::string& rastro : rastros) {
     lotes.Append();
-    lotes.Set("Item", Itens().Get("Item"));
-    Preencher(lotes, rastro, {{"nLote", "nLote", B}, {"qLote", "qLote", B}, {"dFab", "dFab", D},
-                              {"dVal", "dVal", D}, {"cAgreg", "cAgreg", B}},
+    lotes.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
+    Preencher(lotes, rastro,
+              {{"nLote", "nLote", Bruto},
+               {"qLote", "qLote", Bruto},
+               {"dFab", "dFab", Data},
+               {"dVal", "dVal", Data},
+               {"cAgreg", "cAgreg", Bruto}},
               FDiretorioLogErro);
     lotes.Post();
   }
@@ -277,7 +343,7 @@ void TkrvNFeDanfeDados60::PreencherRastro(const std::string& aProd) {
 }
 
 void TkrvNFeDanfeDados60::PreencherDeclaracoesImportacao(const std::string& aProd) {
-  TkrvDataSet& di = *DataSet(TDanfeDataSet::DadosDeclaracoesImportacao);
+  table::TTable& di = *DataSet(TDanfeDataSet::DadosDeclaracoesImportacao);
   const std::vector<std::string> declaracoes = SelecionarSeHouver(aProd, "DI", "/prod/DI");
   if (declaracoes.empty() && di.RecordCount() == 0) {
     di.Append();
@@ -286,19 +352,30 @@ void TkrvNFeDanfeDados60::PreencherDeclaracoesImportacao(const std::string& aPro
   for (const std::string& declaracao : declaracoes) {
     const auto cabecalho = [&] {
       di.Append();
-      di.Set("Item", Itens().Get("Item"));
+      di.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
       Preencher(di, declaracao,
-                {{"nDI", "nDI", B}, {"dDI", "dDI", D}, {"xLocDesemb", "xLocDesemb", B}, {"UFDesemb", "UFDesemb", B},
-                 {"dDesemb", "dDesemb", D}, {"tpViaTransp", "tpViaTransp", B}, {"vAFRMM", "vAFRMM", M},
-                 {"tpIntermedio", "tpIntermedio", B}, {"CNPJ", "CNPJ", B}, {"UFTerceiro", "UFTerceiro", B},
-                 {"cExportador", "cExportador", B}},
+                {{"nDI", "nDI", Bruto},
+                 {"dDI", "dDI", Data},
+                 {"xLocDesemb", "xLocDesemb", Bruto},
+                 {"UFDesemb", "UFDesemb", Bruto},
+                 {"dDesemb", "dDesemb", Data},
+                 {"tpViaTransp", "tpViaTransp", Bruto},
+                 {"vAFRMM", "vAFRMM", Valor},
+                 {"tpIntermedio", "tpIntermedio", Bruto},
+                 {"CNPJ", "CNPJ", Bruto},
+                 {"UFTerceiro", "UFTerceiro", Bruto},
+                 {"cExportador", "cExportador", Bruto}},
                 FDiretorioLogErro);
     };
     const std::vector<std::string> adicoes = Selecionar(declaracao, "/DI/adi");
     for (const std::string& adi : adicoes) {
       cabecalho();
-      Preencher(di, adi, {{"nAdicao", "nAdicao", B}, {"nSeqAdic", "nSeqAdic", B}, {"cFabricante", "cFabricante", B},
-                          {"vDescDI", "vDescDI", M}, {"nDraw", "nDraw", B}},
+      Preencher(di, adi,
+                {{"nAdicao", "nAdicao", Bruto},
+                 {"nSeqAdic", "nSeqAdic", Bruto},
+                 {"cFabricante", "cFabricante", Bruto},
+                 {"vDescDI", "vDescDI", Valor},
+                 {"nDraw", "nDraw", Bruto}},
                 FDiretorioLogErro);
       di.Post();
     }

@@ -11,9 +11,9 @@ namespace krv {
 namespace {
 std::string Dinheiro(std::string_view aTag, std::string_view aXml) { return FormatarValor(ObterValorTag(aTag, aXml)); }
 
-void Dinheiros(TkrvDataSet& aDataSet, const std::string& aGrupo,
+void Dinheiros(table::TTable& aDataSet, const std::string& aGrupo,
                std::initializer_list<std::pair<std::string_view, std::string_view>> aCampos) {
-  for (const auto& [campo, tag] : aCampos) aDataSet.Set(campo, Dinheiro(tag, aGrupo));
+  for (const auto& [campo, tag] : aCampos) aDataSet.FieldByName(campo).SetAsString(Dinheiro(tag, aGrupo));
 }
 
 // The texts between each pair of aAbre and aFecha within the group aGrupo of the text (up to aFolga
@@ -51,37 +51,39 @@ double NumeroVolume(const std::string& aTexto) {
 }  // namespace
 
 void TkrvNFeDanfeDadosBase::PreencherTransporte() {
-  TkrvDataSet& d = Dados();
-  const std::string g = MontarTag("transp", fXmlNF);
-  const std::string modFrete = ObterValorTag("modFrete", g);
-  if (modFrete == "0") d.Set("TraModFrete", "1");
-  else if (modFrete == "1") d.Set("TraModFrete", "2");
-  const std::string cnpj = ObterValorTag("CNPJ", g);
-  d.Set("TraCNPJ", cnpj.empty() ? ObterValorTag("CPF", g) : cnpj);
-  d.Set("TraNome", ObterValorTag("xNome", g));
-  d.Set("TraIE", ObterValorTag("IE", g));
-  d.Set("TraEnd", ObterValorTag("xEnder", g));
-  d.Set("TraMun", ObterValorTag("xMun", g));
-  d.Set("TraUF", ObterValorTagFilho("transporta", "UF", g));
+  table::TTable& dados = Dados();
+  const std::string transp = MontarTag("transp", fXmlNF);
+  const std::string modFrete = ObterValorTag("modFrete", transp);
+  if (modFrete == "0")
+    dados.FieldByName("TraModFrete").SetAsString("1");
+  else if (modFrete == "1")
+    dados.FieldByName("TraModFrete").SetAsString("2");
+  const std::string cnpj = ObterValorTag("CNPJ", transp);
+  dados.FieldByName("TraCNPJ").SetAsString(cnpj.empty() ? ObterValorTag("CPF", transp) : cnpj);
+  dados.FieldByName("TraNome").SetAsString(ObterValorTag("xNome", transp));
+  dados.FieldByName("TraIE").SetAsString(ObterValorTag("IE", transp));
+  dados.FieldByName("TraEnd").SetAsString(ObterValorTag("xEnder", transp));
+  dados.FieldByName("TraMun").SetAsString(ObterValorTag("xMun", transp));
+  dados.FieldByName("TraUF").SetAsString(ObterValorTagFilho("transporta", "UF", transp));
 }
 
 void TkrvNFeDanfeDados202::PreencherTransporte() {
   TkrvNFeDanfeDadosBase::PreencherTransporte();
-  Dados().Set("TraModFrete", ObterValorTag("modFrete", ObterValorTag("transp", fXmlNF)));
+  Dados().FieldByName("TraModFrete").SetAsString(ObterValorTag("modFrete", ObterValorTag("transp", fXmlNF)));
 }
 
 void TkrvNFeDanfeDados40::PreencherTransporte() {
   TkrvNFeDanfeDados30::PreencherTransporte();
-  TkrvDataSet& d = Dados();
-  const std::string mod = d.Get("TraModFrete");
+  table::TTable& dados = Dados();
+  const std::string modalidade = dados.FieldByName("TraModFrete").AsString();
   const bool layout400 = fXmlNF.find("versao=\"4.00\"") != std::string::npos;
   static constexpr std::string_view kAntes[] = {"-Emitente", "-Dest/Rem", "-Terceiros", "", "", "", "", "", "", "-Sem Frete"};
   static constexpr std::string_view k400[] = {" - Rem.", " - Dest.", " - Terc.", " - Rem.", " - Dest.",
                                               "",        "",         "",         "",        "-Sem Frete"};
-  if (mod.size() != 1 || mod[0] < '0' || mod[0] > '9') return;
-  const std::size_t i = static_cast<std::size_t>(mod[0] - '0');
-  if (const std::string_view sufixo = layout400 ? k400[i] : kAntes[i]; !sufixo.empty())
-    d.Set("TraDescMod", mod + std::string(sufixo));
+  if (modalidade.size() != 1 || modalidade[0] < '0' || modalidade[0] > '9') return;
+  const std::size_t indice = static_cast<std::size_t>(modalidade[0] - '0');
+  if (const std::string_view sufixo = layout400 ? k400[indice] : kAntes[indice]; !sufixo.empty())
+    dados.FieldByName("TraDescMod").SetAsString(modalidade + std::string(sufixo));
 }
 
 namespace {
@@ -107,56 +109,62 @@ bool ExtrairPlacaInfCpl(const std::string& aInfCpl, std::string& aPlaca, std::st
 }  // namespace
 
 void TkrvNFeDanfeDadosBase::PreencherVeiculoTransporte() {
-  TkrvDataSet& d = Dados();
-  std::string g = MontarTag("veicTransp", fXmlNF);
-  if (g == "<veicTransp></veicTransp>") g = MontarTag("reboque", fXmlNF);
-  d.Set("VeiCodigoANTT", ObterValorTag("RNTC", g));
-  d.Set("VeiPlaca", ObterValorTag("placa", g));
-  d.Set("VeiUF", ObterValorTag("UF", g));
+  table::TTable& dados = Dados();
+  std::string veiculo = MontarTag("veicTransp", fXmlNF);
+  if (veiculo == "<veicTransp></veicTransp>") veiculo = MontarTag("reboque", fXmlNF);
+  dados.FieldByName("VeiCodigoANTT").SetAsString(ObterValorTag("RNTC", veiculo));
+  dados.FieldByName("VeiPlaca").SetAsString(ObterValorTag("placa", veiculo));
+  dados.FieldByName("VeiUF").SetAsString(ObterValorTag("UF", veiculo));
   std::string placa, uf;
-  if (d.Get("VeiPlaca").empty() && ExtrairPlacaInfCpl(ObterValorTag("infCpl", fXmlNF), placa, uf)) {
-    d.Set("VeiPlaca", placa);
-    d.Set("VeiUF", uf);
+  if (dados.FieldByName("VeiPlaca").AsString().empty() &&
+      ExtrairPlacaInfCpl(ObterValorTag("infCpl", fXmlNF), placa, uf)) {
+    dados.FieldByName("VeiPlaca").SetAsString(placa);
+    dados.FieldByName("VeiUF").SetAsString(uf);
   }
 }
 
 void TkrvNFeDanfeDadosBase::PreencherVolumes() {
-  TkrvDataSet& vol = *DataSet(TDanfeDataSet::vol);
+  table::TTable& vol = *DataSet(TDanfeDataSet::vol);
   for (const TTrecho& trecho : Trechos(fXmlNF, "transp", "<vol>", "</vol>")) {
     vol.Append();
-    vol.Set("nNF", Dados().Get("nNF"));
-    vol.Set("VolQuantidade", ObterValorTag("qVol", trecho.Texto));
-    vol.Set("VolEspecie", ObterValorTag("esp", trecho.Texto));
-    vol.Set("VolMarca", ObterValorTag("marca", trecho.Texto));
-    vol.Set("VolNumeracao", ObterValorTag("nVol", trecho.Texto));
-    const std::string pesoL = ObterValorTag("pesoL", trecho.Texto);
-    const std::string pesoB = ObterValorTag("pesoB", trecho.Texto);
-    vol.Set("VolPesoLiquido", pesoL.empty() ? std::string() : FormatarValor(pesoL));
-    vol.Set("VolPesoBruto", pesoB.empty() ? std::string() : FormatarValor(pesoB));
+    vol.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
+    vol.FieldByName("VolQuantidade").SetAsString(ObterValorTag("qVol", trecho.Texto));
+    vol.FieldByName("VolEspecie").SetAsString(ObterValorTag("esp", trecho.Texto));
+    vol.FieldByName("VolMarca").SetAsString(ObterValorTag("marca", trecho.Texto));
+    vol.FieldByName("VolNumeracao").SetAsString(ObterValorTag("nVol", trecho.Texto));
+    const std::string pesoLiquido = ObterValorTag("pesoL", trecho.Texto);
+    const std::string pesoBruto = ObterValorTag("pesoB", trecho.Texto);
+    vol.FieldByName("VolPesoLiquido").SetAsString(pesoLiquido.empty() ? std::string() : FormatarValor(pesoLiquido));
+    vol.FieldByName("VolPesoBruto").SetAsString(pesoBruto.empty() ? std::string() : FormatarValor(pesoBruto));
     vol.Post();
   }
 }
 
 void TkrvNFeDanfeDadosBase::PreencherResumoVolumes() {
-  TkrvDataSet& d = Dados();
-  TkrvDataSet& vol = *DataSet(TDanfeDataSet::vol);
+  table::TTable& dados = Dados();
+  table::TTable& vol = *DataSet(TDanfeDataSet::vol);
   static constexpr std::string_view kCampos[] = {"VolQuantidade", "VolEspecie",   "VolMarca",
                                                  "VolNumeracao",  "VolPesoBruto", "VolPesoLiquido"};
   if (!FImprimirVolume || vol.RecordCount() <= 1) {
     // The last volume written (none: empty values).
-    for (std::string_view campo : kCampos) d.Set(campo, vol.HasCurrent() && vol.RecordCount() ? vol.Get(campo) : "");
+    for (std::string_view campo : kCampos)
+      dados.FieldByName(campo).SetAsString(vol.RecordCount() > 0 ? vol.FieldByName(campo).AsString() : "");
     return;
   }
-  for (std::string_view campo : {"VolEspecie", "VolMarca", "VolNumeracao"}) d.Set(campo, "VER INF. COMP.");
+  for (std::string_view campo : {"VolEspecie", "VolMarca", "VolNumeracao"})
+    dados.FieldByName(campo).SetAsString("VER INF. COMP.");
   double quantidade = 0, bruto = 0, liquido = 0;
-  for (bool ha = vol.First(); ha; ha = vol.Next()) {
-    if (!vol.Get("VolQuantidade").empty()) quantidade += NumeroVolume(vol.Get("VolQuantidade"));
-    if (!vol.Get("VolPesoBruto").empty()) bruto += NumeroVolume(vol.Get("VolPesoBruto"));
-    if (!vol.Get("VolPesoLiquido").empty()) liquido += NumeroVolume(vol.Get("VolPesoLiquido"));
+  for (vol.First(); !vol.Eof(); vol.Next()) {
+    if (!vol.FieldByName("VolQuantidade").AsString().empty())
+      quantidade += NumeroVolume(vol.FieldByName("VolQuantidade").AsString());
+    if (!vol.FieldByName("VolPesoBruto").AsString().empty())
+      bruto += NumeroVolume(vol.FieldByName("VolPesoBruto").AsString());
+    if (!vol.FieldByName("VolPesoLiquido").AsString().empty())
+      liquido += NumeroVolume(vol.FieldByName("VolPesoLiquido").AsString());
   }
-  d.Set("VolQuantidade", NumeroCurto(quantidade, ','));
-  if (bruto > 0) d.Set("VolPesoBruto", FormatarPeso(bruto));
-  if (liquido > 0) d.Set("VolPesoLiquido", FormatarPeso(liquido));
+  dados.FieldByName("VolQuantidade").SetAsString(NumeroCurto(quantidade, ','));
+  if (bruto > 0) dados.FieldByName("VolPesoBruto").SetAsString(FormatarPeso(bruto));
+  if (liquido > 0) dados.FieldByName("VolPesoLiquido").SetAsString(FormatarPeso(liquido));
 }
 
 void TkrvNFeDanfeDadosBase::PreencherTotais() {
@@ -182,50 +190,52 @@ void TkrvNFeDanfeDadosBase::PreencherRetencoes() {
 }
 
 void TkrvNFeDanfeDadosBase::PreencherTroco() {
-  Dados().Set("vTroco", fVersaoManual >= vm60 ? Dinheiro("vTroco", MontarTag("pag", fXmlNF)) : "0,00");
+  Dados().FieldByName("vTroco").SetAsString(fVersaoManual >= vm60 ? Dinheiro("vTroco", MontarTag("pag", fXmlNF))
+                                                                  : "0,00");
 }
 
 namespace {
-std::string DataVencimento(const std::string& adVenc) {
-  return rtl::Utf8Copy(adVenc, 9, 2) + "/" + rtl::Utf8Copy(adVenc, 6, 2) + "/" + rtl::Utf8Copy(adVenc, 1, 4);
+std::string DataVencimento(const std::string& aVencimento) {
+  return rtl::Utf8Copy(aVencimento, 9, 2) + "/" + rtl::Utf8Copy(aVencimento, 6, 2) + "/" +
+         rtl::Utf8Copy(aVencimento, 1, 4);
 }
 }  // namespace
 
 void TkrvNFeDanfeDadosBase::PreencherDuplicatas() {
-  TkrvDataSet& cobranca = *DataSet(TDanfeDataSet::DadosCobranca);
+  table::TTable& cobranca = *DataSet(TDanfeDataSet::DadosCobranca);
   for (const TTrecho& dup : Trechos(fXmlNF, "cobr", "<dup>", "</dup>")) {
     cobranca.Append();
-    cobranca.Set("Handle_Duplicata", std::to_string(dup.Fim));
-    cobranca.Set("nNF", Dados().Get("nNF"));
-    cobranca.Set("NumDuplicata", ObterValorTag("nDup", dup.Texto));
-    cobranca.Set("DtVencimento", DataVencimento(ObterValorTag("dVenc", dup.Texto)));
-    cobranca.Set("ValorDuplicata", Dinheiro("vDup", dup.Texto));
+    cobranca.FieldByName("Handle_Duplicata").SetAsString(std::to_string(dup.Fim));
+    cobranca.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
+    cobranca.FieldByName("NumDuplicata").SetAsString(ObterValorTag("nDup", dup.Texto));
+    cobranca.FieldByName("DtVencimento").SetAsString(DataVencimento(ObterValorTag("dVenc", dup.Texto)));
+    cobranca.FieldByName("ValorDuplicata").SetAsString(Dinheiro("vDup", dup.Texto));
     cobranca.Post();
   }
 }
 
 void TkrvNFeDanfeDadosBase::PreencherFatura() {
-  TkrvDataSet& fatura = *DataSet(TDanfeDataSet::DadosFatura);
-  for (std::size_t i = Trechos(fXmlNF, "cobr", "<fat>", "</fat>").size(); i > 0; --i) {
+  table::TTable& fatura = *DataSet(TDanfeDataSet::DadosFatura);
+  for (std::size_t faturas = Trechos(fXmlNF, "cobr", "<fat>", "</fat>").size(); faturas > 0; --faturas) {
     fatura.Append();
-    fatura.Set("nNF", Dados().Get("nNF"));
-    fatura.Set("NumeroFatura", Dinheiro("nFat", fXmlNF));
-    fatura.Set("valorOriginalFatura", Dinheiro("vOrig", fXmlNF));
-    fatura.Set("ValorDesconto", FormatarValor(ObterValorTagFilho("cobr", "vDesc", fXmlNF)));
-    fatura.Set("ValorLiquido", Dinheiro("vLiq", fXmlNF));
+    fatura.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
+    fatura.FieldByName("NumeroFatura").SetAsString(Dinheiro("nFat", fXmlNF));
+    fatura.FieldByName("valorOriginalFatura").SetAsString(Dinheiro("vOrig", fXmlNF));
+    fatura.FieldByName("ValorDesconto").SetAsString(FormatarValor(ObterValorTagFilho("cobr", "vDesc", fXmlNF)));
+    fatura.FieldByName("ValorLiquido").SetAsString(Dinheiro("vLiq", fXmlNF));
     fatura.Post();
   }
 }
 
 void TkrvNFeDanfeDadosBase::PreencherPagamentos() {
-  TkrvDataSet& pagamento = *DataSet(TDanfeDataSet::DadosPagamento);
+  table::TTable& pagamento = *DataSet(TDanfeDataSet::DadosPagamento);
   const std::vector<std::string> pagamentos = SelecionarNaNota("//*[local-name()=\"detPag\"]");
-  for (const std::string& pag : pagamentos) {
+  for (const std::string& detPag : pagamentos) {
     pagamento.Append();
-    pagamento.Set("nNF", Dados().Get("nNF"));
+    pagamento.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
     for (std::string_view campo : {"indPag", "tPag", "xPag", "tpIntegra", "CNPJ", "tBand", "cAut"})
-      pagamento.Set(campo, ObterValorTag(campo, pag));
-    pagamento.Set("vPag", Dinheiro("vPag", pag));
+      pagamento.FieldByName(campo).SetAsString(ObterValorTag(campo, detPag));
+    pagamento.FieldByName("vPag").SetAsString(Dinheiro("vPag", detPag));
     pagamento.Post();
   }
   if (pagamentos.empty()) {

@@ -103,7 +103,7 @@ TkrvNFeDanfeImpressao::TTipoDocumento TkrvNFeDanfeImpressao::TipoDocumento() {
 }
 
 void TkrvNFeDanfeImpressao::CarregarDadosRelatorio() {
-  std::vector<TkrvDataSource*> fontes;
+  std::vector<table::TTable*> fontes;
   TkrvEventoDadosImpressao* evento = nullptr;
   switch (TipoDocumento()) {
     case TTipoDocumento::CCe: evento = fDadosCCe.get(); break;
@@ -121,7 +121,7 @@ void TkrvNFeDanfeImpressao::CarregarDadosRelatorio() {
   if (evento) {
     evento->SetXml(fDocumento);
     evento->PopulaDataSet();
-    fontes.push_back(evento->DataSource());
+    fontes.push_back(&evento->DataSet());
   }
   ObterTarn().PrintSettings().DataJson = DataSetsParaJson(fontes);
 }
@@ -136,7 +136,7 @@ std::string TkrvNFeDanfeImpressao::ObterArquivoRtm() {
 void TkrvNFeDanfeImpressao::LimparDataSets() {
   if (fDados)
     for (std::size_t i = 0; i < kDanfeDataSetCount; ++i)
-      if (TkrvDataSet* dataSet = fDados->DataSet(static_cast<TDanfeDataSet>(i))) dataSet->EmptyDataSet();
+      if (table::TTable* dataSet = fDados->DataSet(static_cast<TDanfeDataSet>(i))) dataSet->EmptyDataSet();
   for (TkrvEventoDadosImpressao* evento : {static_cast<TkrvEventoDadosImpressao*>(fDadosCanc.get()),
                                            static_cast<TkrvEventoDadosImpressao*>(fDadosCCe.get()),
                                            static_cast<TkrvEventoDadosImpressao*>(fDadosResumo.get())})

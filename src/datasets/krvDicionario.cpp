@@ -95,8 +95,8 @@ std::vector<TAtributos> AtributosDosCampos(TLeitor& aParte) {
   std::vector<TAtributos> result;
   if (aParte.Contar(campos + "[self::text()]") > 0) {
     // A text among the fields could read as an attribute below: these fields are taken one by one.
-    const int n = aParte.Contar(campos);
-    for (int j = 1; j <= n; ++j) result.push_back(aParte.Atributos(Filho(Filho("/*", 1), j)));
+    const int quantos = aParte.Contar(campos);
+    for (int campo = 1; campo <= quantos; ++campo) result.push_back(aParte.Atributos(Filho(Filho("/*", 1), campo)));
     return result;
   }
   // The union keeps document order: each field node, then its attributes.
@@ -258,11 +258,11 @@ std::unique_ptr<TXmlFieldNFe> TkrvXMLDataSetNFe::CriarCampo(TXmlDataSetNFe&) {
 }
 
 void TkrvXMLDataSetNFe::CarregarAtributosCampo(const TDeclaracaoCampo& aNode, TXmlFieldNFe& aField) {
-  const auto& a = aNode.Atributos;
-  if (auto it = a.find("tpnode"); it != a.end()) aField.SetTpNode(it->second);
-  if (auto it = a.find("enum"); it != a.end()) aField.SetEnum(it->second);
-  if (auto it = a.find("dica"); it != a.end()) aField.SetDica(it->second);
-  if (auto it = a.find("display"); it != a.end()) aField.SetDisplayLabel(it->second);
+  const auto& atributos = aNode.Atributos;
+  if (auto atributo = atributos.find("tpnode"); atributo != atributos.end()) aField.SetTpNode(atributo->second);
+  if (auto atributo = atributos.find("enum"); atributo != atributos.end()) aField.SetEnum(atributo->second);
+  if (auto atributo = atributos.find("dica"); atributo != atributos.end()) aField.SetDica(atributo->second);
+  if (auto atributo = atributos.find("display"); atributo != atributos.end()) aField.SetDisplayLabel(atributo->second);
 }
 
 }  // namespace krv

@@ -11,183 +11,191 @@ namespace krv {
 
 namespace {
 
-using V = std::string_view;
+using TNome = std::string_view;
 
 // ---- Up to pl_005f: the groups of the oldest schemas ----
-constexpr V k40_005[] = {"orig_N11", "CST_N12"};
-constexpr V k60_005[] = {"orig_N11", "CST_N12", "vBCST_N21", "vICMSST_N23"};
+constexpr TNome k40_005[] = {"orig_N11", "CST_N12"};
+constexpr TNome k60_005[] = {"orig_N11", "CST_N12", "vBCST_N21", "vICMSST_N23"};
 
 // ---- From pl_006e ----
-constexpr V k00_006[] = {"orig_N11", "CST_N12", "modBC_N13", "vBC_N15", "pICMS_N16", "vICMS_N17"};
-constexpr V k10_006[] = {"orig_N11",   "CST_N12",    "modBC_N13",   "vBC_N15",  "pICMS_N16",  "vICMS_N17",
-                         "modBCST_N18", "pMVAST_N19", "pRedBCST_N20", "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
-constexpr V k20_006[] = {"orig_N11", "CST_N12", "modBC_N13", "pRedBC_N14", "vBC_N15", "pICMS_N16", "vICMS_N17"};
-constexpr V k30_006[] = {"orig_N11",  "CST_N12",   "modBCST_N18", "pMVAST_N19",
-                         "pRedBCST_N20", "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
-constexpr V k40_006[] = {"orig_N11", "CST_N12", "vICMS_N17", "motDesICMS_N28"};
-constexpr V kST_006[] = {"orig_N11", "CST_N12", "vBCSTRet_N26", "vICMSSTRet_N27", "vBCSTDest_N31", "vICMSSTDest_N32"};
-constexpr V k51_006[] = {"orig_N11", "CST_N12", "modBC_N13", "pRedBC_N14", "vBC_N15", "pICMS_N16", "vICMS_N17"};
-constexpr V k60_006[] = {"orig_N11", "CST_N12", "vBCSTRet_N26", "vICMSSTRet_N27"};
-constexpr V k70_006[] = {"orig_N11",  "CST_N12",     "modBC_N13",    "pRedBC_N14", "vBC_N15",
-                         "pICMS_N16", "vICMS_N17",   "modBCST_N18",  "pMVAST_N19", "pRedBCST_N20",
-                         "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
-constexpr V k90_006[] = {"orig_N11",  "CST_N12",     "modBC_N13",    "vBC_N15",    "pRedBC_N14",
-                         "pICMS_N16", "vICMS_N17",   "modBCST_N18",  "pMVAST_N19", "pRedBCST_N20",
-                         "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
-constexpr V kPart_006[] = {"orig_N11",    "CST_N12",     "modBC_N13",   "vBC_N15",     "pRedBC_N14",
-                           "pICMS_N16",   "vICMS_N17",   "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
-                           "vBCST_N21",   "pICMSST_N22", "vICMSST_N23", "pBCOp_N25",   "UFST_N24"};
-constexpr V kSN101[] = {"orig_N11", "CSOSN_N12a", "pCredSN_N29", "vCredICMSSN_N30"};
-constexpr V kSN102[] = {"orig_N11", "CSOSN_N12a"};
-constexpr V kSN201_006[] = {"orig_N11",  "CSOSN_N12a",  "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
-                            "vBCST_N21", "pICMSST_N22", "vICMSST_N23", "pCredSN_N29", "vCredICMSSN_N30"};
-constexpr V kSN202_006[] = {"orig_N11",  "CSOSN_N12a",  "modBCST_N18", "pMVAST_N19",
-                            "pRedBCST_N20", "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
-constexpr V kSN500_006[] = {"orig_N11", "CSOSN_N12a", "vBCSTRet_N26", "vICMSSTRet_N27"};
-constexpr V kSN900_006[] = {"orig_N11",    "CSOSN_N12a",  "modBC_N13",   "vBC_N15",     "pRedBC_N14",
-                            "pICMS_N16",   "vICMS_N17",   "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
-                            "vBCST_N21",   "pICMSST_N22", "vICMSST_N23", "pCredSN_N29", "vCredICMSSN_N30"};
+constexpr TNome k00_006[] = {"orig_N11", "CST_N12", "modBC_N13", "vBC_N15", "pICMS_N16", "vICMS_N17"};
+constexpr TNome k10_006[] = {"orig_N11",    "CST_N12",    "modBC_N13",    "vBC_N15",   "pICMS_N16",   "vICMS_N17",
+                             "modBCST_N18", "pMVAST_N19", "pRedBCST_N20", "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
+constexpr TNome k20_006[] = {"orig_N11", "CST_N12", "modBC_N13", "pRedBC_N14", "vBC_N15", "pICMS_N16", "vICMS_N17"};
+constexpr TNome k30_006[] = {"orig_N11",     "CST_N12",   "modBCST_N18", "pMVAST_N19",
+                             "pRedBCST_N20", "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
+constexpr TNome k40_006[] = {"orig_N11", "CST_N12", "vICMS_N17", "motDesICMS_N28"};
+constexpr TNome kST_006[] = {"orig_N11",       "CST_N12",       "vBCSTRet_N26",
+                             "vICMSSTRet_N27", "vBCSTDest_N31", "vICMSSTDest_N32"};
+constexpr TNome k51_006[] = {"orig_N11", "CST_N12", "modBC_N13", "pRedBC_N14", "vBC_N15", "pICMS_N16", "vICMS_N17"};
+constexpr TNome k60_006[] = {"orig_N11", "CST_N12", "vBCSTRet_N26", "vICMSSTRet_N27"};
+constexpr TNome k70_006[] = {"orig_N11",  "CST_N12",     "modBC_N13",   "pRedBC_N14", "vBC_N15",
+                             "pICMS_N16", "vICMS_N17",   "modBCST_N18", "pMVAST_N19", "pRedBCST_N20",
+                             "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
+constexpr TNome k90_006[] = {"orig_N11",  "CST_N12",     "modBC_N13",   "vBC_N15",    "pRedBC_N14",
+                             "pICMS_N16", "vICMS_N17",   "modBCST_N18", "pMVAST_N19", "pRedBCST_N20",
+                             "vBCST_N21", "pICMSST_N22", "vICMSST_N23"};
+constexpr TNome kPart_006[] = {"orig_N11",  "CST_N12",     "modBC_N13",   "vBC_N15",    "pRedBC_N14",
+                               "pICMS_N16", "vICMS_N17",   "modBCST_N18", "pMVAST_N19", "pRedBCST_N20",
+                               "vBCST_N21", "pICMSST_N22", "vICMSST_N23", "pBCOp_N25",  "UFST_N24"};
+constexpr TNome kSN101[] = {"orig_N11", "CSOSN_N12a", "pCredSN_N29", "vCredICMSSN_N30"};
+constexpr TNome kSN102[] = {"orig_N11", "CSOSN_N12a"};
+constexpr TNome kSN201_006[] = {"orig_N11",  "CSOSN_N12a",  "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
+                                "vBCST_N21", "pICMSST_N22", "vICMSST_N23", "pCredSN_N29", "vCredICMSSN_N30"};
+constexpr TNome kSN202_006[] = {"orig_N11",     "CSOSN_N12a", "modBCST_N18", "pMVAST_N19",
+                                "pRedBCST_N20", "vBCST_N21",  "pICMSST_N22", "vICMSST_N23"};
+constexpr TNome kSN500_006[] = {"orig_N11", "CSOSN_N12a", "vBCSTRet_N26", "vICMSSTRet_N27"};
+constexpr TNome kSN900_006[] = {"orig_N11",  "CSOSN_N12a",  "modBC_N13",   "vBC_N15",     "pRedBC_N14",
+                                "pICMS_N16", "vICMS_N17",   "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
+                                "vBCST_N21", "pICMSST_N22", "vICMSST_N23", "pCredSN_N29", "vCredICMSSN_N30"};
 
 // ---- From pl_008a: the relieved ICMS and the deferral of ICMS51 ----
-constexpr V k20_008[] = {"orig_N11",  "CST_N12",   "modBC_N13",       "pRedBC_N14",    "vBC_N15",
-                         "pICMS_N16", "vICMS_N17", "vICMSDeson_N27a", "motDesICMS_N28"};
-constexpr V k30_008[] = {"orig_N11",     "CST_N12",   "modBCST_N18", "pMVAST_N19",      "pRedBCST_N20",
-                         "vBCST_N21",    "pICMSST_N22", "vICMSST_N23", "vICMSDeson_N27a", "motDesICMS_N28"};
+constexpr TNome k20_008[] = {"orig_N11",  "CST_N12",   "modBC_N13",       "pRedBC_N14",    "vBC_N15",
+                             "pICMS_N16", "vICMS_N17", "vICMSDeson_N27a", "motDesICMS_N28"};
+constexpr TNome k30_008[] = {"orig_N11",  "CST_N12",     "modBCST_N18", "pMVAST_N19",      "pRedBCST_N20",
+                             "vBCST_N21", "pICMSST_N22", "vICMSST_N23", "vICMSDeson_N27a", "motDesICMS_N28"};
 // From layout 3.10 the relieved ICMS replaces vICMS in ICMS40: the schema refuses vICMS there.
-constexpr V k40_008[] = {"orig_N11", "CST_N12", "vICMSDeson_N27a", "motDesICMS_N28"};
-constexpr V k51_008[] = {"orig_N11",  "CST_N12",     "modBC_N13", "pRedBC_N14",     "vBC_N15",
-                         "pICMS_N16", "vICMSOp_N16a", "pDif_N16b", "vICMSDif_N16c", "vICMS_N17"};
-constexpr V k70_008[] = {"orig_N11",     "CST_N12",     "modBC_N13",   "pRedBC_N14",      "vBC_N15",
-                         "pICMS_N16",    "vICMS_N17",   "modBCST_N18", "pMVAST_N19",      "pRedBCST_N20",
-                         "vBCST_N21",    "pICMSST_N22", "vICMSST_N23", "vICMSDeson_N27a", "motDesICMS_N28"};
-constexpr V k90_008[] = {"orig_N11",     "CST_N12",     "modBC_N13",   "vBC_N15",         "pRedBC_N14",
-                         "pICMS_N16",    "vICMS_N17",   "modBCST_N18", "pMVAST_N19",      "pRedBCST_N20",
-                         "vBCST_N21",    "pICMSST_N22", "vICMSST_N23", "vICMSDeson_N27a", "motDesICMS_N28"};
+constexpr TNome k40_008[] = {"orig_N11", "CST_N12", "vICMSDeson_N27a", "motDesICMS_N28"};
+constexpr TNome k51_008[] = {"orig_N11",  "CST_N12",      "modBC_N13", "pRedBC_N14",    "vBC_N15",
+                             "pICMS_N16", "vICMSOp_N16a", "pDif_N16b", "vICMSDif_N16c", "vICMS_N17"};
+constexpr TNome k70_008[] = {"orig_N11",  "CST_N12",     "modBC_N13",   "pRedBC_N14",      "vBC_N15",
+                             "pICMS_N16", "vICMS_N17",   "modBCST_N18", "pMVAST_N19",      "pRedBCST_N20",
+                             "vBCST_N21", "pICMSST_N22", "vICMSST_N23", "vICMSDeson_N27a", "motDesICMS_N28"};
+constexpr TNome k90_008[] = {"orig_N11",  "CST_N12",     "modBC_N13",   "vBC_N15",         "pRedBC_N14",
+                             "pICMS_N16", "vICMS_N17",   "modBCST_N18", "pMVAST_N19",      "pRedBCST_N20",
+                             "vBCST_N21", "pICMSST_N22", "vICMSST_N23", "vICMSDeson_N27a", "motDesICMS_N28"};
 
 // ---- From pl_009: the poverty fund (FCP), the effective ICMS and the ST retained at the source ----
-constexpr V k00_009[] = {"orig_N11",  "CST_N12",   "modBC_N13", "vBC_N15",
-                         "pICMS_N16", "vICMS_N17", "pFCP_N17b", "vFCP_N17c"};
-constexpr V k10_009[] = {"orig_N11",     "CST_N12",       "modBC_N13",     "vBC_N15",     "pICMS_N16",
-                         "vICMS_N17",    "vBCFCP_N17a",   "pFCP_N17b",     "vFCP_N17c",   "modBCST_N18",
-                         "pMVAST_N19",   "pRedBCST_N20",  "vBCST_N21",     "pICMSST_N22", "vICMSST_N23",
-                         "vBCFCPST_N23a", "pFCPST_N23b",  "vFCPST_N23d"};
-constexpr V k20_009[] = {"orig_N11",  "CST_N12",     "modBC_N13", "pRedBC_N14", "vBC_N15",         "pICMS_N16",
-                         "vICMS_N17", "vBCFCP_N17a", "pFCP_N17b", "vFCP_N17c",  "vICMSDeson_N28a", "motDesICMS_N28"};
-constexpr V k30_009[] = {"orig_N11",    "CST_N12",       "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
-                         "vBCST_N21",   "pICMSST_N22",   "vICMSST_N23", "vBCFCPST_N23a", "pFCPST_N23b",
-                         "vFCPST_N23d", "vICMSDeson_N28a", "motDesICMS_N28"};
+constexpr TNome k00_009[] = {"orig_N11",  "CST_N12",   "modBC_N13", "vBC_N15",
+                             "pICMS_N16", "vICMS_N17", "pFCP_N17b", "vFCP_N17c"};
+constexpr TNome k10_009[] = {"orig_N11",      "CST_N12",      "modBC_N13",  "vBC_N15",     "pICMS_N16",
+                             "vICMS_N17",     "vBCFCP_N17a",  "pFCP_N17b",  "vFCP_N17c",   "modBCST_N18",
+                             "pMVAST_N19",    "pRedBCST_N20", "vBCST_N21",  "pICMSST_N22", "vICMSST_N23",
+                             "vBCFCPST_N23a", "pFCPST_N23b",  "vFCPST_N23d"};
+constexpr TNome k20_009[] = {"orig_N11",  "CST_N12",   "modBC_N13",       "pRedBC_N14",
+                             "vBC_N15",   "pICMS_N16", "vICMS_N17",       "vBCFCP_N17a",
+                             "pFCP_N17b", "vFCP_N17c", "vICMSDeson_N28a", "motDesICMS_N28"};
+constexpr TNome k30_009[] = {"orig_N11",    "CST_N12",         "modBCST_N18",   "pMVAST_N19",    "pRedBCST_N20",
+                             "vBCST_N21",   "pICMSST_N22",     "vICMSST_N23",   "vBCFCPST_N23a", "pFCPST_N23b",
+                             "vFCPST_N23d", "vICMSDeson_N28a", "motDesICMS_N28"};
 // The 4.00 schema has no FCP ST base in ICMS60: a value there would only get the NF-e rejected.
-constexpr V k40_009[] = {"orig_N11", "CST_N12", "vICMSDeson_N28a", "motDesICMS_N28"};
-constexpr V kST_009[] = {"orig_N11",       "CST_N12",          "vBCSTRet_N26",    "pST_N26a",
-                         "vICMSSubstituto_N26b", "vICMSSTRet_N27", "vBCFCPSTRet_N27a", "pFCPSTRet_N27b",
-                         "vFCPSTRet_N27d", "vBCSTDest_N31",    "vICMSSTDest_N32", "pRedBCEfet_N34",
-                         "vBCEfet_N35",    "pICMSEfet_N36",    "vICMSEfet_N37"};
-constexpr V k51_009[] = {"orig_N11",  "CST_N12",      "modBC_N13", "pRedBC_N14",    "vBC_N15",
-                         "pICMS_N16", "vICMSOp_N16a", "pDif_N16b", "vICMSDif_N16c", "vICMS_N17",
-                         "vBCFCP_N17a", "pFCP_N17b",  "vFCP_N17c"};
-constexpr V k60_009[] = {"orig_N11",         "CST_N12",          "vBCSTRet_N26",   "pST_N26a",
-                         "vICMSSubstituto_N26b", "vICMSSTRet_N27", "vBCFCPSTRet_N27a",
-                         "pFCPSTRet_N27b",   "vFCPSTRet_N27d",   "pRedBCEfet_N34", "vBCEfet_N35",
-                         "pICMSEfet_N36",    "vICMSEfet_N37"};
-constexpr V k70_009[] = {"orig_N11",      "CST_N12",       "modBC_N13",     "pRedBC_N14",  "vBC_N15",
-                         "pICMS_N16",     "vICMS_N17",     "vBCFCP_N17a",   "pFCP_N17b",   "vFCP_N17c",
-                         "modBCST_N18",   "pMVAST_N19",    "pRedBCST_N20",  "vBCST_N21",   "pICMSST_N22",
-                         "vICMSST_N23",   "vBCFCPST_N23a", "pFCPST_N23b",   "vFCPST_N23d", "vICMSDeson_N28a",
-                         "motDesICMS_N28"};
-constexpr V k90_009[] = {"orig_N11",      "CST_N12",       "modBC_N13",     "vBC_N15",     "pRedBC_N14",
-                         "pICMS_N16",     "vICMS_N17",     "vBCFCP_N17a",   "pFCP_N17b",   "vFCP_N17c",
-                         "modBCST_N18",   "pMVAST_N19",    "pRedBCST_N20",  "vBCST_N21",   "pICMSST_N22",
-                         "vICMSST_N23",   "vBCFCPST_N23a", "pFCPST_N23b",   "vFCPST_N23d", "vICMSDeson_N28a",
-                         "motDesICMS_N28"};
-constexpr V kSN201_009[] = {"orig_N11",     "CSOSN_N12a",    "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
-                            "vBCST_N21",    "pICMSST_N22",   "vICMSST_N23", "vBCFCPST_N23a", "pFCPST_N23b",
-                            "vFCPST_N23d",  "pCredSN_N29",   "vCredICMSSN_N30"};
-constexpr V kSN202_009[] = {"orig_N11",    "CSOSN_N12a",  "modBCST_N18",   "pMVAST_N19",  "pRedBCST_N20",
-                            "vBCST_N21",   "pICMSST_N22", "vICMSST_N23",   "vBCFCPST_N23a", "pFCPST_N23b",
-                            "vFCPST_N23d"};
-constexpr V kSN500_009[] = {"orig_N11",         "CSOSN_N12a",       "vBCSTRet_N26",   "pST_N26a",
-                            "vICMSSubstituto_N26b", "vICMSSTRet_N27", "vBCFCPSTRet_N27a", "pFCPSTRet_N27b",
-                            "vFCPSTRet_N27d",   "pRedBCEfet_N34",   "vBCEfet_N35",    "pICMSEfet_N36",
-                            "vICMSEfet_N37"};
-constexpr V kSN900_009[] = {"orig_N11",      "CSOSN_N12a",    "modBC_N13",   "vBC_N15",      "pRedBC_N14",
-                            "pICMS_N16",     "vICMS_N17",     "modBCST_N18", "pMVAST_N19",   "pRedBCST_N20",
-                            "vBCST_N21",     "pICMSST_N22",   "vICMSST_N23", "vBCFCPST_N23a", "pFCPST_N23b",
-                            "vFCPST_N23d",   "pCredSN_N29",   "vCredICMSSN_N30"};
+constexpr TNome k40_009[] = {"orig_N11", "CST_N12", "vICMSDeson_N28a", "motDesICMS_N28"};
+constexpr TNome kST_009[] = {
+    "orig_N11",        "CST_N12",          "vBCSTRet_N26",   "pST_N26a",       "vICMSSubstituto_N26b",
+    "vICMSSTRet_N27",  "vBCFCPSTRet_N27a", "pFCPSTRet_N27b", "vFCPSTRet_N27d", "vBCSTDest_N31",
+    "vICMSSTDest_N32", "pRedBCEfet_N34",   "vBCEfet_N35",    "pICMSEfet_N36",  "vICMSEfet_N37"};
+constexpr TNome k51_009[] = {"orig_N11",    "CST_N12",      "modBC_N13", "pRedBC_N14",    "vBC_N15",
+                             "pICMS_N16",   "vICMSOp_N16a", "pDif_N16b", "vICMSDif_N16c", "vICMS_N17",
+                             "vBCFCP_N17a", "pFCP_N17b",    "vFCP_N17c"};
+constexpr TNome k60_009[] = {
+    "orig_N11",       "CST_N12",          "vBCSTRet_N26",   "pST_N26a",       "vICMSSubstituto_N26b",
+    "vICMSSTRet_N27", "vBCFCPSTRet_N27a", "pFCPSTRet_N27b", "vFCPSTRet_N27d", "pRedBCEfet_N34",
+    "vBCEfet_N35",    "pICMSEfet_N36",    "vICMSEfet_N37"};
+constexpr TNome k70_009[] = {
+    "orig_N11",    "CST_N12",     "modBC_N13",     "pRedBC_N14",  "vBC_N15",     "pICMS_N16",       "vICMS_N17",
+    "vBCFCP_N17a", "pFCP_N17b",   "vFCP_N17c",     "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",    "vBCST_N21",
+    "pICMSST_N22", "vICMSST_N23", "vBCFCPST_N23a", "pFCPST_N23b", "vFCPST_N23d", "vICMSDeson_N28a", "motDesICMS_N28"};
+constexpr TNome k90_009[] = {
+    "orig_N11",    "CST_N12",     "modBC_N13",     "vBC_N15",     "pRedBC_N14",  "pICMS_N16",       "vICMS_N17",
+    "vBCFCP_N17a", "pFCP_N17b",   "vFCP_N17c",     "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",    "vBCST_N21",
+    "pICMSST_N22", "vICMSST_N23", "vBCFCPST_N23a", "pFCPST_N23b", "vFCPST_N23d", "vICMSDeson_N28a", "motDesICMS_N28"};
+constexpr TNome kSN201_009[] = {"orig_N11",    "CSOSN_N12a",  "modBCST_N18",    "pMVAST_N19",    "pRedBCST_N20",
+                                "vBCST_N21",   "pICMSST_N22", "vICMSST_N23",    "vBCFCPST_N23a", "pFCPST_N23b",
+                                "vFCPST_N23d", "pCredSN_N29", "vCredICMSSN_N30"};
+constexpr TNome kSN202_009[] = {"orig_N11",      "CSOSN_N12a",  "modBCST_N18", "pMVAST_N19",
+                                "pRedBCST_N20",  "vBCST_N21",   "pICMSST_N22", "vICMSST_N23",
+                                "vBCFCPST_N23a", "pFCPST_N23b", "vFCPST_N23d"};
+constexpr TNome kSN500_009[] = {
+    "orig_N11",       "CSOSN_N12a",       "vBCSTRet_N26",   "pST_N26a",       "vICMSSubstituto_N26b",
+    "vICMSSTRet_N27", "vBCFCPSTRet_N27a", "pFCPSTRet_N27b", "vFCPSTRet_N27d", "pRedBCEfet_N34",
+    "vBCEfet_N35",    "pICMSEfet_N36",    "vICMSEfet_N37"};
+constexpr TNome kSN900_009[] = {"orig_N11",    "CSOSN_N12a",  "modBC_N13",      "vBC_N15",       "pRedBC_N14",
+                                "pICMS_N16",   "vICMS_N17",   "modBCST_N18",    "pMVAST_N19",    "pRedBCST_N20",
+                                "vBCST_N21",   "pICMSST_N22", "vICMSST_N23",    "vBCFCPST_N23a", "pFCPST_N23b",
+                                "vFCPST_N23d", "pCredSN_N29", "vCredICMSSN_N30"};
 
 // ---- From pl_009g: relieved ST and the deferred FCP ----
-constexpr V k10_009g[] = {"orig_N11",      "CST_N12",       "modBC_N13",     "vBC_N15",     "pICMS_N16",
-                          "vICMS_N17",     "vBCFCP_N17a",   "pFCP_N17b",     "vFCP_N17c",   "modBCST_N18",
-                          "pMVAST_N19",    "pRedBCST_N20",  "vBCST_N21",     "pICMSST_N22", "vICMSST_N23",
-                          "vBCFCPST_N23a", "pFCPST_N23b",   "vFCPST_N23d",   "vICMSSTDeson_N33a",
-                          "motDesICMSST_N33b"};
-constexpr V k51_009g[] = {"orig_N11",    "CST_N12",      "modBC_N13",   "pRedBC_N14",    "vBC_N15",
-                          "pICMS_N16",   "vICMSOp_N16a", "pDif_N16b",   "vICMSDif_N16c", "vICMS_N17",
-                          "vBCFCP_N17a", "pFCP_N17b",    "vFCP_N17c",   "pFCPDif_N17d",  "vFCPDif_N17e",
-                          "vFCPEfet_N17f"};
-constexpr V k70_009g[] = {"orig_N11",      "CST_N12",       "modBC_N13",      "pRedBC_N14",     "vBC_N15",
-                          "pICMS_N16",     "vICMS_N17",     "vBCFCP_N17a",    "pFCP_N17b",      "vFCP_N17c",
-                          "modBCST_N18",   "pMVAST_N19",    "pRedBCST_N20",   "vBCST_N21",      "pICMSST_N22",
-                          "vICMSST_N23",   "vBCFCPST_N23a", "pFCPST_N23b",    "vFCPST_N23d",    "vICMSDeson_N28a",
-                          "motDesICMS_N28", "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
-constexpr V k90_009g[] = {"orig_N11",      "CST_N12",       "modBC_N13",      "vBC_N15",        "pRedBC_N14",
-                          "pICMS_N16",     "vICMS_N17",     "vBCFCP_N17a",    "pFCP_N17b",      "vFCP_N17c",
-                          "modBCST_N18",   "pMVAST_N19",    "pRedBCST_N20",   "vBCST_N21",      "pICMSST_N22",
-                          "vICMSST_N23",   "vBCFCPST_N23a", "pFCPST_N23b",    "vFCPST_N23d",    "vICMSDeson_N28a",
-                          "motDesICMS_N28", "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
+constexpr TNome k10_009g[] = {"orig_N11",      "CST_N12",      "modBC_N13",   "vBC_N15",           "pICMS_N16",
+                              "vICMS_N17",     "vBCFCP_N17a",  "pFCP_N17b",   "vFCP_N17c",         "modBCST_N18",
+                              "pMVAST_N19",    "pRedBCST_N20", "vBCST_N21",   "pICMSST_N22",       "vICMSST_N23",
+                              "vBCFCPST_N23a", "pFCPST_N23b",  "vFCPST_N23d", "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
+constexpr TNome k51_009g[] = {"orig_N11",      "CST_N12",      "modBC_N13",    "pRedBC_N14",
+                              "vBC_N15",       "pICMS_N16",    "vICMSOp_N16a", "pDif_N16b",
+                              "vICMSDif_N16c", "vICMS_N17",    "vBCFCP_N17a",  "pFCP_N17b",
+                              "vFCP_N17c",     "pFCPDif_N17d", "vFCPDif_N17e", "vFCPEfet_N17f"};
+constexpr TNome k70_009g[] = {
+    "orig_N11",     "CST_N12",         "modBC_N13",      "pRedBC_N14",        "vBC_N15",          "pICMS_N16",
+    "vICMS_N17",    "vBCFCP_N17a",     "pFCP_N17b",      "vFCP_N17c",         "modBCST_N18",      "pMVAST_N19",
+    "pRedBCST_N20", "vBCST_N21",       "pICMSST_N22",    "vICMSST_N23",       "vBCFCPST_N23a",    "pFCPST_N23b",
+    "vFCPST_N23d",  "vICMSDeson_N28a", "motDesICMS_N28", "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
+constexpr TNome k90_009g[] = {
+    "orig_N11",     "CST_N12",         "modBC_N13",      "vBC_N15",           "pRedBC_N14",       "pICMS_N16",
+    "vICMS_N17",    "vBCFCP_N17a",     "pFCP_N17b",      "vFCP_N17c",         "modBCST_N18",      "pMVAST_N19",
+    "pRedBCST_N20", "vBCST_N21",       "pICMSST_N22",    "vICMSST_N23",       "vBCFCPST_N23a",    "pFCPST_N23b",
+    "vFCPST_N23d",  "vICMSDeson_N28a", "motDesICMS_N28", "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
 
 // ---- From pl_009i: the FCP of the shared-operation group ----
-constexpr V kPart_009i[] = {"orig_N11",    "CST_N12",       "modBC_N13",   "vBC_N15",     "pRedBC_N14",
-                            "pICMS_N16",   "vICMS_N17",     "modBCST_N18", "pMVAST_N19",  "pRedBCST_N20",
-                            "vBCST_N21",   "pICMSST_N22",   "vICMSST_N23", "vBCFCPST_N23a", "pFCPST_N23b",
-                            "vFCPST_N23d", "pBCOp_N25",     "UFST_N24"};
+constexpr TNome kPart_009i[] = {"orig_N11",    "CST_N12",     "modBC_N13",   "vBC_N15",       "pRedBC_N14",
+                                "pICMS_N16",   "vICMS_N17",   "modBCST_N18", "pMVAST_N19",    "pRedBCST_N20",
+                                "vBCST_N21",   "pICMSST_N22", "vICMSST_N23", "vBCFCPST_N23a", "pFCPST_N23b",
+                                "vFCPST_N23d", "pBCOp_N25",   "UFST_N24"};
 
 // ---- From pl_009k: the single-phase fuel groups ----
-constexpr V k02[] = {"orig_N11", "CST_N12", "qBCMono_N37a", "adRemICMS_N38", "vICMSMono_N39"};
-constexpr V k15[] = {"orig_N11",          "CST_N12",           "qBCMono_N37a",        "adRemICMS_N38",
-                     "vICMSMono_N39",     "qBCMonoReten_N39a", "adRemICMSReten_N40",  "vICMSMonoReten_N41",
-                     "pRedAdRem_N47",     "motRedAdRem_N48"};
-constexpr V k53[] = {"orig_N11",          "CST_N12",  "qBCMono_N37a",     "adRemICMS_N38",
-                     "vICMSMonoOp_N41a",  "pDif_N42", "vICMSMonoDif_N43", "vICMSMono_N39"};
-constexpr V k61[] = {"orig_N11", "CST_N12", "qBCMonoRet_N43a", "adRemICMSRet_N44", "vICMSMonoRet_N45"};
+constexpr TNome k02[] = {"orig_N11", "CST_N12", "qBCMono_N37a", "adRemICMS_N38", "vICMSMono_N39"};
+constexpr TNome k15[] = {"orig_N11",      "CST_N12",           "qBCMono_N37a",       "adRemICMS_N38",
+                         "vICMSMono_N39", "qBCMonoReten_N39a", "adRemICMSReten_N40", "vICMSMonoReten_N41",
+                         "pRedAdRem_N47", "motRedAdRem_N48"};
+constexpr TNome k53[] = {"orig_N11",         "CST_N12",  "qBCMono_N37a",     "adRemICMS_N38",
+                         "vICMSMonoOp_N41a", "pDif_N42", "vICMSMonoDif_N43", "vICMSMono_N39"};
+constexpr TNome k61[] = {"orig_N11", "CST_N12", "qBCMonoRet_N43a", "adRemICMSRet_N44", "vICMSMonoRet_N45"};
 
 // ---- From pl_009m: whether the relieved ICMS is deducted, and the benefit code of ICMS51 ----
-constexpr V k20_009m[] = {"orig_N11",  "CST_N12",     "modBC_N13", "pRedBC_N14", "vBC_N15",
-                          "pICMS_N16", "vICMS_N17",   "vBCFCP_N17a", "pFCP_N17b", "vFCP_N17c",
-                          "vICMSDeson_N28a", "motDesICMS_N28", "indDeduzDeson_N28b"};
-constexpr V k30_009m[] = {"orig_N11",    "CST_N12",         "modBCST_N18",    "pMVAST_N19",   "pRedBCST_N20",
-                          "vBCST_N21",   "pICMSST_N22",     "vICMSST_N23",    "vBCFCPST_N23a", "pFCPST_N23b",
-                          "vFCPST_N23d", "vICMSDeson_N28a", "motDesICMS_N28", "indDeduzDeson_N28b"};
-constexpr V k40_009m[] = {"orig_N11", "CST_N12", "vICMSDeson_N28a", "motDesICMS_N28", "indDeduzDeson_N28b"};
-constexpr V k51_009m[] = {"orig_N11",    "CST_N12",      "modBC_N13",   "pRedBC_N14",    "cBenefRBC_N14a",
-                          "vBC_N15",     "pICMS_N16",    "vICMSOp_N16a", "pDif_N16b",    "vICMSDif_N16c",
-                          "vICMS_N17",   "vBCFCP_N17a",  "pFCP_N17b",    "vFCP_N17c",    "pFCPDif_N17d",
-                          "vFCPDif_N17e", "vFCPEfet_N17f"};
-constexpr V k70_009m[] = {"orig_N11",       "CST_N12",        "modBC_N13",          "pRedBC_N14",      "vBC_N15",
-                          "pICMS_N16",      "vICMS_N17",      "vBCFCP_N17a",        "pFCP_N17b",       "vFCP_N17c",
-                          "modBCST_N18",    "pMVAST_N19",     "pRedBCST_N20",       "vBCST_N21",       "pICMSST_N22",
-                          "vICMSST_N23",    "vBCFCPST_N23a",  "pFCPST_N23b",        "vFCPST_N23d",     "vICMSDeson_N28a",
-                          "motDesICMS_N28", "indDeduzDeson_N28b", "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
-constexpr V k90_009m[] = {"orig_N11",       "CST_N12",        "modBC_N13",          "vBC_N15",         "pRedBC_N14",
-                          "pICMS_N16",      "vICMS_N17",      "vBCFCP_N17a",        "pFCP_N17b",       "vFCP_N17c",
-                          "modBCST_N18",    "pMVAST_N19",     "pRedBCST_N20",       "vBCST_N21",       "pICMSST_N22",
-                          "vICMSST_N23",    "vBCFCPST_N23a",  "pFCPST_N23b",        "vFCPST_N23d",     "vICMSDeson_N28a",
-                          "motDesICMS_N28", "indDeduzDeson_N28b", "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
+constexpr TNome k20_009m[] = {"orig_N11",        "CST_N12",        "modBC_N13",         "pRedBC_N14", "vBC_N15",
+                              "pICMS_N16",       "vICMS_N17",      "vBCFCP_N17a",       "pFCP_N17b",  "vFCP_N17c",
+                              "vICMSDeson_N28a", "motDesICMS_N28", "indDeduzDeson_N28b"};
+constexpr TNome k30_009m[] = {"orig_N11",    "CST_N12",         "modBCST_N18",    "pMVAST_N19",        "pRedBCST_N20",
+                              "vBCST_N21",   "pICMSST_N22",     "vICMSST_N23",    "vBCFCPST_N23a",     "pFCPST_N23b",
+                              "vFCPST_N23d", "vICMSDeson_N28a", "motDesICMS_N28", "indDeduzDeson_N28b"};
+constexpr TNome k40_009m[] = {"orig_N11", "CST_N12", "vICMSDeson_N28a", "motDesICMS_N28", "indDeduzDeson_N28b"};
+constexpr TNome k51_009m[] = {"orig_N11",     "CST_N12",      "modBC_N13",    "pRedBC_N14", "cBenefRBC_N14a",
+                              "vBC_N15",      "pICMS_N16",    "vICMSOp_N16a", "pDif_N16b",  "vICMSDif_N16c",
+                              "vICMS_N17",    "vBCFCP_N17a",  "pFCP_N17b",    "vFCP_N17c",  "pFCPDif_N17d",
+                              "vFCPDif_N17e", "vFCPEfet_N17f"};
+constexpr TNome k70_009m[] = {"orig_N11",           "CST_N12",           "modBC_N13",
+                              "pRedBC_N14",         "vBC_N15",           "pICMS_N16",
+                              "vICMS_N17",          "vBCFCP_N17a",       "pFCP_N17b",
+                              "vFCP_N17c",          "modBCST_N18",       "pMVAST_N19",
+                              "pRedBCST_N20",       "vBCST_N21",         "pICMSST_N22",
+                              "vICMSST_N23",        "vBCFCPST_N23a",     "pFCPST_N23b",
+                              "vFCPST_N23d",        "vICMSDeson_N28a",   "motDesICMS_N28",
+                              "indDeduzDeson_N28b", "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
+constexpr TNome k90_009m[] = {"orig_N11",          "CST_N12",
+                              "modBC_N13",         "vBC_N15",
+                              "pRedBC_N14",        "pICMS_N16",
+                              "vICMS_N17",         "vBCFCP_N17a",
+                              "pFCP_N17b",         "vFCP_N17c",
+                              "modBCST_N18",       "pMVAST_N19",
+                              "pRedBCST_N20",      "vBCST_N21",
+                              "pICMSST_N22",       "vICMSST_N23",
+                              "vBCFCPST_N23a",     "pFCPST_N23b",
+                              "vFCPST_N23d",       "vICMSDeson_N28a",
+                              "motDesICMS_N28",    "indDeduzDeson_N28b",
+                              "vICMSSTDeson_N33a", "motDesICMSST_N33b"};
 
 // The fuel products of the ANP table whose CST 60 items carry the ICMSST group.
-constexpr V kCombustiveisICMSST[] = {
-    "210203001", "320101001", "320101002", "320102002", "320102001", "320102003", "320102005", "320201001",
-    "320103001", "220102001", "320301001", "320103002", "820101032", "820101026", "820101027", "820101004",
-    "820101005", "820101022", "820101031", "820101030", "820101014", "820101006", "820101016", "820101015",
-    "820101025", "820101017", "820101018", "820101019", "820101020", "820101021", "420105001", "420101005",
-    "420101004", "420102005", "420102004", "420104001", "820101033", "820101034", "420106001", "820101011",
-    "820101003", "820101013", "820101012", "420106002", "830101001", "420301004", "420202001", "420301001",
-    "420301002", "410103001", "410101001", "410102001", "430101004", "510101001", "510101002", "510102001",
-    "510102002", "510201001", "510201003", "510301003", "510103001", "510301001"};
+constexpr TNome kCombustiveisICMSST[] = {
+    "210203001", "320101001", "320101002", "320102002", "320102001", "320102003", "320102005", "320201001", "320103001",
+    "220102001", "320301001", "320103002", "820101032", "820101026", "820101027", "820101004", "820101005", "820101022",
+    "820101031", "820101030", "820101014", "820101006", "820101016", "820101015", "820101025", "820101017", "820101018",
+    "820101019", "820101020", "820101021", "420105001", "420101005", "420101004", "420102005", "420102004", "420104001",
+    "820101033", "820101034", "420106001", "820101011", "820101003", "820101013", "820101012", "420106002", "830101001",
+    "420301004", "420202001", "420301001", "420301002", "410103001", "410101001", "410102001", "430101004", "510101001",
+    "510101002", "510102001", "510102002", "510201001", "510201003", "510301003", "510103001", "510301001"};
 static_assert(std::size(kCombustiveisICMSST) == 62);
 
 // Each code and the group it names; CST 41 and 60 may turn to ICMSST and CST 10 and 90 to ICMSPart.
 struct TCodigoICMS {
-  V Codigo, Grupo;
+  TNome Codigo, Grupo;
   TCamposICMS TEspecICMS::*Campos;
 };
 constexpr TCodigoICMS kCodigosCST[] = {
@@ -206,7 +214,7 @@ constexpr TCodigoICMS kCodigosCSOSN[] = {
     {"202", "ICMSSN202", &TEspecICMS::ICMSSN202}, {"203", "ICMSSN202", &TEspecICMS::ICMSSN202},
     {"500", "ICMSSN500", &TEspecICMS::ICMSSN500}, {"900", "ICMSSN900", &TEspecICMS::ICMSSN900}};
 
-const TCodigoICMS* Procurar(std::span<const TCodigoICMS> aCodigos, const TEspecICMS& aEspec, V aCodigo) {
+const TCodigoICMS* Procurar(std::span<const TCodigoICMS> aCodigos, const TEspecICMS& aEspec, TNome aCodigo) {
   for (const auto& c : aCodigos)
     if (c.Codigo == aCodigo) return (aEspec.*c.Campos).empty() ? nullptr : &c;
   return nullptr;
@@ -270,13 +278,13 @@ bool CombustivelComICMSST(std::string_view aCodigoANP) {
 }
 
 void TkrvNFeCustomDataSet::EscreverGrupoICMS(const TEspecICMS& aEspec, std::string& aResult) {
-  TXmlDataSetNFe& n = Parte('N');
-  auto valor = [&](V aCampo) { return n.FieldByName(aCampo).AsString(); };
-  auto preenchido = [&](V aCampo) { return !valor(aCampo).empty(); };
-  auto grupo = [&](V aNome, TCamposICMS aCampos) {
-    std::string s;
-    GerarXMLListaCampos(n, aCampos, s);
-    return Envolver(aNome, s);
+  TXmlDataSetNFe& icms = Parte('N');
+  auto valor = [&](TNome aCampo) { return icms.FieldByName(aCampo).AsString(); };
+  auto preenchido = [&](TNome aCampo) { return !valor(aCampo).empty(); };
+  auto grupo = [&](TNome aNome, TCamposICMS aCampos) {
+    std::string xml;
+    GerarXMLListaCampos(icms, aCampos, xml);
+    return Envolver(aNome, xml);
   };
   aResult.clear();
   const std::string cst = valor("CST_N12");

@@ -72,33 +72,33 @@ TXmlDataSetNFe& TkrvNFeCustomDataSet::Parte(char aLetra) const {
 }
 
 std::string TkrvNFeCustomDataSet::Modelo(std::string_view aTemplate) {
-  std::string s;
-  ExpandirTemplate(aTemplate, s);
-  return s;
+  std::string xml;
+  ExpandirTemplate(aTemplate, xml);
+  return xml;
 }
 
 std::string TkrvNFeCustomDataSet::Campos(TXmlDataSetNFe& aParte, std::initializer_list<std::string_view> aNomes) {
-  std::string s;
-  GerarXMLCampos(aParte, aNomes, s);
-  return s;
+  std::string xml;
+  GerarXMLCampos(aParte, aNomes, xml);
+  return xml;
 }
 
 std::string TkrvNFeCustomDataSet::Lista(TXmlDataSetNFe& aParte, TCampos aNomes) {
-  std::string s;
-  GerarXMLListaCampos(aParte, aNomes, s);
-  return s;
+  std::string xml;
+  GerarXMLListaCampos(aParte, aNomes, xml);
+  return xml;
 }
 
 std::string TkrvNFeCustomDataSet::CampoPorNome(TXmlDataSetNFe& aParte, std::string_view aNome) {
-  std::string s;
-  GerarXMLCampoPorNome(aParte, aNome, s);
-  return s;
+  std::string xml;
+  GerarXMLCampoPorNome(aParte, aNome, xml);
+  return xml;
 }
 
 std::string TkrvNFeCustomDataSet::ParteInteira(TXmlDataSetNFe& aParte) {
-  std::string s;
-  GerarXMLParte(aParte, s);
-  return s;
+  std::string xml;
+  GerarXMLParte(aParte, xml);
+  return xml;
 }
 
 std::string TkrvNFeCustomDataSet::SeNaoVazio(std::string_view aTag, const std::string& aTexto) {
@@ -106,10 +106,10 @@ std::string TkrvNFeCustomDataSet::SeNaoVazio(std::string_view aTag, const std::s
 }
 
 std::string TkrvNFeCustomDataSet::Envolver(std::string_view aTag, const std::string& aTexto) {
-  std::string s;
-  s.reserve(aTexto.size() + 2 * aTag.size() + 5);
-  s.append("<").append(aTag).append(">").append(aTexto).append("</").append(aTag).append(">");
-  return s;
+  std::string xml;
+  xml.reserve(aTexto.size() + 2 * aTag.size() + 5);
+  xml.append("<").append(aTag).append(">").append(aTexto).append("</").append(aTag).append(">");
+  return xml;
 }
 
 // ---- Filling -------------------------------------------------------------------------------------------
@@ -171,15 +171,15 @@ void TkrvNFeCustomDataSet::SalvarCobranca() { SalvarPart("DUP"); }
 void TkrvNFeCustomDataSet::ConverterAuto(std::string& aResult) {
   SetActiveMasterSource(true);
   aResult.clear();
-  std::string s;
+  std::string grupo;
   for (auto writer : {&TkrvNFeCustomDataSet::ConvPartA, &TkrvNFeCustomDataSet::ConvPartB,
                       &TkrvNFeCustomDataSet::ConvPartC, &TkrvNFeCustomDataSet::ConvPartD,
                       &TkrvNFeCustomDataSet::ConvPartE, &TkrvNFeCustomDataSet::ConvPartF,
                       &TkrvNFeCustomDataSet::ConvPartG, &TkrvNFeCustomDataSet::ConvPartItens,
                       &TkrvNFeCustomDataSet::ConvPartW, &TkrvNFeCustomDataSet::ConvPartX,
                       &TkrvNFeCustomDataSet::ConvPartY, &TkrvNFeCustomDataSet::ConvPartZ}) {
-    (this->*writer)(s);
-    aResult += s;
+    (this->*writer)(grupo);
+    aResult += grupo;
   }
   aResult += "</infNFe>";
 }
@@ -190,10 +190,10 @@ void TkrvNFeCustomDataSet::MontarChaveAcesso() {
 }
 
 void TkrvNFeCustomDataSet::MontarChave(const std::string& aDocumento, std::string_view aCampoData, bool aComTpEmis) {
-  TXmlDataSetNFe& a = Parte('A');
-  TXmlDataSetNFe& b = Parte('B');
-  b.First();
-  if (!Pendente(a)) a.Edit();
+  TXmlDataSetNFe& infNFe = Parte('A');
+  TXmlDataSetNFe& ide = Parte('B');
+  ide.First();
+  if (!Pendente(infNFe)) infNFe.Edit();
   // The base layout's key has no emission type: a nine-digit code fills both positions.
   const std::string codigo = TkrvTarnUtils::Czro(Campo("cNF_B03").AsString(), aComTpEmis ? 8 : 9);
   const std::string tpEmis = aComTpEmis ? Campo("tpEmis_B22").AsString() : codigo.substr(0, 1);
@@ -202,32 +202,34 @@ void TkrvNFeCustomDataSet::MontarChave(const std::string& aDocumento, std::strin
                                            Campo("nNF_B08").AsString(), tpEmis,
                                            aComTpEmis ? codigo : codigo.substr(1), aComTpEmis ? "" : DiretorioLogErro());
   Campo("Id_A03").SetAsString("NFe" + chave);
-  a.Post();
-  if (!Pendente(b)) b.Edit();
+  infNFe.Post();
+  if (!Pendente(ide)) ide.Edit();
   Campo("cNF_B03").SetAsString(codigo);
   const std::string id = Campo("Id_A03").AsString();
   Campo("cDV_B23").SetAsString(id.substr(id.size() - 1));
-  b.Post();
+  ide.Post();
 }
 
 void TkrvNFeCustomDataSet::ConvPartA(std::string& aResult) {
   MontarChaveAcesso();
-  TXmlDataSetNFe& a = Parte('A');
-  aResult = "<infNFe " + CampoPorNome(a, "Id_A03") + " " + CampoPorNome(a, "versao_A02") + ">";
+  TXmlDataSetNFe& infNFe = Parte('A');
+  aResult = "<infNFe " + CampoPorNome(infNFe, "Id_A03") + " " + CampoPorNome(infNFe, "versao_A02") + ">";
 }
 
 void TkrvNFeCustomDataSet::ConvPartB(std::string& aResult) {
-  TXmlDataSetNFe& b = Parte('B');
-  if (b.RecordCount() == 0)
+  TXmlDataSetNFe& ide = Parte('B');
+  if (ide.RecordCount() == 0)
     throw EkrvNFeDataSetException("Parte B - Identificaçãcão da Nota Fiscal eletrônica não foi preenchida.",
                                   DiretorioLogErro());
   std::string ref;
   ConvPartRef(ref);
-  aResult = "<ide>" +
-            Campos(b, {"cUF_B02", "cNF_B03", "natOp_B04", "indPag_B05", "mod_B06", "serie_B07", "nNF_B08", "dEmi_B09",
-                       "dSaiEnt_B10", "tpNF_B11", "cMunFG_B12"}) +
-            ref + Campos(b, {"tpImp_B21", "tpEmis_B22", "cDV_B23", "tpAmb_B24", "finNFe_B25", "procEmi_B26", "verProc_B27"}) +
-            "</ide>";
+  aResult =
+      "<ide>" +
+      Campos(ide, {"cUF_B02", "cNF_B03", "natOp_B04", "indPag_B05", "mod_B06", "serie_B07", "nNF_B08", "dEmi_B09",
+                   "dSaiEnt_B10", "tpNF_B11", "cMunFG_B12"}) +
+      ref +
+      Campos(ide, {"tpImp_B21", "tpEmis_B22", "cDV_B23", "tpAmb_B24", "finNFe_B25", "procEmi_B26", "verProc_B27"}) +
+      "</ide>";
 }
 
 void TkrvNFeCustomDataSet::ConvPartC(std::string& aResult) {
@@ -238,11 +240,11 @@ void TkrvNFeCustomDataSet::ConvPartC(std::string& aResult) {
 }
 
 void TkrvNFeCustomDataSet::ConvPartE(std::string& aResult) {
-  TXmlDataSetNFe& e = Parte('E');
-  aResult = "<dest>" + Campos(e, {"CNPJ_E02", "CPF_E03", "xNome_E04"}) + "<enderDest>" +
-            Campos(e, {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10", "xMun_E11", "UF_E12", "CEP_E13",
-                       "cPais_E14", "xPais_E15", "fone_E16"}) +
-            "</enderDest>" + Campos(e, {"IE_E17", "ISUF_E18"}) + "</dest>";
+  TXmlDataSetNFe& dest = Parte('E');
+  aResult = "<dest>" + Campos(dest, {"CNPJ_E02", "CPF_E03", "xNome_E04"}) + "<enderDest>" +
+            Campos(dest, {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10", "xMun_E11", "UF_E12", "CEP_E13",
+                          "cPais_E14", "xPais_E15", "fone_E16"}) +
+            "</enderDest>" + Campos(dest, {"IE_E17", "ISUF_E18"}) + "</dest>";
 }
 
 void TkrvNFeCustomDataSet::ConvPartD(std::string& aResult) {
@@ -256,21 +258,21 @@ void TkrvNFeCustomDataSet::ConvPartG(std::string& aResult) { aResult = EscreverL
 
 void TkrvNFeCustomDataSet::ConvPartItens(std::string& aResult) {
   aResult.clear();
-  TXmlDataSetNFe& h = Parte('H');
-  std::string s;
-  for (h.First(); !h.Eof(); h.Next()) {
+  TXmlDataSetNFe& itens = Parte('H');
+  std::string grupo;
+  for (itens.First(); !itens.Eof(); itens.Next()) {
     aResult += Modelo("<det @h(nItem_H02)>");
-    ConvPartI(s);
-    aResult += s + "<imposto>";
+    ConvPartI(grupo);
+    aResult += grupo + "<imposto>";
     for (auto writer : {&TkrvNFeCustomDataSet::ConvPartN, &TkrvNFeCustomDataSet::ConvPartO,
                         &TkrvNFeCustomDataSet::ConvPartP, &TkrvNFeCustomDataSet::ConvPartQ,
                         &TkrvNFeCustomDataSet::ConvPartR, &TkrvNFeCustomDataSet::ConvPartS,
                         &TkrvNFeCustomDataSet::ConvPartT, &TkrvNFeCustomDataSet::ConvPartU}) {
-      (this->*writer)(s);
-      aResult += s;
+      (this->*writer)(grupo);
+      aResult += grupo;
     }
-    ConvPartV(s);
-    aResult += "</imposto>" + s + "</det>";
+    ConvPartV(grupo);
+    aResult += "</imposto>" + grupo + "</det>";
   }
 }
 
@@ -280,28 +282,29 @@ void TkrvNFeCustomDataSet::ConvPartVeicProd(std::string& aResult) {
 }
 
 void TkrvNFeCustomDataSet::ConvPartMed(std::string& aResult) {
-  TXmlDataSetNFe& k = Parte('K');
-  k.SetTagXML("med");
+  TXmlDataSetNFe& medicamentos = Parte('K');
+  medicamentos.SetTagXML("med");
   aResult.clear();
-  for (k.First(); !k.Eof(); k.Next()) aResult += ParteInteira(k);
+  for (medicamentos.First(); !medicamentos.Eof(); medicamentos.Next()) aResult += ParteInteira(medicamentos);
 }
 
 void TkrvNFeCustomDataSet::ConvPartArma(std::string& aResult) {
-  TXmlDataSetNFe& l = Parte('L');
-  l.SetTagXML("arma");
+  TXmlDataSetNFe& armas = Parte('L');
+  armas.SetTagXML("arma");
   aResult.clear();
-  for (l.First(); !l.Eof(); l.Next()) aResult += ParteInteira(l);
+  for (armas.First(); !armas.Eof(); armas.Next()) aResult += ParteInteira(armas);
 }
 
 void TkrvNFeCustomDataSet::ConvPartL1(std::string& aResult) {
-  TXmlDataSetNFe& l1 = FindDataSet("L1");
+  TXmlDataSetNFe& combustivel = FindDataSet("L1");
   std::string icms;
-  ConvPartICMSComb(l1, icms);
+  ConvPartICMSComb(combustivel, icms);
   aResult = SeNaoVazio(
-      "comb", Campos(l1, {"cProdANP_L102", "CODIF_L103", "qTemp_L104"}) +
-                  SeNaoVazio("CIDE", Campos(l1, {"qBCProd_L106", "vAliqProd_L107", "vCIDE_L108"})) + icms +
-                  SeNaoVazio("ICMSInter", Campos(l1, {"vBCICMSSTDest_L115", "vICMSSTDest_L116"})) +
-                  SeNaoVazio("ICMSCons", Campos(l1, {"vBCICMSSTCons_L118", "vICMSSTCons_L119", "UFcons_L120"})));
+      "comb",
+      Campos(combustivel, {"cProdANP_L102", "CODIF_L103", "qTemp_L104"}) +
+          SeNaoVazio("CIDE", Campos(combustivel, {"qBCProd_L106", "vAliqProd_L107", "vCIDE_L108"})) + icms +
+          SeNaoVazio("ICMSInter", Campos(combustivel, {"vBCICMSSTDest_L115", "vICMSSTDest_L116"})) +
+          SeNaoVazio("ICMSCons", Campos(combustivel, {"vBCICMSSTCons_L118", "vICMSSTCons_L119", "UFcons_L120"})));
 }
 
 void TkrvNFeCustomDataSet::ConvPartL2(std::string& aResult) {
@@ -309,14 +312,14 @@ void TkrvNFeCustomDataSet::ConvPartL2(std::string& aResult) {
 }
 
 void TkrvNFeCustomDataSet::ConvPartN(std::string& aResult) {
-  TXmlDataSetNFe& n = Parte('N');
+  TXmlDataSetNFe& icms = Parte('N');
   const std::string cst = Campo("CST_N12").AsString();
   // Each item names its own group; a code without one leaves the fields ungrouped.
   std::string grupo;
   for (const auto& [codigo, nome] : kGruposICMS)
     if (cst == codigo) grupo = nome;
-  n.SetTagXML(grupo);
-  aResult = Envolver("ICMS", ParteInteira(n));
+  icms.SetTagXML(grupo);
+  aResult = Envolver("ICMS", ParteInteira(icms));
 }
 
 void TkrvNFeCustomDataSet::ConvPartO(std::string& aResult) { aResult = EscreverIPI(kImpostos_base); }
@@ -339,9 +342,9 @@ void TkrvNFeCustomDataSet::ConvPartU(std::string& aResult) {
 void TkrvNFeCustomDataSet::ConvPartV(std::string& aResult) { aResult = ParteInteira(Parte('V')); }
 
 void TkrvNFeCustomDataSet::ConvPartObsItem(std::string& aResult) {
-  TXmlDataSetNFe& v01 = FindDataSet("V01");
+  TXmlDataSetNFe& observacoes = FindDataSet("V01");
   auto obs = [&](const char* aTag, std::string_view aCampo, std::string_view aTexto) {
-    const std::string campo = CampoPorNome(v01, aCampo), texto = CampoPorNome(v01, aTexto);
+    const std::string campo = CampoPorNome(observacoes, aCampo), texto = CampoPorNome(observacoes, aTexto);
     if (campo.empty() && texto.empty()) return std::string();
     return "<" + std::string(aTag) + " " + campo + ">" + texto + "</" + aTag + ">";
   };
@@ -349,24 +352,25 @@ void TkrvNFeCustomDataSet::ConvPartObsItem(std::string& aResult) {
 }
 
 void TkrvNFeCustomDataSet::ConvPartI(std::string& aResult) {
-  std::string texto = ParteInteira(Parte('I')), s;
+  std::string texto = ParteInteira(Parte('I')), grupo;
   for (auto writer : {&TkrvNFeCustomDataSet::ConvPartDI, &TkrvNFeCustomDataSet::ConvPartVeicProd,
                       &TkrvNFeCustomDataSet::ConvPartMed, &TkrvNFeCustomDataSet::ConvPartArma,
                       &TkrvNFeCustomDataSet::ConvPartL1}) {
-    (this->*writer)(s);
-    texto += s;
+    (this->*writer)(grupo);
+    texto += grupo;
   }
   aResult = Envolver("prod", texto);
 }
 
 void TkrvNFeCustomDataSet::ConvPartW(std::string& aResult) {
-  TXmlDataSetNFe& w = Parte('W');
-  aResult = Modelo("<total><ICMSTot>@w(vBC_W03)@w(vICMS_W04)@w(vBCST_W05)@w(vST_W06)@w(vProd_W07)@w(vFrete_W08)"
-                   "@w(vSeg_W09)@w(vDesc_W10)@w(vII_W11)@w(vIPI_W12)@w(vPIS_W13)@w(vCOFINS_W14)@w(vOutro_W15)"
-                   "@w(vNF_W16)</ICMSTot>") +
-            SeNaoVazio("ISSQNtot", Campos(w, {"vServ_W18", "vBC_W19", "vISS_W20", "vPIS_W21", "vCOFINS_W22"})) +
-            SeNaoVazio("retTrib", Campos(w, {"vRetPIS_W24", "vRetCOFINS_W25", "vRetCSLL_W26", "vBCIRRF_W27", "vIRRF_W28",
-                                             "vBCRetPrev_W29", "vRetPrev_W30"})) +
+  TXmlDataSetNFe& total = Parte('W');
+  aResult = Modelo(
+                "<total><ICMSTot>@w(vBC_W03)@w(vICMS_W04)@w(vBCST_W05)@w(vST_W06)@w(vProd_W07)@w(vFrete_W08)"
+                "@w(vSeg_W09)@w(vDesc_W10)@w(vII_W11)@w(vIPI_W12)@w(vPIS_W13)@w(vCOFINS_W14)@w(vOutro_W15)"
+                "@w(vNF_W16)</ICMSTot>") +
+            SeNaoVazio("ISSQNtot", Campos(total, {"vServ_W18", "vBC_W19", "vISS_W20", "vPIS_W21", "vCOFINS_W22"})) +
+            SeNaoVazio("retTrib", Campos(total, {"vRetPIS_W24", "vRetCOFINS_W25", "vRetCSLL_W26", "vBCIRRF_W27",
+                                                 "vIRRF_W28", "vBCRetPrev_W29", "vRetPrev_W30"})) +
             "</total>";
 }
 

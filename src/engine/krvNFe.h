@@ -22,6 +22,7 @@
 #include "common/krvNFeData.h"
 #include "common/krvNFeOperacao.h"
 #include "common/krvNFeType.h"
+#include "events/krvNFeEventosCampos.h"
 #include "events/krvNFeEventosConfig.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
@@ -36,7 +37,9 @@ class TkrvTarnX;
 class TkrvTarnUtils;
 class TkrvNFEInterface;
 class TkrvNFeDanfe;
-class TkrvDataSet;
+namespace table {
+class TTable;
+}
 class TkrvNFeConverter;
 class TkrvNFeDataSets;
 class TkrvMarquellX;    // validator adapter, handed in by the automation object
@@ -714,107 +717,32 @@ public:
                                                int aSequenciaEvento);
   virtual std::string CancelarInsucessoEntrega(const std::string& aIdLote,
                                                const std::string& aXmlCancelamentoInsucessoEntrega);
-  virtual std::string EnviarConciliacaoFinanceira(
-      const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aVersaoAplicativo,
-      const std::string& aDataHoraEvento, const std::string& aIdLote, const std::string& aFusoHorario,
-      int aSequenciaEvento, const std::string& aIndicadorPagamento, const std::string& aTipoPagamento,
-      const std::string& aDescricaoPagamento, const std::string& aValorPagamento, const std::string& aDataPagamento,
-      const std::string& aCNPJPagamento, const std::string& aUFPagamento, const std::string& aCNPJInstituicaoFinanceira,
-      const std::string& aBandeira, const std::string& aNumeroAutorizacao, const std::string& aCNPJRecebedor,
-      const std::string& aUFRecebedor);
   virtual std::string EnviarConciliacaoFinanceira(const std::string& aIdLote,
                                                   const std::string& aXmlConciliacaoFinanceira);
-  virtual std::string CancelarConciliacaoFinanceira(const std::string& aChaveNFe, const std::string& aOrgao,
-                                                    const std::string& aVersaoAplicativo,
-                                                    const std::string& aDataHoraEvento, const std::string& aIdLote,
-                                                    const std::string& aFusoHorario, int aSequenciaEvento,
-                                                    const std::string& aNumProtocoloEvento);
   virtual std::string CancelarConciliacaoFinanceira(const std::string& aIdLote,
                                                     const std::string& aXmlConciliacaoFinanceira);
-  virtual std::string EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                   const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                   const std::string& aVersaoAplicativo,
-                                                   const std::string& aFusoHorario, const std::string& aDPrevEntrega,
-                                                   int aSequenciaEvento);
   virtual std::string EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aXml);
-  virtual std::string EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe,
-                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                         const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                         int aSequenciaEvento, const std::string& aIndAceitacao);
   virtual std::string EnviarAceiteDebito(const std::string& aIdLote, const std::string& aXml);
-  virtual std::string EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
-                                               const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                               const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                               int aSequenciaEvento, const TkrvCreditoItensArray& aCreditoItens);
   virtual std::string EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aXmlApropriacaoCredito);
-  virtual std::string EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                          const std::string& aOrgao,
-                                                          const std::string& aDataHoraEvento,
-                                                          const std::string& aVersaoAplicativo,
-                                                          const std::string& aFusoHorario, int aSequenciaEvento,
-                                                          const TkrvCreditoCombustivelItensArray& aItens);
   virtual std::string EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aXml);
-  virtual std::string EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                        const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                        const std::string& aVersaoAplicativo,
-                                                        const std::string& aFusoHorario, int aSequenciaEvento,
-                                                        const TkrvCreditoPresumidoItensArray& aItens);
   virtual std::string EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aXml);
-  virtual std::string EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe,
-                                           const std::string& aOrgao, const std::string& aTpAutor,
-                                           const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
-                                           const std::string& aFusoHorario, int aSequenciaEvento,
-                                           const TkrvConsumoPessoalItensArray& aConsumoItens);
   virtual std::string EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aXmlConsumo);
-  virtual std::string EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
-                                             const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                             int aSequenciaEvento);
   virtual std::string EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aXmlPagamento);
-  virtual std::string EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
-                                             const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                             int aSequenciaEvento,
-                                             const TkrvImobilizacaoItensArray& aImobilizacaoItens);
   virtual std::string EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aXmlImobilizacaoItem);
-  virtual std::string EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                     const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                     const std::string& aVersaoAplicativo,
-                                                     const std::string& aFusoHorario, int aSequenciaEvento,
-                                                     const TkrvFornecimentoNaoRealizadoItensArray& aItens);
   virtual std::string EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aXml);
-  virtual std::string EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                  const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                  const std::string& aVersaoAplicativo,
-                                                  const std::string& aFusoHorario, int aSequenciaEvento,
-                                                  const TkrvPerecimentoTransporteItensArray& aItens);
   virtual std::string EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aXml);
-  virtual std::string EnviarOcorrenciaPercaTransporteFornecedor(
-      const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aTpAutor,
-      const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-      int aSequenciaEvento, const TkrvPerecidoItemArray& aItensPerecimento);
   virtual std::string EnviarOcorrenciaPercaTransporteFornecedor(const std::string& aIdLote,
                                                                 const std::string& aXmlPerecimentoPerca);
-  virtual std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                 const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                                 const std::string& aTpEventoAut, const std::string& aNProtEvento,
-                                                 int aSequenciaEvento);
   virtual std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aXmlCancelamento);
-  virtual std::string EnviarManifestacaoTransferenciaIBS(
-      const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
-      const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aTpAutor,
-      const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aIndAceite,
-      int aSequenciaEvento);
   virtual std::string EnviarManifestacaoTransferenciaIBS(const std::string& aIdLote,
                                                          const std::string& aXmlManifestacao);
-  virtual std::string EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                         const std::string& aVersaoAplicativo,
-                                                         const std::string& aFusoHorario, int aSequenciaEvento,
-                                                         const std::string& aIndAceitacao);
   virtual std::string EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote,
                                                          const std::string& aXmlManifestacao);
+  // The field forms of the list the events component shares (events/krvNFeEventosCampos.h): each builds its
+  // event's record once and hands it down.
+#define KRV_CAMPOS_EVENTO(Nome, Codigo, Parametros, Proprios) virtual std::string Nome Parametros;
+  KRV_EVENTOS_CAMPOS(KRV_CAMPOS_EVENTO)
+#undef KRV_CAMPOS_EVENTO
   // Built and signed by the component, not sent.
   virtual std::string MontarXmlCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
                                    const std::string& aDataHoraEvento, const std::string& aOrgao,
@@ -824,7 +752,7 @@ public:
   virtual std::string AssinarCCe(const std::string& aXmlCCe);
   virtual std::string AssinarEPEC(const std::string& aXMLEpec);
   // The generic event batches (datasets or TX2) of the tax-reform events.
-  virtual std::string EnviarEventosDataSet(TkrvDataSet* aDataSet);
+  virtual std::string EnviarEventosDataSet(table::TTable* aDataSet);
   virtual std::string EnviarEventosTX2(const std::string& aEventoTX2);
   // The Id of a CC-e event: "ID110110", the 44-character key and the sequence with at least two digits.
   virtual std::string GerarIdCCe(const std::string& aChaveNFe, int aSeqEvento);

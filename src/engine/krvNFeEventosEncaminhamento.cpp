@@ -140,11 +140,16 @@ std::string TkrvNFe::EnviarPedidoProrrogacao(const std::string& aIdLote, const s
                                              const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
                                              const std::string& aOrgao, TTipoPedidoProrrogacao aTpEvento,
                                              int aSequenciaEvento, const std::string& aFusoHorario) {
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aOrgao = aOrgao;
+  a.aNumProtocolo = aNumProtocolo;
+  a.aTpEvento = TipoPedidoProrrogacaoParaTexto(aTpEvento);
   return EncaminharEventos(Campos(kEventoPedidoProrrogacaoICMS), [&](TkrvNFeEventos& e) {
-    std::string resposta = e.EnviarPedidoProrrogacao(aIdLote, aChaveNFe, aNumProtocolo, aDataHoraEvento, aOrgao,
-                                                     TipoPedidoProrrogacaoParaTexto(aTpEvento), aSequenciaEvento,
-                                                     aFusoHorario);
-    e.ItensQuantidade()->LimparLista();
+    // The items the host added to the component's list go with this request, and leave the list once sent.
+    TkrvAdicionaPedidoProrrogacao& itens = *e.ItensQuantidade();
+    AcrescentarItensPedido(a, itens);
+    std::string resposta = e.EnviarCampos(Evento(kEventoPedidoProrrogacaoICMS), aIdLote, std::move(a));
+    itens.LimparLista();
     return resposta;
   });
 }
@@ -153,10 +158,11 @@ std::string TkrvNFe::CancelarPedidoProrrogacao(const std::string& aIdLote, const
                                                const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
                                                TTipoCancelamentoPedidoProrrogacao aTpEvento, int aSequenciaEvento,
                                                const std::string& aFusoHorario) {
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aNumProtocolo = aNumProtocolo;
+  a.aTpEvento = TipoCancelamentoPedidoProrrogacaoParaTexto(aTpEvento);
   return EncaminharEventos(Campos(kEventoCancelamentoPedidoProrrogacaoICMS), [&](TkrvNFeEventos& e) {
-    return e.CancelarPedidoProrrogacao(aIdLote, aChaveNFe, aNumProtocolo, aDataHoraEvento,
-                                       TipoCancelamentoPedidoProrrogacaoParaTexto(aTpEvento), aSequenciaEvento,
-                                       aFusoHorario);
+    return e.CancelarPedidoProrrogacao(aIdLote, std::move(a));
   });
 }
 
@@ -165,12 +171,13 @@ std::string TkrvNFe::EnviarAtorInteressado(const std::string& aChaveNFe, const s
                                            const std::string& aOrgaoAutor, const std::string& aCnpjCpfAutorizado,
                                            const std::string& aVersaoAplicativo, int aSequenciaEvento, int aTpAutor,
                                            int aTpAutorizacao, const std::string& aFusoHorario) {
-  return EncaminharEventos(Campos(kEventoAtorInteressado), [&](TkrvNFeEventos& e) {
-    return e.EnviarAtorInteressado(aChaveNFe, aOrgao, aDataHoraEvento, aIdLote, aOrgaoAutor, aCnpjCpfAutorizado,
-                                   TipoAtorInteressadoParaTexto(aTpAutor),
-                                   TipoAutorizacaoAtorInteressadoParaTexto(aTpAutorizacao), aVersaoAplicativo,
-                                   aSequenciaEvento, aFusoHorario);
-  });
+  TArgumentosEvento a =
+      ArgumentosComAplicativo(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aOrgaoAutor = aOrgaoAutor;
+  a.aCnpjCpfAutorizado = aCnpjCpfAutorizado;
+  a.aTpAutor = TipoAtorInteressadoParaTexto(aTpAutor);
+  a.aTpAutorizacao = TipoAutorizacaoAtorInteressadoParaTexto(aTpAutorizacao);
+  return EncaminharCampos(kEventoAtorInteressado, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarComprovanteEntrega(
@@ -179,12 +186,17 @@ std::string TkrvNFe::EnviarComprovanteEntrega(
     const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aNumDocIdent,
     const std::string& aNomeAssinanteComp, const std::string& aLatitude, const std::string& aLongitude,
     const std::string& aPathImagemEntrega, int aSequenciaEvento, int aTpAutor) {
-  return EncaminharEventos(Campos(kEventoComprovanteEntrega), [&](TkrvNFeEventos& e) {
-    return e.EnviarComprovanteEntrega(aChaveNFe, aOrgao, aDataHoraEvento, aIdLote, aOrgaoAutor, aDataHoraEntrega,
-                                      aVersaoAplicativo, TipoAtorComprovanteEntregaParaTexto(aTpAutor), aFusoHorario,
-                                      aNumDocIdent, aNomeAssinanteComp, aLatitude, aLongitude, aPathImagemEntrega,
-                                      aSequenciaEvento);
-  });
+  TArgumentosEvento a =
+      ArgumentosComAplicativo(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aOrgaoAutor = aOrgaoAutor;
+  a.aTpAutor = TipoAtorComprovanteEntregaParaTexto(aTpAutor);
+  a.aDataHoraEntrega = aDataHoraEntrega;
+  a.aNumDocIdent = aNumDocIdent;
+  a.aNomeAssinanteComp = aNomeAssinanteComp;
+  a.aLatitude = aLatitude;
+  a.aLongitude = aLongitude;
+  a.aPathImagemEntrega = aPathImagemEntrega;
+  return EncaminharCampos(kEventoComprovanteEntrega, aIdLote, a);
 }
 
 std::string TkrvNFe::CancelarComprovanteEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -192,11 +204,12 @@ std::string TkrvNFe::CancelarComprovanteEntrega(const std::string& aIdLote, cons
                                                 const std::string& aOrgaoAutor, const std::string& aVersaoAplicativo,
                                                 const std::string& aDataHoraEvento, const std::string& aFusoHorario,
                                                 int aSequenciaEvento, int aTpAutor) {
-  return EncaminharEventos(Campos(kEventoCancelamentoComprovanteEntrega), [&](TkrvNFeEventos& e) {
-    return e.CancelarComprovanteEntrega(aIdLote, aChaveNFe, aNumProtocoloEvento, aOrgao, aDataHoraEvento,
-                                        aOrgaoAutor, aVersaoAplicativo, TipoAtorComprovanteEntregaParaTexto(aTpAutor),
-                                        aFusoHorario, aSequenciaEvento);
-  });
+  TArgumentosEvento a =
+      ArgumentosComAplicativo(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aOrgaoAutor = aOrgaoAutor;
+  a.aTpAutor = TipoAtorComprovanteEntregaParaTexto(aTpAutor);
+  a.aNumProtocoloEvento = aNumProtocoloEvento;
+  return EncaminharCampos(kEventoCancelamentoComprovanteEntrega, aIdLote, a);
 }
 
 std::string TkrvNFe::EnviarInsucessoEntrega(
@@ -205,12 +218,17 @@ std::string TkrvNFe::EnviarInsucessoEntrega(
     const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aNumTentativa,
     const std::string& aLatitude, const std::string& aLongitude, const std::string& aPathImagemTentativaEntrega,
     const std::string& aJustMotivo, int aSequenciaEvento, int aTpMotivo) {
-  return EncaminharEventos(Campos(kEventoInsucessoEntrega), [&](TkrvNFeEventos& e) {
-    return e.EnviarInsucessoEntrega(aChaveNFe, aOrgao, aDataHoraEvento, aIdLote, aOrgaoAutor,
-                                    aDataHoraTentativaEntrega, aVersaoAplicativo, aFusoHorario, aNumTentativa,
-                                    aLatitude, aLongitude, aPathImagemTentativaEntrega,
-                                    TipoInsucessoEntregaParaTexto(aTpMotivo), aJustMotivo, aSequenciaEvento);
-  });
+  TArgumentosEvento a =
+      ArgumentosComAplicativo(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+  a.aOrgaoAutor = aOrgaoAutor;
+  a.aDataHoraTentativaEntrega = aDataHoraTentativaEntrega;
+  a.aNumTentativa = aNumTentativa;
+  a.aLatitude = aLatitude;
+  a.aLongitude = aLongitude;
+  a.aPathImagemTentativaEntrega = aPathImagemTentativaEntrega;
+  a.aTpMotivo = TipoInsucessoEntregaParaTexto(aTpMotivo);
+  a.aJustMotivo = aJustMotivo;
+  return EncaminharCampos(kEventoInsucessoEntrega, aIdLote, a);
 }
 
 std::string TkrvNFe::CancelarInsucessoEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -218,197 +236,27 @@ std::string TkrvNFe::CancelarInsucessoEntrega(const std::string& aIdLote, const 
                                               const std::string& aOrgaoAutor, const std::string& aVersaoAplicativo,
                                               const std::string& aDataHoraEvento, const std::string& aFusoHorario,
                                               int aSequenciaEvento) {
-  return EncaminharEventos(Campos(kEventoCancelamentoInsucessoEntrega), [&](TkrvNFeEventos& e) {
-    return e.CancelarInsucessoEntrega(aIdLote, aChaveNFe, aNumProtocoloEvento, aOrgao, aOrgaoAutor,
-                                      aVersaoAplicativo, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  });
-}
-
-std::string TkrvNFe::EnviarConciliacaoFinanceira(
-    const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aVersaoAplicativo,
-    const std::string& aDataHoraEvento, const std::string& aIdLote, const std::string& aFusoHorario,
-    int aSequenciaEvento, const std::string& aIndicadorPagamento, const std::string& aTipoPagamento,
-    const std::string& aDescricaoPagamento, const std::string& aValorPagamento, const std::string& aDataPagamento,
-    const std::string& aCNPJPagamento, const std::string& aUFPagamento, const std::string& aCNPJInstituicaoFinanceira,
-    const std::string& aBandeira, const std::string& aNumeroAutorizacao, const std::string& aCNPJRecebedor,
-    const std::string& aUFRecebedor) {
-  return EncaminharEventos(Campos(kEventoConciliacaoFinanceira), [&](TkrvNFeEventos& e) {
-    return e.EnviarConciliacaoFinanceira(aChaveNFe, aOrgao, aVersaoAplicativo, aDataHoraEvento, aIdLote,
-                                         aFusoHorario, aSequenciaEvento, aIndicadorPagamento, aTipoPagamento,
-                                         aDescricaoPagamento, aValorPagamento, aDataPagamento, aCNPJPagamento,
-                                         aUFPagamento, aCNPJInstituicaoFinanceira, aBandeira, aNumeroAutorizacao,
-                                         aCNPJRecebedor, aUFRecebedor);
-  });
-}
-
-std::string TkrvNFe::CancelarConciliacaoFinanceira(const std::string& aChaveNFe, const std::string& aOrgao,
-                                                   const std::string& aVersaoAplicativo,
-                                                   const std::string& aDataHoraEvento, const std::string& aIdLote,
-                                                   const std::string& aFusoHorario, int aSequenciaEvento,
-                                                   const std::string& aNumProtocoloEvento) {
-  return EncaminharEventos(Campos(kEventoCancelamentoConciliacaoFinanceira), [&](TkrvNFeEventos& e) {
-    return e.CancelarConciliacaoFinanceira(aChaveNFe, aOrgao, aVersaoAplicativo, aDataHoraEvento, aIdLote,
-                                           aFusoHorario, aSequenciaEvento, aNumProtocoloEvento);
-  });
-}
-
-std::string TkrvNFe::EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                  const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                  const std::string& aVersaoAplicativo,
-                                                  const std::string& aFusoHorario, const std::string& aDPrevEntrega,
-                                                  int aSequenciaEvento) {
   TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aDPrevEntrega = aDPrevEntrega;
-  return EncaminharCampos(kEventoAtualizacaoDataEntrega, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe,
-                                        const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                        const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                        int aSequenciaEvento, const std::string& aIndAceitacao) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aIndAceitacao = aIndAceitacao;
-  return EncaminharCampos(kEventoAceiteDebito, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
-                                              const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                              const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                              int aSequenciaEvento, const TkrvCreditoItensArray& aCreditoItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aCreditoItens = aCreditoItens;
-  return EncaminharCampos(kEventoApropriacaoCredito, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                         const std::string& aVersaoAplicativo,
-                                                         const std::string& aFusoHorario, int aSequenciaEvento,
-                                                         const TkrvCreditoCombustivelItensArray& aItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aItensCombustivel = aItens;
-  return EncaminharCampos(kEventoCreditoCombustivel, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                       const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                       const std::string& aVersaoAplicativo,
-                                                       const std::string& aFusoHorario, int aSequenciaEvento,
-                                                       const TkrvCreditoPresumidoItensArray& aItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aItensCreditoPresumido = aItens;
-  return EncaminharCampos(kEventoCreditoPresumido, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe,
-                                          const std::string& aOrgao, const std::string& aTpAutor,
-                                          const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
-                                          const std::string& aFusoHorario, int aSequenciaEvento,
-                                          const TkrvConsumoPessoalItensArray& aConsumoItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aTpAutor = aTpAutor;
-  a.aConsumoItens = aConsumoItens;
-  return EncaminharCampos(kEventoConsumoPessoal, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
-                                            const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                            const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                            int aSequenciaEvento) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  return EncaminharCampos(kEventoEfetivoPagamento, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
-                                            const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                            const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                            int aSequenciaEvento,
-                                            const TkrvImobilizacaoItensArray& aImobilizacaoItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aImobilizacaoItens = aImobilizacaoItens;
-  return EncaminharCampos(kEventoImobilizacaoItem, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                    const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                    const std::string& aVersaoAplicativo,
-                                                    const std::string& aFusoHorario, int aSequenciaEvento,
-                                                    const TkrvFornecimentoNaoRealizadoItensArray& aItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aItensNaoFornecidos = aItens;
-  return EncaminharCampos(kEventoFornecimentoNaoRealizado, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                 const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                 const std::string& aVersaoAplicativo,
-                                                 const std::string& aFusoHorario, int aSequenciaEvento,
-                                                 const TkrvPerecimentoTransporteItensArray& aItens) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aItensTransporte = aItens;
-  return EncaminharCampos(kEventoPerecimentoTransporte, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarOcorrenciaPercaTransporteFornecedor(
-    const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aTpAutor,
-    const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-    int aSequenciaEvento, const TkrvPerecidoItemArray& aItensPerecimento) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aTpAutor = aTpAutor;
-  a.aItensPerecimento = aItensPerecimento;
-  return EncaminharCampos(kEventoPerecimentoFornecedor, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                                const std::string& aTpEventoAut, const std::string& aNProtEvento,
-                                                int aSequenciaEvento) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aTpEventoAut = aTpEventoAut;
-  a.aNumProtocoloEvento = aNProtEvento;
-  return EncaminharCampos(kEventoCancelamentoDeEvento, aIdLote, a);
-}
-
-std::string TkrvNFe::EnviarManifestacaoTransferenciaIBS(
-    const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aDataHoraEvento,
-    const std::string& aIdLote, const std::string& aOrgaoAutor, const std::string& aTpAutor,
-    const std::string& aVersaoAplicativo, const std::string& aFusoHorario, const std::string& aIndAceite,
-    int aSequenciaEvento) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
+      ArgumentosComAplicativo(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
   a.aOrgaoAutor = aOrgaoAutor;
-  a.aTpAutor = aTpAutor;
-  a.aIndAceitacao = aIndAceite;
-  return EncaminharCampos(kEventoTransferenciaIBS, aIdLote, a);
+  a.aNumProtocoloEvento = aNumProtocoloEvento;
+  return EncaminharCampos(kEventoCancelamentoInsucessoEntrega, aIdLote, a);
 }
 
-std::string TkrvNFe::EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                        const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                        const std::string& aVersaoAplicativo,
-                                                        const std::string& aFusoHorario, int aSequenciaEvento,
-                                                        const std::string& aIndAceitacao) {
-  TArgumentosEvento a =
-      ArgumentosReforma(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo, aFusoHorario, aSequenciaEvento);
-  a.aIndAceitacao = aIndAceitacao;
-  return EncaminharCampos(kEventoTransferenciaCBS, aIdLote, a);
-}
+// The field forms of the shared list: one line each.
+#define KRV_CAMPOS_EVENTO(Nome, Codigo, Parametros, Proprios)                                                  \
+  std::string TkrvNFe::Nome Parametros {                                                                       \
+    TArgumentosEvento a = ArgumentosComAplicativo(aChaveNFe, aOrgao, aDataHoraEvento, aVersaoAplicativo,       \
+                                                  aFusoHorario, aSequenciaEvento);                             \
+    Proprios;                                                                                                  \
+    return EncaminharCampos(Codigo, aIdLote, a);                                                               \
+  }
+KRV_EVENTOS_CAMPOS(KRV_CAMPOS_EVENTO)
+#undef KRV_CAMPOS_EVENTO
 
 // ---- Generic event batches ----
 
-std::string TkrvNFe::EnviarEventosDataSet(TkrvDataSet* aDataSet) {
+std::string TkrvNFe::EnviarEventosDataSet(table::TTable* aDataSet) {
   return EncaminharEventos(kEventosDataSet, [&](TkrvNFeEventos& e) { return e.EnviarEventosDataSet(aDataSet); });
 }
 

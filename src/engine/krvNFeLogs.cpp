@@ -9,7 +9,7 @@
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "engine/krvNFe.h"
-#include "engine/krvNFeTiposLog.h"
+#include "common/krvNFeTiposLog.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
 namespace krv {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/krvNFeOperacao.h"
-#include "engine/krvNFeTiposLog.h"
+#include "common/krvNFeTiposLog.h"
 
 namespace krv {
 

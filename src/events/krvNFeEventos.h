@@ -13,12 +13,15 @@
 #include "common/krvNFePedidoProrrogacao.h"
 #include "common/krvNFeType.h"
 #include "events/krvNFeEventosBase.h"
+#include "events/krvNFeEventosCampos.h"
 #include "events/krvNFeEventosMontagem.h"
 #include "rtl/StringList.h"
 
 namespace krv {
 
-class TkrvDataSet;
+namespace table {
+class TTable;
+}
 class TkrvNFeDanfe;
 
 // The CC-e print settings; the engine fills copies, logo, template and line delimiter each time it configures
@@ -129,63 +132,19 @@ public:
   // Each operation has two forms: from the event's fields (built, signed, then sent by the other form),
   // and from the signed evento elements, sent as one envEvento batch. Both return the authority's answer,
   // whatever its cStat; a registered event (135 or 136 for the first event) gets its recipient file.
-  // When that file cannot be made the answer is still returned: the failure goes to the error log and to
-  // UltimaFalhaXmlDestinatario.
+  // When that file cannot be made, the failure is recorded (UltimaFalhaXmlDestinatario) and raised as
+  // EkrvEventoXmlDestinatario naming the event, its protocol and the log that holds the answer.
   std::string EnviarCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
                         const std::string& aDataHoraEvento, const std::string& aOrgao, const std::string& aIdLote,
                         int aSequenciaEvento, const std::string& aFusoHorario);
   std::string EnviarCCe(const std::string& aIdLote, const std::string& aXmlCCe);
-  std::string EnviarComprovanteEntrega(const std::string& aChaveNFe, const std::string& aOrgao,
-                                       const std::string& aDataHoraEvento, const std::string& aIdLote,
-                                       const std::string& aOrgaoAutor, const std::string& aDataHoraEntrega,
-                                       const std::string& aVersaoAplicativo, const std::string& aTpAutor,
-                                       const std::string& aFusoHorario, const std::string& aNumDocIdent,
-                                       const std::string& aNomeAssinanteComp, const std::string& aLatitude,
-                                       const std::string& aLongitude, const std::string& aPathImagemEntrega,
-                                       int aSequenciaEvento);
   std::string EnviarComprovanteEntrega(const std::string& aIdLote, const std::string& aXmlComprovanteEntrega);
-  std::string CancelarComprovanteEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
-                                         const std::string& aNumProtocoloEvento, const std::string& aOrgao,
-                                         const std::string& aDataHoraEvento, const std::string& aOrgaoAutor,
-                                         const std::string& aVersaoAplicativo, const std::string& aTpAutor,
-                                         const std::string& aFusoHorario, int aSequenciaEvento);
   std::string CancelarComprovanteEntrega(const std::string& aIdLote, const std::string& aXmlCancelaComprovanteEntrega);
-  std::string EnviarInsucessoEntrega(const std::string& aChaveNFe, const std::string& aOrgao,
-                                     const std::string& aDataHoraEvento, const std::string& aIdLote,
-                                     const std::string& aOrgaoAutor, const std::string& aDataHoraTentativaEntrega,
-                                     const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                     const std::string& aNumTentativa, const std::string& aLatitude,
-                                     const std::string& aLongitude, const std::string& aPathImagemTentativaEntrega,
-                                     const std::string& aTpMotivo, const std::string& aJustMotivo,
-                                     int aSequenciaEvento);
   std::string EnviarInsucessoEntrega(const std::string& aIdLote, const std::string& aXmlInsucessoEntrega);
-  std::string CancelarInsucessoEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
-                                       const std::string& aNumProtocoloEvento, const std::string& aOrgao,
-                                       const std::string& aOrgaoAutor, const std::string& aVersaoAplicativo,
-                                       const std::string& aDataHoraEvento, const std::string& aFusoHorario,
-                                       int aSequenciaEvento);
   std::string CancelarInsucessoEntrega(const std::string& aIdLote,
                                        const std::string& aXmlCancelamentoInsucessoEntrega);
-  std::string EnviarAtorInteressado(const std::string& aChaveNFe, const std::string& aOrgao,
-                                    const std::string& aDataHoraEvento, const std::string& aIdLote,
-                                    const std::string& aOrgaoAutor, const std::string& aCnpjCpfAutorizado,
-                                    const std::string& aTpAutor, const std::string& aTpAutorizacao,
-                                    const std::string& aVersaoAplicativo, int aSequenciaEvento,
-                                    const std::string& aFusoHorario);
   std::string EnviarAtorInteressado(const std::string& aIdLote, const std::string& aXmlAtorInteressado);
-  std::string EnviarConciliacaoFinanceira(
-      const std::string& aChaveNFe, const std::string& aOrgao, const std::string& aVersaoAplicativo,
-      const std::string& aDataHoraEvento, const std::string& aIdLote, const std::string& aFusoHorario,
-      int aSequenciaEvento, const std::string& aIndicadorPagamento, const std::string& aTipoPagamento,
-      const std::string& aDescricaoPagamento, const std::string& aValorPagamento, const std::string& aDataPagamento,
-      const std::string& aCNPJPagamento, const std::string& aUFPagamento, const std::string& aCNPJInstituicaoFinanceira,
-      const std::string& aBandeira, const std::string& aNumeroAutorizacao, const std::string& aCNPJRecebedor,
-      const std::string& aUFRecebedor);
   std::string EnviarConciliacaoFinanceira(const std::string& aIdLote, const std::string& aXmlConciliacaoFinanceira);
-  std::string CancelarConciliacaoFinanceira(const std::string& aChaveNFe, const std::string& aOrgao,
-                                            const std::string& aVersaoAplicativo, const std::string& aDataHoraEvento,
-                                            const std::string& aIdLote, const std::string& aFusoHorario,
-                                            int aSequenciaEvento, const std::string& aNumProtocoloEvento);
   std::string CancelarConciliacaoFinanceira(const std::string& aIdLote, const std::string& aXmlConciliacaoFinanceira);
   // The items come from ItensQuantidade.
   std::string EnviarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
@@ -204,81 +163,25 @@ public:
                                 const std::string& aJustStatusResp, const std::string& aJustOutra,
                                 const std::string& aDataHoraEvento, const std::string& aOrgao,
                                 const std::string& aTpEvento, int aSequenciaEvento, const std::string& aFusoHorario);
-  std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aChaveNFe,
-                                         const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                         const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                         const std::string& aTpEventoAut, const std::string& aNProtEvento,
-                                         int aSequenciaEvento);
   std::string EnviarCancelamentoDeEvento(const std::string& aIdLote, const std::string& aXmlCancelamento);
-  std::string EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                                int aSequenciaEvento, const TkrvCreditoPresumidoItensArray& aItens);
   std::string EnviarApropriacaoCreditoPresumido(const std::string& aIdLote, const std::string& aXml);
-  std::string EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao,
-                                   const std::string& aTpAutor, const std::string& aDataHoraEvento,
-                                   const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                   int aSequenciaEvento, const TkrvConsumoPessoalItensArray& aConsumoItens);
   std::string EnviarConsumoPessoal(const std::string& aIdLote, const std::string& aXmlConsumo);
-  std::string EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aChaveNFe,
-                                          const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                          const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                          int aSequenciaEvento, const TkrvPerecimentoTransporteItensArray& aItens);
   std::string EnviarPerecimentoTransporte(const std::string& aIdLote, const std::string& aXml);
-  std::string EnviarAceiteDebito(const std::string& aIdLote, const std::string& aChaveNFe, const std::string& aOrgao,
-                                 const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
-                                 const std::string& aFusoHorario, int aSequenciaEvento,
-                                 const std::string& aIndAceitacao);
   std::string EnviarAceiteDebito(const std::string& aIdLote, const std::string& aXml);
-  std::string EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aChaveNFe,
-                                     const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                     const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                     int aSequenciaEvento, const TkrvImobilizacaoItensArray& aImobilizacaoItens);
   std::string EnviarImobilizacaoItem(const std::string& aIdLote, const std::string& aXmlImobilizacaoItem);
-  std::string EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                  const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                  const std::string& aVersaoAplicativo,
-                                                  const std::string& aFusoHorario, int aSequenciaEvento,
-                                                  const TkrvCreditoCombustivelItensArray& aItens);
   std::string EnviarApropriacaoCreditoCombustivel(const std::string& aIdLote, const std::string& aXml);
-  std::string EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aChaveNFe,
-                                       const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                       const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                       int aSequenciaEvento, const TkrvCreditoItensArray& aCreditoItens);
   std::string EnviarApropriacaoCredito(const std::string& aIdLote, const std::string& aXmlApropriacaoCredito);
-  std::string EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aChaveNFe,
-                                     const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                     const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                     int aSequenciaEvento);
   std::string EnviarEfetivoPagamento(const std::string& aIdLote, const std::string& aXmlPagamento);
-  std::string EnviarOcorrenciaPercaTransporteFornecedor(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                        const std::string& aOrgao, const std::string& aTpAutor,
-                                                        const std::string& aDataHoraEvento,
-                                                        const std::string& aVersaoAplicativo,
-                                                        const std::string& aFusoHorario, int aSequenciaEvento,
-                                                        const TkrvPerecidoItemArray& aItensPerecimento);
   std::string EnviarOcorrenciaPercaTransporteFornecedor(const std::string& aIdLote, const std::string& aXmlPerecimento);
-  std::string EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aChaveNFe,
-                                             const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                             const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                             int aSequenciaEvento, const TkrvFornecimentoNaoRealizadoItensArray& aItens);
   std::string EnviarFornecimentoNaoRealizado(const std::string& aIdLote, const std::string& aXml);
-  std::string EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aChaveNFe,
-                                           const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                           const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                           const std::string& aDPrevEntrega, int aSequenciaEvento);
   std::string EnviarAtualizacaoDataEntrega(const std::string& aIdLote, const std::string& aXml);
-  std::string EnviarManifestacaoTransferenciaIBS(const std::string& aChaveNFe, const std::string& aOrgao,
-                                                 const std::string& aDataHoraEvento, const std::string& aIdLote,
-                                                 const std::string& aOrgaoAutor, const std::string& aTpAutor,
-                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                                 const std::string& aIndAceite, int aSequenciaEvento);
   std::string EnviarManifestacaoTransferenciaIBS(const std::string& aIdLote, const std::string& aXmlManifestacao);
-  std::string EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote, const std::string& aChaveNFe,
-                                                 const std::string& aOrgao, const std::string& aDataHoraEvento,
-                                                 const std::string& aVersaoAplicativo, const std::string& aFusoHorario,
-                                                 int aSequenciaEvento, const std::string& aIndAceitacao);
   std::string EnviarManifestacaoTransferenciaCBS(const std::string& aIdLote, const std::string& aXmlManifestacao);
+  // The field forms of the shared list (events/krvNFeEventosCampos.h): each builds its record and sends it
+  // through EnviarCampos.
+#define KRV_CAMPOS_EVENTO(Nome, Codigo, Parametros, Proprios) std::string Nome Parametros;
+  KRV_EVENTOS_CAMPOS(KRV_CAMPOS_EVENTO)
+#undef KRV_CAMPOS_EVENTO
   // The last recipient file that could not be made after its event was registered ("" when the latest
   // send that registered an event made its file).
   const std::string& UltimaFalhaXmlDestinatario() const { return FUltimaFalhaXmlDestinatario; }
@@ -307,7 +210,7 @@ public:
   // One tax-reform event or event cancellation, its kind found in "Documento", sent through the field form
   // of its send; the answer comes back. From a dataset: the first record the header, each further record
   // an item. From a TX2 text: key=value lines, the items in INCLUIRPARTE/SALVARPARTE parts.
-  std::string EnviarEventosDataSet(TkrvDataSet* aDataSet);
+  std::string EnviarEventosDataSet(table::TTable* aDataSet);
   std::string EnviarEventosTX2(const std::string& aEventoTX2);
 
   // ---- Cancellations and manifestation ----
@@ -321,6 +224,8 @@ public:
                                         const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
                                         const std::string& aTpEvento, int aSequenciaEvento,
                                         const std::string& aFusoHorario);
+  // The same from its arguments as one record (key, moment, time zone, sequence, protocol and code).
+  std::string CancelarPedidoProrrogacao(const std::string& aIdLote, TArgumentosEvento aArgs);
   std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aXmlCancelamentoPedProrrogacao);
   // The recipient's manifestation, aTpEvento 1 to 4 (210200, 210210, 210220, 210240); its recipient file
   // on cStat 135 or 136.
@@ -381,6 +286,10 @@ protected:
   void DispararOnXmlManDestinatario(const std::string& aFileName) const;
 
 private:
+  // The answers' files of the distribution queries: the NF-e of a by-key answer, saved under aChave; the
+  // NF-e a download answer delivered, each under the asked key (of aChaves) it names, then announced.
+  void GravarNFeDaChave(const std::string& aResposta, const std::string& aChave);
+  void GravarNFeBaixadas(const std::string& aResposta, const rtl::TStringList& aChaves);
   std::string MontarEventoEPEC(const std::string& aNFe, const std::string& aDhEvento, const std::string& aFuso);
 
   TkrvNFeDanfe* FDanfeNFe;  // lent

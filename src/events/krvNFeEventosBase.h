@@ -27,8 +27,8 @@ namespace rtl {
 class TIniFile;
 }
 
-// The services the events post to: one row each (krvNFeEventosEnvio.cpp).
-enum class TServicoEvento { RecepcaoEvento, ConsultaNF, ConsultaNFeDestinadas, ConsultaDFe, DistDFeInteresse, DownloadNFe };
+// The services the events post to, of the common list: one row each (krvNFeEventosEnvio.cpp).
+using TServicoEvento = TServicoNFe;
 
 // Where an event step's template file lies before 5.0a: the state's folder (or the name itself, when a file
 // of that name exists), the CC-e's folder ("cce\" and the state below the template root), or the template
@@ -135,15 +135,14 @@ public:
   // ---- Signing and posting (krvNFeEventosEnvio.cpp) ----
   virtual std::string AssinarEvento(const std::string& aXml);
   virtual std::string CompactarAssinatura(const std::string& aXml);
-  // Envelope of a service's message, and its post (the event reception with one repeat on "Not Found
-  // (404)").
+  // Envelope of a service's message, and the post of an event batch (with one repeat on "Not Found (404)").
   std::string MontarEnvelope(TServicoEvento aServico, const std::string& aMensagem);
   virtual std::string PostarEvento(const std::string& aLote, const std::string& aServico);
   virtual std::string PostarRecepcaoEvento(const std::string& aLote);
-  std::string Postar(TServicoEvento aServico, const std::string& aMensagem);
 
-  // Sends; empty log kinds take their defaults. The answers of the batch sends are the SOAP body's first
-  // child; those of the queries come as the post returned them.
+  // Sends, each a row of the service pipeline (krvNFeEventosOperacoes.h); empty log kinds take their
+  // defaults. The answers of the batch sends are the SOAP body's first child; those of the queries come as
+  // the post returned them.
   std::string EnviarLoteEventos(const std::string& aNumLote, const std::string& aTemplateLote,
                                 const std::string& aComandoEsquema, const std::string& aEventosAssinados,
                                 const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno,
@@ -205,6 +204,11 @@ protected:
   std::string MontarLote(const std::string& aNumLote, const std::string& aTemplateLote,
                          const std::string& aEventosAssinados, TPastaTemplate aPasta = TPastaTemplate::UF);
 
+  // A query of the documents addressed to the company through the service pipeline: aOperacao's row, its
+  // request log of Id kIdLogConsulta, empty log kinds its row's.
+  std::string EnviarConsulta(const TOperacaoServico& aOperacao, TChamadaServico aChamada,
+                             const std::string& aTipoLogEnvio = "", const std::string& aTipoLogRetorno = "");
+
   // The log names of one send (of the Id aId and the kinds aTipos), held while the object lives, so that
   // no other send of any engine sharing the folders takes them meanwhile (TkrvLogsDoEnvio).
   std::unique_ptr<TkrvLogsDoEnvio> ReservarLogs(const std::string& aId, std::vector<std::string> aTipos);
@@ -220,20 +224,15 @@ protected:
     std::unique_ptr<TkrvLogsDoEnvio> Nomes;
   };
   TLogsEmCurso* FLogsEmCurso = nullptr;
+  // The address of the query being posted, from its servers lookup to its post.
+  std::string FEnderecoServico;
 
   TkrvTarnUtils* FUtils;  // lent
   TkrvTarnX* FTarn;       // lent
 
-public:
-  struct TEnvioConsulta;  // one query send: its service, schema command and default log kinds
-
 private:
   rtl::TIniFile& ObterServersIni();
   std::string LerServidor(const std::string& aServico, bool aEPECLeSecao);
-  std::string EnviarConsulta(const TEnvioConsulta& aEnvio, const std::string& aPedido,
-                             const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno);
-  void Registrar(const std::string& aConteudo, const std::string& aTipo, const std::string& aId,
-                 const std::string& aArquivo);
 
   TkrvEventosConfig FConfig;
   TkrvEmailSettings* FEmailSettings;  // lent

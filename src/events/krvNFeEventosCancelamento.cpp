@@ -108,20 +108,24 @@ std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote
                                                       const std::string& aDataHoraEvento,
                                                       const std::string& aTpEvento, int aSequenciaEvento,
                                                       const std::string& aFusoHorario) {
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aTpEvento = aTpEvento;
+  a.aNumProtocolo = aNumProtocolo;
+  return CancelarPedidoProrrogacao(aIdLote, std::move(a));
+}
+
+std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote, TArgumentosEvento aArgs) {
   const std::string lote = ComPadrao(aIdLote, "1");
-  const std::string fuso = ComPadrao(aFusoHorario, kFusoPadrao);
-  ChecarDadosCancelamento(aDataHoraEvento, fuso, aChaveNFe, DiretorioLogErro());
-  ChecarProtocolo(aNumProtocolo, DiretorioLogErro());
+  aArgs.aFusoHorario = ComPadrao(aArgs.aFusoHorario, kFusoPadrao);
+  ChecarDadosCancelamento(aArgs.aDataHoraEvento, aArgs.aFusoHorario, aArgs.aChaveNFe, DiretorioLogErro());
+  ChecarProtocolo(aArgs.aNumProtocolo, DiretorioLogErro());
   CriarPastaLogErro(DiretorioLogErro());
-  FTpEvento = aTpEvento;
+  FTpEvento = aArgs.aTpEvento;
   // The second period's row serves any other code, as the request's Id always did.
-  const TEventoDef* evento = AcharEvento(aTpEvento);
+  const TEventoDef* evento = AcharEvento(aArgs.aTpEvento);
   if (!evento || evento->Corpo == nullptr || evento->Regras != nullptr)
     evento = &Evento(kEventoCancelamentoPedidoProrrogacaoSegundoPrazo);
-  TArgumentosEvento argumentos = ArgumentosEvento(aChaveNFe, aDataHoraEvento, fuso, aSequenciaEvento);
-  argumentos.aTpEvento = aTpEvento;
-  argumentos.aNumProtocolo = aNumProtocolo;
-  const std::string pedido = EscreverEvento(*evento, argumentos, CNPJ());
+  const std::string pedido = EscreverEvento(*evento, aArgs, CNPJ());
   return CancelarPedidoProrrogacao(lote, AssinarEvento(pedido));
 }
 

@@ -16,6 +16,7 @@
 #include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosMontagem.h"
+#include "events/krvNFeEventosOperacoes.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "rtl/Format.h"
 #include "rtl/Paths.h"
@@ -112,6 +113,22 @@ std::string SemDeclaracao(const std::string& aXml) {
 
 // ---- Distribution DF-e ----
 
+void TkrvNFeEventos::GravarNFeDaChave(const std::string& aResposta, const std::string& aChave) {
+  const std::string& log = DiretorioLogErro();
+  if (!ChaveAcesso(aChave) || !ContemTexto(aResposta, "docZip")) return;
+  std::string docZip;
+  if (!FUtils->XPathSelectSingleNode(aResposta, "//kvo:loteDistDFeInt/kvo:docZip", docZip, "", true)) return;
+  TkrvDescompactacaoResposta descompactacao;
+  const std::string documento = Descompactar(descompactacao, docZip, "(docZip)", log);
+  // Saved under the asked key, it must be the NF-e of that key: a summary, an event or another key's NF-e
+  // is refused.
+  if (IdDaNFe(documento, *FUtils) != "NFe" + aChave)
+    throw EkrvNFeDFeException::CreateFmt("A resposta traz %s, e não a NF-e da chave %s; nada foi gravado.",
+                                         {OQueE(documento, *FUtils), aChave}, log);
+  const std::string pasta = PastaDownloads(DiretorioDownloads(), true);
+  Gravar({{rtl::ConfineToFolder(pasta, aChave + "-nfe.xml"), documento}});
+}
+
 std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoUF, const std::string& aCNPJCPF,
                                                      const std::string& aNSU, TNSUKind aTipoNSU,
                                                      const std::string& aChaveConsultada) {
@@ -144,24 +161,12 @@ std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoU
       case nkEspecifico: consulta = "<consNSU><NSU>" + nsu + "</NSU></consNSU>"; break;
       case nkConsChNFe: consulta = "<consChNFe><chNFe>" + aChaveConsultada + "</chNFe></consChNFe>"; break;
     }
-    const std::string pedido = rtl::Format(CarregarTemplate("consulta_distribuicaodfe.xml"),
-                                           {AmbienteParaTexto(Ambiente()), aCodigoUF, parte, consulta});
-    const std::string resposta = EnviarConsultaDFe(rtl::Trim(pedido), "", "");
-    if (aTipoNSU == nkConsChNFe && ChaveAcesso(aChaveConsultada) && ContemTexto(resposta, "docZip")) {
-      std::string docZip;
-      if (FUtils->XPathSelectSingleNode(resposta, "//kvo:loteDistDFeInt/kvo:docZip", docZip, "", true)) {
-        TkrvDescompactacaoResposta descompactacao;
-        const std::string documento = Descompactar(descompactacao, docZip, "(docZip)", log);
-        // Saved under the asked key, it must be the NF-e of that key: a summary, an event or another key's
-        // NF-e is refused.
-        if (IdDaNFe(documento, *FUtils) != "NFe" + aChaveConsultada)
-          throw EkrvNFeDFeException::CreateFmt("A resposta traz %s, e não a NF-e da chave %s; nada foi gravado.",
-                                               {OQueE(documento, *FUtils), aChaveConsultada}, log);
-        const std::string pasta = PastaDownloads(DiretorioDownloads(), true);
-        Gravar({{rtl::ConfineToFolder(pasta, aChaveConsultada + "-nfe.xml"), documento}});
-      }
-    }
-    return resposta;
+    const std::string pedido = rtl::Trim(rtl::Format(CarregarTemplate("consulta_distribuicaodfe.xml"),
+                                                     {AmbienteParaTexto(Ambiente()), aCodigoUF, parte, consulta}));
+    TChamadaServico chamada{.Pedido = [&] { return pedido; }};
+    if (aTipoNSU == nkConsChNFe)
+      chamada.Tratar = [&](const TTrocaServico& aTroca) { GravarNFeDaChave(aTroca.Resposta, aChaveConsultada); };
+    return EnviarConsulta(kOperacaoEventosDistribuicaoDFe, std::move(chamada));
   } catch (const std::exception& e) {
     throw EkrvNFeEventosException::CreateFmt(kFalhaDFe, {std::string(e.what())}, log);
   }
@@ -197,10 +202,51 @@ std::string TkrvNFeEventos::ConsultarNFeDestinadas(int aIndNFe, int aIndEmi, con
     const std::string pedido =
         rtl::Format(CarregarTemplate("consulta_nfdestinadas.xml"),
                     {AmbienteParaTexto(Ambiente()), TagCNPJCPF(VersaoManual() == vm60, CNPJ()), aIndNFe, aIndEmi, ultNSU});
-    return EnviarConsultaNFeDestinadas(pedido, "", "");
+    return EnviarConsulta(kOperacaoEventosNFeDestinadas, {.Pedido = [&] { return pedido; }});
   } catch (const std::exception& e) {
     throw EkrvNFeEventosException::CreateFmt(kFalhaDestinadas, {std::string(e.what())}, log);
   }
+}
+
+// The NF-e of a download answer (cStat 139) that the authority delivered (cStat 140), each saved under
+// the asked key it names, all of them on disk before any is announced.
+void TkrvNFeEventos::GravarNFeBaixadas(const std::string& aResposta, const rtl::TStringList& aChaves) {
+  const std::string& log = DiretorioLogErro();
+  if (ObterValorTag("cStat", aResposta) != "139") return;
+  const std::string pasta = PastaDownloads(DiretorioDownloads(), false);
+  const std::string modelo = CarregarTemplate("resposta_eventoDownloadNFe.xml");
+  std::vector<std::pair<std::string, std::string>> arquivos;
+  TkrvDescompactacaoResposta descompactacao;
+  try {
+    rtl::TStringList nos;
+    FUtils->XPathSelectNodes(aResposta, "//*[local-name()='retNFe']", nos);
+    for (int i = 0; i < nos.Count(); ++i) {
+      const std::string& no = nos[i];
+      if (ObterValorTag("cStat", no) != "140") continue;
+      std::string nfe, protocolo;
+      const std::string chave = ObterValorTag("chNFe", no);
+      if (ContemTexto(no, "NFeZip")) {
+        nfe = Descompactar(descompactacao, ObterValorTag("NFeZip", no), "NFeZip", log);
+        protocolo = SemDeclaracao(Descompactar(descompactacao, ObterValorTag("protNFeZip", no), "protNFeZip", log));
+      } else if (ContemTexto(no, "procNFe")) {
+        FUtils->XPathSelectSingleNode(no, "//*[local-name()='NFe']", nfe);
+        FUtils->XPathSelectSingleNode(no, "//*[local-name()='protNFe']", protocolo);
+      } else {
+        continue;
+      }
+      // The file is named by the caller's key that the reply's one matches, never by the reply's text.
+      const int pedida = ChaveAcesso(chave) ? aChaves.IndexOf(chave) : -1;
+      if (pedida < 0)
+        throw EkrvNFeEventoDownloadNFeException::CreateFmt(
+            "A resposta traz a chave \"%s\", que não foi solicitada; nada foi gravado.", {chave}, log);
+      if (nfe.empty()) throw EkrvNFeEventoDownloadNFeException::CreateFmt("A resposta não traz a NF-e da chave %s.", {chave}, log);
+      arquivos.emplace_back(rtl::ConfineToFolder(pasta, aChaves[pedida] + "-NFe.xml"), rtl::Format(modelo, {nfe, protocolo}));
+    }
+    Gravar(arquivos);
+  } catch (const std::exception& e) {
+    throw EkrvNFeEventoDownloadNFeException::CreateFmt(kFalhaDescompactacao, {std::string(e.what())}, log);
+  }
+  for (const auto& arquivo : arquivos) DispararOnDownloadNFe(arquivo.first);
 }
 
 std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
@@ -224,43 +270,9 @@ std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {
   try {
     const std::string pedido = rtl::Format(CarregarTemplate("evento_downloadNFe.xml"),
                                            {AmbienteParaTexto(Ambiente()), TagCNPJCPF(VersaoManual() == vm60, CNPJ()), pedidas});
-    const std::string resposta = EnviarDownloadNFe(pedido, "", "");
-    if (ObterValorTag("cStat", resposta) != "139") return resposta;
-    const std::string pasta = PastaDownloads(DiretorioDownloads(), false);
-    const std::string modelo = CarregarTemplate("resposta_eventoDownloadNFe.xml");
-    std::vector<std::pair<std::string, std::string>> arquivos;
-    TkrvDescompactacaoResposta descompactacao;
-    try {
-      rtl::TStringList nos;
-      FUtils->XPathSelectNodes(resposta, "//*[local-name()='retNFe']", nos);
-      for (int i = 0; i < nos.Count(); ++i) {
-        const std::string& no = nos[i];
-        if (ObterValorTag("cStat", no) != "140") continue;
-        std::string nfe, protocolo;
-        const std::string chave = ObterValorTag("chNFe", no);
-        if (ContemTexto(no, "NFeZip")) {
-          nfe = Descompactar(descompactacao, ObterValorTag("NFeZip", no), "NFeZip", log);
-          protocolo = SemDeclaracao(Descompactar(descompactacao, ObterValorTag("protNFeZip", no), "protNFeZip", log));
-        } else if (ContemTexto(no, "procNFe")) {
-          FUtils->XPathSelectSingleNode(no, "//*[local-name()='NFe']", nfe);
-          FUtils->XPathSelectSingleNode(no, "//*[local-name()='protNFe']", protocolo);
-        } else {
-          continue;
-        }
-        // The file is named by the caller's key that the reply's one matches, never by the reply's text.
-        const int pedida = ChaveAcesso(chave) ? chaves.IndexOf(chave) : -1;
-        if (pedida < 0)
-          throw EkrvNFeEventoDownloadNFeException::CreateFmt(
-              "A resposta traz a chave \"%s\", que não foi solicitada; nada foi gravado.", {chave}, log);
-        if (nfe.empty()) throw EkrvNFeEventoDownloadNFeException::CreateFmt("A resposta não traz a NF-e da chave %s.", {chave}, log);
-        arquivos.emplace_back(rtl::ConfineToFolder(pasta, chaves[pedida] + "-NFe.xml"), rtl::Format(modelo, {nfe, protocolo}));
-      }
-      Gravar(arquivos);
-    } catch (const std::exception& e) {
-      throw EkrvNFeEventoDownloadNFeException::CreateFmt(kFalhaDescompactacao, {std::string(e.what())}, log);
-    }
-    for (const auto& arquivo : arquivos) DispararOnDownloadNFe(arquivo.first);
-    return resposta;
+    TChamadaServico chamada{.Pedido = [&] { return pedido; }};
+    chamada.Tratar = [&](const TTrocaServico& aTroca) { GravarNFeBaixadas(aTroca.Resposta, chaves); };
+    return EnviarConsulta(kOperacaoEventosDownloadNFe, std::move(chamada));
   } catch (const std::exception& e) {
     throw EkrvNFeEventoDownloadNFeException::CreateFmt(kFalhaDownload, {std::string(e.what())}, log);
   }

@@ -1,12 +1,14 @@
 // Signing of events, the envelopes and posts of the event and query services, the batch sends with their
 // logs, and the recipient file of a sent event.
 #include <iterator>
+#include <utility>
 
 #include "common/krvNFeAssinatura.h"
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventosBase.h"
+#include "events/krvNFeEventosOperacoes.h"
 #include "events/krvNFeEventosUtils.h"
 #include "rtl/Format.h"
 #include "rtl/IniFile.h"
@@ -28,65 +30,39 @@ enum class TCodigoUF {
 
 // One service the events post to.
 struct TServicoRow {
-  TServicoEvento Servico;
+  TServicoNFe Servico;
   const char* Chave;     // servers-file key
   const char* Envelope;  // envelope template
   const char* Acao;      // SOAP action after the NF-e namespace
   TCodigoUF CodigoUF;
+  bool Aparar = false;   // the message without the blanks and control characters at its ends
 };
 
 constexpr TServicoRow kServicos[] = {
-    {TServicoEvento::RecepcaoEvento, "nfeRecepcaoEvento4", "envio.soap", "/wsdl/NFeRecepcaoEvento4/NFeRecepcaoEvento4",
+    {TServicoNFe::RecepcaoEvento, "nfeRecepcaoEvento4", "envio.soap", "/wsdl/NFeRecepcaoEvento4/NFeRecepcaoEvento4",
      TCodigoUF::AntesDa60},
-    {TServicoEvento::ConsultaNF, "NfeConsulta2", "pedido_consultanf.soap", "/wsdl/NfeConsulta2/nfeConsultaNF2",
+    {TServicoNFe::Consulta, "NfeConsulta2", "pedido_consultanf.soap", "/wsdl/NfeConsulta2/nfeConsultaNF2",
      TCodigoUF::ChaveAntesDa60},
-    {TServicoEvento::ConsultaNFeDestinadas, "nfeConsultaNFDest", "consulta_dest.soap",
+    {TServicoNFe::ConsultaNFeDestinadas, "nfeConsultaNFDest", "consulta_dest.soap",
      "/wsdl/NfeConsultaDest/nfeConsultaNFDest", TCodigoUF::ForaDaANNa60},
-    {TServicoEvento::ConsultaDFe, "nfeConsultaDFe", "consulta_dfe.soap", "/wsdl/NFeDistribuicaoDFe", TCodigoUF::Nenhum},
-    {TServicoEvento::DistDFeInteresse, "nfeDistDFeInteresse", "consulta_dest.soap",
+    {TServicoNFe::DistribuicaoDFe, "nfeConsultaDFe", "consulta_dfe.soap", "/wsdl/NFeDistribuicaoDFe", TCodigoUF::Nenhum},
+    {TServicoNFe::DistribuicaoDFeInteresse, "nfeDistDFeInteresse", "consulta_dest.soap",
      "/wsdl/NFeDistribuicaoDFe/nfeDistDFeInteresse", TCodigoUF::ForaDaANNa60},
-    {TServicoEvento::DownloadNFe, "NFeDownloadNf", "evento_downloadNFe.soap", "/wsdl/NfeDownloadNF/nfeDownloadNF",
-     TCodigoUF::ForaDaANNa60},
+    {TServicoNFe::DownloadNFe, "NFeDownloadNf", "evento_downloadNFe.soap", "/wsdl/NfeDownloadNF/nfeDownloadNF",
+     TCodigoUF::ForaDaANNa60, true},
 };
 // Before 6.0 the event reception has another action and WSDL namespace.
 constexpr const char* kAcaoRecepcaoEventoAntes60 = "/wsdl/RecepcaoEvento/nfeRecepcaoEvento";
 constexpr const char* kNamespaceRecepcaoEvento = "/wsdl/NFeRecepcaoEvento4";
 constexpr const char* kNamespaceRecepcaoEventoAntes60 = "/wsdl/RecepcaoEvento";
 
-// Every batch of events: its request checked by the send (certificate and signature), its address looked up
-// by the post, every failure the send's own; the log names go back to the send.
-constexpr TOperacaoServico kOperacaoLoteEventos{
-    .Servico = TServicoNFe::RecepcaoEvento,
-    .AtualizarServidores = false,
-    .VerificarCertificado = false,
-    .ServidoresNaChamada = true,
-    .Resposta = TTratamentoResposta::DaChamada,
-};
-
-const TServicoRow& Servico(TServicoEvento aServico) {
+const TServicoRow& Servico(TServicoNFe aServico) {
   for (const TServicoRow& row : kServicos)
     if (row.Servico == aServico) return row;
   return kServicos[0];
 }
 
 constexpr const char* kNaoEncontrado404 = "Not Found (404)";
-
-}  // namespace
-
-// One query send: its service, schema command and default log kinds.
-struct TkrvEventos::TEnvioConsulta {
-  TServicoEvento Servico;
-  const char* Comando;
-  const char* TipoEnvio;
-  const char* TipoRetorno;
-};
-
-namespace {
-
-constexpr TkrvEventos::TEnvioConsulta kConsultaDFe{TServicoEvento::ConsultaDFe, "DISTRIBUICAODFE", "env-dfe", "ret-dfe"};
-constexpr TkrvEventos::TEnvioConsulta kConsultaDestinadas{TServicoEvento::ConsultaNFeDestinadas, "CONSULTADESTINADAS",
-                                                          "cons-env", "cons-ret"};
-constexpr TkrvEventos::TEnvioConsulta kDownloadNFe{TServicoEvento::DownloadNFe, "DOWNLOADNFE", "down-env", "down-ret"};
 
 std::string OuPadrao(const std::string& aValor, const char* aPadrao) { return aValor.empty() ? aPadrao : aValor; }
 
@@ -134,7 +110,7 @@ std::string TkrvEventos::AssinarEvento(const std::string& aXml) {
 
 // ---- Envelopes and posts ----
 
-std::string TkrvEventos::MontarEnvelope(TServicoEvento aServico, const std::string& aMensagem) {
+std::string TkrvEventos::MontarEnvelope(TServicoNFe aServico, const std::string& aMensagem) {
   const TServicoRow& row = Servico(aServico);
   const bool v60 = VersaoManual() == vm60;
   const std::string modelo = CarregarTemplate(row.Envelope);
@@ -150,21 +126,14 @@ std::string TkrvEventos::MontarEnvelope(TServicoEvento aServico, const std::stri
   return {};
 }
 
-std::string TkrvEventos::Postar(TServicoEvento aServico, const std::string& aMensagem) {
-  const TServicoRow& row = Servico(aServico);
-  const std::string mensagem = aServico == TServicoEvento::DownloadNFe ? rtl::Trim(aMensagem) : aMensagem;
-  return FTarn->PostSOAP(ObterEnderecoServidor(row.Chave), MontarEnvelope(aServico, mensagem),
-                         ObterNamespace() + row.Acao);
-}
-
 std::string TkrvEventos::PostarEvento(const std::string& aLote, const std::string& aServico) {
   const bool v60 = VersaoManual() == vm60;
   const std::string chave =
-      v60 ? Servico(TServicoEvento::RecepcaoEvento).Chave
+      v60 ? Servico(TServicoNFe::RecepcaoEvento).Chave
           : (ServidorDefinido("nfeRecepcaoEvento3") ? std::string("nfeRecepcaoEvento3") : aServico);
-  const std::string acao = ObterNamespace() + (v60 ? Servico(TServicoEvento::RecepcaoEvento).Acao : kAcaoRecepcaoEventoAntes60);
+  const std::string acao = ObterNamespace() + (v60 ? Servico(TServicoNFe::RecepcaoEvento).Acao : kAcaoRecepcaoEventoAntes60);
   const std::string endereco = ObterEnderecoServidor(chave);
-  const std::string envelope = MontarEnvelope(TServicoEvento::RecepcaoEvento, aLote);
+  const std::string envelope = MontarEnvelope(TServicoNFe::RecepcaoEvento, aLote);
   try {
     return FTarn->PostSOAP(endereco, envelope, acao);
   } catch (const std::exception& e) {
@@ -223,11 +192,20 @@ std::string TkrvEventos::GravarLogVinculado(const std::string& aPedido, const st
   return arquivo;
 }
 
-// The post looks the address up itself.
-void TkrvEventos::ConferirServidores(const TOperacaoServico&) {}
+// The address of a query's service, for its post; the event reception's post looks its own up (its key
+// depends on the manual version and the servers file).
+void TkrvEventos::ConferirServidores(const TOperacaoServico& aOperacao) {
+  FEnderecoServico = ObterEnderecoServidor(Servico(aOperacao.Servico).Chave);
+}
 
-std::string TkrvEventos::PostarServico(const TOperacaoServico&, const TChamadaServico& aChamada,
+std::string TkrvEventos::PostarServico(const TOperacaoServico& aOperacao, const TChamadaServico& aChamada,
                                        const std::string& aPedido) {
+  if (aOperacao.Servico != TServicoNFe::RecepcaoEvento) {
+    const TServicoRow& row = Servico(aOperacao.Servico);
+    const std::string endereco = std::exchange(FEnderecoServico, std::string());
+    return FTarn->PostSOAP(endereco, MontarEnvelope(row.Servico, row.Aparar ? rtl::Trim(aPedido) : aPedido),
+                           ObterNamespace() + row.Acao);
+  }
   const std::string resposta = PostarRecepcaoEvento(TkrvTarnUtils::Escape(aPedido));
   if (aChamada.RespostaComEnvelope) return resposta;
   return TkrvEventosXMLUtils::Eventos_DesenveloparSOAP(resposta, NamespaceRecepcaoEvento());
@@ -253,11 +231,6 @@ void TkrvEventos::TratarResposta(const TOperacaoServico&, const TChamadaServico&
 
 // ---- Sends ----
 
-void TkrvEventos::Registrar(const std::string& aConteudo, const std::string& aTipo, const std::string& aId,
-                            const std::string& aArquivo) {
-  FUtils->Log(aConteudo, aTipo, aId, aArquivo, DiretorioLog());
-}
-
 void TkrvEventos::VerificarAssinaturaLote(const std::string& aLote) {
   VerificarCertificado();
   if (!XmlAssinado(aLote)) throw EkrvEventoInvalidSigner("A nota não possui assinatura", DiretorioLogErro());
@@ -282,7 +255,7 @@ std::string TkrvEventos::MontarLote(const std::string& aNumLote, const std::stri
 
 std::string TkrvEventos::EnviarLote(const TEnvioLoteEvento& aEnvio, const std::string& aEventosAssinados,
                                     std::string* aArquivoLogEnvio, std::string* aArquivoLogRetorno) {
-  TOperacaoServico operacao = kOperacaoLoteEventos;
+  TOperacaoServico operacao = kOperacaoEventosLote;
   operacao.Comando = aEnvio.Comando;
   operacao.LogPedido = aEnvio.TipoEnvio;
   operacao.LogResposta = aEnvio.TipoRetorno;
@@ -321,8 +294,8 @@ std::string TkrvEventos::EnviarLoteEventos(const std::string& aNumLote, const st
   return EnviarLote({.NumLote = aNumLote,
                      .TemplateLote = aTemplateLote,
                      .Comando = aComandoEsquema,
-                     .TipoEnvio = OuPadrao(aTipoLogEnvio, "env-lot"),
-                     .TipoRetorno = OuPadrao(aTipoLogRetorno, "rec")},
+                     .TipoEnvio = OuPadrao(aTipoLogEnvio, kLogEnvioLote),
+                     .TipoRetorno = OuPadrao(aTipoLogRetorno, kLogRecibo)},
                     aEventosAssinados, &aArquivoLogEnvio, &aArquivoLogRetorno);
 }
 
@@ -344,8 +317,8 @@ std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, con
        .Id = aChaveNFe,  // the key names the log files
        .TemplateLote = "evento_enviocancelar.xml",
        .Comando = "ENVIOCANCEVENTO",
-       .TipoEnvio = OuPadrao(aTipoLogEnvio, "caneve-env"),
-       .TipoRetorno = OuPadrao(aTipoLogRetorno, "caneve-ret"),
+       .TipoEnvio = OuPadrao(aTipoLogEnvio, kLogEnvioCancelamentoEvento),
+       .TipoRetorno = OuPadrao(aTipoLogRetorno, kLogRetornoCancelamentoEvento),
        .Verificar =
            [&] {
              if (!ChaveAcesso(aChaveNFe))
@@ -356,45 +329,46 @@ std::string TkrvEventos::EnviarLoteCancelamento(const std::string& aNumLote, con
 }
 
 std::string TkrvEventos::ConsultarNF(const std::string& aChaveNFe) {
-  if (aChaveNFe != TkrvTarnUtils::RemoveAccents(aChaveNFe))
-    throw EkrvEventoCheckParams::CreateFmt("ID da Nota não pode conter acentos: %s", {aChaveNFe}, DiretorioLogErro());
-  if (rtl::Trim(aChaveNFe).empty()) throw EkrvEventoCheckParams("Favor Informar Chave da NFe.", DiretorioLogErro());
-  if (!ChaveAcesso(aChaveNFe))
-    throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
-  const std::string pedido = TkrvEventosXMLUtils::RemoveHeaderXml(
-      rtl::Format(CarregarTemplate("pedido_consultanf.xml"), {AmbienteParaTexto(Ambiente()), aChaveNFe}));
-  ValidarEsquema(pedido, "CONSULTANF");
-  Registrar(pedido, "ped-sit", aChaveNFe, "");
-  const std::string resposta = Postar(TServicoEvento::ConsultaNF, pedido);
-  Registrar(resposta, "sit", aChaveNFe, TkrvTarnUtils::GetLogFileName("sit", aChaveNFe));
-  return resposta;
+  TChamadaServico chamada{.Id = aChaveNFe};
+  chamada.Verificar = [&] {
+    if (aChaveNFe != TkrvTarnUtils::RemoveAccents(aChaveNFe))
+      throw EkrvEventoCheckParams::CreateFmt("ID da Nota não pode conter acentos: %s", {aChaveNFe}, DiretorioLogErro());
+    if (rtl::Trim(aChaveNFe).empty()) throw EkrvEventoCheckParams("Favor Informar Chave da NFe.", DiretorioLogErro());
+    if (!ChaveAcesso(aChaveNFe))
+      throw EkrvEventoCheckParams::CreateFmt("Chave de acesso inválida: %s", {aChaveNFe}, DiretorioLogErro());
+  };
+  chamada.Pedido = [&] {
+    return TkrvEventosXMLUtils::RemoveHeaderXml(
+        rtl::Format(CarregarTemplate("pedido_consultanf.xml"), {AmbienteParaTexto(Ambiente()), aChaveNFe}));
+  };
+  return ExecutarServico(kOperacaoEventosConsultaNF, chamada);
 }
 
-std::string TkrvEventos::EnviarConsulta(const TEnvioConsulta& aEnvio, const std::string& aPedido,
+std::string TkrvEventos::EnviarConsulta(const TOperacaoServico& aOperacao, TChamadaServico aChamada,
                                         const std::string& aTipoLogEnvio, const std::string& aTipoLogRetorno) {
-  const std::string tipoEnvio = OuPadrao(aTipoLogEnvio, aEnvio.TipoEnvio);
-  const std::string tipoRetorno = OuPadrao(aTipoLogRetorno, aEnvio.TipoRetorno);
-  VerificarCertificado();
-  ValidarEsquema(aPedido, aEnvio.Comando);
-  Registrar(aPedido, tipoEnvio, "1", TkrvTarnUtils::GetLogFileName(tipoEnvio, "1"));
-  const std::string resposta = Postar(aEnvio.Servico, aPedido);
-  Registrar(resposta, tipoRetorno, "", "");
-  return resposta;
+  TOperacaoServico operacao = aOperacao;
+  if (!aTipoLogEnvio.empty()) operacao.LogPedido = aTipoLogEnvio;
+  if (!aTipoLogRetorno.empty()) operacao.LogResposta = aTipoLogRetorno;
+  aChamada.Id = std::string(kIdLogConsulta);
+  return ExecutarServico(operacao, aChamada);
 }
 
 std::string TkrvEventos::EnviarConsultaDFe(const std::string& aPedido, const std::string& aTipoLogEnvio,
                                            const std::string& aTipoLogRetorno) {
-  return EnviarConsulta(kConsultaDFe, aPedido, aTipoLogEnvio, aTipoLogRetorno);
+  return EnviarConsulta(kOperacaoEventosDistribuicaoDFe, {.Pedido = [&] { return aPedido; }}, aTipoLogEnvio,
+                        aTipoLogRetorno);
 }
 
 std::string TkrvEventos::EnviarConsultaNFeDestinadas(const std::string& aPedido, const std::string& aTipoLogEnvio,
                                                      const std::string& aTipoLogRetorno) {
-  return EnviarConsulta(kConsultaDestinadas, aPedido, aTipoLogEnvio, aTipoLogRetorno);
+  return EnviarConsulta(kOperacaoEventosNFeDestinadas, {.Pedido = [&] { return aPedido; }}, aTipoLogEnvio,
+                        aTipoLogRetorno);
 }
 
 std::string TkrvEventos::EnviarDownloadNFe(const std::string& aPedido, const std::string& aTipoLogEnvio,
                                            const std::string& aTipoLogRetorno) {
-  return EnviarConsulta(kDownloadNFe, aPedido, aTipoLogEnvio, aTipoLogRetorno);
+  return EnviarConsulta(kOperacaoEventosDownloadNFe, {.Pedido = [&] { return aPedido; }}, aTipoLogEnvio,
+                        aTipoLogRetorno);
 }
 
 // ---- Recipient file ----

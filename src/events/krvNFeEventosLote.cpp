@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "danfe/krvDataSet.h"
+#include "datasets/table/krvTable.h"
 #include "events/krvNFeEventos.h"
 #include "rtl/Exception.h"
 #include "rtl/Format.h"
@@ -220,9 +220,10 @@ std::string Enviar(TkrvNFeEventos& aEventos, const TEventoDescrito& e, const TTi
 }
 
 // A field of the current record by name (any case); a missing one fails as the dataset does.
-std::string Campo(const TkrvDataSet& aDataSet, const char* aNome) {
-  if (!aDataSet.HasField(aNome)) throw rtl::Exception(rtl::Format("%s: Campo '%s' não encontrado", {aDataSet.Name(), aNome}));
-  return aDataSet.Get(aNome);
+std::string Campo(const table::TTable& aDataSet, const char* aNome) {
+  const table::TField* campo = aDataSet.FindField(aNome);
+  if (!campo) throw rtl::Exception(rtl::Format("%s: Campo '%s' não encontrado", {aDataSet.Name(), aNome}));
+  return campo->AsString();
 }
 
 // One line of a TX2 event outside an item group; the part it opens, if any, in aParte.
@@ -260,8 +261,10 @@ const TGrupoItens* GrupoDaParte(const std::string& aNome, const std::string& aDo
 
 }  // namespace
 
-std::string TkrvNFeEventos::EnviarEventosDataSet(TkrvDataSet* aDataSet) {
-  if (!aDataSet || !aDataSet->First()) throw rtl::Exception("O DataSet fornecido é nulo ou está vazio.");
+std::string TkrvNFeEventos::EnviarEventosDataSet(table::TTable* aDataSet) {
+  if (aDataSet && aDataSet->Active()) aDataSet->First();
+  if (!aDataSet || !aDataSet->Active() || aDataSet->Eof())
+    throw rtl::Exception("O DataSet fornecido é nulo ou está vazio.");
   TEventoDescrito e;
   e.Documento = Campo(*aDataSet, "Documento");
   for (const TCampoCabecalho& c : kComuns) e.*c.Campo = Campo(*aDataSet, c.Nome);
@@ -272,7 +275,7 @@ std::string TkrvNFeEventos::EnviarEventosDataSet(TkrvDataSet* aDataSet) {
     if (tipo->Grupo == &kCancelados) e.DefinirEventoCancelado();
     if (tipo->Grupo) {
       std::vector<TValoresItem>& itens = e.Itens[tipo->Grupo];
-      while (aDataSet->Next()) {
+      for (aDataSet->Next(); !aDataSet->Eof(); aDataSet->Next()) {
         TValoresItem item;
         for (const char* nome : tipo->Grupo->Campos) item.push_back(Campo(*aDataSet, nome));
         itens.push_back(std::move(item));

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFePedidoProrrogacao.h"
 #include "common/krvNFeType.h"
 #include "common/krvNFeUtils.h"
 #include "events/krvNFeEventosUtils.h"
@@ -82,13 +83,20 @@ TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::stri
   return a;
 }
 
-TArgumentosEvento ArgumentosReforma(const std::string& aChaveNFe, const std::string& aOrgao,
-                                    const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
-                                    const std::string& aFusoHorario, int aSequenciaEvento) {
+TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const std::string& aOrgao,
+                                          const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
+                                          const std::string& aFusoHorario, int aSequenciaEvento) {
   TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
   a.aOrgao = aOrgao;
   a.aVersaoAplicativo = aVersaoAplicativo;
   return a;
+}
+
+void AcrescentarItensPedido(TArgumentosEvento& aArgs, const TkrvAdicionaPedidoProrrogacao& aItens) {
+  for (int i = 0; i < aItens.Itens().Count(); ++i) {
+    aArgs.aItens.push_back(aItens.Itens()[i]);
+    aArgs.aQuantidades.push_back(i < aItens.Quantidade().Count() ? aItens.Quantidade()[i] : "");
+  }
 }
 
 void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::string& aPathLog) {
@@ -98,7 +106,7 @@ void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::st
 // ======== Checks ========
 
 // The shared checks by their names; Propria is a row's own test with its message.
-enum class TCheck {
+enum class TChecagem {
   ChaveVazia, ChaveNaoNumerica, ChaveSem44Digitos,
   OrgaoVazio, OrgaoSem2Digitos, OrgaoNaoUF, OrgaoNao92,
   AutorVazio, AutorSem2Digitos, AutorNaoUF,
@@ -110,7 +118,7 @@ enum class TCheck {
 };
 
 struct TRegraEvento {
-  TCheck Id;
+  TChecagem Checagem = TChecagem::Propria;
   bool (*Falha)(const TArgumentosEvento&) = nullptr;
   const char* Mensagem = nullptr;
 };
@@ -124,40 +132,40 @@ bool NaoEhUF(const std::string& aCodigo) { return !UFValida(rtl::StrToInt(aCodig
 
 void Checar(const TRegraEvento& r, const TArgumentosEvento& a, const std::string& aCNPJ, const std::string& aLog) {
   auto falha = [&](bool c, const char* m) { ChecarParametro(c, m, aLog); };
-  switch (r.Id) {
-    case TCheck::ChaveVazia: return falha(Vazio(a.aChaveNFe), "Chave da NF-e está vazia.");
-    case TCheck::ChaveNaoNumerica: return falha(!SomenteNumeros(a.aChaveNFe), "Chave da NF-e deve conter apenas números.");
-    case TCheck::ChaveSem44Digitos: return falha(Caracteres(a.aChaveNFe) != 44, "Chave da NF-e deve conter exatamente 44 dígitos.");
-    case TCheck::OrgaoVazio: return falha(a.aOrgao.empty(), "Favor Preencher Órgão.");
-    case TCheck::OrgaoSem2Digitos:
+  switch (r.Checagem) {
+    case TChecagem::ChaveVazia: return falha(Vazio(a.aChaveNFe), "Chave da NF-e está vazia.");
+    case TChecagem::ChaveNaoNumerica: return falha(!SomenteNumeros(a.aChaveNFe), "Chave da NF-e deve conter apenas números.");
+    case TChecagem::ChaveSem44Digitos: return falha(Caracteres(a.aChaveNFe) != 44, "Chave da NF-e deve conter exatamente 44 dígitos.");
+    case TChecagem::OrgaoVazio: return falha(a.aOrgao.empty(), "Favor Preencher Órgão.");
+    case TChecagem::OrgaoSem2Digitos:
       return falha(Caracteres(a.aOrgao) != 2, "Código do Órgão deve conter exatamente 2 dígitos");
-    case TCheck::OrgaoNaoUF: return falha(NaoEhUF(a.aOrgao), "Código do Órgão incorreto.");
-    case TCheck::OrgaoNao92: return falha(rtl::StrToInt(a.aOrgao) != 92, "Código do Órgão incorreto.");
-    case TCheck::AutorVazio: return falha(a.aOrgaoAutor.empty(), "Favor Preencher Órgão Autor.");
-    case TCheck::AutorSem2Digitos:
+    case TChecagem::OrgaoNaoUF: return falha(NaoEhUF(a.aOrgao), "Código do Órgão incorreto.");
+    case TChecagem::OrgaoNao92: return falha(rtl::StrToInt(a.aOrgao) != 92, "Código do Órgão incorreto.");
+    case TChecagem::AutorVazio: return falha(a.aOrgaoAutor.empty(), "Favor Preencher Órgão Autor.");
+    case TChecagem::AutorSem2Digitos:
       return falha(Caracteres(a.aOrgaoAutor) != 2, "Código do Órgão Autor deve conter exatamente 2 dígitos");
-    case TCheck::AutorNaoUF: return falha(NaoEhUF(a.aOrgaoAutor), "Código do Órgão Autor incorreto.");
-    case TCheck::OrgaoAutorVazio: return falha(a.aOrgao.empty(), "Favor Preencher Órgão Autor.");
-    case TCheck::OrgaoAutorNaoUF: return falha(NaoEhUF(a.aOrgao), "Código do Órgão Autor incorreto.");
-    case TCheck::CNPJVazio: return falha(Vazio(aCNPJ), "Favor preencher CNPJ.");
-    case TCheck::CNPJNaoNumerico: return falha(!SomenteNumeros(aCNPJ), "CNPJ deve conter apenas números.");
-    case TCheck::CNPJSemTamanho:
+    case TChecagem::AutorNaoUF: return falha(NaoEhUF(a.aOrgaoAutor), "Código do Órgão Autor incorreto.");
+    case TChecagem::OrgaoAutorVazio: return falha(a.aOrgao.empty(), "Favor Preencher Órgão Autor.");
+    case TChecagem::OrgaoAutorNaoUF: return falha(NaoEhUF(a.aOrgao), "Código do Órgão Autor incorreto.");
+    case TChecagem::CNPJVazio: return falha(Vazio(aCNPJ), "Favor preencher CNPJ.");
+    case TChecagem::CNPJNaoNumerico: return falha(!SomenteNumeros(aCNPJ), "CNPJ deve conter apenas números.");
+    case TChecagem::CNPJSemTamanho:
       return falha(Caracteres(aCNPJ) != 11 && Caracteres(aCNPJ) != 14,
                    "CNPJ deve conter 14 dígitos ou 11 dígitos quando for CPF.");
-    case TCheck::SequenciaAte20:
+    case TChecagem::SequenciaAte20:
       return falha(a.aSequenciaEvento < 1 || a.aSequenciaEvento > 20, "Sequência mínima de 1 e máxima de 20.");
-    case TCheck::SequenciaAte99:
+    case TChecagem::SequenciaAte99:
       return falha(a.aSequenciaEvento < 1 || a.aSequenciaEvento > 99, "Sequência mínima de 1 e máxima de 99.");
-    case TCheck::DataHoraEvento: return falha(!DataHoraValida(a.aDataHoraEvento), "Data/Hora do evento inválida");
-    case TCheck::FusoComFormato:
+    case TChecagem::DataHoraEvento: return falha(!DataHoraValida(a.aDataHoraEvento), "Data/Hora do evento inválida");
+    case TChecagem::FusoComFormato:
       return falha(!FusoHorarioValido(a.aFusoHorario),
                    "Fuso Horario do evento inválido, o valor deve ser no formato -HH:MM");
-    case TCheck::FusoInvalido: return falha(!FusoHorarioValido(a.aFusoHorario), "Fuso Horario do evento inválido.");
-    case TCheck::VersaoAplicativo: {
+    case TChecagem::FusoInvalido: return falha(!FusoHorarioValido(a.aFusoHorario), "Fuso Horario do evento inválido.");
+    case TChecagem::VersaoAplicativo: {
       const std::size_t n = Caracteres(a.aVersaoAplicativo);
       return falha(n < 1 || n > 20, "O Tamanho do campo Versão Aplicativo deve ser de 1 a 20.");
     }
-    case TCheck::Propria: return falha(r.Falha(a), r.Mensagem);
+    case TChecagem::Propria: return falha(r.Falha(a), r.Mensagem);
   }
 }
 
@@ -174,7 +182,6 @@ struct TContextoEvento {
 };
 
 namespace {
-
 
 void Opcional(TkrvXmlWriter& w, std::string_view aNome, const std::string& aValor) {
   if (!aValor.empty()) w.Element(aNome, aValor);
@@ -471,13 +478,31 @@ void CorpoTransferenciaCBS(TkrvXmlWriter& w, const TContextoEvento& c) {
 }
 
 // ---- Each row's checks, in its order ----
-using enum TCheck;
+// A row's list is written from parts: a shared check by its name, a group of shared checks that several rows
+// make in the same order, or the row's own test with its message.
+using enum TChecagem;
 
-#define CHECAR_CHAVE TRegraEvento{ChaveVazia}, TRegraEvento{ChaveNaoNumerica}, TRegraEvento{ChaveSem44Digitos}
-#define CHECAR_ORGAO_UF TRegraEvento{OrgaoVazio}, TRegraEvento{OrgaoSem2Digitos}, TRegraEvento{OrgaoNaoUF}
-#define CHECAR_ORGAO_92 TRegraEvento{OrgaoVazio}, TRegraEvento{OrgaoSem2Digitos}, TRegraEvento{OrgaoNao92}
-#define CHECAR_AUTOR TRegraEvento{AutorVazio}, TRegraEvento{AutorSem2Digitos}, TRegraEvento{AutorNaoUF}
-#define CHECAR_CNPJ TRegraEvento{CNPJVazio}, TRegraEvento{CNPJNaoNumerico}, TRegraEvento{CNPJSemTamanho}
+struct TParteRegras {
+  TParteRegras(TChecagem aChecagem) : Regras{TRegraEvento{.Checagem = aChecagem}} {}
+  TParteRegras(const TRegraEvento& aRegra) : Regras{aRegra} {}
+  TParteRegras(const std::vector<TRegraEvento>& aGrupo) : Regras(aGrupo) {}
+  std::vector<TRegraEvento> Regras;
+};
+
+std::vector<TRegraEvento> Regras(std::initializer_list<TParteRegras> aPartes) {
+  std::vector<TRegraEvento> regras;
+  for (const TParteRegras& parte : aPartes) regras.insert(regras.end(), parte.Regras.begin(), parte.Regras.end());
+  return regras;
+}
+
+const std::vector<TRegraEvento> kChave = {{ChaveVazia}, {ChaveNaoNumerica}, {ChaveSem44Digitos}};
+const std::vector<TRegraEvento> kOrgaoUF = {{OrgaoVazio}, {OrgaoSem2Digitos}, {OrgaoNaoUF}};
+const std::vector<TRegraEvento> kOrgao92 = {{OrgaoVazio}, {OrgaoSem2Digitos}, {OrgaoNao92}};
+const std::vector<TRegraEvento> kAutor = {{AutorVazio}, {AutorSem2Digitos}, {AutorNaoUF}};
+const std::vector<TRegraEvento> kCNPJ = {{CNPJVazio}, {CNPJNaoNumerico}, {CNPJSemTamanho}};
+// The tax-reform rows that name the author by the authority argument.
+const std::vector<TRegraEvento> kChaveEOrgaoAutor = {
+    {ChaveVazia}, {ChaveSem44Digitos}, {OrgaoAutorVazio}, {OrgaoAutorNaoUF}};
 
 bool AlgumVazio(const std::vector<std::string>& l) {
   for (const auto& s : l)
@@ -485,162 +510,186 @@ bool AlgumVazio(const std::vector<std::string>& l) {
   return false;
 }
 
-const std::vector<TRegraEvento> kRegrasCCe = {
-    CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_CNPJ,
-    {Propria, [](const TArgumentosEvento& a) { return a.aTextoCorrecao.empty(); }, "Favor preencher o Texto de Correção"},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aTextoCorrecao) < 15; },
-     "O Texto de Correção deve ter no mínimo 15 Caracteres"},
-    {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}};
-const std::vector<TRegraEvento> kRegrasComuns = {CHECAR_CHAVE, CHECAR_ORGAO_UF, {SequenciaAte20}, {DataHoraEvento},
-    {FusoComFormato}, CHECAR_CNPJ};
-const std::vector<TRegraEvento> kRegrasComprovante = {
-    CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento},
-    {Propria, [](const TArgumentosEvento& a) { return !DataHoraValida(a.aDataHoraEntrega); }, "Data/Hora da entrega inválida"},
-    {FusoComFormato}, CHECAR_CNPJ,
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aDataHoraEntrega); },
-     "Favor preencher a Data da Entrega do Comprovante."},
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aNumDocIdent); },
-     "Favor preencher o Documento de Identificação do assinante do comprovante de entrega."},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNumDocIdent) < 2 || Caracteres(a.aNumDocIdent) > 20; },
-     "O Tamanho do campo Documento de Identificação do assinante deve ser de 2 a 20."},
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aNomeAssinanteComp); },
-     "Favor preencher o nome do assinante do comprovante de entrega."},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNomeAssinanteComp) < 2 || Caracteres(a.aNomeAssinanteComp) > 60; },
-     "O Tamanho do campo Nome do assinante deve ser de 2 a 60."},
-    {VersaoAplicativo},
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aPathImagemEntrega); },
-     "Favor preencher o caminho da imagem capturada do comprovante de entrega."}};
-const std::vector<TRegraEvento> kRegrasCancComprovante = {
-    CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
-    {VersaoAplicativo},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
-     "O Tamanho do campo Protocolo de autorização do evento de entrega deve conter exatamente 15 dígitos."}};
-const std::vector<TRegraEvento> kRegrasInsucesso = {
-    CHECAR_CHAVE, CHECAR_ORGAO_92, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento},
-    {Propria, [](const TArgumentosEvento& a) { return !DataHoraValida(a.aDataHoraTentativaEntrega); },
-     "Data/Hora da tentativa de entrega inválida"},
-    {FusoComFormato}, CHECAR_CNPJ,
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aDataHoraTentativaEntrega); },
-     "Favor preencher a Data da tentativa de entrega."},
-    {VersaoAplicativo},
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aPathImagemTentativaEntrega); },
-     "Favor preencher o caminho da imagem capturada da tentativa de entrega."}};
-const std::vector<TRegraEvento> kRegrasCancInsucesso = {
-    CHECAR_CHAVE, CHECAR_ORGAO_92, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
-    {VersaoAplicativo},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
-     "O Tamanho do campo Protocolo de autorização do evento de insucesso na entrega deve conter exatamente 15 "
-     "dígitos."}};
-const std::vector<TRegraEvento> kRegrasAtor = {
-    CHECAR_CHAVE, CHECAR_ORGAO_UF, CHECAR_AUTOR, {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aCnpjCpfAutorizado); }, "Favor preencher CNPJ/CPF do Autorizado."},
-    {Propria, [](const TArgumentosEvento& a) { return !SomenteNumeros(a.aCnpjCpfAutorizado); },
-     "CNPJ/CPF do Autorizado deve conter apenas números."},
-    {Propria,
-    [](const TArgumentosEvento& a) { return Caracteres(a.aCnpjCpfAutorizado) != 11 && Caracteres(a.aCnpjCpfAutorizado) != 14; },
-     "CNPJ do Autorizado deve conter 14 dígitos ou 11 dígitos quando for CPF."}};
-const std::vector<TRegraEvento> kRegrasConciliacao = {CHECAR_CHAVE, CHECAR_ORGAO_92, {SequenciaAte99}, {DataHoraEvento},
-    {FusoComFormato}, CHECAR_CNPJ};
-const std::vector<TRegraEvento> kRegrasCancConciliacao = {
-    CHECAR_CHAVE, CHECAR_ORGAO_92, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato}, CHECAR_CNPJ,
-    {VersaoAplicativo},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
-     "O Tamanho do campo Protocolo de autorização do evento de Conciliação Financeira deve conter exatamente 15 "
-     "dígitos."}};
-const std::vector<TRegraEvento> kRegrasProrrogacao = {
-    CHECAR_CHAVE, CHECAR_ORGAO_UF,
-    {Propria, [](const TArgumentosEvento& a) { return a.aItens.empty(); },
-     "Nenhum item encontrado,favor adicione utilizando o método: AdicionarItens."},
-    {Propria, [](const TArgumentosEvento& a) { return AlgumVazio(a.aItens); },
-     "Item não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
-    {Propria, [](const TArgumentosEvento& a) { return a.aQuantidades.empty(); },
-     "Não foi preenchido a quantidade, favor adicione utilizando o método: AdicionarItens."},
-    {Propria, [](const TArgumentosEvento& a) { return AlgumVazio(a.aQuantidades); },
-     "quantidade não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
-    {SequenciaAte20}, {DataHoraEvento}, {FusoComFormato},
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aTpEvento); }, "Favor preencher tpEvento."},
-    {Propria, [](const TArgumentosEvento& a) { return !SomenteNumeros(a.aTpEvento); }, "tpEvento deve conter apenas números."}};
+const std::vector<TRegraEvento> kRegrasCCe =
+    Regras({kChave, kOrgaoUF, kCNPJ,
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return a.aTextoCorrecao.empty(); },
+                         .Mensagem = "Favor preencher o Texto de Correção"},
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Caracteres(a.aTextoCorrecao) < 15; },
+                         .Mensagem = "O Texto de Correção deve ter no mínimo 15 Caracteres"},
+            SequenciaAte20, DataHoraEvento, FusoComFormato});
+const std::vector<TRegraEvento> kRegrasComuns =
+    Regras({kChave, kOrgaoUF, SequenciaAte20, DataHoraEvento, FusoComFormato, kCNPJ});
+const std::vector<TRegraEvento> kRegrasComprovante = Regras(
+    {kChave, kOrgaoUF, kAutor, SequenciaAte20, DataHoraEvento,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return !DataHoraValida(a.aDataHoraEntrega); },
+                  .Mensagem = "Data/Hora da entrega inválida"},
+     FusoComFormato, kCNPJ,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aDataHoraEntrega); },
+                  .Mensagem = "Favor preencher a Data da Entrega do Comprovante."},
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aNumDocIdent); },
+                  .Mensagem = "Favor preencher o Documento de Identificação do assinante do comprovante de entrega."},
+     TRegraEvento{.Falha =
+                      [](const TArgumentosEvento& a) {
+                        return Caracteres(a.aNumDocIdent) < 2 || Caracteres(a.aNumDocIdent) > 20;
+                      },
+                  .Mensagem = "O Tamanho do campo Documento de Identificação do assinante deve ser de 2 a 20."},
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aNomeAssinanteComp); },
+                  .Mensagem = "Favor preencher o nome do assinante do comprovante de entrega."},
+     TRegraEvento{.Falha =
+                      [](const TArgumentosEvento& a) {
+                        return Caracteres(a.aNomeAssinanteComp) < 2 || Caracteres(a.aNomeAssinanteComp) > 60;
+                      },
+                  .Mensagem = "O Tamanho do campo Nome do assinante deve ser de 2 a 60."},
+     VersaoAplicativo,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aPathImagemEntrega); },
+                  .Mensagem = "Favor preencher o caminho da imagem capturada do comprovante de entrega."}});
+const std::vector<TRegraEvento> kRegrasCancComprovante = Regras(
+    {kChave, kOrgaoUF, kAutor, SequenciaAte20, DataHoraEvento, FusoComFormato, kCNPJ, VersaoAplicativo,
+     TRegraEvento{
+         .Falha = [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+         .Mensagem =
+             "O Tamanho do campo Protocolo de autorização do evento de entrega deve conter exatamente 15 dígitos."}});
+const std::vector<TRegraEvento> kRegrasInsucesso = Regras(
+    {kChave, kOrgao92, kAutor, SequenciaAte99, DataHoraEvento,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return !DataHoraValida(a.aDataHoraTentativaEntrega); },
+                  .Mensagem = "Data/Hora da tentativa de entrega inválida"},
+     FusoComFormato, kCNPJ,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aDataHoraTentativaEntrega); },
+                  .Mensagem = "Favor preencher a Data da tentativa de entrega."},
+     VersaoAplicativo,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aPathImagemTentativaEntrega); },
+                  .Mensagem = "Favor preencher o caminho da imagem capturada da tentativa de entrega."}});
+const std::vector<TRegraEvento> kRegrasCancInsucesso = Regras(
+    {kChave, kOrgao92, kAutor, SequenciaAte99, DataHoraEvento, FusoComFormato, kCNPJ, VersaoAplicativo,
+     TRegraEvento{
+         .Falha = [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+         .Mensagem =
+             "O Tamanho do campo Protocolo de autorização do evento de insucesso na entrega deve conter exatamente 15 "
+             "dígitos."}});
+const std::vector<TRegraEvento> kRegrasAtor =
+    Regras({kChave, kOrgaoUF, kAutor, SequenciaAte20, DataHoraEvento, FusoComFormato, kCNPJ,
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aCnpjCpfAutorizado); },
+                         .Mensagem = "Favor preencher CNPJ/CPF do Autorizado."},
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return !SomenteNumeros(a.aCnpjCpfAutorizado); },
+                         .Mensagem = "CNPJ/CPF do Autorizado deve conter apenas números."},
+            TRegraEvento{.Falha =
+                             [](const TArgumentosEvento& a) {
+                               return Caracteres(a.aCnpjCpfAutorizado) != 11 && Caracteres(a.aCnpjCpfAutorizado) != 14;
+                             },
+                         .Mensagem = "CNPJ do Autorizado deve conter 14 dígitos ou 11 dígitos quando for CPF."}});
+const std::vector<TRegraEvento> kRegrasConciliacao =
+    Regras({kChave, kOrgao92, SequenciaAte99, DataHoraEvento, FusoComFormato, kCNPJ});
+const std::vector<TRegraEvento> kRegrasCancConciliacao =
+    Regras({kChave, kOrgao92, SequenciaAte99, DataHoraEvento, FusoComFormato, kCNPJ, VersaoAplicativo,
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Caracteres(a.aNumProtocoloEvento) != 15; },
+                         .Mensagem = "O Tamanho do campo Protocolo de autorização do evento de Conciliação Financeira "
+                                     "deve conter exatamente 15 "
+                                     "dígitos."}});
+const std::vector<TRegraEvento> kRegrasProrrogacao = Regras(
+    {kChave, kOrgaoUF,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return a.aItens.empty(); },
+                  .Mensagem = "Nenhum item encontrado,favor adicione utilizando o método: AdicionarItens."},
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return AlgumVazio(a.aItens); },
+                  .Mensagem = "Item não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return a.aQuantidades.empty(); },
+                  .Mensagem = "Não foi preenchido a quantidade, favor adicione utilizando o método: AdicionarItens."},
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return AlgumVazio(a.aQuantidades); },
+                  .Mensagem = "quantidade não pode ser vazio, favor adicione utilizando o método: AdicionarItens."},
+     SequenciaAte20, DataHoraEvento, FusoComFormato,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aTpEvento); },
+                  .Mensagem = "Favor preencher tpEvento."},
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return !SomenteNumeros(a.aTpEvento); },
+                  .Mensagem = "tpEvento deve conter apenas números."}});
 
 // The tax authority's answers name the request they answer by its Id ("ID", code, key, sequence).
 bool IdPedidoInvalido(const TArgumentosEvento& a) {
   return a.aIdPedido.size() != 54 || !a.aIdPedido.starts_with("ID") || !SomenteNumeros(a.aIdPedido.substr(2));
 }
-#define CHECAR_FISCO                                                                                    \
-  CHECAR_CHAVE, CHECAR_ORGAO_UF, TRegraEvento{SequenciaAte20}, TRegraEvento{DataHoraEvento}, TRegraEvento{FusoComFormato}, CHECAR_CNPJ, \
-      TRegraEvento{Propria, IdPedidoInvalido, "idPedido deve conter \"ID\" seguido de 52 dígitos."}
-const std::vector<TRegraEvento> kRegrasRespostaPedido = {
-    CHECAR_FISCO,
-    {Propria, [](const TArgumentosEvento& a) { return a.aNumItens.empty(); }, "Nenhum item informado para o evento."},
-    {Propria, [](const TArgumentosEvento& a) { return AlgumVazio(a.aNumItens); }, "Número do item não pode ser vazio."},
-    {Propria,
-     [](const TArgumentosEvento& a) { return a.aStatPedido.size() < a.aNumItens.size() || a.aJustStatus.size() < a.aNumItens.size(); },
-     "Cada item deve ter statPedido e justStatus."}};
-const std::vector<TRegraEvento> kRegrasRespostaCancelamento = {CHECAR_FISCO};
+const std::vector<TRegraEvento> kFisco =
+    Regras({kChave, kOrgaoUF, SequenciaAte20, DataHoraEvento, FusoComFormato, kCNPJ,
+            TRegraEvento{.Falha = IdPedidoInvalido, .Mensagem = "idPedido deve conter \"ID\" seguido de 52 dígitos."}});
+const std::vector<TRegraEvento> kRegrasRespostaPedido = Regras(
+    {kFisco,
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return a.aNumItens.empty(); },
+                  .Mensagem = "Nenhum item informado para o evento."},
+     TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return AlgumVazio(a.aNumItens); },
+                  .Mensagem = "Número do item não pode ser vazio."},
+     TRegraEvento{.Falha =
+                      [](const TArgumentosEvento& a) {
+                        return a.aStatPedido.size() < a.aNumItens.size() || a.aJustStatus.size() < a.aNumItens.size();
+                      },
+                  .Mensagem = "Cada item deve ter statPedido e justStatus."}});
+const std::vector<TRegraEvento> kRegrasRespostaCancelamento = Regras({kFisco});
 
-// Tax-reform rows: "A1 A3 on aOrgao" where the row names the author by the authority argument.
-#define CHECAR_CHAVE_E_ORGAO_AUTOR TRegraEvento{ChaveVazia}, TRegraEvento{ChaveSem44Digitos}, TRegraEvento{OrgaoAutorVazio}, TRegraEvento{OrgaoAutorNaoUF}
-#define CHECAR_ITENS(lista, msg) TRegraEvento{Propria, [](const TArgumentosEvento& a) { return a.lista.empty(); }, msg}
+// An item list of the record that holds nothing.
+template <auto Lista>
+bool SemItens(const TArgumentosEvento& a) {
+  return (a.*Lista).empty();
+}
 const char* const kNenhumItem = "Nenhum item informado para o evento.";
-const std::vector<TRegraEvento> kRegrasCancEvento = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}};
-const std::vector<TRegraEvento> kRegrasCredPres = {
-    CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
-    CHECAR_ITENS(aItensCreditoPresumido, "Nenhum item informado para apropriação de crédito presumido.")};
-const std::vector<TRegraEvento> kRegrasConsumo = {
-    CHECAR_CHAVE_E_ORGAO_AUTOR,
-    {Propria, [](const TArgumentosEvento& a) { return a.aTpAutor != "1" && a.aTpAutor != "2"; },
-     "O Tipo de Autor (aTpAutor) deve ser \"1\" ou \"2\"."},
-    {DataHoraEvento}, {FusoInvalido}, CHECAR_ITENS(aConsumoItens, "Nenhum item informado para consumo pessoal.")};
-const std::vector<TRegraEvento> kRegrasPerTransporte = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
-    CHECAR_ITENS(aItensTransporte, kNenhumItem)};
-const std::vector<TRegraEvento> kRegrasAceite = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}};
-const std::vector<TRegraEvento> kRegrasImobilizacao = {
-    {ChaveVazia}, {ChaveSem44Digitos}, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {SequenciaAte20}, {DataHoraEvento},
-    {FusoComFormato},
-    CHECAR_ITENS(aImobilizacaoItens, "Nenhum item informado para imobilização.")};
-const std::vector<TRegraEvento> kRegrasCombustivel = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
-    CHECAR_ITENS(aItensCombustivel, kNenhumItem)};
-const std::vector<TRegraEvento> kRegrasCredito = {
-    CHECAR_CHAVE, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {CNPJSemTamanho}, {SequenciaAte20}, {DataHoraEvento},
-    {FusoComFormato},
-    CHECAR_ITENS(aCreditoItens, "Nenhum item informado para apropriação de crédito.")};
-const std::vector<TRegraEvento> kRegrasPagamento = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido}, {CNPJVazio},
-    {SequenciaAte20}};
-const std::vector<TRegraEvento> kRegrasPerFornecedor = {
-    CHECAR_CHAVE, {OrgaoVazio}, {OrgaoNaoUF}, {CNPJVazio}, {CNPJSemTamanho}, {SequenciaAte20}, {DataHoraEvento},
-    {FusoComFormato},
-    CHECAR_ITENS(aItensPerecimento, kNenhumItem)};
-const std::vector<TRegraEvento> kRegrasNaoFornecido = {CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
-    CHECAR_ITENS(aItensNaoFornecidos, kNenhumItem)};
-const std::vector<TRegraEvento> kRegrasDataEntrega = {
-    CHECAR_CHAVE_E_ORGAO_AUTOR, {DataHoraEvento}, {FusoInvalido},
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aDPrevEntrega); },
-     "A Data de Previsão de Entrega (aDPrevEntrega) não foi informada."}};
-const std::vector<TRegraEvento> kRegrasTransfIBS = {
-    CHECAR_CHAVE, {OrgaoVazio}, {OrgaoSem2Digitos}, CHECAR_AUTOR, {SequenciaAte99}, {DataHoraEvento}, {FusoComFormato},
-    CHECAR_CNPJ, {VersaoAplicativo},
-    {Propria, [](const TArgumentosEvento& a) { return a.aTpAutor.empty(); }, "Favor Preencher tipo Autor."},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aTpAutor) != 1; }, "Tipo Autor deve conter exatamente 1 dígito."},
-    {Propria, [](const TArgumentosEvento& a) { return rtl::StrToInt(a.aTpAutor) != 8; }, "Código do Autor incorreto."},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aIndAceitacao) != 1; },
-     "Código de aceite deve conter exatamente 1 dígitos"}};
-const std::vector<TRegraEvento> kRegrasTransfCBS = {
-    {ChaveVazia},
-    {Propria, [](const TArgumentosEvento& a) { return Caracteres(a.aChaveNFe) != 44; }, "Chave da NF-e deve conter 44 dígitos."},
-    {Propria, [](const TArgumentosEvento& a) { return a.aOrgao.empty(); }, "Código do Órgão Autor (UF) não informado."},
-    {Propria, [](const TArgumentosEvento& a) { return NaoEhUF(a.aOrgao); }, "Código do Órgão Autor inválido."},
-    {Propria, [](const TArgumentosEvento& a) { return Vazio(a.aVersaoAplicativo); }, "Versão do Aplicativo não informada."},
-    {DataHoraEvento},
-    {Propria, [](const TArgumentosEvento& a) { return !FusoHorarioValido(a.aFusoHorario); },
-     "Fuso Horário do evento inválido, o valor deve ser no formato -HH:MM"}};
-#undef CHECAR_CHAVE_E_ORGAO_AUTOR
-#undef CHECAR_ITENS
-
-#undef CHECAR_CHAVE
-#undef CHECAR_ORGAO_UF
-#undef CHECAR_ORGAO_92
-#undef CHECAR_AUTOR
-#undef CHECAR_CNPJ
-#undef CHECAR_FISCO
+const std::vector<TRegraEvento> kRegrasCancEvento = Regras({kChaveEOrgaoAutor, DataHoraEvento, FusoInvalido});
+const std::vector<TRegraEvento> kRegrasCredPres =
+    Regras({kChaveEOrgaoAutor, DataHoraEvento, FusoInvalido,
+            TRegraEvento{.Falha = SemItens<&TArgumentosEvento::aItensCreditoPresumido>,
+                         .Mensagem = "Nenhum item informado para apropriação de crédito presumido."}});
+const std::vector<TRegraEvento> kRegrasConsumo =
+    Regras({kChaveEOrgaoAutor,
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return a.aTpAutor != "1" && a.aTpAutor != "2"; },
+                         .Mensagem = "O Tipo de Autor (aTpAutor) deve ser \"1\" ou \"2\"."},
+            DataHoraEvento, FusoInvalido,
+            TRegraEvento{.Falha = SemItens<&TArgumentosEvento::aConsumoItens>,
+                         .Mensagem = "Nenhum item informado para consumo pessoal."}});
+const std::vector<TRegraEvento> kRegrasPerTransporte =
+    Regras({kChaveEOrgaoAutor, DataHoraEvento, FusoInvalido,
+            TRegraEvento{.Falha = SemItens<&TArgumentosEvento::aItensTransporte>, .Mensagem = kNenhumItem}});
+const std::vector<TRegraEvento> kRegrasAceite = Regras({kChaveEOrgaoAutor, DataHoraEvento, FusoInvalido});
+const std::vector<TRegraEvento> kRegrasImobilizacao = Regras(
+    {ChaveVazia, ChaveSem44Digitos, OrgaoVazio, OrgaoNaoUF, CNPJVazio, SequenciaAte20, DataHoraEvento, FusoComFormato,
+     TRegraEvento{.Falha = SemItens<&TArgumentosEvento::aImobilizacaoItens>,
+                  .Mensagem = "Nenhum item informado para imobilização."}});
+const std::vector<TRegraEvento> kRegrasCombustivel =
+    Regras({kChaveEOrgaoAutor, DataHoraEvento, FusoInvalido,
+            TRegraEvento{.Falha = SemItens<&TArgumentosEvento::aItensCombustivel>, .Mensagem = kNenhumItem}});
+const std::vector<TRegraEvento> kRegrasCredito =
+    Regras({kChave, OrgaoVazio, OrgaoNaoUF, CNPJVazio, CNPJSemTamanho, SequenciaAte20, DataHoraEvento, FusoComFormato,
+            TRegraEvento{.Falha = SemItens<&TArgumentosEvento::aCreditoItens>,
+                         .Mensagem = "Nenhum item informado para apropriação de crédito."}});
+const std::vector<TRegraEvento> kRegrasPagamento =
+    Regras({kChaveEOrgaoAutor, DataHoraEvento, FusoInvalido, CNPJVazio, SequenciaAte20});
+const std::vector<TRegraEvento> kRegrasPerFornecedor =
+    Regras({kChave, OrgaoVazio, OrgaoNaoUF, CNPJVazio, CNPJSemTamanho, SequenciaAte20, DataHoraEvento, FusoComFormato,
+            TRegraEvento{.Falha = SemItens<&TArgumentosEvento::aItensPerecimento>, .Mensagem = kNenhumItem}});
+const std::vector<TRegraEvento> kRegrasNaoFornecido =
+    Regras({kChaveEOrgaoAutor, DataHoraEvento, FusoInvalido,
+            TRegraEvento{.Falha = SemItens<&TArgumentosEvento::aItensNaoFornecidos>, .Mensagem = kNenhumItem}});
+const std::vector<TRegraEvento> kRegrasDataEntrega =
+    Regras({kChaveEOrgaoAutor, DataHoraEvento, FusoInvalido,
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aDPrevEntrega); },
+                         .Mensagem = "A Data de Previsão de Entrega (aDPrevEntrega) não foi informada."}});
+const std::vector<TRegraEvento> kRegrasTransfIBS =
+    Regras({kChave, OrgaoVazio, OrgaoSem2Digitos, kAutor, SequenciaAte99, DataHoraEvento, FusoComFormato, kCNPJ,
+            VersaoAplicativo,
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return a.aTpAutor.empty(); },
+                         .Mensagem = "Favor Preencher tipo Autor."},
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Caracteres(a.aTpAutor) != 1; },
+                         .Mensagem = "Tipo Autor deve conter exatamente 1 dígito."},
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return rtl::StrToInt(a.aTpAutor) != 8; },
+                         .Mensagem = "Código do Autor incorreto."},
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Caracteres(a.aIndAceitacao) != 1; },
+                         .Mensagem = "Código de aceite deve conter exatamente 1 dígitos"}});
+const std::vector<TRegraEvento> kRegrasTransfCBS =
+    Regras({ChaveVazia,
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Caracteres(a.aChaveNFe) != 44; },
+                         .Mensagem = "Chave da NF-e deve conter 44 dígitos."},
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return a.aOrgao.empty(); },
+                         .Mensagem = "Código do Órgão Autor (UF) não informado."},
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return NaoEhUF(a.aOrgao); },
+                         .Mensagem = "Código do Órgão Autor inválido."},
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return Vazio(a.aVersaoAplicativo); },
+                         .Mensagem = "Versão do Aplicativo não informada."},
+            DataHoraEvento,
+            TRegraEvento{.Falha = [](const TArgumentosEvento& a) { return !FusoHorarioValido(a.aFusoHorario); },
+                         .Mensagem = "Fuso Horário do evento inválido, o valor deve ser no formato -HH:MM"}});
 
 const char* const kFalhaEnvio = "Um problema foi encontrado durante a geração do XML de envio: \"%s\"";
 const char* const kDescricaoFisco = "Fisco - Prorrogação ICMS remessa para industrialização";
@@ -1076,8 +1125,7 @@ std::string TkrvNFeEventos::MontarEventoEPEC(const std::string& aNFe, const std:
   if (dhEmi.empty()) dhEmi = tag("dEmi") + "T" + rtl::Utf8Copy(aDhEvento, 12, 8) + aFuso;
   TArgumentosEvento a;
   a.aChaveNFe = chave;
-  for (TCheck k : {TCheck::ChaveVazia, TCheck::ChaveNaoNumerica, TCheck::ChaveSem44Digitos})
-    Checar({k}, a, CNPJ(), DiretorioLogErro());
+  for (const TRegraEvento& regra : kChave) Checar(regra, a, CNPJ(), DiretorioLogErro());
 
   TkrvXmlWriter w;
   w.StartElement("evento").Attribute("xmlns", kNamespaceNFe).Attribute("versao", "1.00");
@@ -1111,9 +1159,8 @@ std::string TkrvNFeEventos::MontarXmlEPEC(const std::string& aIdLote, const std:
   TArgumentosEvento a;
   a.aDataHoraEvento = aDHEvento;
   a.aFusoHorario = aFusoHorario;  // no default here: an empty time zone fails
-  for (TCheck k : {TCheck::CNPJVazio, TCheck::CNPJNaoNumerico, TCheck::CNPJSemTamanho, TCheck::DataHoraEvento,
-                   TCheck::FusoComFormato})
-    Checar({k}, a, CNPJ(), log);
+  for (const TRegraEvento& regra : Regras({kCNPJ, TChecagem::DataHoraEvento, TChecagem::FusoComFormato}))
+    Checar(regra, a, CNPJ(), log);
   ChecarParametro(rtl::Trim(aXmlEnvio).empty(), "Favor preencher XmlEnvio.", log);
   FTpEvento = kEventoEPEC;
 

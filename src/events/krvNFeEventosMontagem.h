@@ -13,6 +13,7 @@
 
 namespace krv {
 
+class TkrvAdicionaPedidoProrrogacao;
 class TkrvXmlWriter;
 
 // ---- Shared routines ----
@@ -66,10 +67,13 @@ struct TArgumentosEvento {
 // The arguments every event has; each operation sets its own besides.
 TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::string& aDataHoraEvento,
                                    const std::string& aFusoHorario, int aSequenciaEvento);
-// Those and the two more that every tax-reform event has.
-TArgumentosEvento ArgumentosReforma(const std::string& aChaveNFe, const std::string& aOrgao,
-                                    const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
-                                    const std::string& aFusoHorario, int aSequenciaEvento);
+// Those, the authority and the application version, which the delivery, interested-party, reconciliation
+// and tax-reform events all have.
+TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const std::string& aOrgao,
+                                          const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
+                                          const std::string& aFusoHorario, int aSequenciaEvento);
+// The items of an extension request, number and quantity pairwise, added to its record.
+void AcrescentarItensPedido(TArgumentosEvento& aArgs, const TkrvAdicionaPedidoProrrogacao& aItens);
 
 // ---- The event codes: code refers to an event by these names, never by its text ----
 inline constexpr const char* kEventoCancelamentoDeEvento = "110001";

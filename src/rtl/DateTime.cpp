@@ -339,6 +339,33 @@ TDateTime EncodeDate(int year, int month, int day) {
   return r;
 }
 
+bool TryXmlToDateTime(std::string_view s, TDateTime& result, bool& hasTime) {
+  int value = 0;
+  const auto number = [&](std::size_t start, std::size_t size) {
+    if (s.size() < start + size || !IsDigits(s.substr(start, size))) return false;
+    value = static_cast<int>(StrToInt(s.substr(start, size)));
+    return true;
+  };
+  int year = 0, month = 0, day = 0;
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !number(0, 4)) return false;
+  year = value;
+  if (!number(5, 2)) return false;
+  month = value;
+  if (!number(8, 2)) return false;
+  day = value;
+  if (!TryEncodeDate(year, month, day, result)) return false;
+  hasTime = s.size() > 10;
+  if (!hasTime) return true;
+  int hour = 0, minute = 0;
+  if (s.size() < 19 || s[10] != 'T' || s[13] != ':' || s[16] != ':' || !number(11, 2)) return false;
+  hour = value;
+  if (!number(14, 2)) return false;
+  minute = value;
+  if (!number(17, 2) || hour > 23 || minute > 59 || value > 59) return false;
+  result += EncodeTime(hour, minute, value, 0);
+  return true;
+}
+
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
     throw EConvertError("Invalid argument to time encode");

@@ -41,6 +41,9 @@ std::string DateToStr(TDateTime dt);      // ShortDateFormat
 std::string DateTimeToStr(TDateTime dt);  // ShortDateFormat + " " + LongTimeFormat
 TDateTime StrToDate(std::string_view s);  // ShortDateFormat order; EConvertError
 TDateTime StrToDateTime(std::string_view s);
+// The wall time an XML date or date-time states ("2018-09-25", "2018-09-25T16:21:05-03:00"; its offset is not
+// applied); hasTime tells the two apart. False for any other text or an impossible date or time.
+bool TryXmlToDateTime(std::string_view s, TDateTime& result, bool& hasTime);
 bool TryStrToDateTime(std::string_view s, TDateTime& result);
 
 std::int64_t DateTimeToUnix(TDateTime dt);  // treats dt as UTC

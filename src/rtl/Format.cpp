@@ -1,5 +1,6 @@
 #include "rtl/Format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -78,16 +79,6 @@ void RoundTo(Decimal& d, int keep) {
 
 char DigitAt(const Decimal& d, int index) {  // index 0 = first significant digit
   return (index >= 0 && index < static_cast<int>(d.digits.size())) ? d.digits[static_cast<std::size_t>(index)] : '0';
-}
-
-std::string GroupThousands(const std::string& intPart, char sep) {
-  std::string out;
-  const int n = static_cast<int>(intPart.size());
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += sep;
-    out += intPart[static_cast<std::size_t>(i)];
-  }
-  return out;
 }
 
 // Fixed notation without sign: integer part (grouped when asked), separator, `decimals` digits.
@@ -185,6 +176,34 @@ std::string IntegerText(char type, std::int64_t v, int prec) {
 }
 
 }  // namespace
+
+std::string GroupThousands(std::string_view digits, char separator) {
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+    out += digits[i];
+  }
+  return out;
+}
+
+std::optional<std::string> FormatDecimalText(std::string_view number, std::size_t minDecimals,
+                                             const TFormatSettings& fs) {
+  const bool negative = !number.empty() && number.front() == '-';
+  if (negative) number.remove_prefix(1);
+  const std::size_t separator = number.find(fs.DecimalSeparator);
+  std::string intPart;
+  for (char c : number.substr(0, separator))
+    if (c >= '0' && c <= '9') intPart += c;
+    else if (c != fs.ThousandSeparator) return std::nullopt;
+  std::string decimals(separator == std::string_view::npos ? std::string_view() : number.substr(separator + 1));
+  if (intPart.empty() || (!decimals.empty() && !IsDigits(decimals))) return std::nullopt;
+  intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size() - 1));
+  if (decimals.size() < minDecimals) decimals.append(minDecimals - decimals.size(), '0');
+  std::string out = (negative ? "-" : "") + GroupThousands(intPart, fs.ThousandSeparator);
+  if (!decimals.empty()) (out += fs.DecimalSeparator) += decimals;
+  return out;
+}
 
 std::string Format(const TFormatSettings& fs, std::string_view fmt, std::initializer_list<FormatArg> args) {
   const FormatArg* argv = args.begin();

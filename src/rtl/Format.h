@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,5 +37,14 @@ private:
 // Integers take their minimum digit count as precision ("%2.2d" -> "05"); width pads with blanks.
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args);
 std::string Format(const TFormatSettings& settings, std::string_view fmt, std::initializer_list<FormatArg> args);
+
+// Digits grouped in threes from the right: ("1234567", '.') -> "1.234.567".
+std::string GroupThousands(std::string_view digits, char separator);
+// A decimal written with the settings' separators, grouped or not ("1234,5", "1.234,5", "-50"), written again
+// in their form with its integer part grouped and at least minDecimals decimals. Every digit is kept, never
+// rounded through a double: an amount of 21 digits prints as it was written. Nothing when the text is not
+// such a number.
+std::optional<std::string> FormatDecimalText(std::string_view number, std::size_t minDecimals,
+                                             const TFormatSettings& settings);
 
 }  // namespace krv::rtl

@@ -33,10 +33,8 @@ namespace krv {
 
 namespace {
 
-using V = std::string_view;
-
-constexpr std::array<V, 9> kGruposICMS = {"ICMS00", "ICMS10", "ICMS20", "ICMS30", "ICMS40",
-                                          "ICMS51", "ICMS60", "ICMS70", "ICMS90"};
+constexpr std::array<std::string_view, 9> kGruposICMS = {"ICMS00", "ICMS10", "ICMS20", "ICMS30", "ICMS40",
+                                                         "ICMS51", "ICMS60", "ICMS70", "ICMS90"};
 
 std::vector<std::string> Linhas(const std::string& aTexto) {
   rtl::TStringList linhas;
@@ -58,7 +56,7 @@ std::vector<std::string> Campos(const std::string& aLinha) {
 int Separadores(const std::string& aLinha) { return static_cast<int>(std::count(aLinha.begin(), aLinha.end(), '|')); }
 
 // An element name as the data may give it: an XML name, after an optional "/".
-bool NomeDeElemento(V aNome) {
+bool NomeDeElemento(std::string_view aNome) {
   if (aNome.starts_with('/')) aNome.remove_prefix(1);
   if (aNome.empty() || !(std::isalpha(static_cast<unsigned char>(aNome[0])) || aNome[0] == '_')) return false;
   for (char c : aNome)
@@ -122,7 +120,7 @@ void TkrvNFeConvDic::AbrirBloco(const std::string& aBloco) {
 
 void TkrvNFeConvDic::ProcessarLinha(const std::string& aLinha) {
   for (std::size_t i = 0; i < kGruposICMS.size(); ++i)
-    if (V(aLinha).substr(0, 6) == kGruposICMS[i]) {
+    if (std::string_view(aLinha).substr(0, 6) == kGruposICMS[i]) {
       fContador += i;
       fSaltoICMS = static_cast<int>(fContador);
       break;
@@ -224,7 +222,7 @@ void TkrvNFeConvDic::ConverterTexto(const std::string& aTexto, const std::string
   fContador = 0;
   fSaltoICMS = -1;
   for (const std::string& linha : Linhas(aTexto)) {
-    const V inicio = V(linha).substr(0, 2);
+    const std::string_view inicio = std::string_view(linha).substr(0, 2);
     if (linha.empty() || inicio == "C|" || inicio == "D|" || inicio == "R|") {
       AbrirBloco(std::string(inicio.substr(0, linha.empty() ? 0 : 2)));
       // Each NF-e has its own key: the previous one is closed when the next header starts.

@@ -17,6 +17,7 @@
 #include "common/krvNFeType.h"
 #include "datasets/krvNFeDataSets.h"
 #include "rtl/StringList.h"
+#include "rules/krvConversaoConfig.h"
 
 namespace krv {
 
@@ -47,7 +48,8 @@ struct TLinhaTX2 {
 
 TLinhaTX2 ClassificarLinhaTX2(std::string_view aLinha);
 
-class TkrvNFeConvTXTDataSet {
+// Its dictionary, schema package, error-log folder and export choice are the converter settings.
+class TkrvNFeConvTXTDataSet : public TkrvConversaoConfig {
 public:
   TkrvNFeConvTXTDataSet();
   ~TkrvNFeConvTXTDataSet();
@@ -58,14 +60,6 @@ public:
   // The batch text, or the name of a file holding it (ConteudoDoLote); an empty batch raises
   // EkrvNFeDataSetException "Conteúdo a ser convertido é inválido.".
   void SetTXT(const std::string& aValue);
-  const std::string& XMLDicionario() const { return fXMLDicionario; }
-  void SetXMLDicionario(const std::string& aValue) { fXMLDicionario = aValue; }
-  TVersaoEsquema VersaoEsquema() const { return fVersaoEsquema; }
-  void SetVersaoEsquema(TVersaoEsquema aValue) { fVersaoEsquema = aValue; }
-  const std::string& DiretorioLogErro() const { return fDiretorioLogErro; }
-  void SetDiretorioLogErro(const std::string& aValue) { fDiretorioLogErro = aValue; }
-  bool UsarDatasetExportacao() const { return fUsarDatasetExportacao; }
-  void SetUsarDatasetExportacao(bool aValue) { fUsarDatasetExportacao = aValue; }
 
   // Converts the batch; the infNFe element of each saved NF-e, in order, each followed by CR LF.
   void Converter(std::string& aXML);
@@ -81,10 +75,6 @@ private:
 
   rtl::TStringList fLines;
   std::string fTXT;
-  std::string fXMLDicionario;
-  TVersaoEsquema fVersaoEsquema = pl_010b;
-  std::string fDiretorioLogErro;
-  bool fUsarDatasetExportacao = false;
   std::unique_ptr<TkrvNFeDataSets> fDataSet;
 };
 

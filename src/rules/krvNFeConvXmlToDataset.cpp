@@ -18,12 +18,10 @@ namespace krv {
 
 namespace {
 
-using V = std::string_view;
-
 // The tag of a field: its name before the first "_" (a name without one has none).
-V TagDoCampo(V aNome) {
+std::string_view TagDoCampo(std::string_view aNome) {
   const std::size_t sep = aNome.find('_');
-  return sep == V::npos ? V() : aNome.substr(0, sep);
+  return sep == std::string_view::npos ? std::string_view() : aNome.substr(0, sep);
 }
 
 // The local name of an element's outer XML and, when the element holds no element of its own, its text
@@ -34,12 +32,12 @@ struct TElemento {
 };
 
 // The local name of the element whose outer XML aXml is (empty when it is none).
-V NomeLocal(V aXml) {
+std::string_view NomeLocal(std::string_view aXml) {
   if (aXml.size() < 3 || aXml[0] != '<') return {};
   const std::size_t fimNome = aXml.find_first_of(" \t\r\n/>", 1);
-  if (fimNome == V::npos) return {};
-  V nome = aXml.substr(1, fimNome - 1);
-  if (const std::size_t prefixo = nome.find(':'); prefixo != V::npos) nome.remove_prefix(prefixo + 1);
+  if (fimNome == std::string_view::npos) return {};
+  std::string_view nome = aXml.substr(1, fimNome - 1);
+  if (const std::size_t prefixo = nome.find(':'); prefixo != std::string_view::npos) nome.remove_prefix(prefixo + 1);
   return nome;
 }
 
@@ -66,16 +64,19 @@ TElemento LerElemento(const std::string& aXml) {
   return e;
 }
 
-constexpr V kTransp[] = {"modFrete_X02", "vagao_X25a", "balsa_X25b"};
-constexpr V kTransporta[] = {"CNPJ_X04", "CPF_X05", "xNome_X06", "IE_X07", "xEnder_X08", "xMun_X09", "UF_X10"};
-constexpr V kRetTransp[] = {"vServ_X12", "vBCRet_X13", "pICMSRet_X14", "vICMSRet_X15", "CFOP_X16", "cMunFG_X17"};
-constexpr V kVeicTransp[] = {"placa_X19", "UF_X20", "RNTC_X21"};
-constexpr V kInfAdic[] = {"infAdFisco_Z02", "infCpl_Z03"};
-constexpr V kCompra[] = {"xNEmp_ZB02", "xPed_ZB03", "xCont_ZB04"};
-constexpr V kVTroco[] = {"vTroco_YA09"};
-constexpr V kVTotTrib[] = {"vTotTrib_M02"};
-constexpr V kRECOPI[] = {"nRECOPI_L109", "nRECOPI_LB01"};
-constexpr V kAutorizacao[] = {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo"};
+constexpr std::string_view kTransp[] = {"modFrete_X02", "vagao_X25a", "balsa_X25b"};
+constexpr std::string_view kTransporta[] = {"CNPJ_X04",   "CPF_X05",  "xNome_X06", "IE_X07",
+                                            "xEnder_X08", "xMun_X09", "UF_X10"};
+constexpr std::string_view kRetTransp[] = {"vServ_X12",    "vBCRet_X13", "pICMSRet_X14",
+                                           "vICMSRet_X15", "CFOP_X16",   "cMunFG_X17"};
+constexpr std::string_view kVeicTransp[] = {"placa_X19", "UF_X20", "RNTC_X21"};
+constexpr std::string_view kInfAdic[] = {"infAdFisco_Z02", "infCpl_Z03"};
+constexpr std::string_view kCompra[] = {"xNEmp_ZB02", "xPed_ZB03", "xCont_ZB04"};
+constexpr std::string_view kVTroco[] = {"vTroco_YA09"};
+constexpr std::string_view kVTotTrib[] = {"vTotTrib_M02"};
+constexpr std::string_view kRECOPI[] = {"nRECOPI_L109", "nRECOPI_LB01"};
+constexpr std::string_view kAutorizacao[] = {"tpAmb", "verAplic", "chNFe", "dhRecbto",
+                                             "nProt", "digVal",   "cStat", "xMotivo"};
 
 // The elements of an XML text that the safe parser has already read and written out (well-formed, no
 // DTD, no entity of its own), indexed in one pass: each element's local name, its span in the text and
@@ -84,18 +85,18 @@ constexpr V kAutorizacao[] = {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt",
 class TArvore {
 public:
   struct TNo {
-    V Nome;
+    std::string_view Nome;
     std::size_t Inicio = 0, Fim = 0;  // the element's outer XML
     std::size_t FimAbertura = 0;      // just past the name, where its attributes start
     std::vector<int> Filhos;
     int Pai = -1;
   };
 
-  explicit TArvore(V aXml = {}) : FXml(aXml) {
+  explicit TArvore(std::string_view aXml = {}) : FXml(aXml) {
     int atual = -1;
     std::size_t i = 0;
-    while ((i = aXml.find('<', i)) != V::npos) {
-      const V resto = aXml.substr(i);
+    while ((i = aXml.find('<', i)) != std::string_view::npos) {
+      const std::string_view resto = aXml.substr(i);
       std::size_t fim;
       if (resto.starts_with("<!--")) {
         fim = Depois(aXml, i, "-->");
@@ -116,7 +117,8 @@ public:
         TNo no;
         const std::size_t fimNome = std::min(aXml.find_first_of(" \t\r\n/>", i + 1), fim);
         no.Nome = aXml.substr(i + 1, fimNome - i - 1);
-        if (const std::size_t prefixo = no.Nome.find(':'); prefixo != V::npos) no.Nome.remove_prefix(prefixo + 1);
+        if (const std::size_t prefixo = no.Nome.find(':'); prefixo != std::string_view::npos)
+          no.Nome.remove_prefix(prefixo + 1);
         no.Inicio = i;
         no.FimAbertura = fimNome;
         no.Fim = fim;
@@ -131,17 +133,19 @@ public:
   }
 
   const TNo& No(int aIndice) const { return FNos[aIndice]; }
-  V Xml(int aIndice) const { return FXml.substr(FNos[aIndice].Inicio, FNos[aIndice].Fim - FNos[aIndice].Inicio); }
+  std::string_view Xml(int aIndice) const {
+    return FXml.substr(FNos[aIndice].Inicio, FNos[aIndice].Fim - FNos[aIndice].Inicio);
+  }
 
   // The elements at a path of local names from the root element ("*" is any element), in document
   // order; with aPrimeiro, only the first of each parent at the last step.
-  std::vector<int> Caminho(V aCaminho, bool aPrimeiro) const {
+  std::vector<int> Caminho(std::string_view aCaminho, bool aPrimeiro) const {
     if (FNos.empty()) return {};
     std::vector<int> atual{0};
     while (!aCaminho.empty()) {
       const std::size_t barra = aCaminho.find('/');
-      const V passo = aCaminho.substr(0, barra);
-      aCaminho = barra == V::npos ? V() : aCaminho.substr(barra + 1);
+      const std::string_view passo = aCaminho.substr(0, barra);
+      aCaminho = barra == std::string_view::npos ? std::string_view() : aCaminho.substr(barra + 1);
       std::vector<int> proximo;
       for (int pai : atual)
         for (int filho : FNos[pai].Filhos)
@@ -155,19 +159,19 @@ public:
   }
 
   // The unescaped value of an attribute of the root element, empty when it has none.
-  std::string Atributo(V aNome) const {
+  std::string Atributo(std::string_view aNome) const {
     if (FNos.empty()) return {};
-    V marca = FXml.substr(FNos[0].FimAbertura, FimDaMarca(FXml, FNos[0].Inicio) - FNos[0].FimAbertura);
+    std::string_view marca = FXml.substr(FNos[0].FimAbertura, FimDaMarca(FXml, FNos[0].Inicio) - FNos[0].FimAbertura);
     while (true) {
       const std::size_t igual = marca.find('=');
-      if (igual == V::npos || igual + 1 >= marca.size()) return {};
-      V nome = marca.substr(0, igual);
+      if (igual == std::string_view::npos || igual + 1 >= marca.size()) return {};
+      std::string_view nome = marca.substr(0, igual);
       while (!nome.empty() && std::isspace(static_cast<unsigned char>(nome.front()))) nome.remove_prefix(1);
       while (!nome.empty() && std::isspace(static_cast<unsigned char>(nome.back()))) nome.remove_suffix(1);
       const std::size_t abre = marca.find_first_of("\"'", igual + 1);
-      if (abre == V::npos) return {};
+      if (abre == std::string_view::npos) return {};
       const std::size_t fecha = marca.find(marca[abre], abre + 1);
-      if (fecha == V::npos) return {};
+      if (fecha == std::string_view::npos) return {};
       if (nome == aNome) return TkrvTarnUtils::Unescape(std::string(marca.substr(abre + 1, fecha - abre - 1)));
       marca.remove_prefix(fecha + 1);
     }
@@ -175,16 +179,16 @@ public:
 
 private:
   // Just past the end of aFim from aInicio (the end of the text when it is not there).
-  static std::size_t Depois(V aXml, std::size_t aInicio, V aFim) {
+  static std::size_t Depois(std::string_view aXml, std::size_t aInicio, std::string_view aFim) {
     const std::size_t at = aXml.find(aFim, aInicio);
-    return at == V::npos ? aXml.size() : at + aFim.size();
+    return at == std::string_view::npos ? aXml.size() : at + aFim.size();
   }
   // Just past the ">" of the start tag at aInicio, quoted attribute values skipped.
-  static std::size_t FimDaMarca(V aXml, std::size_t aInicio) {
+  static std::size_t FimDaMarca(std::string_view aXml, std::size_t aInicio) {
     for (std::size_t i = aInicio + 1; i < aXml.size(); ++i) {
       if (aXml[i] == '"' || aXml[i] == '\'') {
         i = aXml.find(aXml[i], i + 1);
-        if (i == V::npos) return aXml.size();
+        if (i == std::string_view::npos) return aXml.size();
       } else if (aXml[i] == '>') {
         return i + 1;
       }
@@ -192,7 +196,7 @@ private:
     return aXml.size();
   }
 
-  V FXml;
+  std::string_view FXml;
   std::vector<TNo> FNos;
 };
 
@@ -205,7 +209,7 @@ public:
   TkrvNFeDataSets& DS() { return FDS; }
 
   // The outer XML of every element at the path (from the root element of aXml), in document order.
-  std::vector<std::string> Elementos(const std::string& aXml, V aCaminho) {
+  std::vector<std::string> Elementos(const std::string& aXml, std::string_view aCaminho) {
     const TArvore& arvore = Arvore(aXml);
     std::vector<std::string> elementos;
     for (int no : arvore.Caminho(aCaminho, false)) elementos.emplace_back(arvore.Xml(no));
@@ -213,7 +217,7 @@ public:
   }
 
   // The leaf children of the first element at the path: tag -> text of its first occurrence.
-  std::unordered_map<std::string, std::string> Filhos(const std::string& aXml, V aCaminho) {
+  std::unordered_map<std::string, std::string> Filhos(const std::string& aXml, std::string_view aCaminho) {
     std::unordered_map<std::string, std::string> filhos;
     const TArvore& arvore = Arvore(aXml);
     for (int grupo : arvore.Caminho(aCaminho, !aCaminho.empty()))
@@ -225,16 +229,16 @@ public:
     return filhos;
   }
 
-  std::string Atributo(const std::string& aXml, V aNome) { return Arvore(aXml).Atributo(aNome); }
+  std::string Atributo(const std::string& aXml, std::string_view aNome) { return Arvore(aXml).Atributo(aNome); }
 
   // Group fill: each listed field (every field of the part when none is listed) whose tag is a leaf
   // child of the group element with a text takes that text.
-  void Grupo(V aParte, const std::string& aXml, V aCaminho, TCampos aCampos = {}) {
+  void Grupo(std::string_view aParte, const std::string& aXml, std::string_view aCaminho, TCampos aCampos = {}) {
     const auto filhos = Filhos(aXml, aCaminho);
     if (filhos.empty()) return;
     TXmlDataSetNFe& parte = FDS.FindDataSet(aParte);
     auto ler = [&](table::TField& aCampo) {
-      const V tag = TagDoCampo(aCampo.FieldName());
+      const std::string_view tag = TagDoCampo(aCampo.FieldName());
       if (tag.empty()) return;
       const auto it = filhos.find(std::string(tag));
       if (it != filhos.end() && !it->second.empty()) Definir(aCampo, it->second);
@@ -242,7 +246,7 @@ public:
     if (aCampos.empty()) {
       for (const auto& campo : parte.Fields()) ler(*campo);
     } else {
-      for (V nome : aCampos)
+      for (std::string_view nome : aCampos)
         if (table::TField* campo = parte.FindField(nome)) ler(*campo);
     }
   }
@@ -250,7 +254,7 @@ public:
   // The fields of a package's table of pieces, as its writer nests them: those of a piece without tag
   // are children of the group, those of a tagged piece children of its element, and the pieces of a
   // piece are read below it.
-  void Pecas(V aParte, const std::string& aXml, V aCaminho, TPecas aPecas) {
+  void Pecas(std::string_view aParte, const std::string& aXml, std::string_view aCaminho, TPecas aPecas) {
     struct TNivel {
       TPecas Pecas;
       std::string Caminho;
@@ -276,7 +280,7 @@ public:
 
   // Record fill: one record of the part per element at the path, filled from it; aDetalhes reads the
   // element's own detail records once the record is stored.
-  void Registros(V aParte, const std::string& aXml, V aCaminho, TCampos aCampos = {},
+  void Registros(std::string_view aParte, const std::string& aXml, std::string_view aCaminho, TCampos aCampos = {},
                  const std::function<void(const std::string&)>& aDetalhes = {}) {
     for (const std::string& elemento : Elementos(aXml, aCaminho)) {
       IncluirPart(aParte);
@@ -287,7 +291,8 @@ public:
   }
 
   // One record of the part when the element is there, filled by aPreencher.
-  void RegistroSe(V aParte, const std::string& aXml, V aCaminho, const std::function<void()>& aPreencher) {
+  void RegistroSe(std::string_view aParte, const std::string& aXml, std::string_view aCaminho,
+                  const std::function<void()>& aPreencher) {
     if (Elementos(aXml, aCaminho).empty()) return;
     IncluirPart(aParte);
     aPreencher();
@@ -295,7 +300,7 @@ public:
   }
 
   // Field fill: the text of the field's tag among the children of the element at the path, also empty.
-  void Campo(V aNome, const std::string& aXml, V aCaminho) {
+  void Campo(std::string_view aNome, const std::string& aXml, std::string_view aCaminho) {
     const auto filhos = Filhos(aXml, aCaminho);
     const auto it = filhos.find(std::string(TagDoCampo(aNome)));
     Definir(FDS.Campo(aNome), it == filhos.end() ? std::string() : it->second);
@@ -310,8 +315,12 @@ public:
   void Salvar() { FDS.Salvar(), Transcrever("SALVAR"); }
   void IncluirItem() { FDS.IncluirItem(), Transcrever("INCLUIRITEM"); }
   void SalvarItem() { FDS.SalvarItem(), Transcrever("SALVARITEM"); }
-  void IncluirPart(V aParte) { FDS.IncluirPart(aParte), Transcrever("INCLUIRPARTE=" + std::string(aParte)); }
-  void SalvarPart(V aParte) { FDS.SalvarPart(aParte), Transcrever("SALVARPARTE=" + std::string(aParte)); }
+  void IncluirPart(std::string_view aParte) {
+    FDS.IncluirPart(aParte), Transcrever("INCLUIRPARTE=" + std::string(aParte));
+  }
+  void SalvarPart(std::string_view aParte) {
+    FDS.SalvarPart(aParte), Transcrever("SALVARPARTE=" + std::string(aParte));
+  }
 
 private:
   void Transcrever(const std::string& aLinha) {
@@ -346,7 +355,7 @@ const char* VersaoDoPacote(TVersaoEsquema aVersao) {
 void LerReferencias(TLeitor& aLeitor, const std::string& aInf, const TEspecLeiaute& aEspec) {
   for (const std::string& ref : aLeitor.Elementos(aInf, "ide/NFref")) {
     aLeitor.IncluirPart("NREF");
-    const V umCampo[][1] = {{aEspec.RefNFe}, {aEspec.RefCTe}};
+    const std::string_view umCampo[][1] = {{aEspec.RefNFe}, {aEspec.RefCTe}};
     aLeitor.Grupo("NREF", ref, "", umCampo[0]);
     aLeitor.Grupo("NREF", ref, "", umCampo[1]);
     aLeitor.Grupo("NREF", ref, "refNF", aEspec.RefNF);
@@ -400,12 +409,13 @@ void LerItem(TLeitor& aLeitor, const std::string& aDet, const TEspecLeiaute& aEs
   aLeitor.Grupo("V", aDet, "");
   if (aVersao >= pl_009) {
     aLeitor.Registros("I05G", aDet, "prod/gCred");
-    for (auto [tag, campo, texto] : {std::tuple<V, V, V>{"obsItem/obsCont", "xCampo_VA03", "xTexto_VA04"},
+    for (auto [tag, campo, texto] : {std::tuple<std::string_view, std::string_view, std::string_view>{
+                                         "obsItem/obsCont", "xCampo_VA03", "xTexto_VA04"},
                                      {"obsItem/obsFisco", "xCampo_VA06", "xTexto_VA07"}})
       for (const std::string& obs : aLeitor.Elementos(aDet, tag)) {
         aLeitor.IncluirPart("V01");
         aLeitor.Definir(aLeitor.DS().Campo(campo), aLeitor.Atributo(obs, "xCampo"));
-        const V campos[] = {texto};
+        const std::string_view campos[] = {texto};
         aLeitor.Grupo("V01", obs, "", campos);
         aLeitor.SalvarPart("V01");
       }
@@ -438,12 +448,14 @@ void LerTransporte(TLeitor& aLeitor, const std::string& aInf) {
 
 void LerInformacoesAdicionais(TLeitor& aLeitor, const std::string& aInf, TVersaoEsquema aVersao) {
   aLeitor.Grupo("Z", aInf, "infAdic", kInfAdic);
-  for (auto [parte, tag, campo, texto] : {std::tuple<V, V, V, V>{"OBSCONT", "infAdic/obsCont", "xCampo_Z05", "xTexto_Z06"},
-                                          {"OBSFISCO", "infAdic/obsFisco", "xCampo_Z08", "xTexto_Z09"}})
+  for (auto [parte, tag, campo, texto] :
+       {std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>{"OBSCONT", "infAdic/obsCont",
+                                                                                           "xCampo_Z05", "xTexto_Z06"},
+        {"OBSFISCO", "infAdic/obsFisco", "xCampo_Z08", "xTexto_Z09"}})
     for (const std::string& obs : aLeitor.Elementos(aInf, tag)) {
       aLeitor.IncluirPart(parte);
       aLeitor.Definir(aLeitor.DS().Campo(campo), aLeitor.Atributo(obs, "xCampo"));
-      const V campos[] = {texto};
+      const std::string_view campos[] = {texto};
       aLeitor.Grupo(parte, obs, "", campos);
       aLeitor.SalvarPart(parte);
     }
@@ -548,7 +560,7 @@ void TkrvNFeConvXmlToDataset::LerDadosAutorizacao() {
     if (!FXml.empty()) utils.XPathSelectSingleNode(FXml, "//*[local-name()='protNFe']/*[local-name()='infProt']", *fInfProt);
   }
   const TArvore protocolo(*fInfProt);
-  for (V nome : kAutorizacao) {
+  for (std::string_view nome : kAutorizacao) {
     const std::vector<int> no = protocolo.Caminho(nome, true);
     const std::string valor = no.empty() ? std::string() : LerElemento(std::string(protocolo.Xml(no[0]))).Texto;
     fDadosAutorizacao.Add(std::string(nome) + "=" + valor);

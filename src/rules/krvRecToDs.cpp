@@ -13,8 +13,6 @@ namespace krv {
 
 namespace {
 
-using V = std::string_view;
-
 enum class TAcaoRec {
   Nenhuma,
   NovaNFe,        // Salvar when the NF-e is open; Incluir
@@ -31,50 +29,50 @@ enum class TAcaoRec {
 
 // A group code the converter knows and what it does before its values are stored.
 struct TGrupoRec {
-  V Codigo;
+  std::string_view Codigo;
   TAcaoRec Acao;
-  V Parte;
+  std::string_view Parte;
 };
 
 namespace {
 
-using A = TAcaoRec;
+using enum TAcaoRec;
 // The group codes the converter knows, with what each does before its values are stored. YA01 is the
 // payment of layout 4.00 (detPag): each one opens its own payment record.
 constexpr TGrupoRec kGrupos[] = {
-    {"NOTAFISCAL", A::Nenhuma, ""},      {"A", A::NovaNFe, ""},
-    {"B13", A::NovaReferencia, "NREF"},  {"B14", A::NovaReferencia, "NREF"},
-    {"B20a", A::NovaReferencia, "NREF"}, {"B20b", A::NovaReferencia, "NREF"},
-    {"B20i", A::NovaReferencia, "NREF"}, {"B20j", A::NovaReferencia, "NREF"},
-    {"BA02", A::NovaReferencia, "NREF"}, {"BA03", A::NovaReferencia, "NREF"},
-    {"BA10", A::NovaReferencia, "NREF"}, {"BA20", A::NovaReferencia, "NREF"},
-    {"C", A::FimReferencias, "NREF"},    {"GA02", A::NovaParte, "AUTXML"},
-    {"GA03", A::NovaParte, "AUTXML"},    {"H", A::NovoItem, ""},
-    {"I", A::Nenhuma, ""},               {"I80", A::NovaParte, "I80"},
-    {"I18", A::NovaParte, "DI"},         {"I25", A::NovaParte, "ADI"},
-    {"I50", A::TrocaParte, "DETEXPORT"}, {"I52", A::TrocaParte, "EXPORTIND"},
-    {"J", A::Nenhuma, ""},               {"K", A::NovaParte, "K"},
-    {"L", A::NovaParte, "L"},            {"L01", A::NovaParte, "L1"},
-    {"M", A::FimExportacao, ""},         {"N", A::Nenhuma, ""},
-    {"O", A::Nenhuma, ""},               {"P", A::Nenhuma, ""},
-    {"Q", A::Nenhuma, ""},               {"R", A::Nenhuma, ""},
-    {"S", A::Nenhuma, ""},               {"T", A::Nenhuma, ""},
-    {"U", A::Nenhuma, ""},               {"V", A::Nenhuma, ""},
-    {"W", A::FimItem, ""},               {"X", A::Nenhuma, ""},
-    {"X22", A::NovaParte, "REBOQUE"},    {"X26", A::NovaParte, "VOL"},
-    {"X33", A::NovaParte, "LACRE"},      {"Y", A::Nenhuma, ""},
-    {"Y07", A::NovaParte, "DUP"},        {"YA", A::NovaParte, "YA"},
-    {"YA01", A::NovaParte, "YA"},        {"Z", A::Nenhuma, ""},
-    {"Z04", A::NovaParte, "OBSCONT"},    {"Z07", A::NovaParte, "OBSFISCO"},
-    {"Z10", A::NovaParte, "PROCREF"},    {"ZA", A::Nenhuma, ""},
-    {"ZB", A::Nenhuma, ""},              {"ZC01", A::NovaParte, "CANA"},
-    {"ZC04", A::NovaParte, "FORDIA"},    {"ZC10", A::NovaParte, "DEDUC"},
-    {"I05a", A::NovaParte, "NVE"},       {"LA18", A::NovaParte, "LA18"},
-    {"I05G", A::NovaParte, "I05G"},
+    {"NOTAFISCAL", Nenhuma, ""},       {"A", NovaNFe, ""},
+    {"B13", NovaReferencia, "NREF"},   {"B14", NovaReferencia, "NREF"},
+    {"B20a", NovaReferencia, "NREF"},  {"B20b", NovaReferencia, "NREF"},
+    {"B20i", NovaReferencia, "NREF"},  {"B20j", NovaReferencia, "NREF"},
+    {"BA02", NovaReferencia, "NREF"},  {"BA03", NovaReferencia, "NREF"},
+    {"BA10", NovaReferencia, "NREF"},  {"BA20", NovaReferencia, "NREF"},
+    {"C", FimReferencias, "NREF"},     {"GA02", NovaParte, "AUTXML"},
+    {"GA03", NovaParte, "AUTXML"},     {"H", NovoItem, ""},
+    {"I", Nenhuma, ""},                {"I80", NovaParte, "I80"},
+    {"I18", NovaParte, "DI"},          {"I25", NovaParte, "ADI"},
+    {"I50", TrocaParte, "DETEXPORT"},  {"I52", TrocaParte, "EXPORTIND"},
+    {"J", Nenhuma, ""},                {"K", NovaParte, "K"},
+    {"L", NovaParte, "L"},             {"L01", NovaParte, "L1"},
+    {"M", FimExportacao, ""},          {"N", Nenhuma, ""},
+    {"O", Nenhuma, ""},                {"P", Nenhuma, ""},
+    {"Q", Nenhuma, ""},                {"R", Nenhuma, ""},
+    {"S", Nenhuma, ""},                {"T", Nenhuma, ""},
+    {"U", Nenhuma, ""},                {"V", Nenhuma, ""},
+    {"W", FimItem, ""},                {"X", Nenhuma, ""},
+    {"X22", NovaParte, "REBOQUE"},     {"X26", NovaParte, "VOL"},
+    {"X33", NovaParte, "LACRE"},       {"Y", Nenhuma, ""},
+    {"Y07", NovaParte, "DUP"},         {"YA", NovaParte, "YA"},
+    {"YA01", NovaParte, "YA"},         {"Z", Nenhuma, ""},
+    {"Z04", NovaParte, "OBSCONT"},     {"Z07", NovaParte, "OBSFISCO"},
+    {"Z10", NovaParte, "PROCREF"},     {"ZA", Nenhuma, ""},
+    {"ZB", Nenhuma, ""},               {"ZC01", NovaParte, "CANA"},
+    {"ZC04", NovaParte, "FORDIA"},     {"ZC10", NovaParte, "DEDUC"},
+    {"I05a", NovaParte, "NVE"},        {"LA18", NovaParte, "LA18"},
+    {"I05G", NovaParte, "I05G"},
 };
 static_assert(std::size(kGrupos) == 57, "the 56 group codes and the payment of layout 4.00");
 
-const TGrupoRec* GrupoRec(V aCodigo) {
+const TGrupoRec* GrupoRec(std::string_view aCodigo) {
   for (const TGrupoRec& g : kGrupos)
     if (rtl::SameText(g.Codigo, aCodigo)) return &g;
   return nullptr;
@@ -88,29 +86,31 @@ struct TConversaoInterrompida {};
 }  // namespace
 
 void TkrvRecParser::Execute() {
-  const V texto = FRec;
+  const std::string_view texto = FRec;
   std::vector<TRecElements> elementos;
   int linha = 0;
   std::size_t inicio = 0;
   while (inicio < texto.size()) {
     std::size_t fim = texto.find_first_of("\r\n", inicio);
-    if (fim == V::npos) fim = texto.size();
+    if (fim == std::string_view::npos) fim = texto.size();
     ++linha;
     const std::string registro = rtl::Trim(texto.substr(inicio, fim - inicio));
     inicio = fim + (fim + 1 < texto.size() && texto[fim] == '\r' && texto[fim + 1] == '\n' ? 2 : 1);
     if (registro.empty() || !FOnGroup) continue;
     // Fields are cut at every "|"; a final one is optional and ends the last field.
     elementos.clear();
-    const V campos = V(registro).ends_with('|') ? V(registro).substr(0, registro.size() - 1) : V(registro);
+    const std::string_view campos = std::string_view(registro).ends_with('|')
+                                        ? std::string_view(registro).substr(0, registro.size() - 1)
+                                        : std::string_view(registro);
     const std::size_t primeiro = campos.find('|');
     const std::string grupo = rtl::UpperCase(campos.substr(0, primeiro));
-    if (primeiro != V::npos) {
+    if (primeiro != std::string_view::npos) {
       int posicao = 2;
       for (std::size_t p = primeiro + 1;; ++posicao) {
         const std::size_t q = campos.find('|', p);
-        const V valor = campos.substr(p, q == V::npos ? V::npos : q - p);
+        const std::string_view valor = campos.substr(p, q == std::string_view::npos ? std::string_view::npos : q - p);
         elementos.push_back({grupo, posicao, rtl::Trim(valor)});
-        if (q == V::npos) break;
+        if (q == std::string_view::npos) break;
         p = q + 1;
       }
     }
@@ -199,37 +199,37 @@ void TkrvNFeRecToDs::Armazenar(const TRecElements& aElemento) {
 void TkrvNFeRecToDs::ExecutarAcao(const TGrupoRec& aGrupo) {
   const TGrupoRec* g = &aGrupo;
   TkrvNFeDataSets& ds = *FDataset;
-  auto aberta = [&](V aParte) { return Aberto(ds.FindDataSet(aParte).State()); };
+  auto aberta = [&](std::string_view aParte) { return Aberto(ds.FindDataSet(aParte).State()); };
   switch (g->Acao) {
-    case A::Nenhuma: return;
-    case A::NovaNFe:
+    case Nenhuma: return;
+    case NovaNFe:
       if (Aberto(ds.State())) ds.Salvar();
       ds.Incluir();
       return;
-    case A::NovaReferencia:
+    case NovaReferencia:
       if (aberta("NREF")) ds.SalvarPart("NREF");
       ds.IncluirPart("NREF");
       return;
-    case A::FimReferencias:
+    case FimReferencias:
       if (aberta("NREF")) ds.SalvarPart("NREF");
       return;
-    case A::NovoItem: {
+    case NovoItem: {
       const std::string dicionario = rtl::StringReplace(ds.XMLDicionario(), "\\", "/");
       if (dicionario.find("/vm50a/") != std::string::npos && aberta("AUTXML")) ds.SalvarPart("AUTXML");
       if (Aberto(ds.StateItem())) ds.SalvarItem();
       ds.IncluirItem();
       return;
     }
-    case A::NovaParte: ds.IncluirPart(g->Parte); return;
-    case A::TrocaParte:
+    case NovaParte: ds.IncluirPart(g->Parte); return;
+    case TrocaParte:
       if (aberta(g->Parte)) ds.SalvarPart(g->Parte);
       ds.IncluirPart(g->Parte);
       return;
-    case A::FimExportacao:
+    case FimExportacao:
       if (aberta("EXPORTIND")) ds.SalvarPart("EXPORTIND");
       if (aberta("DETEXPORT")) ds.SalvarPart("DETEXPORT");
       return;
-    case A::FimItem: ds.SalvarItem(); return;
+    case FimItem: ds.SalvarItem(); return;
   }
 }
 

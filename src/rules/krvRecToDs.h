@@ -22,6 +22,7 @@
 #include "common/krvNFeType.h"
 #include "datasets/krvNFeDataSets.h"
 #include "rtl/StringList.h"
+#include "rules/krvConversaoConfig.h"
 
 namespace krv {
 
@@ -50,21 +51,14 @@ private:
   TOnGroupSelected FOnGroup;
 };
 
-class TkrvNFeRecToDs {
+// Its dictionary, schema package, error-log folder and export choice are the converter settings.
+class TkrvNFeRecToDs : public TkrvConversaoConfig {
 public:
   TkrvNFeRecToDs();
 
-  const std::string& XMLDicionario() const { return fXMLDicionario; }
-  void SetXMLDicionario(const std::string& aValue) { fXMLDicionario = aValue; }
   // The REC text, or the name of a file holding it (UTF-8 or Windows-1252).
   const std::string& TXT() const { return fTXT; }
   void SetTXT(const std::string& aValue) { fTXT = aValue; }
-  TVersaoEsquema VersaoEsquema() const { return fVersaoEsquema; }
-  void SetVersaoEsquema(TVersaoEsquema aValue) { fVersaoEsquema = aValue; }
-  const std::string& DiretorioLogErro() const { return fDiretorioLogErro; }
-  void SetDiretorioLogErro(const std::string& aValue) { fDiretorioLogErro = aValue; }
-  bool UsarDatasetExportacao() const { return fUsarDatasetExportacao; }
-  void SetUsarDatasetExportacao(bool aValue) { fUsarDatasetExportacao = aValue; }
   // After a conversion, one line per value or record that could not be applied: "Linha N: EXCEPTION,
   // class, message".
   const rtl::TStringList& ErrorList() const { return FErrorList; }
@@ -85,14 +79,10 @@ private:
   void Erro(int aLinha, const std::string& aClasse, const std::string& aMensagem);
 
   TkrvRecParser FRecParser;
-  TVersaoEsquema fVersaoEsquema = pl_010b;
-  std::string fXMLDicionario;
   std::string fTXT;
   TkrvNFeDataSets* FDataset = nullptr;
   rtl::TStringList FErrorList;
   rtl::TStringList FIgnoreTags;
-  bool fUsarDatasetExportacao = false;
-  std::string fDiretorioLogErro;
   // GROUP=POSITION (upper-cased) -> field, for the current conversion; and the groups it maps.
   std::unordered_map<std::string, TkrvNFeXMLField*> FCampos;
   std::unordered_map<std::string, bool> FGrupos;

@@ -49,8 +49,8 @@ TTesteRegra Desde(std::string_view aLimite, TTesteRegra aTeste) {
   return [aLimite, aTeste = std::move(aTeste)](TkrvNFeRegra& r) { return !EmitidaAntes(r, aLimite) && aTeste(r); };
 }
 
-std::string NA(const TkrvNFeRegra& r, std::string_view aCampo) { return r.ValorParte("NA", aCampo); }
-long double NumeroNA(const TkrvNFeRegra& r, std::string_view aCampo) { return StrToValor(NA(r, aCampo)); }
+std::string TextoNA(const TkrvNFeRegra& r, std::string_view aCampo) { return r.ValorParte("NA", aCampo); }
+long double NumeroNA(const TkrvNFeRegra& r, std::string_view aCampo) { return StrToValor(TextoNA(r, aCampo)); }
 bool ComGrupoNA(const TkrvNFeRegra& r) { return r.GrupoPreenchido("NA"); }
 bool OrigemImportada(const TkrvNFeRegra& r) { return Em(r.ValorParte("N", "orig_N11"), kOrigensImportadas); }
 bool DoSulParaONorte(const TkrvNFeRegra& r) {
@@ -102,7 +102,7 @@ bool AliquotaInterestadualIncompativel(TkrvNFeRegra& r) {
   return r.AlgumItem([&] {
     if (r.Valor("finNFe_B25") == "4" && r.Valor("tpNF_B11") == "0" && Em(r.Valor("CFOP_I08"), kCFOPsIsentos))
       return false;
-    if (NA(r, "pICMSInter_NA09").empty()) return false;
+    if (TextoNA(r, "pICMSInter_NA09").empty()) return false;
     const long double aliquota = NumeroNA(r, "pICMSInter_NA09");
     if (aliquota == 4.0L || aliquota == 12.0L) return false;
     if (aliquota == 7.0L)
@@ -153,7 +153,7 @@ TTesteRegra SomaUFDestino(const TSomaUFDestino& s) {
 
 bool PartilhaDiferenteDoAno(TkrvNFeRegra& r) {
   return r.AlgumItem([&] {
-    if (EmitidaAntes(r, kDesde2016) || !ComGrupoNA(r) || NA(r, "pICMSInterPart_NA11").empty()) return false;
+    if (EmitidaAntes(r, kDesde2016) || !ComGrupoNA(r) || TextoNA(r, "pICMSInterPart_NA11").empty()) return false;
     const std::string emissao = r.Valor("dhEmi_B09");
     if (emissao.size() < 4)
       throw EkrvNFEConvertDateException("Erro na conversão de datas: ano inválido", r.DiretorioLogErro());

@@ -21,16 +21,16 @@ TEST(DanfeDataSets, EachVersionCreatesItsFamily) {
     EXPECT_EQ(dados->NumDataSets(), caso.DataSets);
     EXPECT_EQ(dados->DataSet(TDanfeDataSet::Dados)->Fields().size(), 136u);
     EXPECT_EQ(dados->DataSet(TDanfeDataSet::DadosItens)->Fields().size(), caso.CamposItens);
-    EXPECT_EQ(dados->DataSourceMed() != nullptr, caso.Medicamento);
-    EXPECT_EQ(dados->DataSourceRastro() != nullptr, !caso.Medicamento);
-    EXPECT_EQ(dados->DataSourcePagamento() != nullptr, !caso.Medicamento);
-    EXPECT_EQ(dados->DataSourceDeclaracoesImportacao() != nullptr, !caso.Medicamento);
+    EXPECT_EQ(dados->DataSet(TDanfeDataSet::DadosLotesMedicamento) != nullptr, caso.Medicamento);
+    EXPECT_EQ(dados->DataSet(TDanfeDataSet::DadosLotesRastreabilidade) != nullptr, !caso.Medicamento);
+    EXPECT_EQ(dados->DataSet(TDanfeDataSet::DadosPagamento) != nullptr, !caso.Medicamento);
+    EXPECT_EQ(dados->DataSet(TDanfeDataSet::DadosDeclaracoesImportacao) != nullptr, !caso.Medicamento);
     EXPECT_FALSE(dados->TemUtils());
     const auto& itens = dados->DataSet(TDanfeDataSet::DadosItens)->Fields();
-    const int vpmc = dados->DataSet(TDanfeDataSet::DadosItens)->FieldIndex("ItemVPMC");
-    EXPECT_EQ(itens[static_cast<std::size_t>(vpmc) + 1].Name, caso.Medicamento ? "ItemClEnq" : "ItemCProdANVISA");
+    const std::size_t vpmc = dados->DataSet(TDanfeDataSet::DadosItens)->FieldByName("ItemVPMC").Index();
+    EXPECT_EQ(itens[vpmc + 1]->FieldName(), caso.Medicamento ? "ItemClEnq" : "ItemCProdANVISA");
     std::vector<std::string> detalhes;
-    for (TkrvDataSet* d : dados->DataSet(TDanfeDataSet::Dados)->Details()) detalhes.push_back(d->Name());
+    for (table::TTable* d : dados->DataSet(TDanfeDataSet::Dados)->Details()) detalhes.push_back(d->Name());
     std::vector<std::string> esperado{"DadosObsCont", "DadosLocalEntrega", "DadosLocalRetirada"};
     if (!caso.Medicamento) esperado.push_back("DadosPagamento");
     for (const char* n : {"DadosFatura", "DadosCobranca", "DadosItens", "DadosCTeReferenciado",
@@ -41,8 +41,8 @@ TEST(DanfeDataSets, EachVersionCreatesItsFamily) {
   }
   auto dados = CriarDanfeDados(vm60);
   const auto& campos = dados->DataSet(TDanfeDataSet::Dados)->Fields();
-  EXPECT_EQ(campos[25].Name, "LogotipoEmitente");
-  EXPECT_EQ(campos[134].Name, "ImprimirVlrTotalDanfeSimplific");
+  EXPECT_EQ(campos[25]->FieldName(), "LogotipoEmitente");
+  EXPECT_EQ(campos[134]->FieldName(), "ImprimirVlrTotalDanfeSimplific");
   EXPECT_EQ(TkrvNFeDanfeDadosBase::CodigoUF("SP"), "35");
   EXPECT_EQ(TkrvNFeDanfeDadosBase::CodigoUF("EX"), "99");
   EXPECT_EQ(TkrvNFeDanfeDadosBase::CodigoUF("AN"), "");
@@ -50,74 +50,76 @@ TEST(DanfeDataSets, EachVersionCreatesItsFamily) {
 
 TEST(DanfeDataSets, FieldsKeepTheirSizeAndAreFoundInAnyCase) {
   auto dados = CriarDanfeDados(vm60);
-  TkrvDataSet& d = *dados->DataSet(TDanfeDataSet::Dados);
-  TkrvDataSet& itens = *dados->DataSet(TDanfeDataSet::DadosItens);
+  table::TTable& d = *dados->DataSet(TDanfeDataSet::Dados);
+  table::TTable& itens = *dados->DataSet(TDanfeDataSet::DadosItens);
   const std::string longo(150, 'a');
   const std::string texto = longo + std::string(150, 'b');  // 300 characters
   d.Append();
-  d.Set("nNF", "1");
-  d.Set("NatOper", texto);
-  d.Set("ObsContribuinte", texto);
-  EXPECT_EQ(d.Get("NatOper"), longo + std::string(105, 'b'));
-  EXPECT_EQ(d.Get("ObsContribuinte"), texto);
+  d.FieldByName("nNF").SetAsString("1");
+  d.FieldByName("NatOper").SetAsString(texto);
+  d.FieldByName("ObsContribuinte").SetAsString(texto);
+  EXPECT_EQ(d.FieldByName("NatOper").AsString(), longo + std::string(105, 'b'));
+  EXPECT_EQ(d.FieldByName("ObsContribuinte").AsString(), texto);
   itens.Append();
-  itens.Set("ItemIIvBC", "1,00");
-  EXPECT_EQ(itens.Get("ItemIIVBC"), "1,00");
-  EXPECT_EQ(itens.Get("nNF"), "1") << "a detail takes its master's key";
-  TkrvDataSet& veic = *dados->DataSet(TDanfeDataSet::DadosVeiculosNovos);
+  itens.FieldByName("ItemIIvBC").SetAsString("1,00");
+  EXPECT_EQ(itens.FieldByName("ItemIIVBC").AsString(), "1,00");
+  EXPECT_EQ(itens.FieldByName("nNF").AsString(), "1") << "a detail takes its master's key";
+  table::TTable& veic = *dados->DataSet(TDanfeDataSet::DadosVeiculosNovos);
   veic.Append();
-  veic.Set("tpOP", "2");
-  EXPECT_EQ(veic.Get("tpOp"), "2");
-  EXPECT_THROW(d.Set("NaoExiste", "x"), std::logic_error);
+  veic.FieldByName("tpOP").SetAsString("2");
+  EXPECT_EQ(veic.FieldByName("tpOp").AsString(), "2");
+  EXPECT_THROW(d.FieldByName("NaoExiste").SetAsString("x"), table::EDatabaseError);
 }
 
 TEST(DanfeDataSets, DetailsFollowTheirOwnMasterRow) {
   auto dados = CriarDanfeDados(vm50a);
-  TkrvDataSet& d = *dados->DataSet(TDanfeDataSet::Dados);
-  TkrvDataSet& itens = *dados->DataSet(TDanfeDataSet::DadosItens);
-  TkrvDataSet& med = *dados->DataSet(TDanfeDataSet::DadosLotesMedicamento);
+  table::TTable& d = *dados->DataSet(TDanfeDataSet::Dados);
+  table::TTable& itens = *dados->DataSet(TDanfeDataSet::DadosItens);
+  table::TTable& med = *dados->DataSet(TDanfeDataSet::DadosLotesMedicamento);
   d.Append();
-  d.Set("nNF", "1");
+  d.FieldByName("nNF").SetAsString("1");
   for (const char* item : {"00002", "00001"}) {
     itens.Append();
-    itens.Set("Item", item);
+    itens.FieldByName("Item").SetAsString(item);
     med.Append();
-    med.Set("nLote", std::string("nota1-") + item);
+    med.FieldByName("nLote").SetAsString(std::string("nota1-") + item);
     itens.Post();
   }
   d.Post();
   d.Append();
-  d.Set("nNF", "2");
-  EXPECT_EQ(itens.RecordCount(), 0u);
+  d.FieldByName("nNF").SetAsString("2");
+  EXPECT_EQ(itens.RecordCount(), 0);
   itens.Append();
-  itens.Set("Item", "00001");
-  EXPECT_EQ(med.RecordCount(), 0u) << "the first note's batch of item 00001 is not this item's";
+  itens.FieldByName("Item").SetAsString("00001");
+  EXPECT_EQ(med.RecordCount(), 0) << "the first note's batch of item 00001 is not this item's";
   d.Post();
-  ASSERT_TRUE(d.First());
-  ASSERT_TRUE(itens.First());
-  EXPECT_EQ(itens.Get("Item"), "00001") << "items in the order of their number";
-  ASSERT_TRUE(med.First());
-  EXPECT_EQ(med.Get("nLote"), "nota1-00001");
-  EXPECT_EQ(itens.RecordCount(), 2u);
+  d.First();
+  ASSERT_FALSE(d.Eof());
+  itens.First();
+  ASSERT_FALSE(itens.Eof());
+  EXPECT_EQ(itens.FieldByName("Item").AsString(), "00001") << "items in the order of their number";
+  med.First();
+  ASSERT_FALSE(med.Eof());
+  EXPECT_EQ(med.FieldByName("nLote").AsString(), "nota1-00001");
+  EXPECT_EQ(itens.RecordCount(), 2);
 }
 
 TEST(DanfeJson, ExactTextForm) {
-  TkrvDataSet master("M");
-  master.AdicionarCampo("nNF", TkrvFieldKind::Texto, 255);
-  master.AdicionarCampo("Obs", TkrvFieldKind::Blob, 8000);
-  TkrvDataSource fonte(&master);
-  TkrvDataSet detalhe("D");
-  detalhe.AdicionarCampo("nNF", TkrvFieldKind::Texto, 255);
-  detalhe.SetMasterSource(&fonte);
+  table::TTable master("M");
+  master.AddField({"nNF", table::TFieldType::ftString, 255});
+  master.AddField({"Obs", table::TFieldType::ftMemo, 8000});
+  master.Open();
+  table::TTable detalhe("D");
+  detalhe.AddField({"nNF", table::TFieldType::ftString, 255});
+  detalhe.Open();
+  detalhe.SetMaster(&master, "nNF", "nNF", table::TDetailScope::MasterRecord);
   detalhe.SetIndexFieldNames("nNF");
-  detalhe.SetMasterFields("nNF");
-  TkrvDataSource fonteDetalhe(&detalhe);
   EXPECT_EQ(DataSetsParaJson({}), "");
   master.Append();
-  master.Set("nNF", "1");
-  master.Set("Obs", std::string("a/b\\c\"d\r\nção") + '\0' + "e\t");
+  master.FieldByName("nNF").SetAsString("1");
+  master.FieldByName("Obs").SetAsString(std::string("a/b\\c\"d\r\nção") + '\0' + "e\t");
   master.Post();
-  EXPECT_EQ(DataSetsParaJson({&fonte, &fonteDetalhe}),
+  EXPECT_EQ(DataSetsParaJson({&master, &detalhe}),
             "[{\"Items\":[[{\"Name\":\"nNF\",\"Size\":255,\"Type\":\"string\",\"Value\":\"1\"},"
             "{\"Name\":\"Obs\",\"Size\":8000,\"Type\":\"string\",\"Value\":\"a\\/b\\\\c\\\"d\r\nção\\u0000e\t\"},"
             "{\"IndexFieldNames\":\"nNF\",\"Items\":[[{\"Name\":\"nNF\",\"Size\":255,\"Type\":\"string\","

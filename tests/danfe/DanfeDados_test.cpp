@@ -339,7 +339,7 @@ TEST_F(DanfeDadosTest, PrintabilityChecks) {
     dados->SetXml(caso.Xml);
     if (!caso.Erro) {
       EXPECT_NO_THROW(dados->PopulaDataSet());
-      EXPECT_EQ(dados->DataSet(TDanfeDataSet::Dados)->RecordCount(), 1u);
+      EXPECT_EQ(dados->DataSet(TDanfeDataSet::Dados)->RecordCount(), 1);
       continue;
     }
     try {
@@ -347,7 +347,7 @@ TEST_F(DanfeDadosTest, PrintabilityChecks) {
       ADD_FAILURE() << "expected " << caso.Erro;
     } catch (const EkrvNFeException& e) {
       EXPECT_STREQ(e.what(), caso.Erro);
-      EXPECT_EQ(dados->DataSet(TDanfeDataSet::Dados)->RecordCount(), 0u);
+      EXPECT_EQ(dados->DataSet(TDanfeDataSet::Dados)->RecordCount(), 0);
     }
   }
 }

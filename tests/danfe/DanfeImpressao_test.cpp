@@ -119,8 +119,8 @@ TEST_F(DanfeImpressao, DataSetsAreEmptiedAfterSuccessOnly) {
   EXPECT_EQ(NumRegistros(LerJson(Ultima().Settings.DataJson), "Dados[0]/DadosItens"), 2u);
   TkrvNFeDanfeDadosBase& dados = *danfe.Dados();
   for (std::size_t i = 0; i < kDanfeDataSetCount; ++i)
-    if (TkrvDataSet* d = dados.DataSet(static_cast<TDanfeDataSet>(i))) {
-      EXPECT_EQ(d->RecordCount(), 0u) << d->Name();
+    if (table::TTable* d = dados.DataSet(static_cast<TDanfeDataSet>(i))) {
+      EXPECT_EQ(d->RecordCount(), 0) << d->Name();
     }
 
   Motor.Falhar = true;
@@ -132,7 +132,7 @@ TEST_F(DanfeImpressao, DataSetsAreEmptiedAfterSuccessOnly) {
     EXPECT_EQ(e.Message(), "falha do motor");
   }
   EXPECT_EQ(Ultima().Chamada, "Preview");
-  EXPECT_EQ(dados.DataSet(TDanfeDataSet::Dados)->RecordCount(), 1u);
+  EXPECT_EQ(dados.DataSet(TDanfeDataSet::Dados)->RecordCount(), 1);
 }
 
 TEST_F(DanfeImpressao, FailuresBeforeTheReport) {

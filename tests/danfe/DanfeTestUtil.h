@@ -26,7 +26,7 @@ inline nlohmann::json LerJson(const std::string& aTexto) {
   return nlohmann::json::parse(estrito);
 }
 
-inline std::vector<TkrvDataSource*> FontesDanfe(const TkrvNFeDanfeDadosBase& aDados) {
+inline std::vector<table::TTable*> FontesDanfe(const TkrvNFeDanfeDadosBase& aDados) {
   return FontesRelatorioDanfe(aDados);
 }
 

@@ -12,7 +12,7 @@ std::string Texto(const std::string& aNome) { return rtl::ReadTextFile(Arquivo(a
 
 // The fields of the one record the report engine gets, by name.
 std::map<std::string, std::string> Registro(TkrvEventoDadosImpressao& aDados, std::size_t aIndice = 0) {
-  const nlohmann::json json = LerJson(DataSetsParaJson({aDados.DataSource()}));
+  const nlohmann::json json = LerJson(DataSetsParaJson({&aDados.DataSet()}));
   std::map<std::string, std::string> campos;
   for (const auto& campo : json.at(0).at("Items").at(aIndice)) campos[campo["Name"]] = campo["Value"];
   return campos;
@@ -41,7 +41,7 @@ TEST(CCeDadosImpressao, FillsFromTheEventWithTheHighestSequence) {
     cce.SetXml(caso.PorNome ? Arquivo(caso.Documento) : Texto(caso.Documento));
     cce.SetLineDelimiter(caso.Delimitador);
     cce.PopulaDataSet();
-    EXPECT_EQ(cce.DataSet().RecordCount(), 1u);
+    EXPECT_EQ(cce.DataSet().RecordCount(), 1);
     auto r = Registro(cce);
     EXPECT_EQ(r["nSeqEvento"], caso.Seq);
     EXPECT_EQ(r["xCorrecao"], caso.Correcao);
@@ -116,7 +116,7 @@ TEST(ResumoDadosImpressao, OneRowPerSummary) {
   TkrvResumoDadosImpressao resumo(utils);
   resumo.SetXml(Texto("resumos.xml"));
   resumo.PopulaDataSet();
-  ASSERT_EQ(resumo.DataSet().RecordCount(), 3u);
+  ASSERT_EQ(resumo.DataSet().RecordCount(), 3);
   const struct {
     const char* Cnpj;
     const char* Valor;
@@ -142,8 +142,8 @@ TEST(ResumoDadosImpressao, OneRowPerSummary) {
   EXPECT_EQ(Registro(resumo)["vNF"], "0,00");
   resumo.SetXml("<retDistDFeInt/>");
   resumo.PopulaDataSet();
-  EXPECT_EQ(resumo.DataSet().RecordCount(), 0u);
-  EXPECT_EQ(DataSetsParaJson({resumo.DataSource()}).find("\"Value\":\"1"), std::string::npos);
+  EXPECT_EQ(resumo.DataSet().RecordCount(), 0);
+  EXPECT_EQ(DataSetsParaJson({&resumo.DataSet()}).find("\"Value\":\"1"), std::string::npos);
   EXPECT_EQ(Registro(resumo).size(), 11u);
 }
 

@@ -255,6 +255,31 @@ TEST_F(RelatorioPdf, LogoWithinItsCaps) {
                      "formato não suportado"));
 }
 
+// The fonts go into each file as subsets kept between documents: one that brings letters the kept subset
+// lacks gets them, and the documents before and after it still read whole.
+TEST_F(RelatorioPdf, LettersBeyondTheKeptFontSubsetAreEmbeddedAndReadBack) {
+  // The fonts of a file by name (a subset's name changes with its glyphs), each embedded.
+  const auto fontes = [](const std::string& aPdf) {
+    std::vector<std::string> nomes;
+    for (const std::string& linha : rtl::Split(Executar({"pdffonts", aPdf}).Saida, '\n'))
+      if (linha.find('+') != std::string::npos) {
+        EXPECT_TRUE(Contem(linha, "CID TrueType") && Contem(linha, " yes ")) << linha;
+        nomes.push_back(linha.substr(0, linha.find(' ')));
+      }
+    return nomes;
+  };
+  const std::string antes = Exportar(FixtureA(), "", "antes.pdf");
+  const std::string grego = "ΩΜΕΓΑ ЩУКА Ŧœ€ ÂNGULO";
+  const std::string pdf = Exportar(rtl::StringReplace(FixtureA(), "<xProd>", "<xProd>" + grego + " "), "", "grego.pdf");
+  EXPECT_TRUE(Contem(Texto(pdf), grego)) << Texto(pdf);
+  EXPECT_FALSE(fontes(antes).empty());
+  EXPECT_NE(fontes(pdf), fontes(antes)) << "a subset with the new letters";
+  EXPECT_EQ(Barras(pdf), kChaveA + "\n");
+  const std::string depois = Exportar(FixtureA(), "", "depois.pdf");
+  EXPECT_EQ(Texto(depois), Texto(antes));
+  EXPECT_EQ(fontes(depois), fontes(pdf)) << "the grown subset is kept";
+}
+
 TEST_F(RelatorioPdf, PreviewAndEditHaveNoDesktopHere) {
   TkrvNFeDanfeImpressao danfe;
   danfe.SetVersao(vm60);

@@ -206,4 +206,119 @@ TEST(Table, ADetailShowsItsRecordsInRecordOrderAndOneWhoseKeyIsEditedMovesToItsN
   EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a", "B", "c", "e"}));
 }
 
+// Several keys, an order of the view, and the scope of a link, over the same masters and details: each
+// master record shows exactly the listed details, in the listed order.
+TEST(Table, ADetailShowsTheRecordsOfAllItsKeysInTheOrderOfItsIndexAndOfItsScope) {
+  struct TDetalhe {
+    std::size_t Mestre;
+    const char* Item;
+  };
+  const std::vector<std::pair<const char*, const char*>> tresMestres{{"1", "A"}, {"1", "B"}, {"2", "A"}};
+  const std::vector<std::pair<const char*, const char*>> mestresIguais{{"1", "A"}, {"1", "A"}};
+  const std::vector<TDetalhe> detalhes{{0, "3"}, {1, "10"}, {2, "2"}, {0, "10"}, {0, "1"}};
+  using V = std::vector<std::string>;
+  const struct {
+    const char* Caso;
+    TDetailScope Escopo;
+    const char *CamposMestre, *Chaves, *Indice;
+    std::vector<std::pair<const char*, const char*>> Mestres;
+    std::vector<V> Mostrados;  // per master record, the x of each detail shown
+  } casos[] = {
+      {"two keys", TDetailScope::KeyValues, "nNF;serie", "nNF;serie", "", tresMestres,
+       {{"0-3", "0-10", "0-1"}, {"1-10"}, {"2-2"}}},
+      {"the first key alone", TDetailScope::KeyValues, "nNF", "nNF", "", tresMestres,
+       {{"0-3", "1-10", "0-10", "0-1"}, {"0-3", "1-10", "0-10", "0-1"}, {"2-2"}}},
+      {"ordered by the item as text", TDetailScope::KeyValues, "nNF;serie", "nNF;serie", "Item", tresMestres,
+       {{"0-1", "0-10", "0-3"}, {"1-10"}, {"2-2"}}},
+      {"ordered by two fields", TDetailScope::KeyValues, "nNF", "nNF", "serie;Item", tresMestres,
+       {{"0-1", "0-10", "0-3", "1-10"}, {"0-1", "0-10", "0-3", "1-10"}, {"2-2"}}},
+      {"same values, by values", TDetailScope::KeyValues, "nNF;serie", "nNF;serie", "Item", mestresIguais,
+       {{"0-1", "1-10", "0-10", "0-3"}, {"0-1", "1-10", "0-10", "0-3"}}},  // equal items in append order
+      {"same values, by master record", TDetailScope::MasterRecord, "nNF;serie", "nNF;serie", "Item",
+       mestresIguais, {{"0-1", "0-10", "0-3"}, {"1-10"}}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.Caso);
+    auto h = NovaTabela("H", {"nNF", "serie"});
+    auto i = NovaTabela("I", {"nNF", "serie", "Item", "x"});
+    i->SetMaster(h.get(), caso.CamposMestre, caso.Chaves, caso.Escopo);
+    i->SetIndexFieldNames(caso.Indice);
+    for (const auto& [nNF, serie] : caso.Mestres) {
+      h->Append();
+      h->FieldByName("nNF").SetAsString(nNF);
+      h->FieldByName("serie").SetAsString(serie);
+      h->Post();
+    }
+    auto irPara = [&](std::size_t aMestre) {
+      h->First();
+      for (std::size_t n = 0; n < aMestre; ++n) h->Next();
+    };
+    for (const TDetalhe& d : detalhes) {
+      if (d.Mestre >= caso.Mestres.size()) continue;
+      irPara(d.Mestre);
+      i->Append();
+      if (caso.Escopo == TDetailScope::KeyValues && caso.Mestres.size() == 3)  // a key field not linked
+        i->FieldByName("serie").SetAsString(caso.Mestres[d.Mestre].second);
+      i->FieldByName("Item").SetAsString(d.Item);
+      i->FieldByName("x").SetAsString(std::to_string(d.Mestre) + "-" + d.Item);
+      i->Post();
+    }
+    for (std::size_t m = 0; m < caso.Mostrados.size(); ++m) {
+      irPara(m);
+      EXPECT_EQ(Valores(*i, "x"), caso.Mostrados[m]) << "master " << m;
+      EXPECT_EQ(i->RecordCount(), static_cast<int>(caso.Mostrados[m].size()));
+    }
+    EXPECT_EQ(i->MasterFields(), caso.CamposMestre);
+    EXPECT_EQ(i->IndexFieldNames(), caso.Indice);
+  }
+}
+
+// The order and the master-record rule hold as records change: an edited index field moves its record,
+// a detail appended under a pending master belongs to that master once posted, and one appended under
+// a master record given up belongs to no later one.
+TEST(Table, AnOrderedViewAndTheMasterRecordRuleAreKeptAsRecordsChange) {
+  auto h = NovaTabela("H", {"nNF"});
+  auto i = NovaTabela("I", {"nNF", "Item", "x"});
+  i->SetMaster(h.get(), "nNF", "nNF", TDetailScope::MasterRecord);
+  i->SetIndexFieldNames("Item");
+  h->Append();
+  h->FieldByName("nNF").SetAsString("1");
+  for (const char* item : {"2", "1", "3"}) {
+    i->Append();
+    i->FieldByName("Item").SetAsString(item);
+    i->FieldByName("x").SetAsString(std::string("a") + item);
+    i->Post();
+  }
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a1", "a2", "a3"}));  // while the master is pending
+  h->Post();
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a1", "a2", "a3"}));
+  i->First();
+  i->Edit();
+  i->FieldByName("Item").SetAsString("4");
+  i->Post();
+  EXPECT_EQ(i->FieldByName("x").AsString(), "a1") << "the cursor stays on the posted record";
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a2", "a3", "a1"}));
+  // A master record given up: its detail, posted before, stays with it and not with the next one.
+  h->Append();
+  h->FieldByName("nNF").SetAsString("1");
+  i->Append();
+  i->FieldByName("x").SetAsString("perdido");
+  i->Post();
+  h->Cancel();
+  h->Append();
+  h->FieldByName("nNF").SetAsString("1");
+  EXPECT_EQ(i->RecordCount(), 0);
+  h->Post();
+  h->First();
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a2", "a3", "a1"}));
+  EXPECT_EQ(i->TotalRecordCount(), 4);
+  // Without a link the order still holds, over every record.
+  i->SetMaster(nullptr, "", "");
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"perdido", "a2", "a3", "a1"}));
+  i->SetIndexFieldNames("");
+  EXPECT_EQ(Valores(*i, "x"), (std::vector<std::string>{"a2", "a1", "a3", "perdido"}));
+  EXPECT_THROW(i->SetIndexFieldNames("Item;NaoExiste"), EDatabaseError);
+  EXPECT_THROW(i->SetMaster(h.get(), "nNF", "nNF;Item"), EDatabaseError);
+}
+
 }  // namespace

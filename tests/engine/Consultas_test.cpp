@@ -198,8 +198,9 @@ TEST_F(ConsultasTest, ConsultarGTINReturnsTheAuthoritysReply) {
   EXPECT_TRUE(rtl::FileExists(Log("7891000315507-ped-gtin.xml")));
   EXPECT_TRUE(rtl::FileExists(Log("7891000315507-gtin.xml")));
 
-  // Only the layout 4.00 class has the service; the request has been logged by then.
-  LinkSchemaFolder(Modulo() + "Esquemas/vm50a");
+  // Only the layout 4.00 class has the service; the request has been logged by then. The package of
+  // manual 5.0a has no GTIN schema: its folder holds the current package, whose check the request passes.
+  LinkSchemaFolder(Modulo() + "Esquemas/vm50a", "PL_009_V4");
   nfe.SetVersaoManual(vm50a);
   nfe.SetDiretorioLog("gtin-50a");
   EXPECT_EQ(MensagemDe<EkrvNFeException>([&] { nfe.ConsultarGTIN("7891000315507"); }),

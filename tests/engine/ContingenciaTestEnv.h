@@ -90,12 +90,8 @@ protected:
   }
   static TSefazSim& Sim() { return *FSim; }
 
-  // The schema folder of manual 5.0: the repository's Mapping.txt and the PL_006u package.
-  void EsquemasVm50() const {
-    const std::string pasta = Modulo() + "Esquemas/vm50/";
-    LinkSchemaFolder(pasta, "PL_006u");
-    rtl::CopyFile(SourceDir() + "resources/Esquemas/vm50/Mapping.txt", pasta + "Mapping.txt", false);
-  }
+  // The schema folder of manual 5.0, as installed.
+  void EsquemasVm50() const { LinkSchemaFolder(Modulo() + "Esquemas/vm50/", "PL_006u"); }
 
   // A servers file whose section "AN" names, for each key, a simulator service ("service" or
   // "service?query", e.g. a fault switch).

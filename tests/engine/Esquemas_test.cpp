@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <string>
 
 #include "common/krvNFeException.h"
 #include "rtl/IniFile.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
+#include "rtl/TextFile.h"
 #include "engine/EngineTestEnv.h"
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnUtils.h"
+#include "support/SefazSim.h"
 
 namespace krv::test {
 namespace {
@@ -30,15 +34,11 @@ class EsquemasTest : public EngineTest {
     Nfe.SetDiagnosticMode(false);
     Nfe.SetDiretorioEsquemas(Modulo() + "Esquemas/");
   }
-  // The user's schema folder of a manual version: the official package's files and our Mapping.txt,
-  // linked in place.
+  // The user's schema folder of a manual version, as installed with the official package aPacote.
   void Instalar(const std::string& aVersao, const std::string& aPacote) {
-    const fs::path pasta = Modulo() + "Esquemas/" + aVersao;
+    const std::string pasta = Modulo() + "Esquemas/" + aVersao;
     fs::remove_all(pasta);
-    fs::create_directories(pasta);
-    for (const auto& e : fs::directory_iterator(SchemasDir() + aPacote))
-      fs::create_symlink(e.path(), pasta / e.path().filename());
-    fs::create_symlink(SourceDir() + "resources/Esquemas/" + aVersao + "/Mapping.txt", pasta / "Mapping.txt");
+    LinkSchemaFolder(pasta, aPacote, aVersao);
   }
   static std::string Amostra() { return TkrvTarnUtils().LoadFromFile(SamplesDir() + "nfe_layout4_com_prot.xml"); }
   static std::string Lote() {
@@ -157,6 +157,30 @@ TEST_F(EsquemasTest, EveryXsdOfOurMappingsIsInItsPackage) {
           << c.Versao << " " << comando << "=" << xsd;
     }
   }
+}
+
+// Every file below a folder, by its path there, with its bytes.
+std::map<std::string, std::string> Arvore(const std::string& aPasta) {
+  std::map<std::string, std::string> arquivos;
+  for (const auto& e : fs::recursive_directory_iterator(aPasta))
+    if (e.is_regular_file()) arquivos[e.path().lexically_relative(aPasta).string()] = rtl::ReadBinaryFile(e.path().string());
+  return arquivos;
+}
+
+// The tests' schema folders hold what the installation lays, each manual version with its own mapping and
+// package (and manual 5.0 the current package's events below it).
+TEST_F(EsquemasTest, TheTestsSchemaFolderOfEachPackageIsTheInstalledOne) {
+  for (const auto& [versao, pacote] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"vm50", "PL_006u"}, {"vm50a", "PL_008i2"}, {"vm60", "PL_009_V4"}}) {
+    SCOPED_TRACE(versao);
+    const std::string pasta = Modulo() + "laid/" + versao;
+    LinkSchemaFolder(pasta, pacote);
+    const auto instalada = Arvore(InstalledTree() + "Esquemas/" + versao);
+    EXPECT_GT(instalada.size(), 10u);
+    EXPECT_TRUE(Arvore(pasta) == instalada);
+    EXPECT_EQ(Arvore(pasta).at("Mapping.txt"), rtl::ReadBinaryFile(SourceDir() + "resources/Esquemas/" + versao + "/Mapping.txt"));
+  }
+  EXPECT_THROW(LinkSchemaFolder(Modulo() + "laid/vm70", "PL_010_V1.30"), std::invalid_argument);
 }
 
 TEST_F(EsquemasTest, ASchemaPackageMustBelongToTheManualVersion) {

@@ -293,6 +293,78 @@ TEST_F(EncaminhamentoTest, TheTaxReformFieldFormsHandTheirArgumentsDownAsOneReco
   }
 }
 
+// The delivery, interested-party, reconciliation and extension-request field forms: every argument the
+// host gives reaches the batch in its element, the enumerations as their codes.
+TEST_F(EncaminhamentoTest, TheDeliveryPartyReconciliationAndExtensionFormsHandEveryArgumentDown) {
+  struct TCaso {
+    const char* Codigo;
+    const char* Lote;
+    std::function<void(TkrvNFe&)> Enviar;
+    std::vector<std::string> Trechos;
+  };
+  const TCaso casos[] = {
+      {"110130", "61",
+       [&](TkrvNFe& n) {
+         n.EnviarComprovanteEntrega(chave, "35", "", "61", "35", "2026-05-04T09:00:00", "app-1", "-03:00", "123456789",
+                                    "Maria Souza", "-30.0346", "-51.2177", "aW1hZ2Vt", 1, 1);
+       },
+       {"<cOrgaoAutor>35</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>app-1</verAplic>"
+        "<dhEntrega>2026-05-04T09:00:00-03:00</dhEntrega><nDoc>123456789</nDoc><xNome>Maria Souza</xNome>"
+        "<latGPS>-30.0346</latGPS><longGPS>-51.2177</longGPS><hashComprovante>"}},
+      {"110131", "62",
+       [&](TkrvNFe& n) {
+         n.CancelarComprovanteEntrega("62", chave, "143180000000003", "35", "35", "app-1", "", "-03:00", 1, 2);
+       },
+       {"<cOrgaoAutor>35</cOrgaoAutor><tpAutor>2</tpAutor><verAplic>app-1</verAplic>"
+        "<nProtEvento>143180000000003</nProtEvento>"}},
+      {"110192", "63",
+       [&](TkrvNFe& n) {
+         n.EnviarInsucessoEntrega(chave, "92", "", "63", "35", "2026-05-04T08:00:00", "app-1", "-03:00", "2",
+                                  "-30.0346", "-51.2177", "aW1hZ2Vt", "Cliente ausente", 1, 4);
+       },
+       {"<cOrgaoAutor>35</cOrgaoAutor><verAplic>app-1</verAplic>"
+        "<dhTentativaEntrega>2026-05-04T08:00:00-03:00</dhTentativaEntrega><nTentativa>2</nTentativa>"
+        "<tpMotivo>4</tpMotivo><xJustMotivo>Cliente ausente</xJustMotivo><latGPS>-30.0346</latGPS>"
+        "<longGPS>-51.2177</longGPS><hashTentativaEntrega>"}},
+      {"110193", "64",
+       [&](TkrvNFe& n) { n.CancelarInsucessoEntrega("64", chave, "143180000000004", "92", "35", "app-1", "", "-03:00", 1); },
+       {"<cOrgaoAutor>35</cOrgaoAutor><verAplic>app-1</verAplic><nProtEvento>143180000000004</nProtEvento>"}},
+      {"110150", "65",
+       [&](TkrvNFe& n) { n.EnviarAtorInteressado(chave, "35", "", "65", "35", "52998224725", "app-1", 1, 1, 1, "-03:00"); },
+       {"<cOrgaoAutor>35</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>app-1</verAplic>"
+        "<autXML><CPF>52998224725</CPF></autXML><tpAutorizacao>1</tpAutorizacao>"}},
+      {"110750", "66",
+       [&](TkrvNFe& n) {
+         n.EnviarConciliacaoFinanceira(chave, "92", "app-1", "", "66", "-03:00", 1, "0", "03", "Cartao", "150.00",
+                                       "2026-05-03", "06929383000163", "RS", "11222333000181", "01", "A1B2",
+                                       "12345678000195", "SP");
+       },
+       {"<verAplic>app-1</verAplic><detPag><indPag>0</indPag><tPag>03</tPag><xPag>Cartao</xPag><vPag>150.00</vPag>"
+        "<dPag>2026-05-03</dPag><CNPJPag>06929383000163</CNPJPag><UFPag>RS</UFPag><CNPJIF>11222333000181</CNPJIF>"
+        "<tBand>01</tBand><cAut>A1B2</cAut><CNPJReceb>12345678000195</CNPJReceb><UFReceb>SP</UFReceb></detPag>"}},
+      {"110751", "67",
+       [&](TkrvNFe& n) { n.CancelarConciliacaoFinanceira(chave, "92", "app-1", "", "67", "-03:00", 1, "143180000000005"); },
+       {"<verAplic>app-1</verAplic><nProtEvento>143180000000005</nProtEvento>"}},
+      {"111502", "68",
+       [&](TkrvNFe& n) { n.CancelarPedidoProrrogacao("68", chave, "143180000000006", "", tECPP1, 2, "-03:00"); },
+       {"<nSeqEvento>2</nSeqEvento>", "<idPedidoCancelado>ID111500" + chave + "02</idPedidoCancelado>"
+        "<nProt>143180000000006</nProt>"}},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Codigo);
+    const std::size_t antes = nfe.Eventos().Postagens.size();
+    caso.Enviar(nfe);
+    ASSERT_EQ(nfe.Eventos().Postagens.size(), antes + 1);
+    const std::string& lote = nfe.Eventos().Postagens.back().Lote;
+    std::vector<std::string> trechos = {"<idLote>" + std::string(caso.Lote) + "</idLote>",
+                                        "<tpEvento>" + std::string(caso.Codigo) + "</tpEvento>",
+                                        "<chNFe>" + chave + "</chNFe>"};
+    trechos.insert(trechos.end(), caso.Trechos.begin(), caso.Trechos.end());
+    for (const std::string& trecho : trechos) EXPECT_NE(lote.find(trecho), std::string::npos) << trecho << "\n" << lote;
+  }
+  EXPECT_TRUE(nfe.Falhas.empty());
+}
+
 TEST_F(EncaminhamentoTest, AnExtensionRequestKeepsItsItemsUntilItWentOut) {
   TkrvAdicionaPedidoProrrogacao& itens = *nfe.Eventos().ItensQuantidade();
   itens.AdicionarItens("1", "2.0000");

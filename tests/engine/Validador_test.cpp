@@ -211,7 +211,7 @@ TEST_F(ValidadorTest, UnderAHostsWindowsFolderTheAuditsFoldersAreWrittenInItsSep
 class AuditoriaLocalTest : public ValidadorTest {
 protected:
   AuditoriaLocalTest() {
-    LinkSchemaFolder(Modulo() + "Esquemas/vm60", "PL_010_V1.30");
+    LinkSchemaFolder(Modulo() + "Esquemas/vm60", "PL_010_V1.30", "vm60");
     rtl::ForceDirectories(Arquivo("Templates/Pruvor"));
   }
   static std::string Amostra() { return rtl::ReadTextFile(SamplesDir() + "nfe_layout4_com_prot.xml"); }

@@ -46,7 +46,7 @@ TEST_F(VendasLeiautesTest, ASaleOfEachLaterPackageIsAuthorisedWithADistributionF
     const std::string servidores = Arquivo(std::string("servidores-") + p.Esquemas + ".ini");
     Escrever(servidores, sim.ServersIni("SP"));
     const std::string pasta = Modulo() + "Esquemas-" + p.Esquemas + "/";
-    LinkSchemaFolder(pasta + "vm60", p.Esquemas);
+    LinkSchemaFolder(pasta + "vm60", p.Esquemas, "vm60");
     TkrvNFe nfe;
     ConfigurarNoSimulador(nfe, servidores);
     nfe.SetCNPJ("12345678000195");

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeUtils.h"
 #include "events/EventosFixtures.h"
 #include "events/krvNFeEventos.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "rtl/Paths.h"
 #include "rtl/StringList.h"
+#include "rtl/Strings.h"
 #include "support/SefazSim.h"
 #include "support/TestEnv.h"
 
@@ -243,6 +245,63 @@ TEST_F(EventosDistribuicaoTest, DestinedQueryFromTheStartSendsZero) {
   EXPECT_NE(pedido.find("<CNPJ>" + kCNPJ + "</CNPJ><indNFe>0</indNFe><indEmi>1</indEmi><ultNSU>0</ultNSU>"),
             std::string::npos)
       << pedido;
+}
+
+// Each query of the events logs its request under its kind before the post and the answer after it: the
+// NF-e query under the key, the others' requests under "1" and their answers under the time of writing.
+// A servers file without the service's address fails after the request's log, and no answer is logged.
+TEST_F(EventosDistribuicaoTest, EachQueryLogsItsRequestAndItsAnswerUnderItsKinds) {
+  Emitir();
+  // Each log as "<kind> <Id>", or "<kind> (time)" when named by the time of its writing.
+  std::vector<std::string> logs;
+  utils.SetOnLogContent([&](const std::string& aTipo, const std::string& aId, const std::string& aArquivo,
+                            const std::string& aTexto) {
+    EXPECT_FALSE(aTexto.empty()) << aTipo;
+    const std::string fim = "-" + aTipo + ".xml";
+    const bool datado = aArquivo.size() == 17 + fim.size() && rtl::IsDigits(aArquivo.substr(0, 17)) &&
+                        aArquivo.ends_with(fim);
+    if (!datado) {
+      EXPECT_EQ(aArquivo, aId + fim);
+    }
+    logs.push_back(aTipo + " " + (datado ? std::string("(time)") : aId));
+  });
+  struct {
+    const char* Nome;
+    std::function<std::string()> Chamada;
+    const char* CStat;  // of the answer; empty: the call fails without a post
+    std::vector<std::string> Logs;
+  } casos[] = {
+      {"ConsultarNF",
+       [&] {
+         eventos.ConfigurarWsEventosReforma();  // the state's section
+         const std::string resposta = eventos.ConsultarNF(kChave);
+         eventos.ConfigurarWsNacional();
+         return resposta;
+       },
+       "100",
+       {"ped-sit " + kChave, "sit " + kChave}},
+      {"ConsultarDistribuicaoDFe", [&] { return eventos.ConsultarDistribuicaoDFe("43", kCNPJ, "0", nkUltimo, ""); },
+       "138", {"env-dfe 1", "ret-dfe (time)"}},
+      {"DownloadNFe", [&] { return eventos.DownloadNFe(kChave); }, "139",
+       {"down-env 1", "down-ret (time)"}},
+      {"ConsultarNFeDestinadas", [&] { return eventos.ConsultarNFeDestinadas(0, 0, "0"); }, "",
+       {"cons-env 1"}},
+  };
+  for (const auto& c : casos) {
+    logs.clear();
+    const std::size_t antes = sim.Requests().size();
+    std::string resposta;
+    if (*c.CStat) {
+      resposta = c.Chamada();
+      EXPECT_EQ(ObterValorTag("cStat", resposta), c.CStat) << c.Nome << ": " << resposta;
+      EXPECT_EQ(sim.Requests().size(), antes + 1) << c.Nome;
+    } else {
+      EXPECT_EQ(Falha([&] { c.Chamada(); }).first, "EkrvNFeEventosException") << c.Nome;
+      EXPECT_EQ(sim.Requests().size(), antes) << c.Nome;
+    }
+    EXPECT_EQ(logs, c.Logs) << c.Nome;
+  }
+  utils.SetOnLogContent(nullptr);
 }
 
 // Every argument check, before anything is sent.

@@ -263,6 +263,16 @@ TEST_F(EventosEnvioTest, TheAuthoritysRejectionsReachTheCaller) {
   const std::string curta = eventos.AssinarEvento(
       "<lote>" + rtl::StringReplace(test::InfEventoDe("110110", 3), "Corrige o endereco do destinatario", "Curta") + "</lote>");
   EXPECT_TRUE(enviar("ENVIOEVENTO", curta).starts_with("215 Rejeição: Falha no schema XML")) << enviar("ENVIOEVENTO", curta);
+
+  // A type with a batch schema of its own is checked by it. The generic batch schema takes any detail: each
+  // event's detail is checked against its own type's schema, and a type without one is no event of the layout.
+  auto comoTipo = [&](const std::string& aTp) {
+    const std::string inf = rtl::StringReplace(test::InfEventoDe("110110", 5), test::kChaveEvento, outra);
+    return eventos.AssinarEvento("<lote>" + rtl::StringReplace(inf, "110110", aTp) + "</lote>");
+  };
+  EXPECT_TRUE(enviar("ENVIOEVENTO", comoTipo("110130")).starts_with("215 Rejeição: Falha no schema XML"));
+  EXPECT_EQ(enviar("ENVIOEVENTO", comoTipo("111500")), "493 Rejeição: Evento não atende o Schema XML específico");
+  EXPECT_EQ(enviar("ENVIOEVENTO", comoTipo("110119")), "491 Rejeição: O tpEvento informado inválido");
 }
 
 }  // namespace

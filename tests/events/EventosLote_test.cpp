@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "danfe/krvDataSet.h"
+#include "datasets/table/krvTable.h"
 #include "events/EventosSimFixture.h"
 #include "rtl/Exception.h"
 
@@ -85,6 +85,9 @@ TEST_F(EventosLoteTest, TheTX2KeysMatchAsTheFormatSays) {
                      "211130");
 }
 
+// The NF-e issued for an item consumed (an event of personal consumption names it).
+const std::string kChaveReferenciada = test::kChaveEvento;
+
 // Each case: the TX2 text past the header, and the field form of the event it describes.
 TEST_F(EventosLoteTest, EachKindReachesItsOperationWithItsArgumentsInOrder) {
   struct TCaso {
@@ -96,10 +99,11 @@ TEST_F(EventosLoteTest, EachKindReachesItsOperationWithItsArgumentsInOrder) {
   const TCaso casos[] = {
       {"a part named CONSUMOCOMB fills a CONSUMO item of the personal consumption", "E211120",
        "tipoAutor=1\r\nINCLUIRPARTE=CONSUMOCOMB\r\nnItem_P24=1\r\nvIBS_P25=1.00\r\nvCBS_P26=2.00\r\n"
-       "qConsumo_P28=1.0000\r\nuConsumo_P29=UN\r\nSALVARPARTE=\r\n",
+       "qConsumo_P28=1.0000\r\nuConsumo_P29=UN\r\nrefNF_P31=" + kChaveReferenciada + "\r\nnItemRefNFe_P32=2\r\n"
+       "SALVARPARTE=\r\n",
        [](TkrvNFeEventos& ev, const std::string& c, const std::string& dh) {
          return ev.EnviarConsumoPessoal("5", c, "43", "1", dh, "App 1.0", "-03:00", 1,
-                                        {{"1", "1.00", "2.00", "1.0000", "UN", "", ""}});
+                                        {{"1", "1.00", "2.00", "1.0000", "UN", kChaveReferenciada, "2"}});
        },
        "211120"},
       {"the same part is a fuel item of the fuel credit", "E211140",
@@ -160,25 +164,26 @@ TEST_F(EventosLoteTest, ACancellationNamesTheCancelledEventAfterCANCELARE) {
 // The item-immobilisation batch as a dataset: the header record, then one record per item.
 TEST_F(EventosLoteTest, ADataSetEventSendsWhatItsFieldFormSends) {
   const std::string chave = NovaChave();
-  TkrvDataSet ds("Eventos");
+  table::TTable ds("Eventos");
   for (const char* campo : {"documento", "idLote", "ChaveNota", "Orgao", "DataHoraEvento", "VersaoAplicativo",
                             "FusoHorario", "SequenciaEvento", "nItem_P24", "vIBS_P25", "vCBS_P26", "qImobilizado_P27",
                             "uImobilizado_P28"})
-    ds.AdicionarCampo(campo, TkrvFieldKind::Texto, 60);
+    ds.AddField({campo, table::TFieldType::ftString, 60});
+  ds.Open();
   ds.Append();
   for (const auto& [campo, valor] : std::vector<std::pair<const char*, std::string>>{
            {"Documento", "E211130"}, {"idLote", "5"}, {"ChaveNota", chave}, {"Orgao", "43"},
            {"DataHoraEvento", FDataHora}, {"VersaoAplicativo", "App 1.0"}, {"FusoHorario", "-03:00"},
            {"SequenciaEvento", "1"}})
-    ds.Set(campo, valor);
+    ds.FieldByName(campo).SetAsString(valor);
   ds.Post();
   for (const TkrvImobilizacaoItemRec& item : kImobilizados) {
     ds.Append();
-    ds.Set("NITEM_P24", item.nItem);
-    ds.Set("vIBS_P25", item.vIBS);
-    ds.Set("vCBS_P26", item.vCBS);
-    ds.Set("qImobilizado_P27", item.qImobilizado);
-    ds.Set("uImobilizado_P28", item.uImobilizado);
+    ds.FieldByName("NITEM_P24").SetAsString(item.nItem);
+    ds.FieldByName("vIBS_P25").SetAsString(item.vIBS);
+    ds.FieldByName("vCBS_P26").SetAsString(item.vCBS);
+    ds.FieldByName("qImobilizado_P27").SetAsString(item.qImobilizado);
+    ds.FieldByName("uImobilizado_P28").SetAsString(item.uImobilizado);
     ds.Post();
   }
   EsperarMesmoEvento([&] { return eventos.EnviarEventosDataSet(&ds); },
@@ -192,14 +197,15 @@ TEST_F(EventosLoteTest, ADataSetEventSendsWhatItsFieldFormSends) {
 // A kind without items: the header record alone is the event.
 TEST_F(EventosLoteTest, AHeaderOnlyDataSetSendsTheEventOfItsHeader) {
   const std::string chave = NovaChave();
-  TkrvDataSet ds("Eventos");
+  table::TTable ds("Eventos");
   const std::vector<std::pair<const char*, std::string>> cabecalho{
       {"Documento", "E112110"}, {"idLote", "6"}, {"ChaveNota", chave}, {"Orgao", "43"},
       {"DataHoraEvento", FDataHora}, {"VersaoAplicativo", "App 1.0"}, {"FusoHorario", "-03:00"},
       {"SequenciaEvento", "2"}};
-  for (const auto& c : cabecalho) ds.AdicionarCampo(c.first, TkrvFieldKind::Texto, 60);
+  for (const auto& c : cabecalho) ds.AddField({c.first, table::TFieldType::ftString, 60});
+  ds.Open();
   ds.Append();
-  for (const auto& [campo, valor] : cabecalho) ds.Set(campo, valor);
+  for (const auto& [campo, valor] : cabecalho) ds.FieldByName(campo).SetAsString(valor);
   ds.Post();
   EsperarMesmoEvento([&] { return eventos.EnviarEventosDataSet(&ds); },
                      [&] { return eventos.EnviarEfetivoPagamento("6", chave, "43", FDataHora, "App 1.0", "-03:00", 2); },
@@ -222,20 +228,22 @@ TEST_F(EventosLoteTest, ADescriptionThatCannotBeSentFailsBeforeAnythingIsPosted)
   EXPECT_EQ(mensagem([&] { eventos.EnviarEventosTX2("Documento=E999999\r\n" + Cabecalho(chaves[1])); }),
             "Documento \"E999999\" não é um evento conhecido ou implementado.");
   EXPECT_EQ(mensagem([&] { eventos.EnviarEventosDataSet(nullptr); }), "O DataSet fornecido é nulo ou está vazio.");
-  TkrvDataSet ds("Eventos");
+  table::TTable ds("Eventos");
   for (const char* campo : {"Documento", "idLote", "ChaveNota", "Orgao", "DataHoraEvento", "VersaoAplicativo",
                             "FusoHorario", "SequenciaEvento"})
-    ds.AdicionarCampo(campo, TkrvFieldKind::Texto, 60);
+    ds.AddField({campo, table::TFieldType::ftString, 60});
+  ds.Open();
   EXPECT_EQ(mensagem([&] { eventos.EnviarEventosDataSet(&ds); }), "O DataSet fornecido é nulo ou está vazio.");
   ds.Append();
-  ds.Set("Documento", "E999999");
-  ds.Set("SequenciaEvento", "1");
+  ds.FieldByName("Documento").SetAsString("E999999");
+  ds.FieldByName("SequenciaEvento").SetAsString("1");
   ds.Post();
   EXPECT_EQ(mensagem([&] { eventos.EnviarEventosDataSet(&ds); }),
             "Documento \"E999999\" não é um evento conhecido ou implementado.");
   // A kind's own header field missing from the dataset.
   ds.First();
-  ds.Set("Documento", "E211128");
+  ds.Edit();
+  ds.FieldByName("Documento").SetAsString("E211128");
   EXPECT_EQ(mensagem([&] { eventos.EnviarEventosDataSet(&ds); }), "Eventos: Campo 'indAceitacao_P23' não encontrado");
   EXPECT_EQ(Sim->Requests().size(), postados);
 }

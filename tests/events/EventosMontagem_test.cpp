@@ -72,65 +72,7 @@ protected:
   }
 
   // Values an authority accepts for every event of the catalogue.
-  static TArgumentosEvento Validos(const std::string& aCodigo) {
-    TArgumentosEvento a;
-    a.aChaveNFe = test::kChaveEvento;
-    a.aOrgao = "43";
-    a.aOrgaoAutor = "43";
-    a.aDataHoraEvento = "2026-05-04T10:20:30";
-    a.aVersaoAplicativo = "App 1.0";
-    a.aTpAutor = "1";
-    a.aSequenciaEvento = 1;
-    a.aTextoCorrecao = "Corrige o endereço do destinatário: Silva & Filhos <loja 2>";
-    a.aNumProtocolo = "143180006932433";
-    a.aNumProtocoloEvento = "143180006932434";
-    a.aJustificativa = "Operação não realizada com o cliente";
-    a.aDataHoraEntrega = "2026-05-04T09:00:00";
-    a.aNumDocIdent = "123456789";
-    a.aNomeAssinanteComp = "José da Silva & Filhos";
-    a.aLatitude = "-30.034600";
-    a.aLongitude = "-51.217700";
-    a.aPathImagemEntrega = "aW1hZ2VtIGRvIGNvbXByb3ZhbnRl";
-    a.aDataHoraTentativaEntrega = "2026-05-04T08:00:00";
-    a.aNumTentativa = "2";
-    a.aPathImagemTentativaEntrega = "aW1hZ2VtIGRhIHRlbnRhdGl2YQ==";
-    a.aTpMotivo = "4";
-    a.aJustMotivo = "Destinatário ausente no endereço";
-    a.aCnpjCpfAutorizado = "52998224725";
-    a.aTpAutorizacao = "1";
-    a.aIndicadorPagamento = "0";
-    a.aTipoPagamento = "01";
-    a.aValorPagamento = "150.00";
-    a.aDataPagamento = "2026-05-03";
-    a.aItens = {"1", "2"};
-    a.aQuantidades = {"10.0000", "2.5000"};
-    a.aIdPedido = "ID111500" + test::kChaveEvento + "01";
-    a.aStatPrazo = "1";
-    a.aNumItens = {"1", "2"};
-    a.aStatPedido = {"1", "2"};
-    a.aJustStatus = {"1", "10"};
-    a.aJustStaOutra = {"", "Prazo excedido & sem <prova>"};  // the first item without one
-    a.aStatCancPedido = "2";
-    a.aJustStatusResp = "5";
-    a.aJustOutra = "Cancelamento fora do prazo";
-    a.aTpEvento = aCodigo;
-    a.aTpEventoAut = "211128";
-    a.aIndAceitacao = "1";
-    a.aDPrevEntrega = "2026-05-10";
-    a.aCreditoItens = {{"1", "10,5", "3"}, {"2", "", "1.23456"}};
-    a.aItensCombustivel = {{"1", "1,00", "2,00", "100,5", "LT"}};
-    a.aItensCreditoPresumido = {{"1", "100", "01", "1,5", "1,50", "", "", ""},
-                                {"2", "200", "", "", "", "02", "2,25", "4,50"}};
-    a.aConsumoItens = {{"1", "1", "2", "3", "UN", test::kChaveEvento, "4"}};
-    a.aItensNaoFornecidos = {{"1", "1", "2", "3", "KG"}};
-    a.aImobilizacaoItens = {{"1", "1", "2", "1", "UN"}};
-    a.aItensPerecimento = {{"1", "1", "2", "3", "UN", "0,5", "0,7"}};
-    a.aItensTransporte = {{"1", "1", "2", "3", "UN"}};
-    if (aCodigo == "212110") a.aTpAutor = "8";
-    // The delivery failures and the reconciliation go to the national environment's code.
-    if (aCodigo == "110192" || aCodigo == "110193" || aCodigo == "110750" || aCodigo == "110751") a.aOrgao = "92";
-    return a;
-  }
+  static TArgumentosEvento Validos(const std::string& aCodigo) { return test::ArgumentosValidos(aCodigo); }
 
   std::string Falha(const std::string& aCodigo, const std::function<void(TArgumentosEvento&)>& aMudar) {
     TArgumentosEvento a = Validos(aCodigo);

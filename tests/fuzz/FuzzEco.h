@@ -9,12 +9,11 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "engine/krvNFe.h"
 #include "interop/tarnwick/krvTarnX.h"
 #include "rtl/Paths.h"
 #include "rtl/TextFile.h"
+#include "support/SchemaFolder.h"
 
 namespace krv {
 
@@ -44,14 +43,8 @@ inline std::string PastaDoEco() {
 // The engine of the company 12345678000195 of São Paulo, on the servers file aServidores, in aPasta.
 inline std::unique_ptr<TNFeEco> NFeEco(const std::string& aPasta, const std::string& aServidores) {
   rtl::WriteBinaryFile(aPasta + "servidores.ini", aServidores);
-  // The schema folder the engine checks its requests against: the mapping of the repository and the
-  // official package, linked in place.
-  const std::string esquemas = aPasta + "Esquemas/vm60/";
-  rtl::ForceDirectories(esquemas);
-  rtl::CopyFile(KRV_SOURCE_DIR "/resources/Esquemas/vm60/Mapping.txt", esquemas + "Mapping.txt", false);
-  const std::string pacote = KRV_SHARED_DIR "/schemas/PL_009_V4/";
-  for (const std::string& nome : rtl::ListFiles(pacote, "*.xsd"))
-    if (symlink((pacote + nome).c_str(), (esquemas + nome).c_str()) != 0) std::abort();
+  // The schema folder the engine checks its requests against, as installed.
+  test::LaySchemaFolder(aPasta + "Esquemas/vm60/", "PL_009_V4", "", KRV_SOURCE_DIR, KRV_SHARED_DIR "/schemas");
   auto nfe = std::make_unique<TNFeEco>();
   nfe->SetDiagnosticMode(false);
   nfe->SetAtualizarArquivoServidores(false);

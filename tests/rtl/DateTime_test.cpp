@@ -69,6 +69,35 @@ TEST(DateTime, FormatDateTimeCodes) {
   FormatSettings() = saved;
 }
 
+TEST(DateTime, XmlDatesGiveTheWallTimeTheyState) {
+  const struct {
+    const char* text;
+    bool ok, hasTime;
+    const char* shown;  // dd/mm/yyyy hh:nn:ss
+  } cases[] = {
+      {"2018-09-25T16:21:05-03:00", true, true, "25/09/2018 16:21:05"},
+      {"2018-09-25T16:21:05Z", true, true, "25/09/2018 16:21:05"},
+      {"2018-09-25T23:59:59", true, true, "25/09/2018 23:59:59"},
+      {"2024-02-29", true, false, "29/02/2024 00:00:00"},
+      {"2023-02-29", false, false, ""},
+      {"2018-13-01", false, false, ""},
+      {"2018-09-25T24:00:00", false, false, ""},
+      {"2018-09-25T16:61:00", false, false, ""},
+      {"2018-09-25 16:21:05", false, false, ""},
+      {"2018-09-25T16:21", false, false, ""},
+      {"25/09/2018", false, false, ""},
+      {"", false, false, ""},
+  };
+  for (const auto& c : cases) {
+    TDateTime data = 0;
+    bool hora = false;
+    EXPECT_EQ(TryXmlToDateTime(c.text, data, hora), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(hora, c.hasTime) << c.text;
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", data), c.shown) << c.text;
+  }
+}
+
 TEST(DateTime, StrToDateTime) {
   EXPECT_EQ(StrToDate("31/12/2023"), EncodeDate(2023, 12, 31));
   EXPECT_EQ(StrToDate(" 1/2/2024 "), EncodeDate(2024, 2, 1));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
@@ -72,6 +74,39 @@ TEST(Format, FollowsTheProcessDecimalSeparator) {
   EXPECT_EQ(Format("%.2f|%n", {1.5, 1234.0}), "1.50|1,234.00");
   FormatSettings() = saved;
   EXPECT_EQ(Format("%.2f", {1.5}), "1,50");
+}
+
+TEST(Format, DecimalTextKeepsEveryDigitAndGroupsTheIntegerPart) {
+  TFormatSettings dotted;
+  dotted.DecimalSeparator = '.';
+  dotted.ThousandSeparator = ',';
+  const struct {
+    const char* number;
+    std::size_t minDecimals;
+    const TFormatSettings& settings;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"61728394,51", 2, TFormatSettings(), "61.728.394,51"},
+      {"1.234.567,8", 4, TFormatSettings(), "1.234.567,8000"},
+      {"50", 4, TFormatSettings(), "50,0000"},
+      {"50", 0, TFormatSettings(), "50"},
+      {"12345678901,1234567891", 4, TFormatSettings(), "12.345.678.901,1234567891"},  // past a double's digits
+      {"0001,5", 2, TFormatSettings(), "1,50"},
+      {"000", 2, TFormatSettings(), "0,00"},
+      {"-1234,5", 2, TFormatSettings(), "-1.234,50"},
+      {"1234.5", 2, dotted, "1,234.50"},
+      {"", 2, TFormatSettings(), std::nullopt},
+      {"-", 2, TFormatSettings(), std::nullopt},
+      {",5", 2, TFormatSettings(), std::nullopt},
+      {"1,2,3", 2, TFormatSettings(), std::nullopt},
+      {"12a", 2, TFormatSettings(), std::nullopt},
+      {"1234.5", 2, TFormatSettings(), "12.345,00"},  // a thousands separator is passed over wherever it stands
+      {"1 234", 2, TFormatSettings(), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatDecimalText(c.number, c.minDecimals, c.settings), c.expected) << c.number;
+  EXPECT_EQ(GroupThousands("1234567", '.'), "1.234.567");
+  EXPECT_EQ(GroupThousands("123", '.'), "123");
 }
 
 TEST(Format, BadArgumentsRaiseConvertError) {

@@ -10,6 +10,7 @@
 #include "rtl/Strings.h"
 #include "rtl/TextFile.h"
 #include "support/LoopbackServers.h"
+#include "support/SchemaFolder.h"
 #include "support/TestEnv.h"
 #include "support/TestPki.h"
 
@@ -126,14 +127,8 @@ std::string TSefazSim::ServersIni(const std::string& uf) const {
   return ini;
 }
 
-void LinkSchemaFolder(const std::string& folder, const std::string& package) {
-  const std::string target = rtl::IncludeTrailingPathDelimiter(folder);
-  rtl::ForceDirectories(target);
-  rtl::CopyFile(SourceDir() + "resources/Esquemas/vm60/Mapping.txt", target + "Mapping.txt", false);
-  const std::string source = SchemasDir() + package + "/";
-  for (const std::string& name : rtl::ListFiles(source, "*.xsd"))
-    if (!rtl::FileExists(target + name) && symlink((source + name).c_str(), (target + name).c_str()) != 0)
-      throw std::runtime_error("cannot link " + source + name);
+void LinkSchemaFolder(const std::string& folder, const std::string& package, const std::string& manual) {
+  LaySchemaFolder(folder, package, manual, SourceDir(), SchemasDir());
 }
 
 TSefazSimOptions SampleAuthority() {

@@ -87,9 +87,12 @@ private:
   std::unique_ptr<TLoopbackProcess> FProcess;
 };
 
-// Fills `folder` (created when missing) as the engine's layout 4.00 schema folder: the repository's
-// Mapping.txt and links to every file of the official package `package` of the shared schemas.
-void LinkSchemaFolder(const std::string& folder, const std::string& package = "PL_009_V4");
+// Fills `folder` (created when missing) as an installation lays out the schema folder of the official
+// package `package` of the shared schemas (support/SchemaFolder.h): the Mapping.txt of its manual version
+// (`manual` names it for a package the installation does not lay), its files linked in place, and the
+// folders the installation adds below it.
+void LinkSchemaFolder(const std::string& folder, const std::string& package = "PL_009_V4",
+                      const std::string& manual = "");
 
 // A SOAP 1.2 envelope of layout 4.00 around a message, as the engine builds it for that service.
 std::string SoapEnvelope(const std::string& service, const std::string& message);

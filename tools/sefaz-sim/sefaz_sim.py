@@ -302,7 +302,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ctx = dict(opts, verify=self.server.verify, pending=int(opts.get("pending", "0") or 0),
                    verdict=opts.get("verdict", "100"), event=opts.get("event", "135"), layout=service.layout,
                    authority=sim_services.authority(self.path, state.uf), rules_off=self.server.rules_off,
-                   now=datetime.datetime.now(datetime.timezone.utc))
+                   now=datetime.datetime.now(datetime.timezone.utc),
+                   # where an event's detail finds the schema of its type: the current package, then the reform's
+                   detail_schemas=(self.server.packages["current"], self.server.reform_schemas)
+                   if self.server.validate else ())
         schemas = self.server.packages[service.package]
         if service.package == "current" and service.message == "enviNFe" and msg_text and sim_checks.holds_reform_groups(msg_text):
             schemas = self.server.reform_schemas

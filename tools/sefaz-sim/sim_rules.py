@@ -9,6 +9,7 @@ when the text has none). A rule is turned off by its code (the option --off or t
 import base64
 import datetime
 import json
+import os
 import re
 import xml.etree.ElementTree as ET
 from decimal import Decimal, InvalidOperation
@@ -162,6 +163,10 @@ class Evento:
         self.events = state.events.get(self.chave, [])
         self.cancelled = any("<tpEvento>110111</tpEvento>" in e or "<tpEvento>110112</tpEvento>" in e
                              for e in self.events)
+        found = sim_checks.element_texts(ev_text, "detEvento")
+        self.detail = found[0] if found else ""
+        m = re.match(r'<(?:\w+:)?detEvento\b[^>]*\sversao\s*=\s*"([^"]*)"', self.detail)
+        self.detail_version = m.group(1) if m else ""
 
 
 # --- the tests ----------------------------------------------------------------------------------------
@@ -259,6 +264,29 @@ def _event_cancelled(e):
 AUTHORITY_EVENTS = {"411500", "411501", "411502", "411503"}
 
 
+def _detail_schema(e):
+    """The event type's own schema of its detail (e<tpEvento>_v<versao>.xsd), from the first package of
+    the context that holds it; None when none does."""
+    name = "e%s_v%s.xsd" % (e.tp, e.detail_version)
+    for folder in e.ctx.get("detail_schemas", ()):
+        if os.path.isfile(os.path.join(folder, name)):
+            return os.path.join(folder, name)
+    return None
+
+
+def _type_unknown(e):
+    return {} if e.ctx.get("detail_schemas") and _detail_schema(e) is None else None
+
+
+def _detail_off(e):
+    """The detail checked against its type's own schema, after the batch's (which takes any detail)."""
+    xsd = _detail_schema(e) if e.ctx.get("detail_schemas") else None
+    if xsd is None:
+        return None
+    ok, _ = sim_checks.validate(sim_checks.with_nfe_namespace(e.detail), xsd)
+    return None if ok else {}
+
+
 def _authority_differs(cuf, ctx):
     return {} if ctx.get("authority") and cuf != ctx["authority"] else None
 
@@ -295,6 +323,8 @@ RULES = [
     Rule("563", "inut", _range_same),
     Rule("256", "inut", _range_overlaps),
     Rule("241", "inut", _range_used),
+    Rule("491", "evento", _type_unknown),
+    Rule("493", "evento", _detail_off),
     Rule("236", "evento", lambda e: None if key_well_formed(e.chave) else {}),
     Rule("213", "evento", lambda e: {} if cnpj_base_differs(e.author, e.text) else None),
     Rule("576", "evento", lambda e: {} if e.tp in AUTHORITY_EVENTS else None),

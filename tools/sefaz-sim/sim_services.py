@@ -476,6 +476,10 @@ UF_CODES = {"RO": "11", "AC": "12", "AM": "13", "RR": "14", "PA": "15", "AP": "1
 # Event type -> request schema (the generic envelope schema for the others).
 EVENT_SCHEMAS = {"110110": "envCCe_v1.00.xsd", "110111": "envEventoCancNFe_v1.00.xsd",
                  "110112": "envEventoCancSubst_v1.00.xsd", "110140": "envEPEC_v1.00.xsd",
+                 "110130": "envEventoEntregaNFe_v1.00.xsd", "110131": "envEventoCancEntregaNFe_v1.00.xsd",
+                 "110150": "envEventoAtorInteressado_v1.00.xsd", "110192": "envEventoInsucessoNFe_v1.00.xsd",
+                 "110193": "envEventoCancInsucessoNFe_v1.00.xsd", "110750": "envEventoEConf_v1.00.xsd",
+                 "110751": "envEventoCancEConf_v1.00.xsd",
                  "210200": "envConfRecebto_v1.00.xsd", "210210": "envConfRecebto_v1.00.xsd",
                  "210220": "envConfRecebto_v1.00.xsd", "210240": "envConfRecebto_v1.00.xsd"}
 

@@ -1,15 +1,20 @@
-// The in-memory table that holds one group of an NF-e: text fields in declaration order, records in
-// insertion order, a cursor, the states of a client dataset (inactive, browse, edit, insert) with one
-// pending record, hooks before post, before insert and after insert, and master-detail links that show a
-// detail only the records whose key field holds the master's current value, following the master
-// through every move, post and cancel, down to the grandchildren.
+// The in-memory table that holds one group of an NF-e, the print data of a DANFE or the records of an
+// event batch: text fields in declaration order, records in insertion order, a cursor, the states of a
+// client dataset (inactive, browse, edit, insert) with one pending record, hooks before post, before
+// insert and after insert, and master-detail links that show a detail only the records whose key fields
+// hold the master's current values, following the master through every move, post and cancel, down to
+// the grandchildren.
 //
 // As in the class library: a navigation or an append first brings the table to browse state (a pending
 // record that was modified is posted, with its hooks; one that was not is discarded); Next past the last
 // record sets Eof and stays on the last record; a hook that throws leaves the record pending.
 // A value is written only in edit or insert state; otherwise EDatabaseError.
+//
+// Every view (the records of each master's key values, in the order of the index fields) is kept as
+// records are posted, so a move only picks a list: a walk over n records costs n steps.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,9 +37,29 @@ public:
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+// A text field is cut to its size; a memo keeps the whole value (its size is only what it declares).
+enum class TFieldType { ftString, ftMemo };
+
+// What a plain field is made of, for tables declared as lists.
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType = TFieldType::ftString;
+  int Size = 0;
+};
+
+// Which records of a detail a master record shows.
+enum class TDetailScope {
+  // Those whose key fields hold the master's values.
+  KeyValues,
+  // Of those, only the ones appended under that very master record: two masters with the same values
+  // (two notes numbered alike, the same item number in two notes) never show each other's details.
+  MasterRecord
+};
+
 class TTable;
 
-// A text field of a table. Values are UTF-8; Size counts characters and every value is cut to it.
+// A text field of a table. Values are UTF-8; Size counts characters and every value of a text field is
+// cut to it.
 class TField {
 public:
   TField() = default;
@@ -49,6 +74,8 @@ public:
   void SetName(std::string aName) { FName = std::move(aName); }
   int Size() const { return FSize; }
   void SetSize(int aSize) { FSize = aSize; }
+  TFieldType DataType() const { return FDataType; }
+  void SetDataType(TFieldType aType) { FDataType = aType; }
   bool Required() const { return FRequired; }
   void SetRequired(bool aValue) { FRequired = aValue; }
   bool Visible() const { return FVisible; }
@@ -58,12 +85,14 @@ public:
   void SetDisplayLabel(std::string aLabel) { FDisplayLabel = std::move(aLabel); }
 
   TTable* DataSet() const { return FTable; }
+  // The place of the field in its table's field list.
+  std::size_t Index() const { return FIndex; }
 
   // The value of the current record (the pending one in edit or insert state).
   bool IsNull() const;
   bool IsEmpty() const;  // null or empty text, without a copy of the value
   std::string AsString() const;
-  // Stores the value cut to Size, then runs Changed.
+  // Stores the value (a text field's cut to Size), then runs Changed.
   void SetAsString(std::string_view aValue);
   void Clear();
 
@@ -77,6 +106,7 @@ private:
   friend class TTable;
   std::string FFieldName, FName, FDisplayLabel;
   int FSize = 0;
+  TFieldType FDataType = TFieldType::ftString;
   bool FRequired = false;
   bool FVisible = true;
   TTable* FTable = nullptr;
@@ -89,6 +119,7 @@ public:
   using TRecord = std::vector<std::optional<std::string>>;
 
   TTable() = default;
+  explicit TTable(std::string aName) : FName(std::move(aName)) {}
   virtual ~TTable();
   TTable(const TTable&) = delete;
   TTable& operator=(const TTable&) = delete;
@@ -98,6 +129,7 @@ public:
 
   // Fields are added while the table is inactive, named as they stay; the table owns them.
   TField& AddField(std::unique_ptr<TField> aField);
+  TField& AddField(const TFieldDef& aDef);
   const std::vector<std::unique_ptr<TField>>& Fields() const { return FFields; }
   // Case-insensitive; nullptr when absent.
   TField* FindField(std::string_view aFieldName) const;
@@ -130,47 +162,92 @@ public:
   // Every stored record, whatever the link shows.
   int TotalRecordCount() const { return static_cast<int>(FRecords.size()); }
 
-  // Master-detail: this table shows only the records whose aKeyField equals aMaster's current
-  // aMasterField; a record appended takes that value. A null master clears the link.
-  void SetMaster(TTable* aMaster, std::string_view aMasterField, std::string_view aKeyField);
+  // Master-detail: this table shows only the records whose key fields equal aMaster's current master
+  // fields, pair by pair (lists of names separated by ";"); a record appended takes those values. A null
+  // master clears the link.
+  void SetMaster(TTable* aMaster, std::string_view aMasterFields, std::string_view aKeyFields,
+                 TDetailScope aScope = TDetailScope::KeyValues);
   TTable* Master() const { return FMaster; }
+  // The master fields as the link was given them.
+  const std::string& MasterFields() const { return FMasterFieldNames; }
+  // The tables linked to this one as their master, the last linked first.
+  std::vector<TTable*> Details() const { return {FDetails.rbegin(), FDetails.rend()}; }
+
+  // The view in the order of these fields' texts (names separated by ";"; a null reads as empty text),
+  // records of equal texts in the order they were posted; empty: the order they were posted.
+  void SetIndexFieldNames(std::string_view aFieldNames);
+  const std::string& IndexFieldNames() const { return FIndexFieldNames; }
 
 private:
   friend class TField;
+  using TRecordId = std::uint64_t;
+  static constexpr TRecordId kNoRecord = 0;
+
   // The value held (the pending record's in edit or insert state), valid until the table next changes.
   const std::optional<std::string>& Value(std::size_t aIndex) const;
   void Store(std::size_t aIndex, std::optional<std::string> aValue);
   void CheckActive() const;
-  void MasterChanged();
+  // Brings the table to browse state and shows the first record of the view the link and order pick now.
+  void Reselect();
   void NotifyDetails();
   void DiscardPendingDetails();  // every detail below, at any depth
-  const std::optional<std::string>& MasterValue() const;
-  bool Linked() const { return FMaster && FMasterField; }
+  bool Linked() const { return FMaster && !FMasterFields.empty(); }
+  bool LinkedBy(const TField* aMasterField) const;
+  // The record shown now (the pending one in edit or insert state); kNoRecord when none.
+  TRecordId CurrentRecordId() const;
   // Points the view at the records the link shows now.
   void SelectView();
-  // The records by key value, kept as records are posted (those without a key are shown by no master).
-  void IndexRecord(std::size_t aRecord);
-  void Reindex();
+  // The list a record belongs to, from its values and the master record it was appended under; nullptr
+  // when it belongs to none (a null key, or no master record).
+  const std::string* ListKey(const TRecord& aValues, TRecordId aOwner, std::string& aScratch) const;
+  // The list the master's current record shows; nullptr for none.
+  const std::string* MasterListKey();
+  // Whether the views are lists by key (a link or an order) rather than every record in record order.
+  bool Listed() const { return Linked() || !FOrder.empty(); }
+  // a before b in the view's order.
+  bool Before(std::size_t a, std::size_t b) const;
+  // The place of a record in a view; the view's size when it is not there.
+  std::size_t PositionIn(const std::vector<std::size_t>& aView, std::size_t aRecord) const;
+  // Puts a record in its list, or takes it out, as records are posted.
+  void ListRecord(std::size_t aRecord);
+  void UnlistRecord(std::size_t aRecord);
+  // Lists every record again when what the lists are made of changed.
+  void Relist();
 
   std::string FName;
   std::vector<std::unique_ptr<TField>> FFields;
   rtl::TNoCaseMap<TField*> FFieldsByName;  // the first field of each name
   std::vector<TRecord> FRecords;
-  std::vector<std::size_t> FAll;   // every index of FRecords: the view of a table without a link
-  std::unordered_map<std::string, std::vector<std::size_t>> FByKey;  // linked: the indexes of each key, in order
-  std::optional<std::size_t> FIndexedKey;  // the key field FByKey holds, while linked
-  const std::vector<std::size_t>* FView = &FAll;  // indexes into FRecords, in record order
-  std::size_t FCursor = 0;         // position in FView
+  std::vector<TRecordId> FRecordIds;  // of each record, never given twice
+  std::vector<TRecordId> FOwners;     // of each record, the master record it was appended under
+  TRecordId FLastId = kNoRecord;
+  std::vector<std::size_t> FAll;  // every index of FRecords: the view of a table without a link or order
+  std::unordered_map<std::string, std::vector<std::size_t>> FLists;  // the records of each key, in view order
+  // What FLists were made from; a link set again on the same keys keeps them.
+  struct TListing {
+    bool Listed = false;
+    std::vector<std::size_t> Keys, Order;
+    TDetailScope Scope = TDetailScope::KeyValues;
+    bool operator==(const TListing&) const = default;
+  } FListing;
+  std::string FListScratch, FMasterScratch;  // keys built for a record and for the master
+  const std::vector<std::size_t>* FView = &FAll;  // indexes into FRecords, in view order
+  std::size_t FCursor = 0;                        // position in FView
   bool FEof = true;
   TDataSetState FState = TDataSetState::dsInactive;
-  TRecord FBuffer;                 // the pending record
+  TRecord FBuffer;  // the pending record
+  TRecordId FBufferId = kNoRecord, FBufferOwner = kNoRecord;
   bool FModified = false;
-  std::size_t FSavedCursor = 0;    // where an insert started, for Cancel
+  std::size_t FSavedCursor = 0;  // where an insert started, for Cancel
 
   TTable* FMaster = nullptr;
-  TField* FMasterField = nullptr;
-  std::size_t FKeyIndex = 0;
-  std::vector<TTable*> FDetails;
+  std::string FMasterFieldNames;
+  std::vector<TField*> FMasterFields;  // the master's, paired with FKeys
+  std::vector<std::size_t> FKeys;      // indexes of this table's key fields
+  TDetailScope FScope = TDetailScope::KeyValues;
+  std::string FIndexFieldNames;
+  std::vector<std::size_t> FOrder;  // indexes of the index fields
+  std::vector<TTable*> FDetails;     // in link order
 };
 
 }  // namespace krv::table

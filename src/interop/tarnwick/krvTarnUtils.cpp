@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -98,6 +100,37 @@ std::string SafeNamePart(const std::string& text, std::size_t maxChars) {
 
 }  // namespace
 
+namespace {
+
+// The elements of one local name at any depth, "//*[local-name()="X"]", are what documents of every kind are
+// asked for most. Walked directly they cost a comparison an element; the query engine would make a string of
+// each element's name to compare it. X is what the query names; its length in the query goes to aFim.
+std::optional<std::string_view> PassoNomeLocal(std::string_view aExpr, std::size_t& aFim) {
+  constexpr std::string_view kInicio = "//*[local-name()=\"";
+  if (aExpr.substr(0, kInicio.size()) != kInicio) return std::nullopt;
+  const std::size_t aspas = aExpr.find('"', kInicio.size());
+  if (aspas == std::string_view::npos || aExpr.substr(aspas, 2) != "\"]") return std::nullopt;
+  aFim = aspas + 2;
+  return aExpr.substr(kInicio.size(), aspas - kInicio.size());
+}
+
+// The elements below aRaiz of local name aNome in document order, up to aLimite of them.
+void ElementosPorNome(xmlNode* aRaiz, std::string_view aNome, std::size_t aLimite, std::vector<xmlNode*>& aSaida) {
+  xmlNode* no = aRaiz->children;
+  while (no && aSaida.size() < aLimite) {
+    if (no->type == XML_ELEMENT_NODE && aNome == reinterpret_cast<const char*>(no->name)) aSaida.push_back(no);
+    if (no->type == XML_ELEMENT_NODE && no->children) {
+      no = no->children;
+      continue;
+    }
+    while (no && no != aRaiz && !no->next) no = no->parent;
+    if (!no || no == aRaiz) break;
+    no = no->next;
+  }
+}
+
+}  // namespace
+
 struct TkrvTarnUtils::TCaches {
   struct TDocEntry {
     tarnxml::XmlDocPtr Doc;
@@ -168,17 +201,60 @@ struct TkrvTarnUtils::TCaches {
     if (!kvoBound) xmlXPathRegisterNs(ctx.get(), Xc("kvo"), Xc(kNFeNamespace));
     if (!decls.DefaultUri.empty()) xmlXPathRegisterNs(ctx.get(), Xc(kDefaultPrefix), Xc(decls.DefaultUri.c_str()));
 
+    // "//*[local-name()="X"]" whole, or "(//*[local-name()="X"])[N]" and a path from there: the elements are
+    // found by walking the tree, and the path is asked of the N-th as "." and the path.
+    std::string_view resto = expr;
+    std::size_t fim = 0;
+    if (const auto nome = PassoNomeLocal(resto, fim); nome && fim == resto.size()) {
+      std::vector<xmlNode*> nos;
+      ElementosPorNome(reinterpret_cast<xmlNode*>(doc), *nome, firstOnly ? 1 : SIZE_MAX, nos);
+      for (const xmlNode* no : nos) out.push_back(textContent ? tarnxml::NodeText(no) : tarnxml::NodeXml(no));
+      return !nos.empty();
+    }
+    std::string relativa;
+    if (!resto.empty() && resto.front() == '(') {
+      const auto nome = PassoNomeLocal(resto.substr(1), fim);
+      const std::string_view depois = nome ? resto.substr(1 + fim) : std::string_view();
+      const std::size_t fecha = depois.find(']');
+      std::int64_t posicao = 0;
+      if (nome && depois.substr(0, 2) == ")[" && fecha != std::string_view::npos &&
+          rtl::TryStrToInt(depois.substr(2, fecha - 2), posicao) && rtl::IsDigits(depois.substr(2, fecha - 2)) &&
+          (fecha + 1 == depois.size() || depois[fecha + 1] == '/')) {
+        std::vector<xmlNode*> nos;
+        if (posicao > 0)
+          ElementosPorNome(reinterpret_cast<xmlNode*>(doc), *nome, static_cast<std::size_t>(posicao), nos);
+        if (posicao <= 0 || nos.size() < static_cast<std::size_t>(posicao)) return false;
+        xmlNode* escolhido = nos.back();
+        if (fecha + 1 == depois.size()) {
+          out.push_back(textContent ? tarnxml::NodeText(escolhido) : tarnxml::NodeXml(escolhido));
+          return true;
+        }
+        const std::string_view caminho = depois.substr(fecha + 1);
+        std::size_t fimDescendentes = 0;
+        if (const auto descendentes = PassoNomeLocal(caminho, fimDescendentes);
+            descendentes && fimDescendentes == caminho.size()) {
+          nos.clear();
+          ElementosPorNome(escolhido, *descendentes, firstOnly ? 1 : SIZE_MAX, nos);
+          for (const xmlNode* no : nos) out.push_back(textContent ? tarnxml::NodeText(no) : tarnxml::NodeXml(no));
+          return !nos.empty();
+        }
+        relativa = "." + std::string(caminho);
+        ctx->node = escolhido;
+      }
+    }
+    const std::string& consulta = relativa.empty() ? expr : relativa;
+
     xmlXPathCompExpr* comp;
-    auto cached = XPaths.find(expr);
+    auto cached = XPaths.find(consulta);
     if (cached != XPaths.end()) {
       comp = cached->second.get();
     } else {
-      tarnxml::XPathCompPtr compiled(xmlXPathCtxtCompile(ctx.get(), Xc(expr.c_str())));
+      tarnxml::XPathCompPtr compiled(xmlXPathCtxtCompile(ctx.get(), Xc(consulta.c_str())));
       if (!compiled)
         throw ETarnwickException(rtl::Format("Expressão XPath inválida: %s (%s)", {xpath, error}));
       if (XPaths.size() >= kMaxCachedXPaths) XPaths.clear();
       comp = compiled.get();
-      XPaths.emplace(expr, std::move(compiled));
+      XPaths.emplace(consulta, std::move(compiled));
     }
     tarnxml::XPathObjectPtr result(xmlXPathCompiledEval(comp, ctx.get()));
     if (!result)

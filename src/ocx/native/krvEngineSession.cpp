@@ -11,7 +11,7 @@
 #include "engine/krvNFeMarquellAdapter.h"
 #include "engine/krvNFeDPEC.h"
 #include "engine/krvNFeSCAN.h"
-#include "engine/krvNFeTiposLog.h"
+#include "common/krvNFeTiposLog.h"
 
 namespace krv::ocx {
 

@@ -17,6 +17,9 @@ namespace krv::ocx {
 
 inline constexpr bool kPath = true;
 
+// A method's arguments as the host passed them, by their place.
+using TArgumentos = std::vector<TBridgeValue>;
+
 template <class M>
 struct TMemberClass;
 template <class R, class C, class... A>
@@ -112,36 +115,36 @@ inline TMemberRow Prop(std::int32_t aDispId, const char* aName, bool aPath,
 
 // The arguments of a method, by their place; a missing one (a client that left out an argument without
 // default) fails with a clear message.
-inline const TBridgeValue& ArgAt(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) {
+inline const TBridgeValue& ArgAt(const TArgumentos& aArgs, std::size_t aIndex) {
   if (aIndex >= aArgs.size()) throw rtl::Exception("Argumento ausente.");
   return aArgs[aIndex];
 }
-inline const std::string& ArgText(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) {
+inline const std::string& ArgText(const TArgumentos& aArgs, std::size_t aIndex) {
   return ArgAt(aArgs, aIndex).Text;
 }
-inline std::int32_t ArgInt(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) {
+inline std::int32_t ArgInt(const TArgumentos& aArgs, std::size_t aIndex) {
   return ArgAt(aArgs, aIndex).Int;
 }
-inline bool ArgBool(const std::vector<TBridgeValue>& aArgs, std::size_t aIndex) {
+inline bool ArgBool(const TArgumentos& aArgs, std::size_t aIndex) {
   return ArgAt(aArgs, aIndex).Bool;
 }
 
 inline TMemberRow Method(std::int32_t aDispId, const char* aName,
-                         std::function<TBridgeValue(TMemberContext&, std::vector<TBridgeValue>&)> aCall) {
+                         std::function<TBridgeValue(TMemberContext&, TArgumentos&)> aCall) {
   return {aDispId, aName, TMemberKind::mkMethod, false, nullptr, nullptr, std::move(aCall)};
 }
 
 // A member whose operation on the engine taken as E returns a text.
 template <class E = TkrvNFe, class F>
 TMemberRow Texto(std::int32_t aDispId, const char* aName, F aCall) {
-  return Method(aDispId, aName, [aCall](TMemberContext& c, std::vector<TBridgeValue>& a) {
+  return Method(aDispId, aName, [aCall](TMemberContext& c, TArgumentos& a) {
     return TBridgeValue::OfText(aCall(TargetOf<E>(c), a));
   });
 }
 // A member whose operation returns nothing: its text result is null, its void result none.
 template <class E = TkrvNFe, class F>
 TMemberRow Vazio(std::int32_t aDispId, const char* aName, F aCall) {
-  return Method(aDispId, aName, [aCall](TMemberContext& c, std::vector<TBridgeValue>& a) {
+  return Method(aDispId, aName, [aCall](TMemberContext& c, TArgumentos& a) {
     aCall(TargetOf<E>(c), a);
     return TBridgeValue{};
   });

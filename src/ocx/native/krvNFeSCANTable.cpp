@@ -6,10 +6,10 @@
 namespace krv::ocx {
 
 const std::vector<TMemberRow>& NFeSCANMembers() {
-  using S = TkrvNFeSCAN;
+  using TSCAN = TkrvNFeSCAN;  // the engine, taken as the SCAN engine
   static const std::vector<TMemberRow> rows = {
-      TextProp<&S::Serie, &S::SetSerie>(1610743808, "Serie"),
-      TextProp<&S::TpEmis, &S::SetTpEmis>(1610743810, "tpEmis"),
+      TextProp<&TSCAN::Serie, &TSCAN::SetSerie>(1610743808, "Serie"),
+      TextProp<&TSCAN::TpEmis, &TSCAN::SetTpEmis>(1610743810, "tpEmis"),
   };
   return rows;
 }

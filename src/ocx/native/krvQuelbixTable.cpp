@@ -9,20 +9,18 @@ namespace krv::ocx {
 
 namespace {
 
-using N = TkrvNFe;
-using D = TDanfeSettings;
-using M = TkrvMarquellX;
-using V = TBridgeValue;
-using A = std::vector<TBridgeValue>;
+using TNFe = TkrvNFe;               // the engine, taken as the NF-e engine
+using TDanfe = TDanfeSettings;     // its DANFE settings
+using TValidador = TkrvMarquellX;  // the rules validator
 
 // A batch conversion: the type library's layouts 0 to 3; any other value converts nothing and gives an
 // empty result, the schema text unread.
-V Converter(TkrvNFe& aEngine, const A& aArgs, bool aExportacao) {
+TBridgeValue Converter(TkrvNFe& aEngine, const TArgumentos& aArgs, bool aExportacao) {
   const std::int32_t layout = ArgInt(aArgs, 1);
-  if (layout < lkTXTDic || layout > lkTXTJson) return V::OfText("");
+  if (layout < lkTXTDic || layout > lkTXTJson) return TBridgeValue::OfText("");
   const TVersaoEsquema versao = TextoParaVersaoEsquema(ArgText(aArgs, 2), aEngine.DiretorioLogErro());
-  return V::OfText(aEngine.ConverterLoteParaXml(ArgText(aArgs, 0), static_cast<TLayoutConvKind>(layout), versao,
-                                                aExportacao));
+  return TBridgeValue::OfText(
+      aEngine.ConverterLoteParaXml(ArgText(aArgs, 0), static_cast<TLayoutConvKind>(layout), versao, aExportacao));
 }
 
 // The updater's options: bit 1, 2 and 4 of the type library's value; other bits are ignored.
@@ -36,8 +34,9 @@ TAutoUpdaterNFeOptions OpcoesAtualizacao(std::int32_t aBits) {
 
 TMemberRow LastLog(std::int32_t aDispId, const char* aName) {
   return Prop(
-      aDispId, aName, kPath, [aDispId](TMemberContext& c) { return TBridgeValue::OfText(c.LastLog(aDispId)); },
-      [aDispId](TMemberContext& c, const TBridgeValue& v) { c.LastLog(aDispId) = v.Text; });
+      aDispId, aName, kPath,
+      [aDispId](TMemberContext& contexto) { return TBridgeValue::OfText(contexto.LastLog(aDispId)); },
+      [aDispId](TMemberContext& contexto, const TBridgeValue& valor) { contexto.LastLog(aDispId) = valor.Text; });
 }
 
 }  // namespace
@@ -63,300 +62,400 @@ const std::vector<TMemberRow>& QuelbixMembers() {
   static const std::vector<TMemberRow> rows = {
       // ---- Service operations, conversions and utilities ----
       Texto(214, "CalculaChaveNFe",
-            [](N& e, A& a) {
-              return e.CalculaChaveNFe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4),
-                                       ArgText(a, 5), ArgText(a, 6), ArgText(a, 7));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CalculaChaveNFe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                                         ArgText(args, 4), ArgText(args, 5), ArgText(args, 6), ArgText(args, 7));
             }),
-      Texto(215, "AssinarNota", [](N& e, A& a) { return e.AssinarNota(ArgText(a, 0)); }),
-      Texto(216, "GerarNotasAleatorias", [](N& e, A& a) { return e.GerarNotasAleatorias(ArgInt(a, 0), ArgText(a, 1)); }),
-      Method(217, "ConverterLoteParaXML", [](TMemberContext& c, A& a) { return Converter(c.EngineNFe(), a, false); }),
+      Texto(215, "AssinarNota", [](TNFe& nfe, TArgumentos& args) { return nfe.AssinarNota(ArgText(args, 0)); }),
+      Texto(216, "GerarNotasAleatorias",
+            [](TNFe& nfe, TArgumentos& args) { return nfe.GerarNotasAleatorias(ArgInt(args, 0), ArgText(args, 1)); }),
+      Method(217, "ConverterLoteParaXML",
+             [](TMemberContext& contexto, TArgumentos& args) { return Converter(contexto.EngineNFe(), args, false); }),
       Method(325, "ConverterLoteParaXMLExportacao",
-             [](TMemberContext& c, A& a) { return Converter(c.EngineNFe(), a, ArgBool(a, 3)); }),
-      Texto(218, "StatusDoServico", [](N& e, A&) { return e.StatusDoServico(); }),
-      Texto(219, "CancelarNF", [](N& e, A& a) { return e.CancelarNF(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
-      Texto(220, "ConsultarNF", [](N& e, A& a) { return e.ConsultarNF(ArgText(a, 0)); }),
-      Texto(221, "InutilizarNF",
-            [](N& e, A& a) {
-              std::string id = ArgText(a, 0);
-              return e.InutilizarNF(id, ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4), ArgText(a, 5),
-                                    ArgText(a, 6), ArgText(a, 7));
+             [](TMemberContext& contexto, TArgumentos& args) {
+               return Converter(contexto.EngineNFe(), args, ArgBool(args, 3));
+             }),
+      Texto(218, "StatusDoServico", [](TNFe& nfe, TArgumentos&) { return nfe.StatusDoServico(); }),
+      Texto(219, "CancelarNF",
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CancelarNF(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2));
             }),
-      Texto(222, "EnviarNF", [](N& e, A& a) { return e.EnviarNF(ArgText(a, 0), ArgText(a, 1), ArgBool(a, 2)); }),
-      Texto(223, "ConsultarRecibo", [](N& e, A& a) { return e.ConsultarRecibo(ArgText(a, 0)); }),
+      Texto(220, "ConsultarNF", [](TNFe& nfe, TArgumentos& args) { return nfe.ConsultarNF(ArgText(args, 0)); }),
+      Texto(221, "InutilizarNF",
+            [](TNFe& nfe, TArgumentos& args) {
+              std::string id = ArgText(args, 0);
+              return nfe.InutilizarNF(id, ArgText(args, 1), ArgText(args, 2), ArgText(args, 3), ArgText(args, 4),
+                                      ArgText(args, 5), ArgText(args, 6), ArgText(args, 7));
+            }),
+      Texto(222, "EnviarNF",
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarNF(ArgText(args, 0), ArgText(args, 1), ArgBool(args, 2));
+            }),
+      Texto(223, "ConsultarRecibo", [](TNFe& nfe, TArgumentos& args) { return nfe.ConsultarRecibo(ArgText(args, 0)); }),
       Texto(224, "ConsultarCadastro",
-            [](N& e, A& a) { return e.ConsultarCadastro(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
-      Texto(230, "LerLog", [](N& e, A& a) { return e.LerLog(ArgText(a, 0)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.ConsultarCadastro(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2));
+            }),
+      Texto(230, "LerLog", [](TNFe& nfe, TArgumentos& args) { return nfe.LerLog(ArgText(args, 0)); }),
       // The engine's own class reads its configuration (the SCAN engine its own sections).
       Method(234, "LoadConfig",
-             [](TMemberContext& c, A& a) {
-               c.EngineNFe().LoadConfig(c.ToEngine(a.empty() ? std::string() : ArgText(a, 0)));
-               return V{};
+             [](TMemberContext& contexto, TArgumentos& args) {
+               contexto.EngineNFe().LoadConfig(contexto.ToEngine(args.empty() ? std::string() : ArgText(args, 0)));
+               return TBridgeValue{};
              }),
-      Texto(613, "ValidarLoteParaEnvio", [](N& e, A& a) { return e.ValidarLoteParaEnvio(ArgText(a, 0), ArgText(a, 1)); }),
+      Texto(613, "ValidarLoteParaEnvio",
+            [](TNFe& nfe, TArgumentos& args) { return nfe.ValidarLoteParaEnvio(ArgText(args, 0), ArgText(args, 1)); }),
       Texto(302, "EnviarNFSincrono",
-            [](N& e, A& a) { return e.EnviarNFSincrono(ArgText(a, 0), ArgText(a, 1), ArgBool(a, 2)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarNFSincrono(ArgText(args, 0), ArgText(args, 1), ArgBool(args, 2));
+            }),
       // The second barcode of a contingency DANFE: a routine of its own, no engine involved.
       Method(369, "CalculaSegCodBarra",
-             [](TMemberContext&, A& a) {
-               return V::OfText(GerarSegCodBarra(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                                 ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ""));
+             [](TMemberContext&, TArgumentos& args) {
+               return TBridgeValue::OfText(GerarSegCodBarra(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                            ArgText(args, 3), ArgText(args, 4), ArgText(args, 5),
+                                                            ArgText(args, 6), ""));
              }),
-      Texto(370, "TestarEmailConfig", [](N& e, A&) { return e.TestarEmailConfig(); }),
-      Vazio(371, "ConfigurarSoftwareHouse", [](N& e, A& a) { e.ConfigurarSoftwareHouse(ArgText(a, 0), ArgText(a, 1)); }),
+      Texto(370, "TestarEmailConfig", [](TNFe& nfe, TArgumentos&) { return nfe.TestarEmailConfig(); }),
+      Vazio(371, "ConfigurarSoftwareHouse",
+            [](TNFe& nfe, TArgumentos& args) { nfe.ConfigurarSoftwareHouse(ArgText(args, 0), ArgText(args, 1)); }),
       Texto(372, "CalculaChaveInutilizacao",
-            [](N& e, A& a) {
-              return e.CalculaChaveInutilizacao(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                                ArgText(a, 4), ArgText(a, 5));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CalculaChaveInutilizacao(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                  ArgText(args, 3), ArgText(args, 4), ArgText(args, 5));
             }),
       Method(377, "ObterCodigoUF",
-             [](TMemberContext& c, A& a) { return V::OfInt(c.EngineNFe().ObterCodigoUF(ArgText(a, 0))); }),
-      Texto(344, "CalcularCodigoBarrasNFeOffline", [](N& e, A& a) { return e.CalcularCodigoBarrasNFeOffline(ArgText(a, 0)); }),
-      Method(380, "AtualizarVersao",
-             [](TMemberContext& c, A& a) {
-               return V::OfBool(c.EngineNFe().AtualizarVersao(ArgText(a, 0), OpcoesAtualizacao(ArgInt(a, 1))));
+             [](TMemberContext& contexto, TArgumentos& args) {
+               return TBridgeValue::OfInt(contexto.EngineNFe().ObterCodigoUF(ArgText(args, 0)));
              }),
-      Texto(381, "ConsultarGTIN", [](N& e, A& a) { return e.ConsultarGTIN(ArgText(a, 0)); }),
-      Texto(389, "OAuth2AuthorizationRequest", [](N& e, A& a) { return e.OAuth2AuthorizationRequest(ArgText(a, 0)); }),
-      Vazio(390, "OAuth2AuthCodeToTokens", [](N& e, A& a) { e.OAuth2AuthCodeToTokens(ArgText(a, 0)); }),
+      Texto(344, "CalcularCodigoBarrasNFeOffline",
+            [](TNFe& nfe, TArgumentos& args) { return nfe.CalcularCodigoBarrasNFeOffline(ArgText(args, 0)); }),
+      Method(380, "AtualizarVersao",
+             [](TMemberContext& contexto, TArgumentos& args) {
+               return TBridgeValue::OfBool(
+                   contexto.EngineNFe().AtualizarVersao(ArgText(args, 0), OpcoesAtualizacao(ArgInt(args, 1))));
+             }),
+      Texto(381, "ConsultarGTIN", [](TNFe& nfe, TArgumentos& args) { return nfe.ConsultarGTIN(ArgText(args, 0)); }),
+      Texto(389, "OAuth2AuthorizationRequest",
+            [](TNFe& nfe, TArgumentos& args) { return nfe.OAuth2AuthorizationRequest(ArgText(args, 0)); }),
+      Vazio(390, "OAuth2AuthCodeToTokens",
+            [](TNFe& nfe, TArgumentos& args) { nfe.OAuth2AuthCodeToTokens(ArgText(args, 0)); }),
 
       // ---- DANFE printing ----
-      Vazio(225, "VisualizarDanfe", [](N& e, A& a) { e.VisualizarDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
-      Vazio(226, "ImprimirDanfe",
-            [](N& e, A& a) { e.ImprimirDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
-      Vazio(227, "EditarModeloDanfe", [](N& e, A& a) { e.EditarModeloDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
-      Vazio(228, "ExportarDanfe",
-            [](N& e, A& a) {
-              e.ExportarDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgInt(a, 3), ArgText(a, 4), false);
+      Vazio(225, "VisualizarDanfe",
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.VisualizarDanfe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2));
             }),
-      Vazio(229, "EnviarEmailDanfe", [](N& e, A& a) { e.EmailDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
-      Vazio(231, "VisualizarDanfeLog", [](N& e, A& a) { e.VisualizarDanfeLog(ArgText(a, 0)); }),
-      Vazio(905, "PreverDanfe", [](N& e, A& a) { e.PreverDanfe(ArgText(a, 0), ArgText(a, 1)); }),
+      Vazio(226, "ImprimirDanfe",
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.ImprimirDanfe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3));
+            }),
+      Vazio(227, "EditarModeloDanfe",
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.EditarModeloDanfe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2));
+            }),
+      Vazio(228, "ExportarDanfe",
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.ExportarDanfe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgInt(args, 3), ArgText(args, 4),
+                                false);
+            }),
+      Vazio(229, "EnviarEmailDanfe",
+            [](TNFe& nfe, TArgumentos& args) { nfe.EmailDanfe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2)); }),
+      Vazio(231, "VisualizarDanfeLog", [](TNFe& nfe, TArgumentos& args) { nfe.VisualizarDanfeLog(ArgText(args, 0)); }),
+      Vazio(905, "PreverDanfe",
+            [](TNFe& nfe, TArgumentos& args) { nfe.PreverDanfe(ArgText(args, 0), ArgText(args, 1)); }),
       Vazio(303, "ImprimirDanfeXmlDiretorio",
-            [](N& e, A& a) { e.ImprimirDanfeXmlDiretorio(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
-      Vazio(306, "ExportarPreverDanfe", [](N& e, A& a) { e.ExportarPreverDanfe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.ImprimirDanfeXmlDiretorio(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3));
+            }),
+      Vazio(306, "ExportarPreverDanfe",
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.ExportarPreverDanfe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2));
+            }),
 
       // ---- Recipient distribution files and e-mail ----
       Texto(232, "GerarXMLEnvioDestinatario",
-            [](N& e, A& a) { return e.GerarXMLEnvioDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.GerarXMLEnvioDestinatario(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                   ArgText(args, 3));
+            }),
       Vazio(233, "EnviarNotaDestinatario",
-            [](N& e, A& a) { e.EnviarNotaDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.EnviarNotaDestinatario(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2));
+            }),
       Texto(902, "GerarXmlCancelamentoDestinatario",
-            [](N& e, A& a) {
-              return e.GerarXMLCancelamentoDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.GerarXMLCancelamentoDestinatario(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                          ArgText(args, 3));
             }),
       Vazio(903, "EnviarNotaCanceladaDestinatario",
-            [](N& e, A& a) { e.EnviarNotaCanceladaDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.EnviarNotaCanceladaDestinatario(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                  ArgText(args, 3));
+            }),
       Vazio(908, "EnviarNotaDestinatarioAnexos",
-            [](N& e, A& a) { e.EnviarNotaDestinatarioAnexos(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.EnviarNotaDestinatarioAnexos(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2));
+            }),
       // The errors come back in aErrorList, one per line; what the client passed there is not read.
       Method(919, "ValidarArquivoXmlDestinatario",
-             [](TMemberContext& c, A& a) {
+             [](TMemberContext& contexto, TArgumentos& args) {
                rtl::TStringList erros;
-               const bool valido = c.EngineNFe().ValidarArquivoXmlDestinatario(ArgText(a, 0), &erros);
-               if (a.size() > 1) a[1] = V::OfText(erros.Text());
-               return V::OfBool(valido);
+               const bool valido = contexto.EngineNFe().ValidarArquivoXmlDestinatario(ArgText(args, 0), &erros);
+               if (args.size() > 1) args[1] = TBridgeValue::OfText(erros.Text());
+               return TBridgeValue::OfBool(valido);
              }),
 
       // ---- CC-e print and e-mail, extension items, generic event batches, retired queries ----
-      Vazio(320, "EnviarCCeDestinatario", [](N& e, A& a) { e.EnviarCCeDestinatario(ArgText(a, 0)); }),
-      Vazio(321, "ImprimirCCe", [](N& e, A& a) { e.ImprimirCCe(ArgText(a, 0), ArgText(a, 1)); }),
-      Vazio(322, "VisualizarCCe", [](N& e, A& a) { e.VisualizarCCe(ArgText(a, 0)); }),
-      Vazio(323, "EditarModeloCCe", [](N& e, A& a) { e.EditarModeloCCe(ArgText(a, 0)); }),
-      Vazio(324, "ExportarCCe", [](N& e, A& a) { e.ExportarCCe(ArgText(a, 0), ArgText(a, 1)); }),
-      Texto(305, "GerarIDCCe", [](N& e, A& a) { return e.GerarIdCCe(ArgText(a, 0), ArgInt(a, 1)); }),
-      Vazio(363, "AdicionarItens", [](N& e, A& a) { e.AdicionarItens(ArgText(a, 0), ArgText(a, 1)); }),
-      Texto(392, "EnviarEventosTX2", [](N& e, A& a) { return e.EnviarEventosTX2(ArgText(a, 0)); }),
+      Vazio(320, "EnviarCCeDestinatario",
+            [](TNFe& nfe, TArgumentos& args) { nfe.EnviarCCeDestinatario(ArgText(args, 0)); }),
+      Vazio(321, "ImprimirCCe",
+            [](TNFe& nfe, TArgumentos& args) { nfe.ImprimirCCe(ArgText(args, 0), ArgText(args, 1)); }),
+      Vazio(322, "VisualizarCCe", [](TNFe& nfe, TArgumentos& args) { nfe.VisualizarCCe(ArgText(args, 0)); }),
+      Vazio(323, "EditarModeloCCe", [](TNFe& nfe, TArgumentos& args) { nfe.EditarModeloCCe(ArgText(args, 0)); }),
+      Vazio(324, "ExportarCCe",
+            [](TNFe& nfe, TArgumentos& args) { nfe.ExportarCCe(ArgText(args, 0), ArgText(args, 1)); }),
+      Texto(305, "GerarIDCCe",
+            [](TNFe& nfe, TArgumentos& args) { return nfe.GerarIdCCe(ArgText(args, 0), ArgInt(args, 1)); }),
+      Vazio(363, "AdicionarItens",
+            [](TNFe& nfe, TArgumentos& args) { nfe.AdicionarItens(ArgText(args, 0), ArgText(args, 1)); }),
+      Texto(392, "EnviarEventosTX2",
+            [](TNFe& nfe, TArgumentos& args) { return nfe.EnviarEventosTX2(ArgText(args, 0)); }),
       Texto(953, "ConsultarNFDestinadas",
-            [](N& e, A& a) { return e.ConsultarNFeDestinadas(ArgInt(a, 0), ArgInt(a, 1), ArgText(a, 2)); }),
-      Texto(955, "DownloadNFe", [](N& e, A& a) { return e.DownloadNFe(ArgText(a, 0), ArgText(a, 1)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.ConsultarNFeDestinadas(ArgInt(args, 0), ArgInt(args, 1), ArgText(args, 2));
+            }),
+      Texto(955, "DownloadNFe",
+            [](TNFe& nfe, TArgumentos& args) { return nfe.DownloadNFe(ArgText(args, 0), ArgText(args, 1)); }),
 
       // ---- The validator adapter: its properties read and written as they are, its operations ----
-      TextProp<&M::Servidor, &M::SetServidor>(314, "PruvorServidor"),
-      BoolProp<&M::ExibirRegrasValidacao, &M::SetExibirRegrasValidacao>(315, "PruvorExibirRegrasValidacao"),
-      IntProp<&M::CodigoProduto, &M::SetCodigoProduto>(316, "PruvorCodigoProduto"),
+      TextProp<&TValidador::Servidor, &TValidador::SetServidor>(314, "PruvorServidor"),
+      BoolProp<&TValidador::ExibirRegrasValidacao, &TValidador::SetExibirRegrasValidacao>(
+          315, "PruvorExibirRegrasValidacao"),
+      IntProp<&TValidador::CodigoProduto, &TValidador::SetCodigoProduto>(316, "PruvorCodigoProduto"),
       // 1 is production, 2 test.
-      Prop(326, "PruvorEstagio", false,
-           [](TMemberContext& c) { return V::OfInt(c.Validador().Estagio() == esTeste ? 2 : 1); },
-           [](TMemberContext& c, const V& v) {
-             c.Validador().SetEstagio(v.Int == 2 ? esTeste : esProducao);
-           }),
-      TextProp<&M::TemplateHtml, &M::SetTemplateHtml>(327, "PruvorTemplateHtml", kPath),
-      IntProp<&M::HeigthHtml, &M::SetHeigthHtml>(328, "PruvorHeigthHtml"),
-      IntProp<&M::WidthHtml, &M::SetWidthHtml>(329, "PruvorWidthHtml"),
-      TextProp<&M::HtmlBaseUrl, &M::SetHtmlBaseUrl>(330, "PruvorHtmlBaseUrl"),
-      Prop(331, "PruvorTipoResposta", false, [](TMemberContext& c) { return V::OfInt(c.Validador().TipoResposta()); },
-           [](TMemberContext& c, const V& v) { c.Validador().SetTipoResposta(static_cast<TResposta>(v.Int)); }),
-      TextProp<&M::TotalRejeicao, &M::SetTotalRejeicao>(332, "PruvorTotalRejeicao"),
-      Prop(333, "PruvorLinguagemResposta", false,
-           [](TMemberContext& c) { return V::OfInt(c.Validador().LinguagemResposta()); },
-           [](TMemberContext& c, const V& v) {
-             c.Validador().SetLinguagemResposta(static_cast<TLinguagem>(v.Int));
-           }),
-      Prop(334, "PruvorModoOperacao", false, [](TMemberContext& c) { return V::OfInt(c.Validador().ModoOperacao()); },
-           [](TMemberContext& c, const V& v) {
-             c.Validador().SetModoOperacao(static_cast<marquell::TModoOperacao>(v.Int));
-           }),
-      TextProp<&M::DiretorioEsquemas, &M::SetDiretorioEsquemas>(335, "PruvorDiretorioEsquemas", kPath),
-      TextProp<&M::DiretorioTemplates, &M::SetDiretorioTemplates>(336, "PruvorDiretorioTemplates", kPath),
-      TextProp<&M::DiretorioRegras, &M::SetDiretorioRegras>(337, "PruvorDiretorioRegras", kPath),
-      TextProp<&M::DiretorioLogErro, &M::SetDiretorioLogErro>(338, "PruvorDiretorioLogErro", kPath),
-      Texto<M>(339, "PruvorValidarXml", [](M& m, A& a) { return m.ValidarXml(ArgText(a, 0), ArgText(a, 1)); }),
-      Vazio<M>(340, "PruvorShowHtml", [](M& m, A& a) { m.ShowHtml(ArgText(a, 0)); }),
-      Vazio<M>(341, "PruvorDownloadRegras", [](M& m, A&) { m.DownloadRegras(); }),
-      Vazio<M>(342, "PruvorLoadConfig", [](M& m, A& a) { m.LoadConfig(ArgText(a, 0)); }),
-      Vazio<M>(343, "PruvorSaveConfig", [](M& m, A& a) { m.SaveConfig(ArgText(a, 0)); }),
-      TextProp<&M::ServidorProxy, &M::SetServidorProxy>(349, "PruvorServidorProxy"),
-      IntProp<&M::PortaProxy, &M::SetPortaProxy>(350, "PruvorPortaProxy"),
-      TextProp<&M::UsuarioProxy, &M::SetUsuarioProxy>(351, "PruvorUsuarioProxy"),
-      TextProp<&M::SenhaProxy, &M::SetSenhaProxy>(352, "PruvorSenhaProxy"),
-      IntProp<&M::Timeout, &M::SetTimeout>(364, "PruvorTimeOut"),
+      Prop(
+          326, "PruvorEstagio", false,
+          [](TMemberContext& contexto) {
+            return TBridgeValue::OfInt(contexto.Validador().Estagio() == esTeste ? 2 : 1);
+          },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            contexto.Validador().SetEstagio(valor.Int == 2 ? esTeste : esProducao);
+          }),
+      TextProp<&TValidador::TemplateHtml, &TValidador::SetTemplateHtml>(327, "PruvorTemplateHtml", kPath),
+      IntProp<&TValidador::HeigthHtml, &TValidador::SetHeigthHtml>(328, "PruvorHeigthHtml"),
+      IntProp<&TValidador::WidthHtml, &TValidador::SetWidthHtml>(329, "PruvorWidthHtml"),
+      TextProp<&TValidador::HtmlBaseUrl, &TValidador::SetHtmlBaseUrl>(330, "PruvorHtmlBaseUrl"),
+      Prop(
+          331, "PruvorTipoResposta", false,
+          [](TMemberContext& contexto) { return TBridgeValue::OfInt(contexto.Validador().TipoResposta()); },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            contexto.Validador().SetTipoResposta(static_cast<TResposta>(valor.Int));
+          }),
+      TextProp<&TValidador::TotalRejeicao, &TValidador::SetTotalRejeicao>(332, "PruvorTotalRejeicao"),
+      Prop(
+          333, "PruvorLinguagemResposta", false,
+          [](TMemberContext& contexto) { return TBridgeValue::OfInt(contexto.Validador().LinguagemResposta()); },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            contexto.Validador().SetLinguagemResposta(static_cast<TLinguagem>(valor.Int));
+          }),
+      Prop(
+          334, "PruvorModoOperacao", false,
+          [](TMemberContext& contexto) { return TBridgeValue::OfInt(contexto.Validador().ModoOperacao()); },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            contexto.Validador().SetModoOperacao(static_cast<marquell::TModoOperacao>(valor.Int));
+          }),
+      TextProp<&TValidador::DiretorioEsquemas, &TValidador::SetDiretorioEsquemas>(335, "PruvorDiretorioEsquemas",
+                                                                                  kPath),
+      TextProp<&TValidador::DiretorioTemplates, &TValidador::SetDiretorioTemplates>(336, "PruvorDiretorioTemplates",
+                                                                                    kPath),
+      TextProp<&TValidador::DiretorioRegras, &TValidador::SetDiretorioRegras>(337, "PruvorDiretorioRegras", kPath),
+      TextProp<&TValidador::DiretorioLogErro, &TValidador::SetDiretorioLogErro>(338, "PruvorDiretorioLogErro", kPath),
+      Texto<TValidador>(339, "PruvorValidarXml",
+                        [](TValidador& validador, TArgumentos& args) {
+                          return validador.ValidarXml(ArgText(args, 0), ArgText(args, 1));
+                        }),
+      Vazio<TValidador>(340, "PruvorShowHtml",
+                        [](TValidador& validador, TArgumentos& args) { validador.ShowHtml(ArgText(args, 0)); }),
+      Vazio<TValidador>(341, "PruvorDownloadRegras",
+                        [](TValidador& validador, TArgumentos&) { validador.DownloadRegras(); }),
+      Vazio<TValidador>(342, "PruvorLoadConfig",
+                        [](TValidador& validador, TArgumentos& args) { validador.LoadConfig(ArgText(args, 0)); }),
+      Vazio<TValidador>(343, "PruvorSaveConfig",
+                        [](TValidador& validador, TArgumentos& args) { validador.SaveConfig(ArgText(args, 0)); }),
+      TextProp<&TValidador::ServidorProxy, &TValidador::SetServidorProxy>(349, "PruvorServidorProxy"),
+      IntProp<&TValidador::PortaProxy, &TValidador::SetPortaProxy>(350, "PruvorPortaProxy"),
+      TextProp<&TValidador::UsuarioProxy, &TValidador::SetUsuarioProxy>(351, "PruvorUsuarioProxy"),
+      TextProp<&TValidador::SenhaProxy, &TValidador::SetSenhaProxy>(352, "PruvorSenhaProxy"),
+      IntProp<&TValidador::Timeout, &TValidador::SetTimeout>(364, "PruvorTimeOut"),
 
       // ---- Settings ----
-      TextProp<&N::DiretorioXmlDestinatario, &N::SetDiretorioXmlDestinatario>(611, "DiretorioXmlDestinatario", kPath),
-      IntProp<&N::MaxSizeLoteEnvio, &N::SetMaxSizeLoteEnvio>(906, "MaxSizeLoteEnvio"),
-      BoolProp<&N::DanfeSimplificado, &N::SetDanfeSimplificado>(943, "DanfeSimplificado"),
-      TextProp<&N::DiretorioDownloads, &N::SetDiretorioDownloads>(317, "DiretorioDownloads", kPath),
-      TextProp<&D::ModeloRTMCCe, &D::SetModeloRTMCCe>(307, "ModeloRTMCCe", kPath),
+      TextProp<&TNFe::DiretorioXmlDestinatario, &TNFe::SetDiretorioXmlDestinatario>(611, "DiretorioXmlDestinatario",
+                                                                                    kPath),
+      IntProp<&TNFe::MaxSizeLoteEnvio, &TNFe::SetMaxSizeLoteEnvio>(906, "MaxSizeLoteEnvio"),
+      BoolProp<&TNFe::DanfeSimplificado, &TNFe::SetDanfeSimplificado>(943, "DanfeSimplificado"),
+      TextProp<&TNFe::DiretorioDownloads, &TNFe::SetDiretorioDownloads>(317, "DiretorioDownloads", kPath),
+      TextProp<&TDanfe::ModeloRTMCCe, &TDanfe::SetModeloRTMCCe>(307, "ModeloRTMCCe", kPath),
       // Any value is kept, as the hosts store their own.
-      Prop(310, "EntregaXML", false, [](TMemberContext& c) { return V::OfInt(c.EngineNFe().EntregaXML()); },
-           [](TMemberContext& c, const V& v) { c.EngineNFe().SetEntregaXML(static_cast<TEntregaXML>(v.Int)); }),
+      Prop(
+          310, "EntregaXML", false,
+          [](TMemberContext& contexto) { return TBridgeValue::OfInt(contexto.EngineNFe().EntregaXML()); },
+          [](TMemberContext& contexto, const TBridgeValue& valor) {
+            contexto.EngineNFe().SetEntregaXML(static_cast<TEntregaXML>(valor.Int));
+          }),
       BoolProp<&TkrvCustomNFe::ConexaoSegura, &TkrvCustomNFe::SetConexaoSegura>(359, "ConexaoSegura"),
-      TextProp<&D::ModeloRetratoCancelamento, &D::SetModeloRetratoCancelamento>(367, "ModeloRetratoCancelamento", kPath),
+      TextProp<&TDanfe::ModeloRetratoCancelamento, &TDanfe::SetModeloRetratoCancelamento>(
+          367, "ModeloRetratoCancelamento", kPath),
       BoolProp<&TkrvCustomNFe::DiagnosticMode, &TkrvCustomNFe::SetDiagnosticMode>(375, "DiagnosticMode"),
       TextProp<&TkrvCustomNFe::HttpLibs, &TkrvCustomNFe::SetHttpLibs>(378, "HttpLibs"),
-      TextProp<&D::ModeloDanfeXmlResumo, &D::SetModeloDanfeXmlResumo>(313, "ModeloDanfeXmlResumo", kPath),
-      BoolProp<&D::ExibirAcrescimoEDesconto, &D::SetExibirAcrescimoEDesconto>(388, "ExibirAcrescimoEDesconto"),
+      TextProp<&TDanfe::ModeloDanfeXmlResumo, &TDanfe::SetModeloDanfeXmlResumo>(313, "ModeloDanfeXmlResumo", kPath),
+      BoolProp<&TDanfe::ExibirAcrescimoEDesconto, &TDanfe::SetExibirAcrescimoEDesconto>(388,
+                                                                                        "ExibirAcrescimoEDesconto"),
 
       // ---- Events, EPEC, distribution DF-e and the validator ----
       Texto(952, "EnviarManifestacaoDestinatario",
-            [](N& e, A& a) {
-              return e.EnviarManifestacaoDestinatario(ArgInt(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                                      ArgText(a, 4), ArgInt(a, 5), ArgText(a, 6), ArgText(a, 7));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarManifestacaoDestinatario(ArgInt(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                        ArgText(args, 3), ArgText(args, 4), ArgInt(args, 5),
+                                                        ArgText(args, 6), ArgText(args, 7));
             }),
       Texto(954, "CancelarNFeEvento",
-            [](N& e, A& a) {
-              return e.CancelarNFeEvento(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgInt(a, 4),
-                                         ArgText(a, 5), "1");
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CancelarNFeEvento(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                                           ArgInt(args, 4), ArgText(args, 5), "1");
             }),
       Texto(956, "CancelarNFeEventoIdLote",
-            [](N& e, A& a) {
-              return e.CancelarNFeEvento(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgInt(a, 4),
-                                         ArgText(a, 5), ArgText(a, 6));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CancelarNFeEvento(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                                           ArgInt(args, 4), ArgText(args, 5), ArgText(args, 6));
             }),
       Texto(318, "EnviarCCe",
-            [](N& e, A& a) {
-              return e.EnviarCCe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4),
-                                 ArgInt(a, 5), ArgText(a, 6));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarCCe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                                   ArgText(args, 4), ArgInt(args, 5), ArgText(args, 6));
             }),
       Texto(319, "GerarXMLCCeDestinatario",
-            [](N& e, A& a) {
-              return e.GerarXMLCCeDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.GerarXMLCCeDestinatario(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                 ArgText(args, 3));
             }),
       Texto(301, "GerarXmlManifestoDestinatario",
-            [](N& e, A& a) {
-              return e.GerarXMLManifestoDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.GerarXMLManifestoDestinatario(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                       ArgText(args, 3));
             }),
       // The ninth argument (a delimiter) is not used.
       Texto(361, "EnviarPedidoProrrogacao",
-            [](N& e, A& a) {
-              return e.EnviarPedidoProrrogacao(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                               ArgText(a, 4), TipoPedidoProrrogacaoDoCom(ArgInt(a, 5)), ArgInt(a, 6),
-                                               ArgText(a, 7));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarPedidoProrrogacao(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                                                 ArgText(args, 4), TipoPedidoProrrogacaoDoCom(ArgInt(args, 5)),
+                                                 ArgInt(args, 6), ArgText(args, 7));
             }),
       Texto(362, "CancelarPedidoProrrogacao",
-            [](N& e, A& a) {
-              return e.CancelarPedidoProrrogacao(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                                 TipoCancelamentoPedidoProrrogacaoDoCom(ArgInt(a, 4)), ArgInt(a, 5),
-                                                 ArgText(a, 6));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CancelarPedidoProrrogacao(
+                  ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                  TipoCancelamentoPedidoProrrogacaoDoCom(ArgInt(args, 4)), ArgInt(args, 5), ArgText(args, 6));
             }),
       Texto(308, "EnviarAtorInteressado",
-            [](N& e, A& a) {
-              return e.EnviarAtorInteressado(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4),
-                                             ArgText(a, 5), ArgText(a, 6), ArgInt(a, 7),
-                                             TipoAtorInteressadoDoCom(ArgInt(a, 8)),
-                                             TipoAutorizacaoAtorInteressadoDoCom(ArgInt(a, 9)), ArgText(a, 10));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarAtorInteressado(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                                               ArgText(args, 4), ArgText(args, 5), ArgText(args, 6), ArgInt(args, 7),
+                                               TipoAtorInteressadoDoCom(ArgInt(args, 8)),
+                                               TipoAutorizacaoAtorInteressadoDoCom(ArgInt(args, 9)), ArgText(args, 10));
             }),
       Texto(309, "EnviarComprovanteEntrega",
-            [](N& e, A& a) {
-              return e.EnviarComprovanteEntrega(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                                ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ArgText(a, 7),
-                                                ArgText(a, 8), ArgText(a, 9), ArgText(a, 10), ArgText(a, 11),
-                                                ArgText(a, 12), ArgInt(a, 13),
-                                                TipoAtorComprovanteEntregaDoCom(ArgInt(a, 14)));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarComprovanteEntrega(
+                  ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3), ArgText(args, 4),
+                  ArgText(args, 5), ArgText(args, 6), ArgText(args, 7), ArgText(args, 8), ArgText(args, 9),
+                  ArgText(args, 10), ArgText(args, 11), ArgText(args, 12), ArgInt(args, 13),
+                  TipoAtorComprovanteEntregaDoCom(ArgInt(args, 14)));
             }),
       Texto(312, "CancelarComprovanteEntrega",
-            [](N& e, A& a) {
-              return e.CancelarComprovanteEntrega(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                                  ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ArgText(a, 7),
-                                                  ArgInt(a, 8), TipoAtorComprovanteEntregaDoCom(ArgInt(a, 9)));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CancelarComprovanteEntrega(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                    ArgText(args, 3), ArgText(args, 4), ArgText(args, 5),
+                                                    ArgText(args, 6), ArgText(args, 7), ArgInt(args, 8),
+                                                    TipoAtorComprovanteEntregaDoCom(ArgInt(args, 9)));
             }),
       Texto(384, "EnviarInsucessoEntrega",
-            [](N& e, A& a) {
-              return e.EnviarInsucessoEntrega(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                              ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ArgText(a, 7),
-                                              ArgText(a, 8), ArgText(a, 9), ArgText(a, 10), ArgText(a, 11),
-                                              ArgText(a, 12), ArgInt(a, 13), TipoInsucessoEntregaDoCom(ArgInt(a, 14)));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarInsucessoEntrega(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                                                ArgText(args, 4), ArgText(args, 5), ArgText(args, 6), ArgText(args, 7),
+                                                ArgText(args, 8), ArgText(args, 9), ArgText(args, 10),
+                                                ArgText(args, 11), ArgText(args, 12), ArgInt(args, 13),
+                                                TipoInsucessoEntregaDoCom(ArgInt(args, 14)));
             }),
       Texto(385, "CancelarInsucessoEntrega",
-            [](N& e, A& a) {
-              return e.CancelarInsucessoEntrega(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                                ArgText(a, 4), ArgText(a, 5), ArgText(a, 6), ArgText(a, 7),
-                                                ArgInt(a, 8));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CancelarInsucessoEntrega(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                  ArgText(args, 3), ArgText(args, 4), ArgText(args, 5),
+                                                  ArgText(args, 6), ArgText(args, 7), ArgInt(args, 8));
             }),
       Texto(386, "EnviarConciliacaoFinanceira",
-            [](N& e, A& a) {
-              return e.EnviarConciliacaoFinanceira(
-                  ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4), ArgText(a, 5),
-                  ArgInt(a, 6), ArgText(a, 7), ArgText(a, 8), ArgText(a, 9), ArgText(a, 10), ArgText(a, 11),
-                  ArgText(a, 12), ArgText(a, 13), ArgText(a, 14), ArgText(a, 15), ArgText(a, 16), ArgText(a, 17),
-                  ArgText(a, 18));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.EnviarConciliacaoFinanceira(
+                  ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3), ArgText(args, 4),
+                  ArgText(args, 5), ArgInt(args, 6), ArgText(args, 7), ArgText(args, 8), ArgText(args, 9),
+                  ArgText(args, 10), ArgText(args, 11), ArgText(args, 12), ArgText(args, 13), ArgText(args, 14),
+                  ArgText(args, 15), ArgText(args, 16), ArgText(args, 17), ArgText(args, 18));
             }),
       Texto(387, "CancelarConciliacaoFinanceira",
-            [](N& e, A& a) {
-              return e.CancelarConciliacaoFinanceira(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3),
-                                                     ArgText(a, 4), ArgText(a, 5), ArgInt(a, 6), ArgText(a, 7));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.CancelarConciliacaoFinanceira(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                       ArgText(args, 3), ArgText(args, 4), ArgText(args, 5),
+                                                       ArgInt(args, 6), ArgText(args, 7));
             }),
-      Texto(346, "EnviarEPEC", [](N& e, A& a) { return e.EnviarEPEC(ArgText(a, 0)); }),
-      Texto(347, "AssinarEPEC", [](N& e, A& a) { return e.AssinarEPEC(ArgText(a, 0)); }),
+      Texto(346, "EnviarEPEC", [](TNFe& nfe, TArgumentos& args) { return nfe.EnviarEPEC(ArgText(args, 0)); }),
+      Texto(347, "AssinarEPEC", [](TNFe& nfe, TArgumentos& args) { return nfe.AssinarEPEC(ArgText(args, 0)); }),
       Texto(348, "MontarEPEC",
-            [](N& e, A& a) { return e.MontarEPEC(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.MontarEPEC(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3));
+            }),
       Texto(353, "GerarXMLEPECDestinatario",
-            [](N& e, A& a) {
-              return e.GerarXMLEPECDestinatario(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.GerarXMLEPECDestinatario(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                  ArgText(args, 3));
             }),
       // The EPEC prints answer an empty text.
       Texto(354, "ImprimirEPEC",
-            [](N& e, A& a) {
-              e.ImprimirEPEC(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgText(a, 4));
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.ImprimirEPEC(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3),
+                               ArgText(args, 4));
               return std::string();
             }),
       Texto(355, "VisualizarEPEC",
-            [](N& e, A& a) {
-              e.VisualizarEPEC(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3));
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.VisualizarEPEC(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3));
               return std::string();
             }),
       Texto(356, "ExportarEPEC",
-            [](N& e, A& a) {
-              e.ExportarEPEC(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgText(a, 3), ArgInt(a, 4), ArgText(a, 5));
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.ExportarEPEC(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgText(args, 3), ArgInt(args, 4),
+                               ArgText(args, 5));
               return std::string();
             }),
       Texto(357, "ConsultarDistribuicaoDFe",
-            [](N& e, A& a) {
-              return e.ConsultarDistribuicaoDFe(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2),
-                                                TipoNSUDoCom(ArgInt(a, 3)));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.ConsultarDistribuicaoDFe(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2),
+                                                  TipoNSUDoCom(ArgInt(args, 3)));
             }),
-      Texto(358, "DescompactarXMLZip", [](N& e, A& a) { return e.DescompactarXMLZip(ArgText(a, 0)); }),
+      Texto(358, "DescompactarXMLZip",
+            [](TNFe& nfe, TArgumentos& args) { return nfe.DescompactarXMLZip(ArgText(args, 0)); }),
       Texto(365, "ConsultarDistribuicaoDFeChave",
-            [](N& e, A& a) { return e.ConsultarDistribuicaoDFeChave(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)); }),
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.ConsultarDistribuicaoDFeChave(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2));
+            }),
       Texto(379, "TratarXMLRetornoDFe",
-            [](N& e, A& a) {
-              e.TratarXMLRetornoDFe(ArgText(a, 0), ArgText(a, 1));
+            [](TNFe& nfe, TArgumentos& args) {
+              nfe.TratarXMLRetornoDFe(ArgText(args, 0), ArgText(args, 1));
               return std::string();
             }),
       Texto(311, "AuditarXml",
-            [](N& e, A& a) {
-              return e.AuditarXml(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2), ArgBool(a, 3), ArgBool(a, 4),
-                                  ArgText(a, 5));
+            [](TNFe& nfe, TArgumentos& args) {
+              return nfe.AuditarXml(ArgText(args, 0), ArgText(args, 1), ArgText(args, 2), ArgBool(args, 3),
+                                    ArgBool(args, 4), ArgText(args, 5));
             }),
   };
   return rows;

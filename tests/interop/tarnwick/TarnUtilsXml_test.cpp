@@ -182,6 +182,52 @@ TEST(TarnUtilsXml, SelectNodesGivesEveryMatchInDocumentOrder) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+// The queries by local name that are walked directly answer as the query engine does: each is asked again
+// with its name in single quotes, a form only the engine answers.
+TEST(TarnUtilsXml, QueriesByLocalNameAnswerAsTheQueryEngine) {
+  TkrvTarnUtils u;
+  const std::string lote =
+      "<lote xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"A\"><det nItem=\"1\"><dup>1</dup></det>"
+      "<cobr><dup>2</dup><dup><dup>3</dup></dup></cobr></infNFe></NFe><x:dup xmlns:x=\"urn:x\">4</x:dup>"
+      "<NFe><infNFe Id=\"B\"><det nItem=\"1\"/><det nItem=\"2\"/><!-- c --><dup>5</dup></infNFe></NFe></lote>";
+  const std::string nota = Sample("nfe_layout4_com_prot.xml");
+  const struct {
+    const std::string& Xml;
+    const char* XPath;
+  } casos[] = {
+      {lote, "//*[local-name()=\"dup\"]"},
+      {lote, "//*[local-name()=\"NFe\"]"},
+      {lote, "//*[local-name()=\"lote\"]"},
+      {lote, "//*[local-name()=\"nada\"]"},
+      {lote, "(//*[local-name()=\"infNFe\"])[2]"},
+      {lote, "(//*[local-name()=\"infNFe\"])[3]"},
+      {lote, "(//*[local-name()=\"infNFe\"])[0]"},
+      {lote, "(//*[local-name()=\"infNFe\"])[1]//*[local-name()=\"dup\"]"},
+      {lote, "(//*[local-name()=\"infNFe\"])[2]//*[local-name()=\"dup\"]"},
+      {lote, "(//*[local-name()=\"infNFe\"])[2]/self::kvo:infNFe/kvo:det"},
+      {lote, "(//*[local-name()=\"infNFe\"])[1]/@Id"},
+      {nota, "//*[local-name()=\"nfeProc\"]"},
+      {nota, "(//*[local-name()=\"infNFe\"])[1]/self::kvo:infNFe/kvo:det"},
+      {nota, "(//*[local-name()=\"infNFe\"])[1]//*[local-name()=\"detPag\"]"},
+  };
+  for (const auto& c : casos) {
+    std::string aspasSimples = c.XPath;
+    for (char& ch : aspasSimples)
+      if (ch == '"') ch = '\'';
+    for (const bool texto : {false, true}) {
+      SCOPED_TRACE(std::string(c.XPath) + (texto ? " (text)" : ""));
+      rtl::TStringList direto, motor;
+      EXPECT_EQ(u.XPathSelectNodes(c.Xml, c.XPath, direto, kKvo, texto),
+                u.XPathSelectNodes(c.Xml, aspasSimples, motor, kKvo, texto));
+      EXPECT_EQ(direto.Items(), motor.Items());
+      std::string um, outro;
+      EXPECT_EQ(u.XPathSelectSingleNode(c.Xml, c.XPath, um, kKvo, texto),
+                u.XPathSelectSingleNode(c.Xml, aspasSimples, outro, kKvo, texto));
+      EXPECT_EQ(um, outro);
+    }
+  }
+}
+
 TEST(TarnUtilsXml, BadInputFailsClearly) {
   TkrvTarnUtils u;
   std::string v;

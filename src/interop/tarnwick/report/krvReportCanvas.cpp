@@ -1,7 +1,5 @@
 #include "interop/tarnwick/report/krvReportCanvas.h"
 
-#include <cairo-pdf.h>
-
 #include <algorithm>
 
 #include "interop/tarnwick/krvTarnError.h"
@@ -38,6 +36,10 @@ struct TFontes {
       cairo_font_options_set_hint_style(opcoes, CAIRO_HINT_STYLE_NONE);
       pango_cairo_context_set_font_options(Contexto.get(), opcoes);
       cairo_font_options_destroy(opcoes);
+      // Text is set at the page's scale (points per millimetre), as it is printed.
+      PangoMatrix escala = PANGO_MATRIX_INIT;
+      pango_matrix_scale(&escala, kPontosPorMm, kPontosPorMm);
+      pango_context_set_matrix(Contexto.get(), &escala);
     }
 };
 
@@ -53,11 +55,6 @@ double LarguraNatural(PangoLayout* aLayout) {
   return static_cast<double>(largura) / PANGO_SCALE;
 }
 
-cairo_status_t Escrever(void* aDestino, const unsigned char* aDados, unsigned int aTamanho) {
-  static_cast<std::string*>(aDestino)->append(reinterpret_cast<const char*>(aDados), aTamanho);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
 
 std::string_view TCanvas::Limitado(std::string_view aTexto) {
@@ -67,26 +64,16 @@ std::string_view TCanvas::Limitado(std::string_view aTexto) {
 }
 
 TCanvas::TCanvas(std::string& aPdf, double aLargura, double aAltura)
-    : FSuperficie(cairo_pdf_surface_create_for_stream(Escrever, &aPdf, aLargura * kPontosPorMm,
-                                                      aAltura * kPontosPorMm)),
-      FLargura(aLargura),
-      FAltura(aAltura) {
-  if (cairo_surface_status(FSuperficie.get()) != CAIRO_STATUS_SUCCESS)
-    throw ETarnwickException("Não foi possível criar o PDF do documento: " +
-                             std::string(cairo_status_to_string(cairo_surface_status(FSuperficie.get()))));
-  cairo_pdf_surface_set_metadata(FSuperficie.get(), CAIRO_PDF_METADATA_CREATOR, "quelbix");
-  FCr = cairo_create(FSuperficie.get());
-  cairo_scale(FCr, kPontosPorMm, kPontosPorMm);
-  cairo_set_source_rgb(FCr, 0, 0, 0);
+    : FDestino(aPdf), FPdf(aLargura, aAltura), FLargura(aLargura), FAltura(aAltura) {
   TFontes& fontes = FontesDaThread();
   FContexto = fontes.Contexto.get();
   FRotulos = &fontes.Rotulos;
-  pango_cairo_update_context(FCr, FContexto);
 }
 
 PangoLayout* TCanvas::NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte) {
   PangoLayout* layout = pango_layout_new(FContexto);
-  std::unique_ptr<PangoFontDescription, TLiberarFonte> fonte(pango_font_description_from_string(kFamilia));
+  static thread_local const std::unique_ptr<PangoFontDescription, TLiberarFonte> fonte(
+      pango_font_description_from_string(kFamilia));
   // The page is drawn in millimetres, so the font's size is given in them too.
   pango_font_description_set_absolute_size(fonte.get(), aFonte.Tamanho / kPontosPorMm * PANGO_SCALE);
   pango_font_description_set_weight(fonte.get(), aFonte.Negrito ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -104,37 +91,27 @@ PangoLayout* TCanvas::NovoLayout(double w, const std::string& aTexto, const TFon
   return layout;
 }
 
-TCanvas::~TCanvas() {
-  FAjustados.clear();
-  if (FCr) cairo_destroy(FCr);
-}
+TCanvas::~TCanvas() { FAjustados.clear(); }
 
 void TCanvas::NovaPagina() {
-  if (FDesenhar) cairo_show_page(FCr);
+  if (FDesenhar) FPdf.NovaPagina();
 }
 
-void TCanvas::Concluir() {
-  cairo_show_page(FCr);
-  cairo_surface_finish(FSuperficie.get());
-  if (cairo_surface_status(FSuperficie.get()) != CAIRO_STATUS_SUCCESS)
-    throw ETarnwickException("Não foi possível gravar o PDF do documento: " +
-                             std::string(cairo_status_to_string(cairo_surface_status(FSuperficie.get()))));
-}
+void TCanvas::Concluir() { FDestino = FPdf.Concluir(); }
 
 void TCanvas::Caixa(double x, double y, double w, double h, double aEspessura) {
   if (!FDesenhar) return;
-  cairo_set_line_width(FCr, aEspessura);
-  cairo_rectangle(FCr, x, y, w, h);
-  cairo_stroke(FCr);
+  FPdf.Retangulo(x, y, w, h);
+  FPdf.Contornar(aEspessura);
 }
 
 void TCanvas::Preencher(double x, double y, double w, double h, double aCinza) {
   if (!FDesenhar) return;
-  cairo_save(FCr);
-  cairo_set_source_rgb(FCr, aCinza, aCinza, aCinza);
-  cairo_rectangle(FCr, x, y, w, h);
-  cairo_fill(FCr);
-  cairo_restore(FCr);
+  FPdf.Salvar();
+  FPdf.Cinza(aCinza);
+  FPdf.Retangulo(x, y, w, h);
+  FPdf.PreencherCaminho();
+  FPdf.Restaurar();
 }
 
 double TCanvas::AlturaTexto(double w, const std::string& aTexto, const TFonte& aFonte) {
@@ -146,13 +123,11 @@ double TCanvas::Desenhar(double x, double y, double w, double h, const TLayoutAj
   // Lines are set at the width; only a text taller than its box is clipped at its foot.
   const bool cortar = aLayout.Altura > h;
   if (cortar) {
-    cairo_save(FCr);
-    cairo_rectangle(FCr, x, y, w, h);
-    cairo_clip(FCr);
+    FPdf.Salvar();
+    FPdf.Recortar(x, y, w, h);
   }
-  cairo_move_to(FCr, x, y);
-  pango_cairo_show_layout(FCr, aLayout.Layout.get());
-  if (cortar) cairo_restore(FCr);
+  FPdf.Layout(x, y, aLayout.Layout.get());
+  if (cortar) FPdf.Restaurar();
   return aLayout.Altura;
 }
 
@@ -200,10 +175,7 @@ double TCanvas::TextoAjustado(double x, double y, double w, const std::string& a
                               double aPiso) {
   if (aTexto.empty()) return 0;
   const TLayoutAjustado& a = Ajustado(w, aTexto, aFonte, aPiso);
-  if (FDesenhar) {
-    cairo_move_to(FCr, x, y);
-    pango_cairo_show_layout(FCr, a.Layout.get());
-  }
+  if (FDesenhar) FPdf.Layout(x, y, a.Layout.get());
   return a.Altura;
 }
 
@@ -212,10 +184,10 @@ constexpr double kTopoValor = 2.6;  // the caption's height above a field's valu
 constexpr double kFolgaValor = 0.5;
 }  // namespace
 
-double TCanvas::AlturaCampo(double w, const std::string& aValor, double aTamanho) {
+double TCanvas::AlturaCampo(double w, const std::string& aValor, double aTamanho, TAlinhamento aAlinhamento) {
   if (aValor.empty()) return 0;
   double altura = 0;
-  Ajustar(w - 1.2, aValor, {aTamanho}, kPisoValor, altura);
+  Ajustar(w - 1.2, aValor, {aTamanho, false, aAlinhamento}, kPisoValor, altura);
   return kTopoValor + altura + kFolgaValor;
 }
 
@@ -245,12 +217,12 @@ std::size_t TCanvas::CortarNaAltura(double w, const std::string& aTexto, const T
 }
 
 void TCanvas::Virar(double x, double y) {
-  cairo_save(FCr);
-  cairo_translate(FCr, x, y);
-  cairo_rotate(FCr, -G_PI / 2);
+  FPdf.Salvar();
+  FPdf.Transladar(x, y);
+  FPdf.GirarQuartoEsquerda();
 }
 
-void TCanvas::Desvirar() { cairo_restore(FCr); }
+void TCanvas::Desvirar() { FPdf.Restaurar(); }
 
 void TCanvas::Barras(double x, double y, double w, double h, const std::vector<int>& aModulos) {
   if (!FDesenhar) return;
@@ -260,10 +232,10 @@ void TCanvas::Barras(double x, double y, double w, double h, const std::vector<i
   const double modulo = w / total;
   double posicao = x;
   for (std::size_t i = 0; i < aModulos.size(); ++i) {
-    if (i % 2 == 0) cairo_rectangle(FCr, posicao, y, aModulos[i] * modulo, h);
+    if (i % 2 == 0) FPdf.Retangulo(posicao, y, aModulos[i] * modulo, h);
     posicao += aModulos[i] * modulo;
   }
-  cairo_fill(FCr);
+  FPdf.PreencherCaminho();
 }
 
 void TCanvas::Imagem(double x, double y, double w, double h, cairo_surface_t* aImagem) {
@@ -271,21 +243,18 @@ void TCanvas::Imagem(double x, double y, double w, double h, cairo_surface_t* aI
   const int iw = cairo_image_surface_get_width(aImagem), ih = cairo_image_surface_get_height(aImagem);
   if (iw <= 0 || ih <= 0) return;
   const double escala = std::min(w / iw, h / ih);
-  cairo_save(FCr);
-  cairo_translate(FCr, x + (w - iw * escala) / 2, y + (h - ih * escala) / 2);
-  cairo_scale(FCr, escala, escala);
-  cairo_set_source_surface(FCr, aImagem, 0, 0);
-  cairo_paint(FCr);
-  cairo_restore(FCr);
+  FPdf.Imagem(x + (w - iw * escala) / 2, y + (h - ih * escala) / 2, iw * escala, ih * escala, aImagem);
 }
 
 void TCanvas::Faixa(double x, double y, double w, double h, const std::string& aTexto) {
-  cairo_save(FCr);
-  cairo_set_source_rgb(FCr, 0.55, 0.55, 0.55);
   const TFonte fonte{22, true, TAlinhamento::Centro};
   const double altura = AlturaTexto(w, aTexto, fonte);
+  if (FDesenhar) {
+    FPdf.Salvar();
+    FPdf.Cinza(0.55);
+  }
   Texto(x, y + std::max(0.0, (h - altura) / 2), w, h, aTexto, fonte);
-  cairo_restore(FCr);
+  if (FDesenhar) FPdf.Restaurar();
 }
 
 }  // namespace krv::report

@@ -1,5 +1,5 @@
 // The render core: pages of a PDF drawn in millimetres with boxes, captioned fields, wrapped text,
-// bars and images, text set by pango with the fonts fontconfig finds.
+// bars and images, text set by pango with the fonts fontconfig finds and written by our own PDF writer.
 #pragma once
 
 #include <cairo.h>
@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <string_view>
 #include <vector>
+
+#include "interop/tarnwick/report/krvReportPdf.h"
 
 namespace krv::report {
 
@@ -60,8 +62,10 @@ public:
   // A framed field: its caption small at the top, its value below, fitted to the width.
   void Campo(double x, double y, double w, double h, const std::string& aLegenda, const std::string& aValor,
              TAlinhamento aAlinhamento = TAlinhamento::Esquerda, double aTamanho = 8);
-  // The height a field of that width needs for its value.
-  double AlturaCampo(double w, const std::string& aValor, double aTamanho = 8);
+  // The height a field of that width needs for its value (set as it will be drawn, so that the value is
+  // laid out once).
+  double AlturaCampo(double w, const std::string& aValor, double aTamanho = 8,
+                     TAlinhamento aAlinhamento = TAlinhamento::Esquerda);
   // Where the text is cut so that its lines up to there fit in aAltura (at least its first line): the byte
   // offset of the first line that does not fit, or the text's size when all fit.
   std::size_t CortarNaAltura(double w, const std::string& aTexto, const TFonte& aFonte, double aAltura);
@@ -103,8 +107,8 @@ private:
   TLayouts* FRotulos = nullptr;
   PangoLayout* NovoLayout(double w, const std::string& aTexto, const TFonte& aFonte);
 
-  TSuperficie FSuperficie;
-  cairo_t* FCr = nullptr;
+  std::string& FDestino;
+  TPdf FPdf;
   // The fonts of the thread, found and loaded once and shared by every document it draws.
   PangoContext* FContexto = nullptr;
   double FLargura;

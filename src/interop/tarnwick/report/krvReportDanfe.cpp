@@ -340,7 +340,7 @@ private:
   double Linha(double y, std::initializer_list<TCampo> aCampos) {
     double total = 0, x = X0, h = kLinha;
     for (const TCampo& c : aCampos) total += c.Parte;
-    for (const TCampo& c : aCampos) h = std::max(h, C.AlturaCampo(W * c.Parte / total, c.Valor));
+    for (const TCampo& c : aCampos) h = std::max(h, C.AlturaCampo(W * c.Parte / total, c.Valor, 8, c.Alinhamento));
     for (const TCampo& c : aCampos) {
       const double w = W * c.Parte / total;
       C.Campo(x, y, w, h, c.Legenda, c.Valor, c.Alinhamento);

@@ -36,8 +36,15 @@ inline constexpr const char* kLogRetornoCancelamentoEvento = "caneve-ret";
 // Number-range voiding.
 inline constexpr const char* kLogPedidoInutilizacao = "ped-inu";
 inline constexpr const char* kLogInutilizacao = "inu";
-// Distribution DF-e reply and the recipient's manifestation.
+// The documents addressed to the company: the distribution DF-e, the older destined-NF-e query and the
+// older download (each request named "1", each reply by the time of its writing).
+inline constexpr const char* kLogEnvioDFe = "env-dfe";
 inline constexpr const char* kLogRetornoDFe = "ret-dfe";
+inline constexpr const char* kLogEnvioDestinadas = "cons-env";
+inline constexpr const char* kLogRetornoDestinadas = "cons-ret";
+inline constexpr const char* kLogEnvioDownload = "down-env";
+inline constexpr const char* kLogRetornoDownload = "down-ret";
+// The recipient's manifestation.
 inline constexpr const char* kLogEnvioManifestacao = "mandest-env";
 inline constexpr const char* kLogRetornoManifestacao = "mandest-ret";
 // DPEC declaration (named by the lot) and its query (no identifier).
