@@ -244,12 +244,13 @@ bool PwriteAll(int fd, std::string_view bytes, off_t at) {
 }
 
 // Syncs the contents of these files (those still there) and these folders, many at once; false when one fails.
-bool SyncPaths(const std::vector<std::string>& aFiles, const std::set<std::string>& aFolders) {
+bool SyncPaths(const std::vector<std::string>& aFiles, const std::set<std::string>& aFolders,
+               std::size_t aThreads = kSyncThreads) {
   std::vector<std::pair<std::string, bool>> work;
   for (const std::string& f : aFiles) work.emplace_back(f, false);
   for (const std::string& d : aFolders) work.emplace_back(d, true);
   std::atomic<bool> ok{true};
-  ForEachOnThreads(work.size(), kSyncThreads, kSyncsPerThread, [&](std::size_t i) {
+  ForEachOnThreads(work.size(), aThreads, kSyncsPerThread, [&](std::size_t i) {
     const auto& [path, isFolder] = work[i];
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0)));
     if (!fd.Valid()) {
@@ -271,9 +272,9 @@ struct TJournal {
 };
 
 // Empties the journal once what it keeps is on disk; false (the journal stays as it is) when a sync fails.
-bool EmptyJournal(TJournal& j) {
+bool EmptyJournal(TJournal& j, std::size_t aThreads = kSyncThreads) {
   if (j.Size == 0) return true;
-  if (!SyncPaths(j.Kept, j.Folders) || ::ftruncate(j.File, 0) != 0) return false;
+  if (!SyncPaths(j.Kept, j.Folders, aThreads) || ::ftruncate(j.File, 0) != 0) return false;
   j.Size = 0;
   j.Kept.clear();
   j.Folders.clear();
@@ -286,7 +287,7 @@ public:
   ~TJournals() {
     std::lock_guard lock(Lock);
     if (Owner != ::getpid()) return;
-    for (auto& [folder, j] : ByFolder) Close(j);
+    for (auto& [folder, j] : ByFolder) Close(j, 1);  // as the process ends no thread is started
   }
   std::mutex Lock;
   std::map<std::string, TJournal>& Mine() {
@@ -299,8 +300,8 @@ public:
   }
   // Puts what the journal keeps on disk and removes it; where a sync fails it stays for the next step to
   // take up.
-  static void Close(TJournal& j) {
-    if (EmptyJournal(j)) ::unlink(j.Path.c_str());
+  static void Close(TJournal& j, std::size_t aThreads = kSyncThreads) {
+    if (EmptyJournal(j, aThreads)) ::unlink(j.Path.c_str());
     ::close(j.File);
   }
 
@@ -591,6 +592,14 @@ void MakeDurable(const std::vector<std::string>& folders) {
   // its changes taken by another returns only once that one has synced them.
   static std::mutex serial;
   std::lock_guard one(serial);
+  {
+    // A journal kept long holds nothing the kernel has not written back by now: it is emptied, so that no
+    // later boot writes again a file the host has since taken away.
+    std::lock_guard lock(Journals().Lock);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [folder, j] : Journals().Mine())
+      if (j.Size > 0 && now - j.Oldest >= kJournalAge) EmptyJournal(j);
+  }
   std::vector<dev_t> devices;
   for (const std::string& folder : folders) {
     Fd fd(::open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
