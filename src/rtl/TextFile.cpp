@@ -410,6 +410,12 @@ void TakeUpJournals(const std::string& aFolder) {
     if (std::any_of(mine.begin(), mine.end(), [&](const auto& j) { return j.second.Path == path; })) continue;
     const Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;  // held: its process lives
+    // Only a journal this user made privately names files to write: one another account placed in a shared
+    // folder could otherwise write wherever this process may.
+    struct stat own {};
+    if (::fstat(fd.Get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() ||
+        (own.st_mode & 077) != 0)
+      continue;
     std::string text;
     try {
       text = ReadBinaryFile(path);

@@ -200,12 +200,9 @@ TEST(TextFile, WriteTextFilesWritesEachAndReportsEachFailure) {
   EXPECT_TRUE(WriteTextFiles({}).empty());
 }
 
-// A process that dies once its step's journal is on disk and before the files are written loses none of
-// them: the next step that writes into the folder writes them as the journal holds them, unless a later
-// write replaced one, and brings back none of the files of its earlier steps (written whole, removed since).
-// The dead process's journal is gone afterwards.
-TEST(TextFile, FilesOfAProcessThatDiedAfterItsJournalAreWrittenByTheNextStep) {
-  test::TempDir dir;
+// A process that has written antigo.xml in a first step and dies once the journal of its second step
+// (a.xml, b.xml, c.xml) is on disk, before those files are written.
+void ProcessoMorreAposODiario(const test::TempDir& dir) {
   const pid_t filho = ::fork();
   ASSERT_GE(filho, 0);
   if (filho == 0) {
@@ -220,6 +217,15 @@ TEST(TextFile, FilesOfAProcessThatDiedAfterItsJournalAreWrittenByTheNextStep) {
   ASSERT_EQ(ReadBinaryFile(dir / "antigo.xml"), "antigo");
   ASSERT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"antigo.xml"}));
   ASSERT_EQ(Entradas(dir / ".diario").size(), 1u);
+}
+
+// A process that dies once its step's journal is on disk and before the files are written loses none of
+// them: the next step that writes into the folder writes them as the journal holds them, unless a later
+// write replaced one, and brings back none of the files of its earlier steps (written whole, removed since).
+// The dead process's journal is gone afterwards.
+TEST(TextFile, FilesOfAProcessThatDiedAfterItsJournalAreWrittenByTheNextStep) {
+  test::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(ProcessoMorreAposODiario(dir));
   ASSERT_TRUE(DeleteFile(dir / "antigo.xml"));  // the host took it away
   WriteTextFile(dir / "c.xml", "c de depois");
 
@@ -235,6 +241,19 @@ TEST(TextFile, FilesOfAProcessThatDiedAfterItsJournalAreWrittenByTheNextStep) {
   }
   EXPECT_EQ(ListFiles(dir.Path()), nomes);
   EXPECT_EQ(Entradas(dir / ".diario").size(), 1u);  // this process's own
+}
+
+// A journal that others may write (as one another account could place in a shared folder) names no file
+// this process writes: it is left as it is.
+TEST(TextFile, AJournalOthersMayWriteIsNotTakenUp) {
+  test::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(ProcessoMorreAposODiario(dir));
+  const std::string diario = dir / (".diario/" + Entradas(dir / ".diario").front());
+  ASSERT_EQ(::chmod(diario.c_str(), 0666), 0);
+
+  EXPECT_FALSE(WriteTextFiles({{dir / "d.xml", "d"}}).front());
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"antigo.xml", "d.xml"}));
+  EXPECT_TRUE(FileExists(diario));
 }
 
 // One text under many names: each name reads it, what stood at a name is replaced (a link there is not
