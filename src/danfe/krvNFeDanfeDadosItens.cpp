@@ -343,17 +343,17 @@ void TkrvNFeDanfeDados60::PreencherRastro(const std::string& aProd) {
 }
 
 void TkrvNFeDanfeDados60::PreencherDeclaracoesImportacao(const std::string& aProd) {
-  table::TTable& di = *DataSet(TDanfeDataSet::DadosDeclaracoesImportacao);
+  table::TTable& importacao = *DataSet(TDanfeDataSet::DadosDeclaracoesImportacao);
   const std::vector<std::string> declaracoes = SelecionarSeHouver(aProd, "DI", "/prod/DI");
-  if (declaracoes.empty() && di.RecordCount() == 0) {
-    di.Append();
-    di.Post();
+  if (declaracoes.empty() && importacao.RecordCount() == 0) {
+    importacao.Append();
+    importacao.Post();
   }
   for (const std::string& declaracao : declaracoes) {
     const auto cabecalho = [&] {
-      di.Append();
-      di.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
-      Preencher(di, declaracao,
+      importacao.Append();
+      importacao.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
+      Preencher(importacao, declaracao,
                 {{"nDI", "nDI", Bruto},
                  {"dDI", "dDI", Data},
                  {"xLocDesemb", "xLocDesemb", Bruto},
@@ -370,18 +370,18 @@ void TkrvNFeDanfeDados60::PreencherDeclaracoesImportacao(const std::string& aPro
     const std::vector<std::string> adicoes = Selecionar(declaracao, "/DI/adi");
     for (const std::string& adi : adicoes) {
       cabecalho();
-      Preencher(di, adi,
+      Preencher(importacao, adi,
                 {{"nAdicao", "nAdicao", Bruto},
                  {"nSeqAdic", "nSeqAdic", Bruto},
                  {"cFabricante", "cFabricante", Bruto},
                  {"vDescDI", "vDescDI", Valor},
                  {"nDraw", "nDraw", Bruto}},
                 FDiretorioLogErro);
-      di.Post();
+      importacao.Post();
     }
     if (adicoes.empty()) {
       cabecalho();
-      di.Post();
+      importacao.Post();
     }
   }
 }

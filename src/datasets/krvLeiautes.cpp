@@ -757,14 +757,15 @@ std::string TkrvNFeCustomDataSet::EscreverNFref(const TEspecLeiaute& aEspec) {
   TXmlDataSetNFe& nref = FindDataSet("NREF");
   for (nref.First(); !nref.Eof(); nref.Next()) {
     // The first kind of reference the record holds.
-    std::string r = CampoPorNome(nref, aEspec.RefNFe);
+    std::string referencia = CampoPorNome(nref, aEspec.RefNFe);
     if (!aEspec.RefNFeSig.empty())
-      if (std::string assinada = CampoPorNome(nref, aEspec.RefNFeSig); !assinada.empty()) r = std::move(assinada);
-    if (r.empty()) r = SeNaoVazio("refNF", Lista(nref, aEspec.RefNF));
-    if (r.empty()) r = SeNaoVazio("refNFP", Lista(nref, aEspec.RefNFP));
-    if (r.empty()) r = CampoPorNome(nref, aEspec.RefCTe);
-    if (r.empty()) r = SeNaoVazio("refECF", Lista(nref, aEspec.RefECF));
-    result += SeNaoVazio("NFref", r);
+      if (std::string assinada = CampoPorNome(nref, aEspec.RefNFeSig); !assinada.empty())
+        referencia = std::move(assinada);
+    if (referencia.empty()) referencia = SeNaoVazio("refNF", Lista(nref, aEspec.RefNF));
+    if (referencia.empty()) referencia = SeNaoVazio("refNFP", Lista(nref, aEspec.RefNFP));
+    if (referencia.empty()) referencia = CampoPorNome(nref, aEspec.RefCTe);
+    if (referencia.empty()) referencia = SeNaoVazio("refECF", Lista(nref, aEspec.RefECF));
+    result += SeNaoVazio("NFref", referencia);
   }
   return result;
 }

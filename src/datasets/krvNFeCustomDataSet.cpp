@@ -406,10 +406,10 @@ void TkrvNFeCustomDataSet::ConvPartICMSComb(TXmlDataSetNFe& aComb, std::string& 
 
 void TkrvNFeCustomDataSet::ConvPartDI(std::string& aResult) {
   aResult.clear();
-  TXmlDataSetNFe& di = FindDataSet("DI");
+  TXmlDataSetNFe& declaracoes = FindDataSet("DI");
   std::string adi;
-  for (di.First(); !di.Eof(); di.Next()) {
-    const std::string texto = ParteInteira(di);
+  for (declaracoes.First(); !declaracoes.Eof(); declaracoes.Next()) {
+    const std::string texto = ParteInteira(declaracoes);
     if (texto.empty()) continue;
     ConvPartAdi(adi);
     aResult += Envolver("DI", texto + adi);

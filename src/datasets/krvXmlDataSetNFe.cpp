@@ -17,6 +17,7 @@ void TkrvXMLDataSetNFe::LiberarPartes() {
   }
   for (auto& parte : fListDataSets) parte->SetMaster(nullptr, "", "");
   FCampos.clear();
+  fHandlesPorParte.clear();
   fPartes.clear();
   fListasResolvidas.clear();
   fListDataSets.clear();
@@ -69,14 +70,20 @@ bool TkrvXMLDataSetNFe::TemDados(TXmlDataSetNFe& aDataSet) {
   return false;
 }
 
+TkrvXMLDataSetNFe::THandleDaParte& TkrvXMLDataSetNFe::HandleDaParte(TXmlDataSetNFe& aDataSet) {
+  if (auto it = fHandlesPorParte.find(&aDataSet); it != fHandlesPorParte.end()) return it->second;
+  table::TField& campo = aDataSet.FieldByName("handle");
+  return fHandlesPorParte[&aDataSet] = {&fHandles[aDataSet.Name()], &campo};
+}
+
 int TkrvXMLDataSetNFe::ProximoHandle(TXmlDataSetNFe& aDataSet, bool aAvancar) {
-  int& contador = fHandles[aDataSet.Name()];
+  int& contador = *HandleDaParte(aDataSet).Contador;
   if (aAvancar) ++contador;
   return contador;
 }
 
 void TkrvXMLDataSetNFe::AtribuirHandle(TXmlDataSetNFe& aDataSet) {
-  table::TField& handle = aDataSet.FieldByName("handle");
+  table::TField& handle = *HandleDaParte(aDataSet).Campo;
   handle.SetAsString(rtl::IntToStr(ProximoHandle(aDataSet, true)));
 }
 
@@ -85,8 +92,8 @@ void TkrvXMLDataSetNFe::DescartarSeVazio(TXmlDataSetNFe& aDataSet) {
 }
 
 void TkrvXMLDataSetNFe::ValidarObrigatorios(TXmlDataSetNFe& aDataSet) {
-  for (const auto& f : aDataSet.Fields()) {
-    auto& field = static_cast<TXmlFieldNFe&>(*f);
+  for (const auto& campo : aDataSet.Fields()) {
+    auto& field = static_cast<TXmlFieldNFe&>(*campo);
     if (field.Required() && (field.IsNull() || rtl::Trim(field.AsString()).empty()))
       throw EkrvDataSetException::CreateFmt("O Campo [%s] referente a [%s] deve ser preenchido.%s",
                                             {field.FieldName(), field.DisplayLabel(), field.SufixoDica()},

@@ -137,7 +137,14 @@ protected:
   void LiberarPartes();
 
 private:
-  std::map<std::string, int> fHandles;
+  std::map<std::string, int> fHandles;  // by part name: a part loaded again goes on counting
+  // Of each part: its counter there and its handle field, found once.
+  struct THandleDaParte {
+    int* Contador;
+    table::TField* Campo;
+  };
+  std::unordered_map<const TXmlDataSetNFe*, THandleDaParte> fHandlesPorParte;
+  THandleDaParte& HandleDaParte(TXmlDataSetNFe& aDataSet);
   std::vector<std::unique_ptr<TXmlDataSetNFe>> fListDataSets;
   std::string fXMLDicionario;
   rtl::TFileStamp fSeloDicionario;  // of the file the parts were loaded from

@@ -1,5 +1,6 @@
 #include "datasets/krvXmlFieldNFe.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/krvNFeException.h"
@@ -47,6 +48,11 @@ std::string SemEntidades(std::string_view aValue) {
 }  // namespace
 
 std::string AjustarValorEscapado(std::string_view aFieldName, std::string_view aValue, int aTamanho) {
+  // Printable ASCII without markup, nearly every value, is its own escaped form: it is only fitted.
+  if (std::all_of(aValue.begin(), aValue.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+      }))
+    return std::string(aTamanho > 0 ? aValue.substr(0, static_cast<std::size_t>(aTamanho)) : aValue);
   std::string value = rtl::StringReplace(aValue, "\t", "");
   if (rtl::SameText(aFieldName, "xNome_E04")) {
     const std::size_t amp = rtl::Utf8Pos("&", value);
@@ -66,7 +72,10 @@ void TXmlFieldNFe::Changed() { AoAlterarCampo(); }
 
 void TXmlFieldNFe::AoAlterarCampo() {
   if (!FPermiteEscapar || IsNull()) return;
-  StoreValue(AjustarValorEscapado(FieldName(), AsString(), FTamanhoMapeadoDataSet));
+  const std::string valor = AsString();
+  std::string ajustado = AjustarValorEscapado(FieldName(), valor, FTamanhoMapeadoDataSet);
+  // Stored again unchanged, a master's key would only tell its detail parts once more that it moved.
+  if (ajustado != valor) StoreValue(std::move(ajustado));
 }
 
 std::string TXmlFieldNFe::GetEnumText() const {

@@ -10,4 +10,8 @@ namespace krv::rtl {
 // A name in the file's folder changed; with aContents, the file's contents too (unless flushed already).
 void NoteChange(const std::string& aNativePath, bool aContents);
 
+// For tests of a process that dies at that point: called once a step's journal is written, before the
+// files it holds are (WriteTextFiles).
+void SetBeforeJournaledFiles(void (*aHook)());
+
 }  // namespace krv::rtl

@@ -30,6 +30,7 @@ template <class T>
 using TNoCaseMap = std::unordered_map<std::string, T, TNoCaseHash, TNoCaseEqual>;
 
 std::string Trim(std::string_view s);       // removes ASCII blanks and control characters
+std::string_view TrimView(std::string_view s);  // Trim without a copy
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 

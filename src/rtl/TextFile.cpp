@@ -1,13 +1,19 @@
 #include "rtl/TextFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -105,7 +111,9 @@ std::string ReadTextFile(const std::string& fileName) {
 namespace {
 
 // WriteFileAtomic on a name already mapped (NativePath), so that any thread may run it.
-void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
+// Unless aNote is false (a file a journal already keeps), MakeDurable is told of it.
+void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode, TWriteSync sync,
+                           bool aNote = true) {
   const std::string folder = ExtractFilePath(fileName);
   std::string temp = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
   // mkstemp creates the file exclusively with mode 0600; the final mode is set before it becomes visible.
@@ -127,7 +135,7 @@ void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, 
     ::unlink(temp.c_str());
     Fail("Cannot write file", fileName, e);
   }
-  NoteChange(fileName, sync == TWriteSync::Later);
+  if (aNote) NoteChange(fileName, sync == TWriteSync::Later);
 }
 
 // Gives the file aFrom the further name aTo, replacing at once what stands there (a link there is replaced,
@@ -156,7 +164,357 @@ bool LinkNativeFile(const std::string& aFrom, const std::string& aTo) {
   return false;
 }
 
+// Syncs wait on the disk one by one: many at once let the file system commit them together.
+constexpr std::size_t kSyncThreads = 16;
+constexpr std::size_t kSyncsPerThread = 2;
+
+// ---- The journal of a step's files ----------------------------------------------------------------------
+// A step's many files (WriteTextFiles) are first put, whole, into one journal file of this process in the
+// folder of the first of them; then they are written as the journal says, with no sync of their own: the
+// MakeDurable that ends the step syncs the journal alone for all of them. What a power cut then takes of
+// the files before the kernel writes them back, the next step that writes files into that folder, in any
+// process, writes again from the journal. A process that dies between the journal and its files leaves
+// the journal to the next step too. What the journal keeps is synced and the journal emptied once it is old
+// or large (the kernel has long written most of it back by then), and when the process ends.
+//
+// The journal file: records one after another, each "KRVJ", a state byte ('0' until its files are written,
+// then '1'), the length of its body and the body's FNV-1a hash (8 bytes each, little-endian), the moment it
+// was made (nanoseconds of the coarse real-time clock, as file stamps are taken) and the boot it was made in
+// (36 bytes); then the body, for each file a state byte ('0', or 'x' for a file that could not be written),
+// the length and bytes of its name and of its contents. A process holds its journals locked: a journal no
+// one holds is a dead process's.
+
+constexpr const char* kJournalFolder = ".diario";
+void (*gBeforeJournaledFiles)() = nullptr;
+constexpr std::string_view kJournalMagic = "KRVJ";
+constexpr std::size_t kBootIdSize = 36;
+constexpr std::size_t kRecordHeader = 4 + 1 + 8 + 8 + 8 + kBootIdSize;
+constexpr off_t kJournalBytes = 16 << 20;                         // emptied past this size
+constexpr std::chrono::seconds kJournalAge{30};                   // or once its oldest record is this old
+constexpr std::size_t kMaxJournals = 8;                           // open at once, one per folder
+
+const std::string& BootId() {
+  static const std::string id = [] {
+    std::string text;
+    try {
+      text = Trim(ReadBinaryFile("/proc/sys/kernel/random/boot_id"));
+    } catch (const std::exception&) {
+    }
+    text.resize(kBootIdSize, ' ');
+    return text;
+  }();
+  return id;
+}
+
+long long CoarseNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+void PutU64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+bool GetU64(std::string_view& in, std::uint64_t& v) {
+  if (in.size() < 8) return false;
+  v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  in.remove_prefix(8);
+  return true;
+}
+
+bool PwriteAll(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+    at += w;
+  }
+  return true;
+}
+
+// Syncs the contents of these files (those still there) and these folders, many at once; false when one fails.
+bool SyncPaths(const std::vector<std::string>& aFiles, const std::set<std::string>& aFolders,
+               std::size_t aThreads = kSyncThreads) {
+  std::vector<std::pair<std::string, bool>> work;
+  for (const std::string& f : aFiles) work.emplace_back(f, false);
+  for (const std::string& d : aFolders) work.emplace_back(d, true);
+  std::atomic<bool> ok{true};
+  ForEachOnThreads(work.size(), aThreads, kSyncsPerThread, [&](std::size_t i) {
+    const auto& [path, isFolder] = work[i];
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0)));
+    if (!fd.Valid()) {
+      if (errno != ENOENT) ok = false;
+      return;
+    }
+    if ((isFolder ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) != 0) ok = false;
+  });
+  return ok;
+}
+
+struct TJournal {
+  std::string Path;
+  int File = -1;
+  off_t Size = 0;
+  std::vector<std::string> Kept;  // files written as its records say, not yet synced
+  std::set<std::string> Folders;  // their folders
+  std::chrono::steady_clock::time_point Oldest, Used;
+};
+
+// Empties the journal once what it keeps is on disk; false (the journal stays as it is) when a sync fails.
+bool EmptyJournal(TJournal& j, std::size_t aThreads = kSyncThreads) {
+  if (j.Size == 0) return true;
+  if (!SyncPaths(j.Kept, j.Folders, aThreads) || ::ftruncate(j.File, 0) != 0) return false;
+  j.Size = 0;
+  j.Kept.clear();
+  j.Folders.clear();
+  return true;
+}
+
+// This process's journals, by folder. A forked child holds none of its parent's.
+class TJournals {
+public:
+  ~TJournals() {
+    std::lock_guard lock(Lock);
+    if (Owner != ::getpid()) return;
+    for (auto& [folder, j] : ByFolder) Close(j, 1);  // as the process ends no thread is started
+  }
+  std::mutex Lock;
+  std::map<std::string, TJournal>& Mine() {
+    if (Owner != ::getpid()) {
+      for (auto& [folder, j] : ByFolder) ::close(j.File);  // the parent's lock stays the parent's
+      ByFolder.clear();
+      Owner = ::getpid();
+    }
+    return ByFolder;
+  }
+  // Puts what the journal keeps on disk and removes it; where a sync fails it stays for the next step to
+  // take up.
+  static void Close(TJournal& j, std::size_t aThreads = kSyncThreads) {
+    if (EmptyJournal(j, aThreads)) ::unlink(j.Path.c_str());
+    ::close(j.File);
+  }
+
+private:
+  pid_t Owner = ::getpid();
+  std::map<std::string, TJournal> ByFolder;
+};
+
+TJournals& Journals() {
+  static TJournals journals;
+  return journals;
+}
+
+// This process's journal in aFolder (native, ending in "/"), made on first use; null where none can be kept
+// (a folder that cannot hold it, a file system without locks). Under the journals' lock.
+TJournal* JournalIn(const std::string& aFolder) {
+  auto& mine = Journals().Mine();
+  const auto now = std::chrono::steady_clock::now();
+  if (auto it = mine.find(aFolder); it != mine.end()) {
+    it->second.Used = now;
+    return &it->second;
+  }
+  if (mine.size() >= kMaxJournals) {
+    auto lru = std::min_element(mine.begin(), mine.end(),
+                                [](const auto& a, const auto& b) { return a.second.Used < b.second.Used; });
+    TJournals::Close(lru->second);
+    mine.erase(lru);
+  }
+  const std::string folder = aFolder + kJournalFolder;
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    const Fd parent(::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.Valid() || ::fsync(parent.Get()) != 0) return nullptr;
+  } else if (errno != EEXIST) {
+    return nullptr;
+  }
+  std::string path = folder + "/XXXXXX";
+  Fd fd(::mkostemp(path.data(), O_CLOEXEC));
+  if (!fd.Valid()) return nullptr;
+  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !dir.Valid() || ::fsync(dir.Get()) != 0) {
+    ::unlink(path.c_str());
+    return nullptr;
+  }
+  TJournal& j = mine[aFolder];
+  j.Path = path;
+  j.File = fd.Release();
+  j.Used = now;
+  return &j;
+}
+
+struct TJournalEntry {
+  char State;
+  std::string_view Name, Bytes;
+};
+struct TJournalRecord {
+  char State;
+  long long Made;
+  std::string_view Boot;
+  std::vector<TJournalEntry> Entries;
+};
+
+// The whole records of a journal's text, in order; a record torn by a crash ends them (its files were
+// never written).
+std::vector<TJournalRecord> ReadJournal(std::string_view text) {
+  std::vector<TJournalRecord> records;
+  while (text.size() >= kRecordHeader && text.substr(0, 4) == kJournalMagic) {
+    TJournalRecord r;
+    r.State = text[4];
+    text.remove_prefix(5);
+    std::uint64_t length = 0, hash = 0, made = 0;
+    GetU64(text, length);
+    GetU64(text, hash);
+    GetU64(text, made);
+    r.Made = static_cast<long long>(made);
+    r.Boot = text.substr(0, kBootIdSize);
+    text.remove_prefix(kBootIdSize);
+    if (length > text.size() || Fnv1a(text.substr(0, length)) != hash) break;
+    std::string_view body = text.substr(0, length);
+    text.remove_prefix(length);
+    while (!body.empty()) {
+      TJournalEntry e{body[0], {}, {}};
+      body.remove_prefix(1);
+      std::uint64_t n = 0;
+      if (!GetU64(body, n) || n > body.size()) return records;
+      e.Name = body.substr(0, n);
+      body.remove_prefix(n);
+      if (!GetU64(body, n) || n > body.size()) return records;
+      e.Bytes = body.substr(0, n);
+      body.remove_prefix(n);
+      r.Entries.push_back(e);
+    }
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+// Takes up the journals of dead processes in aFolder (native, ending in "/"): writes again each file the
+// disk lost (a journal of an earlier boot: a power cut) or that was never written (its process died before
+// it), unless a later write replaced it; then syncs what the journal kept and removes it.
+void TakeUpJournals(const std::string& aFolder) {
+  const std::string folder = aFolder + kJournalFolder + "/";
+  std::vector<std::string> names;
+  ForEachEntry(folder, [&](const std::string& aName) { names.push_back(folder + aName); });
+  const auto& mine = Journals().Mine();
+  for (const std::string& path : names) {
+    if (std::any_of(mine.begin(), mine.end(), [&](const auto& j) { return j.second.Path == path; })) continue;
+    const Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;  // held: its process lives
+    // Only a journal this user made privately names files to write: one another account placed in a shared
+    // folder could otherwise write wherever this process may.
+    struct stat own {};
+    if (::fstat(fd.Get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() ||
+        (own.st_mode & 077) != 0)
+      continue;
+    std::string text;
+    try {
+      text = ReadBinaryFile(path);
+    } catch (const std::exception&) {
+      continue;
+    }
+    std::vector<std::string> kept;
+    std::set<std::string> folders;
+    for (const TJournalRecord& r : ReadJournal(text)) {
+      // In this boot a record whose files were written lost none of them: the kernel still holds them.
+      const bool written = r.State == '1' && r.Boot == BootId();
+      for (const TJournalEntry& e : r.Entries) {
+        if (e.State == 'x') continue;
+        const std::string name(e.Name);
+        struct stat st {};
+        const bool there = ::stat(name.c_str(), &st) == 0;
+        const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        const bool lost = !there || stamp < r.Made || (st.st_size == 0 && !e.Bytes.empty());
+        if (!written && lost) {
+          try {
+            WriteNativeFileAtomic(name, e.Bytes, kPrivateFileMode, TWriteSync::Later, false);
+          } catch (const std::exception&) {
+            continue;  // a folder gone since: nothing to keep there
+          }
+        } else if (!there) {
+          continue;
+        }
+        kept.push_back(name);
+        folders.insert(ExtractFilePath(name));
+      }
+    }
+    if (SyncPaths(kept, folders)) ::unlink(path.c_str());
+  }
+}
+
+// Writes a step's files through this process's journal in the folder of the first (aWrite writes them
+// unnoted); false, with nothing written, where no journal can be kept there.
+bool WriteJournaled(const std::vector<std::string>& aNames, const std::vector<std::string_view>& aTexts,
+                    const std::function<void()>& aWrite, std::vector<std::exception_ptr>& aFailures) {
+  std::lock_guard lock(Journals().Lock);
+  std::set<std::string> folders;
+  for (const std::string& n : aNames) folders.insert(ExtractFilePath(n));
+  for (const std::string& f : folders)
+    if (!f.empty()) TakeUpJournals(f);
+  const std::string folder = ExtractFilePath(aNames.front());
+  TJournal* j = folder.empty() ? nullptr : JournalIn(folder);
+  if (!j) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (j->Size > 0 && (j->Size >= kJournalBytes || now - j->Oldest >= kJournalAge)) EmptyJournal(*j);
+
+  std::string body;
+  std::vector<std::size_t> states;  // where each file's state byte lies in the body
+  for (std::size_t i = 0; i < aNames.size(); ++i) {
+    states.push_back(body.size());
+    body += '0';
+    PutU64(body, aNames[i].size());
+    body += aNames[i];
+    PutU64(body, aTexts[i].size());
+    body += aTexts[i];
+  }
+  std::string record(kJournalMagic);
+  record += '0';
+  PutU64(record, body.size());
+  PutU64(record, Fnv1a(body));
+  PutU64(record, static_cast<std::uint64_t>(CoarseNow()));
+  record += BootId();
+  const std::size_t header = record.size();
+  record += body;
+  const off_t at = j->Size;
+  if (!PwriteAll(j->File, record, at)) {
+    if (::ftruncate(j->File, at) != 0) {  // a journal that cannot be mended is given up
+      TJournals::Close(*j);
+      Journals().Mine().erase(folder);
+    }
+    return false;
+  }
+  if (at == 0) j->Oldest = now;
+  j->Size = at + static_cast<off_t>(record.size());
+  // Synced by the MakeDurable that ends the step, at once with the step's other files: the step's files
+  // are durable when the journal is.
+  NoteChange(j->Path, true);
+  if (gBeforeJournaledFiles) gBeforeJournaledFiles();
+  aWrite();
+  // Marked without a sync: a mark the disk loses only makes a later boot's step check these files again.
+  for (std::size_t i = 0; i < aNames.size(); ++i) {
+    if (aFailures[i]) {
+      PwriteAll(j->File, "x", at + static_cast<off_t>(header + states[i]));
+      continue;
+    }
+    j->Kept.push_back(aNames[i]);
+    j->Folders.insert(ExtractFilePath(aNames[i]));
+  }
+  PwriteAll(j->File, "1", at + 4);
+  return true;
+}
+
 }  // namespace
+
+void SetBeforeJournaledFiles(void (*aHook)()) { gBeforeJournaledFiles = aHook; }
 
 void WriteFileAtomic(const std::string& aFileName, std::string_view bytes, unsigned mode, TWriteSync sync) {
   WriteNativeFileAtomic(NativePath(aFileName), bytes, mode, sync);
@@ -168,13 +526,20 @@ std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& aFi
   names.reserve(aFiles.size());
   for (const TFileText& f : aFiles) names.push_back(NativePath(f.FileName));
   std::vector<std::exception_ptr> failures(aFiles.size());
-  ForEachOnThreads(aFiles.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
-    try {
-      WriteNativeFileAtomic(names[i], aFiles[i].Text, kPrivateFileMode, TWriteSync::Later);
-    } catch (...) {
-      failures[i] = std::current_exception();
-    }
-  });
+  if (aFiles.empty()) return failures;
+  auto writeAll = [&](bool aNote) {
+    ForEachOnThreads(aFiles.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
+      try {
+        WriteNativeFileAtomic(names[i], aFiles[i].Text, kPrivateFileMode, TWriteSync::Later, aNote);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    });
+  };
+  std::vector<std::string_view> texts;
+  texts.reserve(aFiles.size());
+  for (const TFileText& f : aFiles) texts.push_back(f.Text);
+  if (!WriteJournaled(names, texts, [&] { writeAll(false); }, failures)) writeAll(true);
   return failures;
 }
 
@@ -211,9 +576,6 @@ std::unordered_map<std::string, TFolderChanges>& Changes() {
   return changes;
 }
 
-// Syncs wait on the disk one by one: many at once let the file system commit them together.
-constexpr std::size_t kSyncThreads = 16;
-constexpr std::size_t kSyncsPerThread = 2;
 
 }  // namespace
 
@@ -236,6 +598,14 @@ void MakeDurable(const std::vector<std::string>& folders) {
   // its changes taken by another returns only once that one has synced them.
   static std::mutex serial;
   std::lock_guard one(serial);
+  {
+    // A journal kept long holds nothing the kernel has not written back by now: it is emptied, so that no
+    // later boot writes again a file the host has since taken away.
+    std::lock_guard lock(Journals().Lock);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [folder, j] : Journals().Mine())
+      if (j.Size > 0 && now - j.Oldest >= kJournalAge) EmptyJournal(j);
+  }
   std::vector<dev_t> devices;
   for (const std::string& folder : folders) {
     Fd fd(::open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

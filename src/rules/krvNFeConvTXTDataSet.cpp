@@ -37,9 +37,9 @@ TLinhaTX2 ClassificarLinhaTX2(std::string_view aLinha) {
   const std::size_t igual = aLinha.find('=');
   const std::string_view antes = aLinha.substr(0, igual);
   const std::string_view depois = igual == std::string_view::npos ? std::string_view() : aLinha.substr(igual + 1);
-  const std::string palavra = rtl::UpperCase(rtl::Trim(antes));
+  const std::string_view palavra = rtl::TrimView(antes);
   for (const auto& c : kComandos)
-    if (palavra == c.Palavra) {
+    if (rtl::SameText(palavra, c.Palavra)) {
       linha.Tipo = TTipoLinhaTX2::tlComando;
       linha.Comando = c.Comando;
       if (c.Comando == TComandoTX2::ctIncluirParte || c.Comando == TComandoTX2::ctSalvarParte)
@@ -51,7 +51,8 @@ TLinhaTX2 ClassificarLinhaTX2(std::string_view aLinha) {
   if (igual == std::string_view::npos && palavra.empty()) return linha;
   linha.Tipo = TTipoLinhaTX2::tlCampo;
   if (igual != std::string_view::npos) linha.Nome = std::string(antes);
-  linha.Valor = rtl::Trim(rtl::StringReplace(depois, "\t", ""));
+  linha.Valor = depois.find('\t') == std::string_view::npos ? rtl::Trim(depois)
+                                                             : rtl::Trim(rtl::StringReplace(depois, "\t", ""));
   return linha;
 }
 

@@ -1,6 +1,8 @@
 #include "rtl/TextFile.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rtl/DurableChanges.h"
 #include "rtl/Exception.h"
 #include "rtl/Paths.h"
 #include "support/TestEnv.h"
@@ -191,8 +194,66 @@ TEST(TextFile, WriteTextFilesWritesEachAndReportsEachFailure) {
     EXPECT_FALSE(falhas[i]) << i;
     EXPECT_EQ(ReadBinaryFile(dir / ("c/NFe/" + std::to_string(i) + "-nfe.xml")), arquivos[i].Text) << i;
   }
-  EXPECT_EQ(Entradas(dir / "c/NFe/").size(), arquivos.size() - 1);  // and the folder 9-nfe.xml: no temporary file
+  // and the folder 9-nfe.xml and the step's journal folder: no temporary file
+  EXPECT_EQ(Entradas(dir / "c/NFe/").size(), arquivos.size());
+  EXPECT_TRUE(DirectoryExists(dir / "c/NFe/.diario"));
   EXPECT_TRUE(WriteTextFiles({}).empty());
+}
+
+// A process that has written antigo.xml in a first step and dies once the journal of its second step
+// (a.xml, b.xml, c.xml) is on disk, before those files are written.
+void ProcessoMorreAposODiario(const test::TempDir& dir) {
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    const bool escrito = !WriteTextFiles({{dir / "antigo.xml", "antigo"}}).front();
+    SetBeforeJournaledFiles([] { ::kill(::getpid(), SIGKILL); });
+    if (escrito) WriteTextFiles({{dir / "a.xml", "a"}, {dir / "b.xml", "b"}, {dir / "c.xml", "c do filho"}});
+    ::_exit(1);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+  ASSERT_EQ(ReadBinaryFile(dir / "antigo.xml"), "antigo");
+  ASSERT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"antigo.xml"}));
+  ASSERT_EQ(Entradas(dir / ".diario").size(), 1u);
+}
+
+// A process that dies once its step's journal is on disk and before the files are written loses none of
+// them: the next step that writes into the folder writes them as the journal holds them, unless a later
+// write replaced one, and brings back none of the files of its earlier steps (written whole, removed since).
+// The dead process's journal is gone afterwards.
+TEST(TextFile, FilesOfAProcessThatDiedAfterItsJournalAreWrittenByTheNextStep) {
+  test::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(ProcessoMorreAposODiario(dir));
+  ASSERT_TRUE(DeleteFile(dir / "antigo.xml"));  // the host took it away
+  WriteTextFile(dir / "c.xml", "c de depois");
+
+  EXPECT_FALSE(WriteTextFiles({{dir / "d.xml", "d"}}).front());
+  const struct {
+    const char* Nome;
+    const char* Texto;
+  } casos[] = {{"a.xml", "a"}, {"b.xml", "b"}, {"c.xml", "c de depois"}, {"d.xml", "d"}};
+  std::vector<std::string> nomes;
+  for (const auto& caso : casos) {
+    nomes.push_back(caso.Nome);
+    EXPECT_EQ(ReadBinaryFile(dir / caso.Nome), caso.Texto) << caso.Nome;
+  }
+  EXPECT_EQ(ListFiles(dir.Path()), nomes);
+  EXPECT_EQ(Entradas(dir / ".diario").size(), 1u);  // this process's own
+}
+
+// A journal that others may write (as one another account could place in a shared folder) names no file
+// this process writes: it is left as it is.
+TEST(TextFile, AJournalOthersMayWriteIsNotTakenUp) {
+  test::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(ProcessoMorreAposODiario(dir));
+  const std::string diario = dir / (".diario/" + Entradas(dir / ".diario").front());
+  ASSERT_EQ(::chmod(diario.c_str(), 0666), 0);
+
+  EXPECT_FALSE(WriteTextFiles({{dir / "d.xml", "d"}}).front());
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"antigo.xml", "d.xml"}));
+  EXPECT_TRUE(FileExists(diario));
 }
 
 // One text under many names: each name reads it, what stood at a name is replaced (a link there is not

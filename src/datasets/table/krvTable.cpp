@@ -8,7 +8,6 @@ namespace krv::table {
 
 namespace {
 const std::vector<std::size_t> kNoRecords;
-const std::optional<std::string> kNull;
 const std::string kOneList;  // the list of a table ordered without a link
 
 // The names of a ";" list, blanks around each trimmed, empty ones left out.
@@ -122,12 +121,6 @@ void TTable::Close() {
   FModified = false;
   FState = TDataSetState::dsInactive;
   NotifyDetails();
-}
-
-const std::optional<std::string>& TTable::Value(std::size_t aIndex) const {
-  if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return FBuffer[aIndex];
-  if (FState == TDataSetState::dsInactive || FView->empty()) return kNull;
-  return FRecords[(*FView)[FCursor]][aIndex];
 }
 
 void TTable::Store(std::size_t aIndex, std::optional<std::string> aValue) {
@@ -330,10 +323,12 @@ const std::string* TTable::ListKey(const TRecord& aValues, TRecordId aOwner, std
 }
 
 const std::string* TTable::MasterListKey() {
+  if (FScope == TDetailScope::KeyValues && FMasterFields.size() == 1) {
+    const std::optional<std::string>& value = FMaster->Value(FMasterFields.front()->FIndex);
+    return value ? &*value : nullptr;
+  }
   for (const TField* field : FMasterFields)
     if (!FMaster->Value(field->FIndex)) return nullptr;
-  if (FScope == TDetailScope::KeyValues && FMasterFields.size() == 1)
-    return &*FMaster->Value(FMasterFields.front()->FIndex);
   FMasterScratch.clear();
   if (FScope == TDetailScope::MasterRecord) {
     const TRecordId owner = FMaster->CurrentRecordId();

@@ -184,7 +184,13 @@ private:
   static constexpr TRecordId kNoRecord = 0;
 
   // The value held (the pending record's in edit or insert state), valid until the table next changes.
-  const std::optional<std::string>& Value(std::size_t aIndex) const;
+  // Read for every field of every record a walk passes, so it stays inline.
+  const std::optional<std::string>& Value(std::size_t aIndex) const {
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return FBuffer[aIndex];
+    if (FState == TDataSetState::dsInactive || FView->empty()) return kNullValue;
+    return FRecords[(*FView)[FCursor]][aIndex];
+  }
+  static inline const std::optional<std::string> kNullValue;
   void Store(std::size_t aIndex, std::optional<std::string> aValue);
   void CheckActive() const;
   // Brings the table to browse state and shows the first record of the view the link and order pick now.
