@@ -99,33 +99,33 @@ void TkrvCCeDadosImpressao::PreencherDados() {
   const std::string documento = Documento();
   const std::string evento = SelecionarUltimoEvento(documento);
   table::TTable& dados = DataSet();
-  dados.FieldByName("CNPJ").SetAsString(CnpjOuCpf(evento));
-  dados.FieldByName("chNFe").SetAsString(ObterValorTag("chNFe", evento));
-  dados.FieldByName("nProt").SetAsString(ObterValorTag("nProt", evento));
-  dados.FieldByName("dhRegEvento").SetAsString(DataHora(ObterValorTag("dhRegEvento", evento)));
-  dados.FieldByName("nSeqEvento").SetAsString(ObterValorTag("nSeqEvento", evento));
+  dados.FieldByName(impressao::CNPJ).SetAsString(CnpjOuCpf(evento));
+  dados.FieldByName(impressao::chNFe).SetAsString(ObterValorTag("chNFe", evento));
+  dados.FieldByName(impressao::nProt).SetAsString(ObterValorTag("nProt", evento));
+  dados.FieldByName(impressao::dhRegEvento).SetAsString(DataHora(ObterValorTag("dhRegEvento", evento)));
+  dados.FieldByName(impressao::nSeqEvento).SetAsString(ObterValorTag("nSeqEvento", evento));
   std::string correcao = TkrvTarnUtils::Unescape(ObterValorTag("xCorrecao", evento));
   if (!fLineDelimiter.empty()) correcao = rtl::StringReplace(correcao, fLineDelimiter, "\r\n");
-  dados.FieldByName("xCorrecao").SetAsString(correcao);
-  dados.FieldByName("cOrgao").SetAsString(ObterValorTag("cOrgao", evento));
+  dados.FieldByName(impressao::xCorrecao).SetAsString(correcao);
+  dados.FieldByName(impressao::cOrgao).SetAsString(ObterValorTag("cOrgao", evento));
   std::string destinatario = ObterValorTag("CNPJDest", evento);
   if (destinatario.empty()) destinatario = ObterValorTag("CPFDest", evento);
   // The letter names neither party; the note it corrects does, and the recipient's number when the
   // authority's answer gave none.
   if (const std::string nfe = NFeDaCarta(ObterValorTag("chNFe", evento), documento); !nfe.empty()) {
     const std::string emitente = ObterValorTag("emit", nfe), dest = ObterValorTag("dest", nfe);
-    dados.FieldByName("xNomeEmit").SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xNome", emitente)));
-    dados.FieldByName("xNomeDest").SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xNome", dest)));
+    dados.FieldByName(impressao::xNomeEmit).SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xNome", emitente)));
+    dados.FieldByName(impressao::xNomeDest).SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xNome", dest)));
     if (destinatario.empty()) destinatario = CnpjOuCpf(dest);
   }
-  dados.FieldByName("CPFCNPJDest").SetAsString(destinatario);
-  dados.FieldByName("tpEvento").SetAsString(ObterValorTag("tpEvento", evento));
+  dados.FieldByName(impressao::CPFCNPJDest).SetAsString(destinatario);
+  dados.FieldByName(impressao::tpEvento).SetAsString(ObterValorTag("tpEvento", evento));
   // The environment the letter was registered in: a test one's letter is printed as having no value.
-  dados.FieldByName("tpAmb").SetAsString(ObterValorTag("tpAmb", evento));
+  dados.FieldByName(impressao::tpAmb).SetAsString(ObterValorTag("tpAmb", evento));
   // The reason is the authority's answer: its infEvento, not the request's, which comes first.
   std::string motivo;
   if (!evento.empty() && FUtils.XPathSelectSingleNode(evento, kRespostaXMotivo, motivo, "", true))
-    dados.FieldByName("xMotivo").SetAsString(motivo);
+    dados.FieldByName(impressao::xMotivo).SetAsString(motivo);
 }
 
 // ---- cancellation ----
@@ -141,20 +141,20 @@ TkrvCancDadosImpressao::TkrvCancDadosImpressao(TkrvTarnUtils& aUtils)
 void TkrvCancDadosImpressao::PreencherDados() {
   const std::string documento = Documento();
   table::TTable& dados = DataSet();
-  dados.FieldByName("ChaveCancelamento")
+  dados.FieldByName(impressao::ChaveCancelamento)
       .SetAsString(TkrvNFeXmlUtils::GetXMLAttribute(documento, "infEvento", "Id", FDiretorioLogErro));
-  dados.FieldByName("CodOrgao").SetAsString(ObterValorTag("cOrgao", documento));
-  dados.FieldByName("ChaveNFe").SetAsString(ObterValorTag("chNFe", documento));
-  dados.FieldByName("DataHoraPedido").SetAsString(ObterValorTag("dhEvento", documento));
-  dados.FieldByName("NumSeqEvento").SetAsString(ObterValorTag("nSeqEvento", documento));
-  dados.FieldByName("NumProtAutorizacaoNFe").SetAsString(ObterValorTag("nProt", documento));
-  dados.FieldByName("Justificativa").SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xJust", documento)));
-  dados.FieldByName("TipoEvento").SetAsString(ObterValorTag("tpEvento", documento));
-  dados.FieldByName("Motivo").SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xMotivo", documento)));
-  dados.FieldByName("DataHoraRegistro").SetAsString(ObterValorTag("dhRegEvento", documento));
+  dados.FieldByName(impressao::CodOrgao).SetAsString(ObterValorTag("cOrgao", documento));
+  dados.FieldByName(impressao::ChaveNFe).SetAsString(ObterValorTag("chNFe", documento));
+  dados.FieldByName(impressao::DataHoraPedido).SetAsString(ObterValorTag("dhEvento", documento));
+  dados.FieldByName(impressao::NumSeqEvento).SetAsString(ObterValorTag("nSeqEvento", documento));
+  dados.FieldByName(impressao::NumProtAutorizacaoNFe).SetAsString(ObterValorTag("nProt", documento));
+  dados.FieldByName(impressao::Justificativa).SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xJust", documento)));
+  dados.FieldByName(impressao::TipoEvento).SetAsString(ObterValorTag("tpEvento", documento));
+  dados.FieldByName(impressao::Motivo).SetAsString(TkrvTarnUtils::Unescape(ObterValorTag("xMotivo", documento)));
+  dados.FieldByName(impressao::DataHoraRegistro).SetAsString(ObterValorTag("dhRegEvento", documento));
   std::string protocolo;
   if (FUtils.XPathSelectSingleNode(documento, kRespostaNProt, protocolo, "", true))
-    dados.FieldByName("NumProtCancelamento").SetAsString(protocolo);
+    dados.FieldByName(impressao::NumProtCancelamento).SetAsString(protocolo);
 }
 
 // ---- summaries ----
@@ -176,18 +176,18 @@ void TkrvResumoDadosImpressao::PreencherDados() {
   table::TTable& dados = DataSet();
   for (const std::string& resumo : resumos.Items()) {
     dados.Append();
-    dados.FieldByName("CNPJ").SetAsString(CnpjOuCpf(resumo));
-    dados.FieldByName("xNome").SetAsString(ObterValorTag("xNome", resumo));
-    dados.FieldByName("chNFe").SetAsString(ObterValorTag("chNFe", resumo));
-    dados.FieldByName("IE").SetAsString(ObterValorTag("IE", resumo));
-    dados.FieldByName("dhEmi").SetAsString(DataHora(ObterValorTag("dhEmi", resumo)));
-    dados.FieldByName("tpNF").SetAsString(ObterValorTag("tpNF", resumo));
-    dados.FieldByName("vNF").SetAsString(
+    dados.FieldByName(impressao::CNPJ).SetAsString(CnpjOuCpf(resumo));
+    dados.FieldByName(impressao::xNome).SetAsString(ObterValorTag("xNome", resumo));
+    dados.FieldByName(impressao::chNFe).SetAsString(ObterValorTag("chNFe", resumo));
+    dados.FieldByName(impressao::IE).SetAsString(ObterValorTag("IE", resumo));
+    dados.FieldByName(impressao::dhEmi).SetAsString(DataHora(ObterValorTag("dhEmi", resumo)));
+    dados.FieldByName(impressao::tpNF).SetAsString(ObterValorTag("tpNF", resumo));
+    dados.FieldByName(impressao::vNF).SetAsString(
         FormatarMoedaBR(MoedaBR(rtl::StringReplace(ObterValorTag("vNF", resumo), ".", ",")).value_or(0)));
-    dados.FieldByName("digVal").SetAsString(ObterValorTag("digVal", resumo));
-    dados.FieldByName("dhRecbto").SetAsString(DataHora(ObterValorTag("dhRecbto", resumo)));
-    dados.FieldByName("nProt").SetAsString(ObterValorTag("nProt", resumo));
-    dados.FieldByName("cSitNFe").SetAsString(ObterValorTag("cSitNFe", resumo));
+    dados.FieldByName(impressao::digVal).SetAsString(ObterValorTag("digVal", resumo));
+    dados.FieldByName(impressao::dhRecbto).SetAsString(DataHora(ObterValorTag("dhRecbto", resumo)));
+    dados.FieldByName(impressao::nProt).SetAsString(ObterValorTag("nProt", resumo));
+    dados.FieldByName(impressao::cSitNFe).SetAsString(ObterValorTag("cSitNFe", resumo));
     dados.Post();
   }
 }

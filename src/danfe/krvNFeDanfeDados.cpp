@@ -7,6 +7,7 @@
 
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlUtils.h"
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include "rtl/Strings.h"
 
 namespace krv {
@@ -220,15 +221,15 @@ void TkrvNFeDanfeDadosBase::PopulaDataSet() {
     PreencherRetencoes();
     PreencherTroco();
     if (!fValidarRegrasNegocio)
-      dados.FieldByName("FraseHomologacao").SetAsString("PREVISÃO DE DANFE. SEM VALOR FISCAL");
-    dados.FieldByName("ExibirAcrescimoEDesconto").SetAsString(FExibirAcrescimoEDesconto ? "T" : "F");
-    if (FImprimirTarjaCancelada && TkrvNFeXmlUtils::NFeIsCancelado(dados.FieldByName("CodBarra").AsString(), fXml))
-      dados.FieldByName("TarjaCancelada").SetAsString("CANCELADA");
+      dados.FieldByName(impressao::FraseHomologacao).SetAsString("PREVISÃO DE DANFE. SEM VALOR FISCAL");
+    dados.FieldByName(impressao::ExibirAcrescimoEDesconto).SetAsString(FExibirAcrescimoEDesconto ? "T" : "F");
+    if (FImprimirTarjaCancelada && TkrvNFeXmlUtils::NFeIsCancelado(dados.FieldByName(impressao::CodBarra).AsString(), fXml))
+      dados.FieldByName(impressao::TarjaCancelada).SetAsString("CANCELADA");
     if (FImprimirTarjaDenegada)
-      dados.FieldByName("TarjaDenegada").SetAsString("NFe SEM VALOR FISCAL\r\n" + ObterValorTag("xMotivo", fXmlNF));
-    if (!FConfigTextoRodapeEsq.empty()) dados.FieldByName("ConfigTextoRodapeEsq").SetAsString(FConfigTextoRodapeEsq);
-    if (!FConfigTextoRodapeDir.empty()) dados.FieldByName("ConfigTextoRodapeDir").SetAsString(FConfigTextoRodapeDir);
-    if (!FEmailEmitente.empty()) dados.FieldByName("EmailEmitente").SetAsString(FEmailEmitente);
+      dados.FieldByName(impressao::TarjaDenegada).SetAsString("NFe SEM VALOR FISCAL\r\n" + ObterValorTag("xMotivo", fXmlNF));
+    if (!FConfigTextoRodapeEsq.empty()) dados.FieldByName(impressao::ConfigTextoRodapeEsq).SetAsString(FConfigTextoRodapeEsq);
+    if (!FConfigTextoRodapeDir.empty()) dados.FieldByName(impressao::ConfigTextoRodapeDir).SetAsString(FConfigTextoRodapeDir);
+    if (!FEmailEmitente.empty()) dados.FieldByName(impressao::EmailEmitente).SetAsString(FEmailEmitente);
     PreencherDetalhes();
     dados.Post();
     PreencherReferencias();
@@ -244,7 +245,7 @@ std::string TkrvNFeDanfeDadosBase::ObterCodBarraDadosNFe() {
   if (fXml.empty())
     throw EkrvNFeReportException("XML informado para o cálculo do código de barras está vazio.", FDiretorioLogErro);
   PopulaDataSet();
-  return Dados().FieldByName("CodBarraDadosNFe").AsString();
+  return Dados().FieldByName(impressao::CodBarraDadosNFe).AsString();
 }
 
 }  // namespace krv

@@ -3,6 +3,7 @@
 #include "common/krvNFeXmlUtils.h"
 #include "danfe/krvDanfeFormat.h"
 #include "danfe/krvNFeDanfeDadosVersoes.h"
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include "rtl/Strings.h"
 
 namespace krv {
@@ -30,49 +31,49 @@ void TkrvNFeDanfeDadosBase::PreencherIdentificacao() {
   Copiar(dados, ide,
          {{"tpEmis", "tpEmis"}, {"NatOper", "natOp"}, {"Serie", "serie"}, {"indPag", "indPag"}, {"cNF", "cNF"}});
   if (LayoutComDataHora()) {
-    dados.FieldByName("DtEmissao")
+    dados.FieldByName(impressao::DtEmissao)
         .SetAsString(FormatarDataBRVersao(ObterValorTag("dhEmi", ide), "3.10", FDiretorioLogErro));
-    dados.FieldByName("DtSaida").SetAsString(
+    dados.FieldByName(impressao::DtSaida).SetAsString(
         FormatarDataBRVersao(ObterValorTag("dhSaiEnt", ide), "3.10", FDiretorioLogErro));
   } else {
-    dados.FieldByName("DtEmissao").SetAsString(FormatarDataBR(ObterValorTag("dEmi", ide), FDiretorioLogErro));
-    dados.FieldByName("DtSaida").SetAsString(FormatarDataBR(ObterValorTag("dSaiEnt", ide), FDiretorioLogErro));
+    dados.FieldByName(impressao::DtEmissao).SetAsString(FormatarDataBR(ObterValorTag("dEmi", ide), FDiretorioLogErro));
+    dados.FieldByName(impressao::DtSaida).SetAsString(FormatarDataBR(ObterValorTag("dSaiEnt", ide), FDiretorioLogErro));
   }
-  dados.FieldByName("nNF").SetAsString(TkrvTarnUtils::Czro(ObterValorTag("nNF", ide), 9));
-  dados.FieldByName("imprimirDuplicata").SetAsString(FImprimirDuplicata ? "1" : "0");
-  dados.FieldByName("imprimirLocalRetiradaEntrega").SetAsString(FImprimirLocalRetiradaEntrega ? "1" : "0");
-  dados.FieldByName("ImprimirFrenteVerso").SetAsString(ImprimirFrenteVersoParaTexto(FImprimirFrenteVerso));
-  dados.FieldByName("ImprimirVlrTotalDanfeSimplific").SetAsString(FImprimirVlrTotalDanfeSimplificado ? "1" : "0");
-  if (ObterValorTag("tpAmb", ide) == "2") dados.FieldByName("FraseHomologacao").SetAsString(FFraseHomologacao);
-  if (ObterValorTag("tpEmis", ide) != "1") dados.FieldByName("FraseContingencia").SetAsString(FFraseContingencia);
+  dados.FieldByName(impressao::nNF).SetAsString(TkrvTarnUtils::Czro(ObterValorTag("nNF", ide), 9));
+  dados.FieldByName(impressao::imprimirDuplicata).SetAsString(FImprimirDuplicata ? "1" : "0");
+  dados.FieldByName(impressao::imprimirLocalRetiradaEntrega).SetAsString(FImprimirLocalRetiradaEntrega ? "1" : "0");
+  dados.FieldByName(impressao::ImprimirFrenteVerso).SetAsString(ImprimirFrenteVersoParaTexto(FImprimirFrenteVerso));
+  dados.FieldByName(impressao::ImprimirVlrTotalDanfeSimplific).SetAsString(FImprimirVlrTotalDanfeSimplificado ? "1" : "0");
+  if (ObterValorTag("tpAmb", ide) == "2") dados.FieldByName(impressao::FraseHomologacao).SetAsString(FFraseHomologacao);
+  if (ObterValorTag("tpEmis", ide) != "1") dados.FieldByName(impressao::FraseContingencia).SetAsString(FFraseContingencia);
 }
 
 void TkrvNFeDanfeDados202::PreencherIdentificacao() {
   TkrvNFeDanfeDadosBase::PreencherIdentificacao();
   const std::string tpNF = ObterValorTag("tpNF", MontarTag("ide", fXmlNF));
   if (tpNF == "0")
-    Dados().FieldByName("nTpNF").SetAsString("1");
+    Dados().FieldByName(impressao::nTpNF).SetAsString("1");
   else if (tpNF == "1")
-    Dados().FieldByName("nTpNF").SetAsString("2");
+    Dados().FieldByName(impressao::nTpNF).SetAsString("2");
 }
 
 void TkrvNFeDanfeDados30::PreencherIdentificacao() {
   TkrvNFeDanfeDados202::PreencherIdentificacao();
   table::TTable& dados = Dados();
-  dados.FieldByName("nTpNF").SetAsString(ObterValorTag("tpNF", MontarTag("ide", fXmlNF)));
+  dados.FieldByName(impressao::nTpNF).SetAsString(ObterValorTag("tpNF", MontarTag("ide", fXmlNF)));
   const std::string tpEmis = ObterValorTag("tpEmis", fXmlNF);
   if (tpEmis == "1" || tpEmis == "3" || tpEmis == "6" || tpEmis == "7") {
     Copiar(dados, fXmlNF, {{"nProt", "nProt"}, {"dhRecbto", "dhRecbto"}, {"xMsg", "xMsg"}});
   } else if (tpEmis == "2" || tpEmis == "4" || tpEmis == "5") {
     if (!FProtocoloDPEC.empty() && FProtocoloEPEC.empty()) {
-      dados.FieldByName("nProt").SetAsString(FProtocoloDPEC);
-      dados.FieldByName("dhRecbto").SetAsString(FDataHoraDPEC);
+      dados.FieldByName(impressao::nProt).SetAsString(FProtocoloDPEC);
+      dados.FieldByName(impressao::dhRecbto).SetAsString(FDataHoraDPEC);
     } else if (!FProtocoloEPEC.empty()) {
-      dados.FieldByName("nProtEpec").SetAsString(FProtocoloEPEC);
-      dados.FieldByName("dhRecbto").SetAsString(FDataHoraEPEC);
+      dados.FieldByName(impressao::nProtEpec).SetAsString(FProtocoloEPEC);
+      dados.FieldByName(impressao::dhRecbto).SetAsString(FDataHoraEPEC);
     } else {
-      dados.FieldByName("nProt").SetAsString("");
-      dados.FieldByName("dhRecbto").SetAsString("");
+      dados.FieldByName(impressao::nProt).SetAsString("");
+      dados.FieldByName(impressao::dhRecbto).SetAsString("");
     }
   }
 }
@@ -80,15 +81,15 @@ void TkrvNFeDanfeDados30::PreencherIdentificacao() {
 void TkrvNFeDanfeDados40::PreencherIdentificacao() {
   TkrvNFeDanfeDados30::PreencherIdentificacao();
   table::TTable& dados = Dados();
-  dados.FieldByName("hSaida").SetAsString(LayoutComDataHora()
+  dados.FieldByName(impressao::hSaida).SetAsString(LayoutComDataHora()
                                               ? ExtrairHora(ObterValorTag("dhSaiEnt", fXmlNF), FDiretorioLogErro)
                                               : ObterValorTag("hSaiEnt", fXmlNF));
   if (ObterTpEmis() > 1) {
     const std::string xJust = ObterValorTag("xJust", fXmlNF);
-    dados.FieldByName("FraseContingencia")
-        .SetAsString(rtl::Format("%s [%s]", {dados.FieldByName("FraseContingencia").AsString(), xJust}));
-    dados.FieldByName("dhContingencia").SetAsString(ObterValorTag("dhCont", fXmlNF));
-    dados.FieldByName("JustContingencia").SetAsString(xJust);
+    dados.FieldByName(impressao::FraseContingencia)
+        .SetAsString(rtl::Format("%s [%s]", {dados.FieldByName(impressao::FraseContingencia).AsString(), xJust}));
+    dados.FieldByName(impressao::dhContingencia).SetAsString(ObterValorTag("dhCont", fXmlNF));
+    dados.FieldByName(impressao::JustContingencia).SetAsString(xJust);
   }
 }
 
@@ -112,15 +113,15 @@ void TkrvNFeDanfeDadosBase::PreencherEmitente() {
           {"EmitComplemento", "xCpl"},
           {"EmitCRT", "CRT"}});
   const std::string cpf = ObterValorTag("CPF", emit);
-  dados.FieldByName("EmitCNPJ").SetAsString(cpf.empty() ? ObterValorTag("CNPJ", emit) : cpf);
-  dados.FieldByName("EmitEnd").SetAsString(ObterValorTag("xLgr", emit) + ", " + ObterValorTag("nro", emit));
+  dados.FieldByName(impressao::EmitCNPJ).SetAsString(cpf.empty() ? ObterValorTag("CNPJ", emit) : cpf);
+  dados.FieldByName(impressao::EmitEnd).SetAsString(ObterValorTag("xLgr", emit) + ", " + ObterValorTag("nro", emit));
 }
 
 void TkrvNFeDanfeDadosBase::PreencherDestinatario() {
   table::TTable& dados = Dados();
   const std::string dest = MontarTag("dest", fXmlNF);
   const std::string estrangeiro = ObterValorTag("idEstrangeiro", dest);
-  dados.FieldByName("DestCNPJ").SetAsString(estrangeiro.empty() ? CNPJouCPF(dest) : estrangeiro);
+  dados.FieldByName(impressao::DestCNPJ).SetAsString(estrangeiro.empty() ? CNPJouCPF(dest) : estrangeiro);
   Copiar(dados, dest,
          {{"DestIE", "IE"},
           {"DestIndIE", "indIEDest"},
@@ -135,13 +136,13 @@ void TkrvNFeDanfeDadosBase::PreencherDestinatario() {
           {"DestFoneFax", "fone"},
           {"DestEmail", "email"},
           {"DestComplemento", "xCpl"}});
-  dados.FieldByName("DestEnd").SetAsString(ObterValorTag("xLgr", dest) + ", " + ObterValorTag("nro", dest));
+  dados.FieldByName(impressao::DestEnd).SetAsString(ObterValorTag("xLgr", dest) + ", " + ObterValorTag("nro", dest));
 }
 
 void TkrvNFeDanfeDadosBase::PreencherEntregaDados() {
   table::TTable& dados = Dados();
   const std::string entrega = MontarTag("entrega", fXmlNF);
-  dados.FieldByName("EntCNPJ").SetAsString(CNPJouCPF(entrega));
+  dados.FieldByName(impressao::EntCNPJ).SetAsString(CNPJouCPF(entrega));
   Copiar(dados, entrega,
          {{"EntEnd", "xLgr"},
           {"EntNumero", "nro"},
@@ -156,9 +157,9 @@ void TkrvNFeDanfeDadosBase::PreencherLocal(TDanfeDataSet aId, std::string_view a
   const std::string grupo = MontarTag(aTag, fXmlNF);
   local.Append();
   if (!grupo.empty() && grupo != "<" + std::string(aTag) + "></" + std::string(aTag) + ">") {
-    local.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
+    local.FieldByName(impressao::nNF).SetAsString(Dados().FieldByName(impressao::nNF).AsString());
     const std::string cnpj = ObterValorTag("CNPJ", grupo);
-    local.FieldByName("CnpjCpf").SetAsString(rtl::Trim(cnpj).empty() ? ObterValorTag("CPF", grupo) : cnpj);
+    local.FieldByName(impressao::CnpjCpf).SetAsString(rtl::Trim(cnpj).empty() ? ObterValorTag("CPF", grupo) : cnpj);
     for (std::string_view campo : {"xNome", "xLgr", "nro", "xCpl", "xBairro", "cMun", "xMun", "UF", "CEP", "cPais",
                                    "xPais", "fone", "email", "IE"})
       local.FieldByName(campo).SetAsString(ObterValorTag(campo, grupo));
@@ -167,7 +168,7 @@ void TkrvNFeDanfeDadosBase::PreencherLocal(TDanfeDataSet aId, std::string_view a
 }
 
 void TkrvNFeDanfeDadosBase::PreencherReferencias() {
-  const std::string nNF = Dados().FieldByName("nNF").AsString();
+  const std::string nNF = Dados().FieldByName(impressao::nNF).AsString();
   for (const std::string& ref : SelecionarNaNota("//*[local-name()=\"NFref\"]")) {
     struct TLinha {
       TDanfeDataSet Id;
@@ -188,10 +189,10 @@ void TkrvNFeDanfeDadosBase::PreencherReferencias() {
     for (const TLinha& linha : linhas) {
       table::TTable& referencias = *DataSet(linha.Id);
       referencias.Append();
-      referencias.FieldByName("nNF").SetAsString(nNF);
+      referencias.FieldByName(impressao::nNF).SetAsString(nNF);
       Copiar(referencias, ref, linha.Campos);
       if (linha.Id == TDanfeDataSet::DadosNFProdutorRuralReferenciada)
-        referencias.FieldByName("CNPJNFProdutorRef").SetAsString(CNPJouCPF(ref));
+        referencias.FieldByName(impressao::CNPJNFProdutorRef).SetAsString(CNPJouCPF(ref));
       referencias.Post();
     }
   }
@@ -201,7 +202,7 @@ void TkrvNFeDanfeDadosBase::PreencherCodBarra() {
   // The key of the note's Id ("NFe" and the 44 digits), read from the document's one parse.
   std::string id;
   Utils().XPathSelectSingleNode(fXml, CaminhoDaNota("/self::kvo:infNFe/@Id"), id, std::string(kNamespaceKvo), true);
-  Dados().FieldByName("CodBarra").SetAsString(rtl::Utf8Copy(id, 4, 48));
+  Dados().FieldByName(impressao::CodBarra).SetAsString(rtl::Utf8Copy(id, 4, 48));
 }
 
 void TkrvNFeDanfeDados30::PreencherCodBarra() {
@@ -217,9 +218,9 @@ void TkrvNFeDanfeDados30::PreencherCodBarra() {
     return valor && *valor > 0 ? "1" : "2";
   };
   const std::string emissao = LayoutComDataHora() ? ObterValorTag("dhEmi", fXmlNF) : ObterValorTag("dEmi", fXmlNF);
-  dados.FieldByName("CodBarraDadosNFe")
-      .SetAsString(GerarSegCodBarra(CodigoUF(dados.FieldByName("DestUF").AsString()), tpEmis,
-                                    TkrvTarnUtils::Czro(dados.FieldByName("DestCNPJ").AsString(), 14),
+  dados.FieldByName(impressao::CodBarraDadosNFe)
+      .SetAsString(GerarSegCodBarra(CodigoUF(dados.FieldByName(impressao::DestUF).AsString()), tpEmis,
+                                    TkrvTarnUtils::Czro(dados.FieldByName(impressao::DestCNPJ).AsString(), 14),
                                     CentavosDecimal(ObterValorTag("vNF", totais)), positivo("vICMS"), positivo("vST"),
                                     rtl::Utf8Copy(emissao, 9, 2), FDiretorioLogErro));
 }

@@ -4,6 +4,7 @@
 #include "common/krvNFeXmlUtils.h"
 #include "danfe/krvDanfeFormat.h"
 #include "danfe/krvNFeDanfeDados.h"
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include "rtl/Strings.h"
 
 namespace krv {
@@ -130,9 +131,9 @@ void TkrvNFeDanfeDadosBase::PreencherInfCpl() {
   const std::string icmsUFDest = ObterValorTagFilho("total", "vICMSUFDest", fXmlNF);
   const std::string fcpUFDest = ObterValorTagFilho("total", "vFCPUFDest", fXmlNF);
   const std::string icmsUFRemet = ObterValorTagFilho("total", "vICMSUFRemet", fXmlNF);
-  dados.FieldByName("vICMSUFDest").SetAsString(FormatarValor(icmsUFDest));
-  dados.FieldByName("vICMSUFRemet").SetAsString(FormatarValor(icmsUFRemet));
-  dados.FieldByName("vFCPUFDest").SetAsString(FormatarValor(fcpUFDest));
+  dados.FieldByName(impressao::vICMSUFDest).SetAsString(FormatarValor(icmsUFDest));
+  dados.FieldByName(impressao::vICMSUFRemet).SetAsString(FormatarValor(icmsUFRemet));
+  dados.FieldByName(impressao::vFCPUFDest).SetAsString(FormatarValor(fcpUFDest));
   std::string partilha;
   if (FMensagemPartilhaAutomatica) {
     const auto texto = [](const std::string& aValor, std::string_view aTitulo) {
@@ -153,8 +154,8 @@ void TkrvNFeDanfeDadosBase::PreencherInfCpl() {
   const std::string texto =
       MontarTextoVolumes() + dup + ObterValorTag("infCpl", infAdic) + fisco + partilha + obs + fcp + deson + mono;
   const TInfCplDividida partes = DividirInfCpl(texto, fInfCplMaxRow, fInfCplMaxCol, FInfCplQuebrarLinhaAut);
-  dados.FieldByName("ObsContribuinte").SetAsString(RemoverCDATA(partes.Primeira));
-  dados.FieldByName("ContinuaObsContribuinte").SetAsString(RemoverCDATA(partes.Resto));
+  dados.FieldByName(impressao::ObsContribuinte).SetAsString(RemoverCDATA(partes.Primeira));
+  dados.FieldByName(impressao::ContinuaObsContribuinte).SetAsString(RemoverCDATA(partes.Resto));
 }
 
 std::string TkrvNFeDanfeDadosBase::PreencherObsCont(const std::string& aInfAdic) {
@@ -179,13 +180,13 @@ std::string TkrvNFeDanfeDadosBase::PreencherObsCont(const std::string& aInfAdic)
     const std::string xTexto = ObterValorTag("xTexto", nos[indice]);
     if (FImprimirObsCont) texto = " " + (texto + xCampo) + ": " + xTexto + "\r\n";
     if (indice == 0) {
-      dados.FieldByName("IdentCampo").SetAsString(xCampo);
-      dados.FieldByName("ContCampo").SetAsString(xTexto);
+      dados.FieldByName(impressao::IdentCampo).SetAsString(xCampo);
+      dados.FieldByName(impressao::ContCampo).SetAsString(xTexto);
     }
     obsCont.Append();
-    obsCont.FieldByName("nNF").SetAsString(dados.FieldByName("nNF").AsString());
-    obsCont.FieldByName("xCampo").SetAsString(xCampo);
-    obsCont.FieldByName("xTexto").SetAsString(xTexto);
+    obsCont.FieldByName(impressao::nNF).SetAsString(dados.FieldByName(impressao::nNF).AsString());
+    obsCont.FieldByName(impressao::xCampo).SetAsString(xCampo);
+    obsCont.FieldByName(impressao::xTexto).SetAsString(xTexto);
     obsCont.Post();
   }
   return texto;
@@ -207,11 +208,11 @@ std::string TkrvNFeDanfeDadosBase::MontarTextoVolumes() {
   if (!FImprimirVolume || vol.RecordCount() <= 1) return {};
   std::string texto;
   for (vol.First(); !vol.Eof(); vol.Next()) {
-    const std::string especie = vol.FieldByName("VolEspecie").AsString(),
-                      marca = vol.FieldByName("VolMarca").AsString(),
-                      numeracao = vol.FieldByName("VolNumeracao").AsString(),
-                      quantidade = vol.FieldByName("VolQuantidade").AsString(),
-                      pesoLiquido = vol.FieldByName("VolPesoLiquido").AsString();
+    const std::string especie = vol.FieldByName(impressao::VolEspecie).AsString(),
+                      marca = vol.FieldByName(impressao::VolMarca).AsString(),
+                      numeracao = vol.FieldByName(impressao::VolNumeracao).AsString(),
+                      quantidade = vol.FieldByName(impressao::VolQuantidade).AsString(),
+                      pesoLiquido = vol.FieldByName(impressao::VolPesoLiquido).AsString();
     if ((especie + marca + numeracao + quantidade + pesoLiquido).empty()) continue;
     texto += "Esp.: " + especie + " Marca: " + marca + " Num.: " + numeracao + " Qtd.: " + quantidade +
              " P.Liq.: " + pesoLiquido + "\r\n";

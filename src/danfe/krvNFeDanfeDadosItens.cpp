@@ -3,6 +3,7 @@
 #include "common/krvNFeUtils.h"
 #include "danfe/krvDanfeFormat.h"
 #include "danfe/krvNFeDanfeDadosVersoes.h"
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
 
@@ -69,7 +70,7 @@ void TkrvNFeDanfeDadosBase::PreencherDetalhes() {
 void TkrvNFeDanfeDadosBase::PreencherItens(const std::string& aDet, const std::string& anItem) {
   table::TTable& itens = Itens();
   const std::string det = RemoverCDATA(aDet);
-  itens.FieldByName("Item").SetAsString(rtl::Format("%5.5d", {rtl::StrToInt(anItem)}));
+  itens.FieldByName(impressao::Item).SetAsString(rtl::Format("%5.5d", {rtl::StrToInt(anItem)}));
   Preencher(itens, det,
             {{"ItemCodigo", "cProd", Bruto},
              {"ItemEAN", "cEAN", Bruto},
@@ -86,7 +87,7 @@ void TkrvNFeDanfeDadosBase::PreencherItens(const std::string& aDet, const std::s
              {"ItemQuantidade", "qCom", Valor},
              {"ItemVUnit", "vUnCom", Valor}},
             FDiretorioLogErro);
-  itens.FieldByName("ItemDescricao").SetAsString(ObterValorTag("xProd", MontarTag("xProd", det, true)));
+  itens.FieldByName(impressao::ItemDescricao).SetAsString(ObterValorTag("xProd", MontarTag("xProd", det, true)));
   if (FImprimirUnidadeTributada)
     Preencher(itens, det,
               {{"ItemUnidadeTributada", "uTrib", Bruto},
@@ -128,7 +129,7 @@ void TkrvNFeDanfeDadosBase::PreencherItens(const std::string& aDet, const std::s
 void TkrvNFeDanfeDadosBase::PreencherItemICMS(const std::string& aDet) {
   table::TTable& itens = Itens();
   const std::string icms = MontarTag("ICMS", aDet);
-  itens.FieldByName("ItemVIcms")
+  itens.FieldByName(impressao::ItemVIcms)
       .SetAsString(ObterValorTag("motDesICMS", icms) == "7" ? std::string() : Dinheiro("vICMS", icms));
   Preencher(itens, icms,
             {{"ItemBCalcIcms", "vBC", Valor},
@@ -231,7 +232,7 @@ void TkrvNFeDanfeDadosBase::MontarObsItem(const std::string& aDet) {
       default: break;
     }
   }
-  Itens().FieldByName("ItemObs").SetAsString(obs + (fcp.empty() ? "" : "\r\n" + fcp) +
+  Itens().FieldByName(impressao::ItemObs).SetAsString(obs + (fcp.empty() ? "" : "\r\n" + fcp) +
                                              (mono.empty() ? "" : "\r\n" + mono));
 }
 
@@ -257,9 +258,9 @@ void TkrvNFeDanfeDadosBase::AcumularTotaisItem() {
 void TkrvNFeDanfeDadosBase::PreencherVeiculoNovo(const std::string& aDet) {
   table::TTable& veic = *DataSet(TDanfeDataSet::DadosVeiculosNovos);
   veic.Append();
-  veic.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
+  veic.FieldByName(impressao::Item).SetAsString(Itens().FieldByName(impressao::Item).AsString());
   const std::string veicProd = MontarTag("veicProd", aDet);
-  veic.FieldByName("tpOp").SetAsString(ObterValorTag("tpOP", veicProd));
+  veic.FieldByName(impressao::tpOp).SetAsString(ObterValorTag("tpOP", veicProd));
   for (std::string_view campo : {"chassi", "cCor", "xCor", "pot", "cilin", "pesoL", "pesoB", "nSerie", "tpComb",
                                  "nMotor", "CMT", "dist", "RENAVAM", "anoMod", "anoFab", "tpPint", "tpVeic", "espVeic",
                                  "VIN", "condVeic", "cMod", "lota", "cCorDENATRAN"})
@@ -272,7 +273,7 @@ void TkrvNFeDanfeDadosBase::PreencherMedicamentos(const std::string& aProd) {
   const std::vector<std::string> meds = SelecionarSeHouver(aProd, "med", "/prod/med");
   for (const std::string& med : meds) {
     lotes.Append();
-    lotes.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
+    lotes.FieldByName(impressao::Item).SetAsString(Itens().FieldByName(impressao::Item).AsString());
     Preencher(lotes, med,
               {{"nLote", "nLote", Bruto},
                {"qLote", "qLote", Bruto},
@@ -302,8 +303,8 @@ void TkrvNFeDanfeDados40::PreencherItens(const std::string& aDet, const std::str
   TkrvNFeDanfeDados30::PreencherItens(aDet, anItem);
   const std::string det = RemoverCDATA(aDet);
   if (const std::string csosn = ObterValorTag("CSOSN", det); !csosn.empty())
-    Itens().FieldByName("ItemCST").SetAsString(csosn);
-  if (MontarTag("ISSQN", det) != "<ISSQN></ISSQN>") Itens().FieldByName("ItemCST").SetAsString("");
+    Itens().FieldByName(impressao::ItemCST).SetAsString(csosn);
+  if (MontarTag("ISSQN", det) != "<ISSQN></ISSQN>") Itens().FieldByName(impressao::ItemCST).SetAsString("");
 }
 
 void TkrvNFeDanfeDados60::PreencherItens(const std::string& aDet, const std::string& anItem) {
@@ -326,7 +327,7 @@ void TkrvNFeDanfeDados60::PreencherRastro(const std::string& aProd) {
   const std::vector<std::string> rastros = SelecionarSeHouver(aProd, "rastro", "/prod/rastro");
   for (const std::string& rastro : rastros) {
     lotes.Append();
-    lotes.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
+    lotes.FieldByName(impressao::Item).SetAsString(Itens().FieldByName(impressao::Item).AsString());
     Preencher(lotes, rastro,
               {{"nLote", "nLote", Bruto},
                {"qLote", "qLote", Bruto},
@@ -352,7 +353,7 @@ void TkrvNFeDanfeDados60::PreencherDeclaracoesImportacao(const std::string& aPro
   for (const std::string& declaracao : declaracoes) {
     const auto cabecalho = [&] {
       importacao.Append();
-      importacao.FieldByName("Item").SetAsString(Itens().FieldByName("Item").AsString());
+      importacao.FieldByName(impressao::Item).SetAsString(Itens().FieldByName(impressao::Item).AsString());
       Preencher(importacao, declaracao,
                 {{"nDI", "nDI", Bruto},
                  {"dDI", "dDI", Data},

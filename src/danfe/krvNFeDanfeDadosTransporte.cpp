@@ -3,6 +3,7 @@
 #include "common/krvNFeUtils.h"
 #include "danfe/krvDanfeFormat.h"
 #include "danfe/krvNFeDanfeDadosVersoes.h"
+#include "interop/tarnwick/report/krvImpressaoNomes.h"
 #include "rtl/Exception.h"
 #include "rtl/Strings.h"
 
@@ -55,27 +56,27 @@ void TkrvNFeDanfeDadosBase::PreencherTransporte() {
   const std::string transp = MontarTag("transp", fXmlNF);
   const std::string modFrete = ObterValorTag("modFrete", transp);
   if (modFrete == "0")
-    dados.FieldByName("TraModFrete").SetAsString("1");
+    dados.FieldByName(impressao::TraModFrete).SetAsString("1");
   else if (modFrete == "1")
-    dados.FieldByName("TraModFrete").SetAsString("2");
+    dados.FieldByName(impressao::TraModFrete).SetAsString("2");
   const std::string cnpj = ObterValorTag("CNPJ", transp);
-  dados.FieldByName("TraCNPJ").SetAsString(cnpj.empty() ? ObterValorTag("CPF", transp) : cnpj);
-  dados.FieldByName("TraNome").SetAsString(ObterValorTag("xNome", transp));
-  dados.FieldByName("TraIE").SetAsString(ObterValorTag("IE", transp));
-  dados.FieldByName("TraEnd").SetAsString(ObterValorTag("xEnder", transp));
-  dados.FieldByName("TraMun").SetAsString(ObterValorTag("xMun", transp));
-  dados.FieldByName("TraUF").SetAsString(ObterValorTagFilho("transporta", "UF", transp));
+  dados.FieldByName(impressao::TraCNPJ).SetAsString(cnpj.empty() ? ObterValorTag("CPF", transp) : cnpj);
+  dados.FieldByName(impressao::TraNome).SetAsString(ObterValorTag("xNome", transp));
+  dados.FieldByName(impressao::TraIE).SetAsString(ObterValorTag("IE", transp));
+  dados.FieldByName(impressao::TraEnd).SetAsString(ObterValorTag("xEnder", transp));
+  dados.FieldByName(impressao::TraMun).SetAsString(ObterValorTag("xMun", transp));
+  dados.FieldByName(impressao::TraUF).SetAsString(ObterValorTagFilho("transporta", "UF", transp));
 }
 
 void TkrvNFeDanfeDados202::PreencherTransporte() {
   TkrvNFeDanfeDadosBase::PreencherTransporte();
-  Dados().FieldByName("TraModFrete").SetAsString(ObterValorTag("modFrete", ObterValorTag("transp", fXmlNF)));
+  Dados().FieldByName(impressao::TraModFrete).SetAsString(ObterValorTag("modFrete", ObterValorTag("transp", fXmlNF)));
 }
 
 void TkrvNFeDanfeDados40::PreencherTransporte() {
   TkrvNFeDanfeDados30::PreencherTransporte();
   table::TTable& dados = Dados();
-  const std::string modalidade = dados.FieldByName("TraModFrete").AsString();
+  const std::string modalidade = dados.FieldByName(impressao::TraModFrete).AsString();
   const bool layout400 = fXmlNF.find("versao=\"4.00\"") != std::string::npos;
   static constexpr std::string_view kAntes[] = {"-Emitente", "-Dest/Rem", "-Terceiros", "", "", "", "", "", "", "-Sem Frete"};
   static constexpr std::string_view k400[] = {" - Rem.", " - Dest.", " - Terc.", " - Rem.", " - Dest.",
@@ -83,7 +84,7 @@ void TkrvNFeDanfeDados40::PreencherTransporte() {
   if (modalidade.size() != 1 || modalidade[0] < '0' || modalidade[0] > '9') return;
   const std::size_t indice = static_cast<std::size_t>(modalidade[0] - '0');
   if (const std::string_view sufixo = layout400 ? k400[indice] : kAntes[indice]; !sufixo.empty())
-    dados.FieldByName("TraDescMod").SetAsString(modalidade + std::string(sufixo));
+    dados.FieldByName(impressao::TraDescMod).SetAsString(modalidade + std::string(sufixo));
 }
 
 namespace {
@@ -112,14 +113,14 @@ void TkrvNFeDanfeDadosBase::PreencherVeiculoTransporte() {
   table::TTable& dados = Dados();
   std::string veiculo = MontarTag("veicTransp", fXmlNF);
   if (veiculo == "<veicTransp></veicTransp>") veiculo = MontarTag("reboque", fXmlNF);
-  dados.FieldByName("VeiCodigoANTT").SetAsString(ObterValorTag("RNTC", veiculo));
-  dados.FieldByName("VeiPlaca").SetAsString(ObterValorTag("placa", veiculo));
-  dados.FieldByName("VeiUF").SetAsString(ObterValorTag("UF", veiculo));
+  dados.FieldByName(impressao::VeiCodigoANTT).SetAsString(ObterValorTag("RNTC", veiculo));
+  dados.FieldByName(impressao::VeiPlaca).SetAsString(ObterValorTag("placa", veiculo));
+  dados.FieldByName(impressao::VeiUF).SetAsString(ObterValorTag("UF", veiculo));
   std::string placa, uf;
-  if (dados.FieldByName("VeiPlaca").AsString().empty() &&
+  if (dados.FieldByName(impressao::VeiPlaca).AsString().empty() &&
       ExtrairPlacaInfCpl(ObterValorTag("infCpl", fXmlNF), placa, uf)) {
-    dados.FieldByName("VeiPlaca").SetAsString(placa);
-    dados.FieldByName("VeiUF").SetAsString(uf);
+    dados.FieldByName(impressao::VeiPlaca).SetAsString(placa);
+    dados.FieldByName(impressao::VeiUF).SetAsString(uf);
   }
 }
 
@@ -127,15 +128,15 @@ void TkrvNFeDanfeDadosBase::PreencherVolumes() {
   table::TTable& vol = *DataSet(TDanfeDataSet::vol);
   for (const TTrecho& trecho : Trechos(fXmlNF, "transp", "<vol>", "</vol>")) {
     vol.Append();
-    vol.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
-    vol.FieldByName("VolQuantidade").SetAsString(ObterValorTag("qVol", trecho.Texto));
-    vol.FieldByName("VolEspecie").SetAsString(ObterValorTag("esp", trecho.Texto));
-    vol.FieldByName("VolMarca").SetAsString(ObterValorTag("marca", trecho.Texto));
-    vol.FieldByName("VolNumeracao").SetAsString(ObterValorTag("nVol", trecho.Texto));
+    vol.FieldByName(impressao::nNF).SetAsString(Dados().FieldByName(impressao::nNF).AsString());
+    vol.FieldByName(impressao::VolQuantidade).SetAsString(ObterValorTag("qVol", trecho.Texto));
+    vol.FieldByName(impressao::VolEspecie).SetAsString(ObterValorTag("esp", trecho.Texto));
+    vol.FieldByName(impressao::VolMarca).SetAsString(ObterValorTag("marca", trecho.Texto));
+    vol.FieldByName(impressao::VolNumeracao).SetAsString(ObterValorTag("nVol", trecho.Texto));
     const std::string pesoLiquido = ObterValorTag("pesoL", trecho.Texto);
     const std::string pesoBruto = ObterValorTag("pesoB", trecho.Texto);
-    vol.FieldByName("VolPesoLiquido").SetAsString(pesoLiquido.empty() ? std::string() : FormatarValor(pesoLiquido));
-    vol.FieldByName("VolPesoBruto").SetAsString(pesoBruto.empty() ? std::string() : FormatarValor(pesoBruto));
+    vol.FieldByName(impressao::VolPesoLiquido).SetAsString(pesoLiquido.empty() ? std::string() : FormatarValor(pesoLiquido));
+    vol.FieldByName(impressao::VolPesoBruto).SetAsString(pesoBruto.empty() ? std::string() : FormatarValor(pesoBruto));
     vol.Post();
   }
 }
@@ -155,16 +156,16 @@ void TkrvNFeDanfeDadosBase::PreencherResumoVolumes() {
     dados.FieldByName(campo).SetAsString("VER INF. COMP.");
   double quantidade = 0, bruto = 0, liquido = 0;
   for (vol.First(); !vol.Eof(); vol.Next()) {
-    if (!vol.FieldByName("VolQuantidade").AsString().empty())
-      quantidade += NumeroVolume(vol.FieldByName("VolQuantidade").AsString());
-    if (!vol.FieldByName("VolPesoBruto").AsString().empty())
-      bruto += NumeroVolume(vol.FieldByName("VolPesoBruto").AsString());
-    if (!vol.FieldByName("VolPesoLiquido").AsString().empty())
-      liquido += NumeroVolume(vol.FieldByName("VolPesoLiquido").AsString());
+    if (!vol.FieldByName(impressao::VolQuantidade).AsString().empty())
+      quantidade += NumeroVolume(vol.FieldByName(impressao::VolQuantidade).AsString());
+    if (!vol.FieldByName(impressao::VolPesoBruto).AsString().empty())
+      bruto += NumeroVolume(vol.FieldByName(impressao::VolPesoBruto).AsString());
+    if (!vol.FieldByName(impressao::VolPesoLiquido).AsString().empty())
+      liquido += NumeroVolume(vol.FieldByName(impressao::VolPesoLiquido).AsString());
   }
-  dados.FieldByName("VolQuantidade").SetAsString(NumeroCurto(quantidade, ','));
-  if (bruto > 0) dados.FieldByName("VolPesoBruto").SetAsString(FormatarPeso(bruto));
-  if (liquido > 0) dados.FieldByName("VolPesoLiquido").SetAsString(FormatarPeso(liquido));
+  dados.FieldByName(impressao::VolQuantidade).SetAsString(NumeroCurto(quantidade, ','));
+  if (bruto > 0) dados.FieldByName(impressao::VolPesoBruto).SetAsString(FormatarPeso(bruto));
+  if (liquido > 0) dados.FieldByName(impressao::VolPesoLiquido).SetAsString(FormatarPeso(liquido));
 }
 
 void TkrvNFeDanfeDadosBase::PreencherTotais() {
@@ -190,7 +191,7 @@ void TkrvNFeDanfeDadosBase::PreencherRetencoes() {
 }
 
 void TkrvNFeDanfeDadosBase::PreencherTroco() {
-  Dados().FieldByName("vTroco").SetAsString(fVersaoManual >= vm60 ? Dinheiro("vTroco", MontarTag("pag", fXmlNF))
+  Dados().FieldByName(impressao::vTroco).SetAsString(fVersaoManual >= vm60 ? Dinheiro("vTroco", MontarTag("pag", fXmlNF))
                                                                   : "0,00");
 }
 
@@ -205,11 +206,11 @@ void TkrvNFeDanfeDadosBase::PreencherDuplicatas() {
   table::TTable& cobranca = *DataSet(TDanfeDataSet::DadosCobranca);
   for (const TTrecho& dup : Trechos(fXmlNF, "cobr", "<dup>", "</dup>")) {
     cobranca.Append();
-    cobranca.FieldByName("Handle_Duplicata").SetAsString(std::to_string(dup.Fim));
-    cobranca.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
-    cobranca.FieldByName("NumDuplicata").SetAsString(ObterValorTag("nDup", dup.Texto));
-    cobranca.FieldByName("DtVencimento").SetAsString(DataVencimento(ObterValorTag("dVenc", dup.Texto)));
-    cobranca.FieldByName("ValorDuplicata").SetAsString(Dinheiro("vDup", dup.Texto));
+    cobranca.FieldByName(impressao::Handle_Duplicata).SetAsString(std::to_string(dup.Fim));
+    cobranca.FieldByName(impressao::nNF).SetAsString(Dados().FieldByName(impressao::nNF).AsString());
+    cobranca.FieldByName(impressao::NumDuplicata).SetAsString(ObterValorTag("nDup", dup.Texto));
+    cobranca.FieldByName(impressao::DtVencimento).SetAsString(DataVencimento(ObterValorTag("dVenc", dup.Texto)));
+    cobranca.FieldByName(impressao::ValorDuplicata).SetAsString(Dinheiro("vDup", dup.Texto));
     cobranca.Post();
   }
 }
@@ -218,11 +219,11 @@ void TkrvNFeDanfeDadosBase::PreencherFatura() {
   table::TTable& fatura = *DataSet(TDanfeDataSet::DadosFatura);
   for (std::size_t faturas = Trechos(fXmlNF, "cobr", "<fat>", "</fat>").size(); faturas > 0; --faturas) {
     fatura.Append();
-    fatura.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
-    fatura.FieldByName("NumeroFatura").SetAsString(Dinheiro("nFat", fXmlNF));
-    fatura.FieldByName("valorOriginalFatura").SetAsString(Dinheiro("vOrig", fXmlNF));
-    fatura.FieldByName("ValorDesconto").SetAsString(FormatarValor(ObterValorTagFilho("cobr", "vDesc", fXmlNF)));
-    fatura.FieldByName("ValorLiquido").SetAsString(Dinheiro("vLiq", fXmlNF));
+    fatura.FieldByName(impressao::nNF).SetAsString(Dados().FieldByName(impressao::nNF).AsString());
+    fatura.FieldByName(impressao::NumeroFatura).SetAsString(Dinheiro("nFat", fXmlNF));
+    fatura.FieldByName(impressao::valorOriginalFatura).SetAsString(Dinheiro("vOrig", fXmlNF));
+    fatura.FieldByName(impressao::ValorDesconto).SetAsString(FormatarValor(ObterValorTagFilho("cobr", "vDesc", fXmlNF)));
+    fatura.FieldByName(impressao::ValorLiquido).SetAsString(Dinheiro("vLiq", fXmlNF));
     fatura.Post();
   }
 }
@@ -232,10 +233,10 @@ void TkrvNFeDanfeDadosBase::PreencherPagamentos() {
   const std::vector<std::string> pagamentos = SelecionarNaNota("//*[local-name()=\"detPag\"]");
   for (const std::string& detPag : pagamentos) {
     pagamento.Append();
-    pagamento.FieldByName("nNF").SetAsString(Dados().FieldByName("nNF").AsString());
+    pagamento.FieldByName(impressao::nNF).SetAsString(Dados().FieldByName(impressao::nNF).AsString());
     for (std::string_view campo : {"indPag", "tPag", "xPag", "tpIntegra", "CNPJ", "tBand", "cAut"})
       pagamento.FieldByName(campo).SetAsString(ObterValorTag(campo, detPag));
-    pagamento.FieldByName("vPag").SetAsString(Dinheiro("vPag", detPag));
+    pagamento.FieldByName(impressao::vPag).SetAsString(Dinheiro("vPag", detPag));
     pagamento.Post();
   }
   if (pagamentos.empty()) {
