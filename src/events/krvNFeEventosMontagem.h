@@ -157,7 +157,6 @@ struct TMotorEventoDef {
 struct TEventoDef {
   const char* Codigo = "";
   const char* Descricao = "";
-  const char* Nome = "";  // the builder's name, for tables and messages
   TOrigemOrgao Orgao = TOrigemOrgao::Argumento;
   const std::vector<TRegraEvento>* Regras = nullptr;
   void (*Corpo)(TkrvXmlWriter&, const TContextoEvento&) = nullptr;  // detEvento after descEvento; nullptr:
