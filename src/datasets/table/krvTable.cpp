@@ -199,7 +199,9 @@ void TTable::Post() {
   FBuffer.clear();
   FState = TDataSetState::dsBrowse;
   FModified = false;
-  SelectView();
+  // The master has not moved, so the view is the list it was (a new list leaves the other lists in place);
+  // only a view of no list yet may now have one.
+  if (FView == &kNoRecords) SelectView();
   const std::size_t at = PositionIn(*FView, record);
   FCursor = at < FView->size() ? at : 0;
   FEof = FView->empty();
