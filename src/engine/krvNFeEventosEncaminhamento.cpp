@@ -118,8 +118,9 @@ std::string TkrvNFe::EnviarManifestacaoDestinatario(int aTpEvento, const std::st
   return EncaminharEventos(Campos(kEventoConfirmacaoOperacao), [&](TkrvNFeEventos& e) {
     const std::string justificativa =
         TkrvTarnUtils::Escape(ObterUtils().DynamicRemoveAccents(aJustificativa, CaracteresRemoverAcentos()));
-    return e.ManifestacaoDestinatario(aTpEvento, aNotaID, aCNPJCPF, justificativa, aDataHoraEvento, aFusoHorario,
-                                      aSequenciaEvento);
+    return e.ManifestacaoDestinatario(aTpEvento, ArgumentosManifestacao(aNotaID, aCNPJCPF, justificativa,
+                                                                        aDataHoraEvento, aFusoHorario,
+                                                                        aSequenciaEvento));
   });
 }
 
@@ -130,8 +131,8 @@ std::string TkrvNFe::CancelarNFeEvento(const std::string& aNotaID, const std::st
   return EncaminharEventos(Campos(kEventoCancelamentoNFe), [&](TkrvNFeEventos& e) {
     const std::string justificativa =
         TkrvTarnUtils::Escape(ObterUtils().DynamicRemoveAccents(aJustificativa, CaracteresRemoverAcentos()));
-    return e.CancelarNFeEvento(aIdLote, aNotaID, aNumProtocolo, justificativa, aDataHoraEvento, aSequenciaEvento,
-                               aFusoHorario);
+    return e.CancelarNFeEvento(aIdLote, ArgumentosCancelamentoNFe(aNotaID, aNumProtocolo, justificativa,
+                                                                  aDataHoraEvento, aSequenciaEvento, aFusoHorario));
   });
 }
 

@@ -219,6 +219,8 @@ public:
                                 const std::string& aNumProtocolo, const std::string& aJustificativa,
                                 const std::string& aDataHoraEvento, int aSequenciaEvento,
                                 const std::string& aFusoHorario);
+  // The same from its arguments as one record (key, moment, time zone, sequence, protocol and justification).
+  std::string CancelarNFeEvento(const std::string& aIdLote, TArgumentosEvento aArgs);
   // The cancellation of an extension request, aTpEvento "111502" or "111503".
   std::string CancelarPedidoProrrogacao(const std::string& aIdLote, const std::string& aChaveNFe,
                                         const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
@@ -232,6 +234,9 @@ public:
   std::string ManifestacaoDestinatario(int aTpEvento, const std::string& aChaveNFe, const std::string& aCNPJCPF,
                                        const std::string& aJustificativa, const std::string& aDHEvento,
                                        const std::string& aFusoHorario, int aSequenciaEvento);
+  // The same from its arguments as one record (key, moment, time zone, sequence, the one who manifests and
+  // the justification).
+  std::string ManifestacaoDestinatario(int aTpEvento, TArgumentosEvento aArgs);
   void SetOnXmlManDestinatario(TOnXmlManDestinatarioEvent aValue) { fOnXmlManDestinatario = std::move(aValue); }
   // True when the answer (a text, or the name of a file holding it) has "135" or "136" as the cStat of
   // its first retEvento.

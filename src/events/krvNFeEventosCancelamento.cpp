@@ -67,25 +67,28 @@ std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const 
                                               const std::string& aNumProtocolo, const std::string& aJustificativa,
                                               const std::string& aDataHoraEvento, int aSequenciaEvento,
                                               const std::string& aFusoHorario) {
+  return CancelarNFeEvento(aIdLote, ArgumentosCancelamentoNFe(aNotaID, aNumProtocolo, aJustificativa,
+                                                              aDataHoraEvento, aSequenciaEvento, aFusoHorario));
+}
+
+std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, TArgumentosEvento aArgs) {
   const std::string lote = ComPadrao(aIdLote, "1");
-  const std::string fuso = ComPadrao(aFusoHorario, kFusoPadrao);
-  ChecarDadosCancelamento(aDataHoraEvento, fuso, aNotaID, DiretorioLogErro());
-  ChecarProtocolo(aNumProtocolo, DiretorioLogErro());
+  aArgs.aFusoHorario = ComPadrao(aArgs.aFusoHorario, kFusoPadrao);
+  const std::string& notaID = aArgs.aChaveNFe;
+  ChecarDadosCancelamento(aArgs.aDataHoraEvento, aArgs.aFusoHorario, notaID, DiretorioLogErro());
+  ChecarProtocolo(aArgs.aNumProtocolo, DiretorioLogErro());
   CriarPastaLogErro(DiretorioLogErro());
   FUltimaFalhaXmlDestinatario.clear();
   const TEventoDef& evento = Evento(kEventoCancelamentoNFe);
   FTpEvento = evento.Codigo;
-  TArgumentosEvento argumentos = ArgumentosEvento(aNotaID, aDataHoraEvento, fuso, aSequenciaEvento);
-  argumentos.aTpEvento = evento.Codigo;
-  argumentos.aNumProtocolo = aNumProtocolo;
-  argumentos.aJustificativa = aJustificativa;
-  const std::string pedido = EscreverEvento(evento, argumentos, CNPJ());
+  aArgs.aTpEvento = evento.Codigo;
+  const std::string pedido = EscreverEvento(evento, aArgs, CNPJ());
   const std::string assinado = AssinarEvento(pedido);
   std::string logRetorno;
-  const std::string resposta = EnviarLoteCancelamento(lote, aNotaID, assinado, "", "", &logRetorno);
+  const std::string resposta = EnviarLoteCancelamento(lote, notaID, assinado, "", "", &logRetorno);
   const std::string cStat = CStatRetEvento(*FUtils, resposta);
   if ((cStat != "135" && cStat != "155") || !FUtils->SalvarLogs()) return resposta;
-  const std::string id = evento.Codigo + aNotaID + Sequencia(aSequenciaEvento);
+  const std::string id = evento.Codigo + notaID + Sequencia(aArgs.aSequenciaEvento);
   PassoDestinatario(resposta, logRetorno, "ID" + id, [&] {
     TkrvNFeEventoXmlCancelamentoDestinatario dest;
     dest.SetPathLog(DiretorioLogErro());
@@ -96,7 +99,7 @@ std::string TkrvNFeEventos::CancelarNFeEvento(const std::string& aIdLote, const 
     const std::string texto = dest.GerarXmlCancelamentoDestinatario();
     if (rtl::Trim(texto).empty()) return;
     GravarArquivoDestinatario(
-        {rtl::JoinPath(FUtils->ExpandPath(DiretorioXmlDestinatario()), aNotaID + evento.Destinatario.Sufixo),
+        {rtl::JoinPath(FUtils->ExpandPath(DiretorioXmlDestinatario()), notaID + evento.Destinatario.Sufixo),
          texto,
          TFormaDestinatario::LinhasComBOM,
          [&](const std::string& aArquivo) { DispararOnXmlCanDestinatario(aArquivo); }});
@@ -149,6 +152,11 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
                                                      const std::string& aCNPJCPF, const std::string& aJustificativa,
                                                      const std::string& aDHEvento, const std::string& aFusoHorario,
                                                      int aSequenciaEvento) {
+  return ManifestacaoDestinatario(
+      aTpEvento, ArgumentosManifestacao(aChaveNFe, aCNPJCPF, aJustificativa, aDHEvento, aFusoHorario, aSequenciaEvento));
+}
+
+std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, TArgumentosEvento aArgs) {
   const TEventoDef* tipo = nullptr;
   for (const TEventoDef& e : Eventos())
     if (e.TipoManifestacao != 0 && e.TipoManifestacao == aTpEvento) tipo = &e;
@@ -156,28 +164,28 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
     throw EkrvNFeEventosTipoEventoException("Tipo do evento inválido.Apenas 1,2,3 e 4 são aceitos", DiretorioLogErro());
   const std::string codigo = tipo->Codigo;
   const bool comJustificativa = codigo == kEventoOperacaoNaoRealizada;
-  const std::string fuso = ComPadrao(aFusoHorario, kFusoPadrao);
-  ChecarDadosCancelamento(aDHEvento, fuso, aChaveNFe, DiretorioLogErro());
-  if (comJustificativa && rtl::Utf8Length(rtl::Trim(aJustificativa)) < 15)
+  aArgs.aFusoHorario = ComPadrao(aArgs.aFusoHorario, kFusoPadrao);
+  const std::string& chave = aArgs.aChaveNFe;
+  const std::string& cnpjCpf = aArgs.aCNPJCPF;
+  ChecarDadosCancelamento(aArgs.aDataHoraEvento, aArgs.aFusoHorario, chave, DiretorioLogErro());
+  if (comJustificativa && rtl::Utf8Length(rtl::Trim(aArgs.aJustificativa)) < 15)
     throw EkrvNFeEventosJustificativaInvalidException("Justificativa deve possuir no mínimo 15 caracteres.",
                                                       DiretorioLogErro());
   FUltimaFalhaXmlDestinatario.clear();
   std::string assinado, resposta, logRetorno;
   try {
     FTpEvento = codigo;
-    if (aCNPJCPF.size() == 14 && rtl::IsDigits(aCNPJCPF)) {
-      if (!TkrvTarnUtils::ValidateCNPJ(aCNPJCPF))
+    if (cnpjCpf.size() == 14 && rtl::IsDigits(cnpjCpf)) {
+      if (!TkrvTarnUtils::ValidateCNPJ(cnpjCpf))
         throw EkrvNFeEventosCNPJInvalidException("CNPJ é inválido.", DiretorioLogErro());
-    } else if (aCNPJCPF.size() == 11 && rtl::IsDigits(aCNPJCPF)) {
-      if (!TkrvTarnUtils::ValidateCPF(aCNPJCPF))
+    } else if (cnpjCpf.size() == 11 && rtl::IsDigits(cnpjCpf)) {
+      if (!TkrvTarnUtils::ValidateCPF(cnpjCpf))
         throw EkrvNFeEventosCPFInvalidException("CPF é inválido.", DiretorioLogErro());
     } else {
       throw EkrvNFeEventosCNPJCPFInvalidException("Campo CNPJ/CPF é inválido.", DiretorioLogErro());
     }
-    TArgumentosEvento argumentos = ArgumentosEvento(aChaveNFe, aDHEvento, fuso, aSequenciaEvento);
-    argumentos.aTpEvento = codigo;
-    argumentos.aJustificativa = aJustificativa;
-    const std::string pedido = EscreverEvento(*tipo, argumentos, aCNPJCPF);
+    aArgs.aTpEvento = codigo;
+    const std::string pedido = EscreverEvento(*tipo, aArgs, cnpjCpf);
     assinado = AssinarEvento(pedido);
     std::string logEnvio;
     resposta = EnviarLoteEventos("1", "envio_manifestacaodestinatario.xml", "ENVIOMANDEST", assinado,
@@ -189,7 +197,7 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
   }
   const std::string cStat = CStatRetEvento(*FUtils, resposta);
   if (cStat != "135" && cStat != "136") return resposta;
-  const std::string id = codigo + aChaveNFe + Sequencia(aSequenciaEvento);
+  const std::string id = codigo + chave + Sequencia(aArgs.aSequenciaEvento);
   PassoDestinatario(resposta, logRetorno, "ID" + id, [&] {
     TkrvNFeEventoXmlManifestacaoDestinatario dest;
     dest.SetPathLog(DiretorioLogErro());
@@ -201,7 +209,7 @@ std::string TkrvNFeEventos::ManifestacaoDestinatario(int aTpEvento, const std::s
     const std::string texto = dest.GerarXmlManifestacaoDestinatario(DiretorioLogErro());
     if (rtl::Trim(texto).empty() || !FUtils->SalvarLogs()) return;
     GravarArquivoDestinatario(
-        {rtl::JoinPath(FUtils->ExpandPath(DiretorioXmlDestinatario()), aChaveNFe + tipo->Destinatario.Sufixo),
+        {rtl::JoinPath(FUtils->ExpandPath(DiretorioXmlDestinatario()), chave + tipo->Destinatario.Sufixo),
          texto,
          TFormaDestinatario::LinhasComBOM,
          [&](const std::string& aArquivo) { DispararOnXmlManDestinatario(aArquivo); }});

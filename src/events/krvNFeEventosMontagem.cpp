@@ -93,6 +93,24 @@ TArgumentosEvento ArgumentosCCe(const std::string& aChaveNFe, const std::string&
   return a;
 }
 
+TArgumentosEvento ArgumentosCancelamentoNFe(const std::string& aNotaID, const std::string& aNumProtocolo,
+                                            const std::string& aJustificativa, const std::string& aDataHoraEvento,
+                                            int aSequenciaEvento, const std::string& aFusoHorario) {
+  TArgumentosEvento a = ArgumentosEvento(aNotaID, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aNumProtocolo = aNumProtocolo;
+  a.aJustificativa = aJustificativa;
+  return a;
+}
+
+TArgumentosEvento ArgumentosManifestacao(const std::string& aChaveNFe, const std::string& aCNPJCPF,
+                                         const std::string& aJustificativa, const std::string& aDHEvento,
+                                         const std::string& aFusoHorario, int aSequenciaEvento) {
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDHEvento, aFusoHorario, aSequenciaEvento);
+  a.aCNPJCPF = aCNPJCPF;
+  a.aJustificativa = aJustificativa;
+  return a;
+}
+
 TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const std::string& aOrgao,
                                           const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
                                           const std::string& aFusoHorario, int aSequenciaEvento) {

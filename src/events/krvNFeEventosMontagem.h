@@ -39,6 +39,8 @@ struct TArgumentosEvento {
   int aSequenciaEvento = 1;
   std::string aTextoCorrecao;
   std::string aNumProtocoloEvento, aNumProtocolo, aJustificativa, aTpEvento;
+  // the recipient's manifestation: the CNPJ or CPF of the one who manifests
+  std::string aCNPJCPF;
   // delivery and its failure
   std::string aDataHoraEntrega, aNumDocIdent, aNomeAssinanteComp, aLatitude, aLongitude, aPathImagemEntrega;
   std::string aDataHoraTentativaEntrega, aNumTentativa, aPathImagemTentativaEntrega, aTpMotivo, aJustMotivo;
@@ -72,6 +74,14 @@ TArgumentosEvento ArgumentosEvento(const std::string& aChaveNFe, const std::stri
 TArgumentosEvento ArgumentosCCe(const std::string& aChaveNFe, const std::string& aTextoCorrecao,
                                 const std::string& aDataHoraEvento, const std::string& aOrgao, int aSequenciaEvento,
                                 const std::string& aFusoHorario);
+// The NF-e cancellation's: those, the authorisation protocol and the justification.
+TArgumentosEvento ArgumentosCancelamentoNFe(const std::string& aNotaID, const std::string& aNumProtocolo,
+                                            const std::string& aJustificativa, const std::string& aDataHoraEvento,
+                                            int aSequenciaEvento, const std::string& aFusoHorario);
+// The recipient's manifestation's: those, the one who manifests and the justification.
+TArgumentosEvento ArgumentosManifestacao(const std::string& aChaveNFe, const std::string& aCNPJCPF,
+                                         const std::string& aJustificativa, const std::string& aDHEvento,
+                                         const std::string& aFusoHorario, int aSequenciaEvento);
 // Those, the authority and the application version, which the delivery, interested-party, reconciliation
 // and tax-reform events all have.
 TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const std::string& aOrgao,

@@ -293,8 +293,9 @@ TEST_F(EncaminhamentoTest, TheTaxReformFieldFormsHandTheirArgumentsDownAsOneReco
   }
 }
 
-// The delivery, interested-party, reconciliation and extension-request field forms: every argument the
-// host gives reaches the batch in its element, the enumerations as their codes.
+// The delivery, interested-party, reconciliation, extension-request, NF-e cancellation and manifestation
+// field forms: every argument the host gives reaches the batch in its element, the enumerations as their
+// codes.
 TEST_F(EncaminhamentoTest, TheDeliveryPartyReconciliationAndExtensionFormsHandEveryArgumentDown) {
   struct TCaso {
     const char* Codigo;
@@ -349,6 +350,21 @@ TEST_F(EncaminhamentoTest, TheDeliveryPartyReconciliationAndExtensionFormsHandEv
        [&](TkrvNFe& n) { n.CancelarPedidoProrrogacao("68", chave, "143180000000006", "", tECPP1, 2, "-03:00"); },
        {"<nSeqEvento>2</nSeqEvento>", "<idPedidoCancelado>ID111500" + chave + "02</idPedidoCancelado>"
         "<nProt>143180000000006</nProt>"}},
+      {"110111", "69",
+       [&](TkrvNFe& n) {
+         n.CancelarNFeEvento(chave, "143180000000007", "Pedido cancelado pelo cliente", "2026-05-04T10:00:00", 2,
+                             "-02:00", "69");
+       },
+       {"<dhEvento>2026-05-04T10:00:00-02:00</dhEvento>", "<nSeqEvento>2</nSeqEvento>",
+        "<nProt>143180000000007</nProt><xJust>Pedido cancelado pelo cliente</xJust>"}},
+      // The manifestation's batch is always the first.
+      {"210240", "1",
+       [&](TkrvNFe& n) {
+         n.EnviarManifestacaoDestinatario(4, chave, "52998224725", "Mercadoria nao entregue", "2026-05-04T11:00:00",
+                                          3, "-04:00", "35");
+       },
+       {"<CPF>52998224725</CPF>", "<dhEvento>2026-05-04T11:00:00-04:00</dhEvento>", "<nSeqEvento>3</nSeqEvento>",
+        "<xJust>Mercadoria nao entregue</xJust>"}},
   };
   for (const TCaso& caso : casos) {
     SCOPED_TRACE(caso.Codigo);
