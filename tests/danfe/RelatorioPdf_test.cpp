@@ -245,6 +245,14 @@ TEST_F(RelatorioPdf, LogoWithinItsCaps) {
     EXPECT_GT(rtl::ReadBinaryFile(pdf).size(), semLogo + 1000);
     EXPECT_EQ(Barras(pdf), kChaveA + "\n");
   }
+  // A logo drawn on every page is one image of the file.
+  const std::string longa = Exportar(NFeComItens(60), "LogotipoEmitente=" + pequeno + "\r\n", "longa.pdf");
+  ASSERT_GE(Paginas(longa), 2);
+  const std::string bytes = rtl::ReadBinaryFile(longa);
+  std::size_t imagens = 0;
+  for (std::size_t p = bytes.find("/Subtype /Image"); p != std::string::npos; p = bytes.find("/Subtype /Image", p + 1))
+    ++imagens;
+  EXPECT_EQ(imagens, 1u);
   const std::string jpegGrande = Imagem(Exportar(FixtureA()), 500, "grande", true);
   EXPECT_TRUE(Contem(MessageOf<EkrvException>([&] { Exportar(FixtureA(), "LogotipoEmitente=" + jpegGrande + "\r\n"); }),
                      "dimensões acima do limite"));

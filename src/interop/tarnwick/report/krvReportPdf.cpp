@@ -166,11 +166,13 @@ std::unordered_map<hb_face_t*, std::unique_ptr<TSubconjunto>>& SubconjuntosDaThr
   return subconjuntos;
 }
 
+// Four hexadecimal digits of a 16-bit unit, as PDF hex strings write glyph ids and UTF-16.
+void Hex4(std::string& aSaida, unsigned aUnidade) {
+  for (int s = 12; s >= 0; s -= 4) aSaida += "0123456789abcdef"[(aUnidade >> s) & 0xF];
+}
+
 void Utf16(std::string& aSaida, std::string_view aTexto) {
-  static const char* const kHex = "0123456789ABCDEF";
-  const auto unidade = [&](unsigned u) {
-    for (int s = 12; s >= 0; s -= 4) aSaida += kHex[(u >> s) & 0xF];
-  };
+  const auto unidade = [&](unsigned u) { Hex4(aSaida, u); };
   const gchar* p = aTexto.data();
   const gchar* fim = p + aTexto.size();
   while (p < fim) {
@@ -204,7 +206,9 @@ TPdf::TPdf(double aLargura, double aAltura) : FLargura(aLargura), FAltura(aAltur
   NovaPagina();
 }
 
-TPdf::~TPdf() = default;
+TPdf::~TPdf() {
+  for (const auto& [imagem, indice] : FImagensDesenhadas) cairo_surface_destroy(imagem);
+}
 
 void TPdf::Numero(std::string& aSaida, double aValor) {
   char buffer[40];
@@ -301,7 +305,6 @@ void TPdf::Glifos(double x, double aBase, PangoGlyphItem* aRun, const char* aTex
   bool aberto = false, hex = false;
   double caneta = 0, linhaY = 0;
   int avanco = 0;
-  static const char* const kHex = "0123456789abcdef";
   for (int i = 0; i < glifos->num_glyphs; ++i) {
     const PangoGlyphInfo& g = glifos->glyphs[i];
     const double gx = x + static_cast<double>(avanco + g.geometry.x_offset) / PANGO_SCALE;
@@ -343,7 +346,7 @@ void TPdf::Glifos(double x, double aBase, PangoGlyphItem* aRun, const char* aTex
     }
     if (!hex) FPagina += '<';
     hex = true;
-    for (int s = 12; s >= 0; s -= 4) FPagina += kHex[(gid >> s) & 0xF];
+    Hex4(FPagina, gid);
     caneta += fonte.Sub->Largura(gid) * tamanho / 1000;
   }
   if (hex) FPagina += '>';
@@ -352,11 +355,38 @@ void TPdf::Glifos(double x, double aBase, PangoGlyphItem* aRun, const char* aTex
 }
 
 void TPdf::Imagem(double x, double y, double w, double h, cairo_surface_t* aImagem) {
+  const auto desenhada = std::find_if(FImagensDesenhadas.begin(), FImagensDesenhadas.end(),
+                                      [&](const auto& d) { return d.first == aImagem; });
+  if (desenhada != FImagensDesenhadas.end()) {
+    DesenharImagem(x, y, w, h, desenhada->second);
+    return;
+  }
+  // The pixels are read as 32 bits each: an image of another format is first painted into one.
+  cairo_surface_t* convertida = nullptr;
+  if (const cairo_format_t formato = cairo_image_surface_get_format(aImagem);
+      formato != CAIRO_FORMAT_ARGB32 && formato != CAIRO_FORMAT_RGB24) {
+    convertida = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(aImagem),
+                                            cairo_image_surface_get_height(aImagem));
+    cairo_t* cr = cairo_create(convertida);
+    cairo_set_source_surface(cr, aImagem, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  const std::size_t indice = EmbutirImagem(convertida ? convertida : aImagem);
+  if (convertida) cairo_surface_destroy(convertida);
+  if (indice == 0) return;
+  FImagensDesenhadas.emplace_back(cairo_surface_reference(aImagem), indice);
+  DesenharImagem(x, y, w, h, indice);
+}
+
+// Embeds the pixels as an image object; its number among the page resources' images (from 1), 0 for an
+// empty image.
+std::size_t TPdf::EmbutirImagem(cairo_surface_t* aImagem) {
   cairo_surface_flush(aImagem);
   const int largura = cairo_image_surface_get_width(aImagem), altura = cairo_image_surface_get_height(aImagem);
   const int passo = cairo_image_surface_get_stride(aImagem);
   const unsigned char* dados = cairo_image_surface_get_data(aImagem);
-  if (largura <= 0 || altura <= 0 || !dados) return;
+  if (largura <= 0 || altura <= 0 || !dados) return 0;
   const bool alfa = cairo_image_surface_get_format(aImagem) == CAIRO_FORMAT_ARGB32;
   std::string rgb, mascara;
   rgb.reserve(static_cast<std::size_t>(largura) * altura * 3);
@@ -390,11 +420,15 @@ void TPdf::Imagem(double x, double y, double w, double h, cairo_surface_t* aImag
   const int objeto = NovoObjeto();
   Stream(objeto, dicionario + " /ColorSpace /DeviceRGB", rgb, true);
   FImagens.push_back(objeto);
+  return FImagens.size();
+}
+
+void TPdf::DesenharImagem(double x, double y, double w, double h, std::size_t aIndice) {
   Salvar();
   // The image's unit square has its origin at the bottom left.
   Numeros({w, 0, 0, -h, x, y + h}, "cm");
   FPagina += "/Im";
-  Inteiro(FPagina, static_cast<long long>(FImagens.size()));
+  Inteiro(FPagina, static_cast<long long>(aIndice));
   FPagina += " Do\n";
   Restaurar();
 }
@@ -502,7 +536,7 @@ std::string TPdf::Concluir() {
       cmap += " beginbfchar\n";
       for (std::size_t i = inicio; i < fim; ++i) {
         cmap += '<';
-        for (int s = 12; s >= 0; s -= 4) cmap += "0123456789abcdef"[(mapa[i].first >> s) & 0xF];
+        Hex4(cmap, mapa[i].first);
         cmap += "> <";
         Utf16(cmap, *mapa[i].second);
         cmap += ">\n";

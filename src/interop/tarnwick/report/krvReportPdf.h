@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace krv::report {
@@ -47,6 +48,8 @@ private:
   TFonteUsada* FonteDe(PangoFont* aFonte);
   void Glifos(double x, double aBase, PangoGlyphItem* aRun, const char* aTexto, double aEscala);
   void FecharPagina();
+  std::size_t EmbutirImagem(cairo_surface_t* aImagem);
+  void DesenharImagem(double x, double y, double w, double h, std::size_t aIndice);
   int NovoObjeto() { FOffsets.push_back(0); return static_cast<int>(FOffsets.size()) - 1; }
   void AbrirObjeto(int aNumero);
   void Stream(int aNumero, std::string_view aDicionario, std::string_view aDados, bool aComprimir);
@@ -58,7 +61,9 @@ private:
   int FRecursos;
   std::vector<std::unique_ptr<TFonteUsada>> FFontes;
   std::vector<int> FImagens;
-  bool FTexto = false;
+  // Each image drawn, held until the file is done, with its place in FImagens: an image drawn on every
+  // page (a logo) is embedded once.
+  std::vector<std::pair<cairo_surface_t*, std::size_t>> FImagensDesenhadas;
 };
 
 }  // namespace krv::report
