@@ -221,16 +221,19 @@ TkrvNFeInutilizacaoDestinatario::TkrvNFeInutilizacaoDestinatario() : TkrvDestina
 
 // ---- Free routines ----
 
-std::string RemoverDeclaracaoXml(std::string_view aXml) {
-  std::string texto(aXml);
-  // Any spelling of the declaration (case, quotes, standalone) goes: left inside the file it would make
-  // the file not well-formed.
-  const std::size_t inicio = texto.find_first_not_of(" \t\r\n");
-  if (inicio != std::string::npos && rtl::StartsText("<?xml", std::string_view(texto).substr(inicio))) {
-    const std::size_t fim = texto.find("?>", inicio);
-    if (fim != std::string::npos) texto.erase(0, fim + 2);
+std::string_view SemDeclaracaoXml(std::string_view aXml) {
+  // Any spelling of the declaration (case, quotes, standalone) goes: left inside a file it would make the
+  // file not well-formed.
+  const std::size_t inicio = aXml.find_first_not_of(" \t\r\n");
+  if (inicio != std::string_view::npos && rtl::StartsText("<?xml", aXml.substr(inicio))) {
+    const std::size_t fim = aXml.find("?>", inicio);
+    if (fim != std::string_view::npos) aXml.remove_prefix(fim + 2);
   }
-  return rtl::StringReplace(texto, "\r\n", "");
+  return aXml;
+}
+
+std::string RemoverDeclaracaoXml(std::string_view aXml) {
+  return rtl::StringReplace(std::string(SemDeclaracaoXml(aXml)), "\r\n", "");
 }
 
 std::string CarregarTemplateDestinatario(const std::string& aNomeTemplate, TVersaoManual aVersaoManual,

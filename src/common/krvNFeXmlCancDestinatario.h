@@ -120,8 +120,10 @@ std::string PrimeiroElementoComoEscrito(const std::string& aXml, std::string_vie
 // anything else raises, so that no log can add markup to the file.
 std::string PecaDeDistribuicao(const std::string& aXml);
 
-// The text without its leading XML declaration (whatever its spelling) and without CR LF pairs; lone line
-// feeds stay.
+// The text after its leading XML declaration (whatever its spelling), untouched otherwise; the whole text
+// when it has none or the declaration is not closed.
+std::string_view SemDeclaracaoXml(std::string_view aXml);
+// The text without its leading XML declaration and without CR LF pairs; lone line feeds stay.
 std::string RemoverDeclaracaoXml(std::string_view aXml);
 
 // The distribution template aNomeTemplate: before 5.0a the file aDiretorioTemplates + aUF + "/" + name

@@ -246,12 +246,13 @@ void TkrvNFeDanfeDadosBase::AcumularTotaisItem() {
   table::TTable& itens = Itens();
   table::TTable& dados = Dados();
   for (const auto& [item, total] : kPares) {
-    if (!itens.FindField(item)) continue;
+    const table::TField* campo = itens.FindField(item);
+    if (!campo) continue;
     const auto valor = [](const std::string& aTexto) {
       return MoedaBR(rtl::StringReplace(aTexto, ".", "")).value_or(0);
     };
-    dados.FieldByName(total).SetAsString(
-        FormatarMoedaBR(valor(itens.FieldByName(item).AsString()) + valor(dados.FieldByName(total).AsString())));
+    table::TField& soma = dados.FieldByName(total);
+    soma.SetAsString(FormatarMoedaBR(valor(campo->AsString()) + valor(soma.AsString())));
   }
 }
 

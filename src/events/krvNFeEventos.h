@@ -196,7 +196,7 @@ public:
   std::string EnviarEventoLote(const TEventoDef& aEvento, const std::string& aIdLote, const std::string& aXml,
                                std::string& aArquivoLogEnvio, std::string& aArquivoLogRetorno);
   void GerarArquivoDestinatario(const TEventoDef& aEvento, const std::string& aXml, const std::string& aRetorno,
-                                const std::string& aArquivoLogEnvio, const std::string& aArquivoLogRetorno);
+                                const std::string& aArquivoLogRetorno);
   // Runs the recipient-file step of a registered event (aIdEvento, answered by aRetorno, logged as
   // aArquivoLogRetorno): a failure is recorded (UltimaFalhaXmlDestinatario) and raised as
   // EkrvEventoXmlDestinatario naming the event, its protocol and the log that holds the answer.

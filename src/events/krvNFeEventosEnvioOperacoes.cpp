@@ -6,6 +6,7 @@
 
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
+#include "common/krvNFeXmlCancDestinatario.h"
 #include "common/krvNFeXmlDestinatarioArquivos.h"
 #include "events/krvNFeEventos.h"
 #include "events/krvNFeEventosUtils.h"
@@ -69,13 +70,12 @@ std::string TkrvNFeEventos::EnviarOperacao(const TEventoDef& aEvento, const std:
   } else {
     resposta = EnviarEventoLote(aEvento, aIdLote, aXml, envio, retorno);
   }
-  if (aEvento.Destinatario.Sufixo) GerarArquivoDestinatario(aEvento, aXml, resposta, envio, retorno);
+  if (aEvento.Destinatario.Sufixo) GerarArquivoDestinatario(aEvento, aXml, resposta, retorno);
   return resposta;
 }
 
 void TkrvNFeEventos::GerarArquivoDestinatario(const TEventoDef& aEvento, const std::string& aXml,
-                                              const std::string& aRetorno, const std::string& /*aArquivoLogEnvio*/,
-                                              const std::string& aArquivoLogRetorno) {
+                                              const std::string& aRetorno, const std::string& aArquivoLogRetorno) {
   const std::string cStat = FUtils->GetValueTag("cStat", aRetorno, "infEvento", 0);
   if (cStat != "135" && cStat != "136") return;
   // Without the logs (not saved) there is no file, as a host that keeps no logs expects.
@@ -90,11 +90,7 @@ void TkrvNFeEventos::GerarArquivoDestinatario(const TEventoDef& aEvento, const s
                                                  {rtl::Excerpt(chave, 60)}, DiretorioLogErro());
     // Built from this send's own texts: another send of the same lot may have replaced its logs meanwhile.
     // The signed text may hold several evento elements side by side: read under one root, as they stand.
-    std::string_view assinados = aXml;
-    if (const std::size_t p = assinados.find_first_not_of(" \t\r\n");
-        p != std::string_view::npos && assinados.substr(p).starts_with("<?xml"))
-      assinados.remove_prefix(std::min(assinados.size(), assinados.find("?>", p) + 2));
-    const std::string eventos = "<eventos>" + std::string(assinados) + "</eventos>";
+    const std::string eventos = "<eventos>" + std::string(SemDeclaracaoXml(aXml)) + "</eventos>";
     const std::string xml = MontarXMLDestinatarioDe(aEvento, idEvento, eventos, aRetorno);
     GravarArquivoDestinatario(
         {rtl::JoinPath(FUtils->ExpandPath(DiretorioXmlDestinatario()), chave + aEvento.Destinatario.Sufixo),
