@@ -485,26 +485,38 @@ void TTable::Relist() {
   SelectView();
 }
 
+namespace {
+constexpr std::uint64_t kPlaceBits = 0xFFFFFFFFu;
+std::uint64_t SlotOf(std::size_t aHash, std::size_t aPlace) {
+  return (static_cast<std::uint64_t>(aHash) & ~kPlaceBits) | static_cast<std::uint64_t>(aPlace + 1);
+}
+}  // namespace
+
 std::vector<std::size_t>* TTable::FindList(std::string_view aKey) {
   for (const std::size_t at : {FLastList, FLastList + 1})
     if (at < FListCount && FLists[at].Key == aKey) {
       FLastList = at;
       return &FLists[at].Records;
     }
-  if (FSlots.empty()) return nullptr;
+  if (FListCount == 0 || (FAbsent && FAbsentKey == aKey)) return nullptr;
   const std::size_t hash = std::hash<std::string_view>()(aKey), mask = FSlots.size() - 1;
+  const std::uint64_t upper = static_cast<std::uint64_t>(hash) & ~kPlaceBits;
   for (std::size_t slot = hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
-    TList& list = FLists[FSlots[slot] - 1];
-    if (list.Hash == hash && list.Key == aKey) {
-      FLastList = FSlots[slot] - 1;
-      return &list.Records;
+    if ((FSlots[slot] & ~kPlaceBits) != upper) continue;
+    const std::size_t place = (FSlots[slot] & kPlaceBits) - 1;
+    if (FLists[place].Key == aKey) {
+      FLastList = place;
+      return &FLists[place].Records;
     }
   }
+  FAbsentKey.assign(aKey);
+  FAbsent = true;
   return nullptr;
 }
 
 std::vector<std::size_t>& TTable::MakeList(std::string_view aKey) {
-  if (FListCount >= UINT32_MAX - 1) throw EDatabaseError("Too many lists in the dataset " + FName);
+  if (FListCount >= kPlaceBits - 1) throw EDatabaseError("Too many lists in the dataset " + FName);
+  FAbsent = false;
   // At most half the slots in use, so that a search ends soon at a free one.
   if (2 * (FListCount + 1) > FSlots.size()) {
     FSlots.assign(std::max<std::size_t>(16, 2 * FSlots.size()), 0);
@@ -512,7 +524,7 @@ std::vector<std::size_t>& TTable::MakeList(std::string_view aKey) {
     for (std::size_t at = 0; at < FListCount; ++at) {
       std::size_t slot = FLists[at].Hash & mask;
       while (FSlots[slot] != 0) slot = (slot + 1) & mask;
-      FSlots[slot] = static_cast<std::uint32_t>(at + 1);
+      FSlots[slot] = SlotOf(FLists[at].Hash, at);
       FLists[at].Slot = slot;
     }
   }
@@ -524,7 +536,7 @@ std::vector<std::size_t>& TTable::MakeList(std::string_view aKey) {
   const std::size_t mask = FSlots.size() - 1;
   std::size_t slot = list.Hash & mask;
   while (FSlots[slot] != 0) slot = (slot + 1) & mask;
-  FSlots[slot] = static_cast<std::uint32_t>(FListCount + 1);
+  FSlots[slot] = SlotOf(list.Hash, FListCount);
   list.Slot = slot;
   FLastList = FListCount++;
   return list.Records;
@@ -538,6 +550,7 @@ void TTable::ClearLists() {
   }
   FListCount = 0;
   FLastList = 0;
+  FAbsent = false;
 }
 
 void TTable::SelectView() {

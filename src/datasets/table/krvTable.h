@@ -252,9 +252,11 @@ private:
   std::vector<std::size_t> FAll;  // every index of FRecords: the view of a table without a link or order
   // The records of each key, in view order, the lists in the order they were made, found by their keys
   // through an open-addressing index. A walk of the master and the filling of a record's details ask for
-  // the list last found or the one made after it, so those two are tried first. Emptied lists keep their
-  // room for the next records (the next NF-e fills the same tables), so a table that is filled, emptied
-  // and filled again allocates nothing once it has held as many lists.
+  // the list last found or the one made after it, so those two are tried first, and a master's new record
+  // asks again and again for a key no list has yet, so the last key found absent is remembered until a
+  // list is made. Emptied lists keep their room for the next records (the next NF-e fills the same
+  // tables), so a table that is filled, emptied and filled again allocates nothing once it has held as
+  // many lists.
   struct TList {
     std::string Key;
     std::size_t Hash = 0, Slot = 0;
@@ -262,8 +264,12 @@ private:
   };
   std::deque<TList> FLists;     // a list keeps its place while others are made; the first FListCount in use
   std::size_t FListCount = 0;
-  std::vector<std::uint32_t> FSlots;  // of each slot, its list's place + 1; 0 for a free slot
+  // Of each slot, the upper half of its key's hash and its list's place + 1 in the lower; 0 for a free
+  // slot. A search compares hashes without reading the lists.
+  std::vector<std::uint64_t> FSlots;
   std::size_t FLastList = 0;
+  std::string FAbsentKey;
+  bool FAbsent = false;  // FAbsentKey has no list
   // The list of a key; nullptr when there is none.
   std::vector<std::size_t>* FindList(std::string_view aKey);
   std::vector<std::size_t>& MakeList(std::string_view aKey);
