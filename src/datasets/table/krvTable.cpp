@@ -8,7 +8,6 @@
 namespace krv::table {
 
 namespace {
-const std::vector<std::size_t> kNoRecords;
 const std::string kOneList;  // the list of a table ordered without a link
 
 // The names of a ";" list, blanks around each trimmed, empty ones left out.
@@ -79,6 +78,28 @@ void TField::Clear() {
 
 // ---- TTable ------------------------------------------------------------------------------------------
 
+const TTable::TRecordList TTable::kNoRecords{};
+
+void TTable::TRecordList::insert(const std::uint32_t* aAt, std::size_t aRecord) {
+  const std::size_t at = static_cast<std::size_t>(aAt - Items());
+  if (FSize == FCapacity) {
+    auto* items = new std::uint32_t[2 * static_cast<std::size_t>(FCapacity)];
+    std::copy(Items(), Items() + FSize, items);
+    if (FCapacity > kInPlace) delete[] FHeap;
+    FHeap = items;
+    FCapacity *= 2;
+  }
+  std::uint32_t* items = FCapacity > kInPlace ? FHeap : FInPlace;
+  std::copy_backward(items + at, items + FSize, items + FSize + 1);
+  items[at] = static_cast<std::uint32_t>(aRecord);
+  ++FSize;
+}
+
+void TTable::TRecordList::erase(std::size_t aRecord) {
+  std::uint32_t* items = FCapacity > kInPlace ? FHeap : FInPlace;
+  FSize = static_cast<std::uint32_t>(std::remove(items, items + FSize, aRecord) - items);
+}
+
 TTable::~TTable() {
   if (FMaster) std::erase(FMaster->FDetails, this);
   for (TTable* detail : FDetails) {
@@ -137,10 +158,12 @@ void TTable::Close() {
 }
 
 TTable::TValue TTable::StoredValue(std::size_t aRecord, std::size_t aField) const {
-  const TStored& record = FRecords[aRecord];
-  const char* entries = FData.data() + record.Begin;
+  const char* packed = FData.data() + FRecords[aRecord];
+  std::uint32_t count;
+  std::memcpy(&count, packed, sizeof count);
+  const char* entries = packed + sizeof count;
   // The entries are in field order.
-  std::uint32_t low = 0, high = record.Count;
+  std::uint32_t low = 0, high = count;
   while (low < high) {
     const std::uint32_t middle = low + (high - low) / 2;
     if (EntryAt(entries, middle).Field < aField)
@@ -148,27 +171,29 @@ TTable::TValue TTable::StoredValue(std::size_t aRecord, std::size_t aField) cons
     else
       high = middle;
   }
-  if (low == record.Count) return std::nullopt;
+  if (low == count) return std::nullopt;
   const TEntry entry = EntryAt(entries, low);
   if (entry.Field != aField) return std::nullopt;
   const std::uint32_t begin = low == 0 ? 0 : EntryAt(entries, low - 1).End;
-  return std::string_view(entries + record.Count * kEntry + begin, entry.End - begin);
+  return std::string_view(entries + count * kEntry + begin, entry.End - begin);
 }
 
-TTable::TStored TTable::Pack(const TBuffer& aValues) {
-  TStored record;
-  record.Begin = FData.size();
+std::size_t TTable::Pack(const TBuffer& aValues) {
+  const std::size_t begin = FData.size();
+  std::uint32_t count = 0;
   std::size_t bytes = 0;
   for (const std::optional<std::string>& value : aValues)
     if (value) {
-      ++record.Count;
+      ++count;
       bytes += value->size();
     }
   if (bytes > UINT32_MAX || aValues.size() > UINT32_MAX)
     throw EDatabaseError("Record too large for the dataset " + FName);
-  FData.resize(record.Begin + record.Count * kEntry + bytes);
-  char* entries = FData.data() + record.Begin;
-  char* values = entries + record.Count * kEntry;
+  FData.resize(begin + sizeof count + count * kEntry + bytes);
+  char* packed = FData.data() + begin;
+  std::memcpy(packed, &count, sizeof count);
+  char* entries = packed + sizeof count;
+  char* values = entries + count * kEntry;
   std::uint32_t at = 0, end = 0;
   for (std::size_t field = 0; field < aValues.size(); ++field) {
     if (!aValues[field]) continue;
@@ -178,21 +203,24 @@ TTable::TStored TTable::Pack(const TBuffer& aValues) {
     const TEntry entry{static_cast<std::uint32_t>(field), end};
     std::memcpy(entries + at++ * kEntry, &entry, kEntry);
   }
-  return record;
+  return begin;
 }
 
-std::size_t TTable::PackedSize(const TStored& aRecord) const {
-  return aRecord.Count * kEntry + (aRecord.Count == 0 ? 0 : EntryAt(FData.data() + aRecord.Begin, aRecord.Count - 1).End);
+std::size_t TTable::PackedSize(std::size_t aBegin) const {
+  const char* packed = FData.data() + aBegin;
+  std::uint32_t count;
+  std::memcpy(&count, packed, sizeof count);
+  return sizeof count + count * kEntry + (count == 0 ? 0 : EntryAt(packed + sizeof count, count - 1).End);
 }
 
 void TTable::Compact() {
   if (FDataGivenUp < 4096 || FDataGivenUp < FData.size() / 2) return;
   std::vector<char> kept;
   kept.reserve(FData.size() - FDataGivenUp);
-  for (TStored& record : FRecords) {
-    const char* packed = FData.data() + record.Begin;
+  for (std::size_t& record : FRecords) {
+    const char* packed = FData.data() + record;
     const std::size_t size = PackedSize(record);
-    record.Begin = kept.size();
+    record = kept.size();
     kept.insert(kept.end(), packed, packed + size);
   }
   FData = std::move(kept);
@@ -260,10 +288,11 @@ void TTable::Post() {
   std::size_t record;
   if (FState == TDataSetState::dsInsert) {
     record = FRecords.size();
-    TStored stored = Pack(FBuffer);
-    stored.Id = FBufferId;
-    stored.Owner = FBufferOwner;
-    FRecords.push_back(stored);
+    // The views hold a record's place in 32 bits.
+    if (record >= UINT32_MAX) throw EDatabaseError("Too many records in the dataset " + FName);
+    FRecords.push_back(Pack(FBuffer));
+    FRecordIds.push_back(FBufferId);
+    FOwners.push_back(FBufferOwner);
     FAll.push_back(record);
     ListRecord(record);
   } else {
@@ -279,9 +308,7 @@ void TTable::Post() {
     }
     if (moves) UnlistRecord(record);
     FDataGivenUp += PackedSize(FRecords[record]);
-    const TStored packed = Pack(FBuffer);
-    FRecords[record].Begin = packed.Begin;
-    FRecords[record].Count = packed.Count;
+    FRecords[record] = Pack(FBuffer);
     Compact();
     if (moves) ListRecord(record);
   }
@@ -329,6 +356,8 @@ void TTable::EmptyDataSet() {
   CheckActive();
   Cancel();
   FRecords.clear();
+  FRecordIds.clear();
+  FOwners.clear();
   FData.clear();
   FDataGivenUp = 0;
   FAll.clear();
@@ -396,7 +425,7 @@ void TTable::SetIndexFieldNames(std::string_view aFieldNames) {
 TTable::TRecordId TTable::CurrentRecordId() const {
   if (FState == TDataSetState::dsInsert) return FBufferId;
   if (FState == TDataSetState::dsInactive || FView->empty()) return kNoRecord;
-  return FRecords[(*FView)[FCursor]].Id;
+  return FRecordIds[(*FView)[FCursor]];
 }
 
 std::optional<std::string_view> TTable::ListKey(std::size_t aRecord, std::string& aScratch) const {
@@ -404,7 +433,7 @@ std::optional<std::string_view> TTable::ListKey(std::size_t aRecord, std::string
   if (FScope == TDetailScope::KeyValues && FKeys.size() == 1) return StoredValue(aRecord, FKeys.front());
   aScratch.clear();
   if (FScope == TDetailScope::MasterRecord) {
-    const TRecordId owner = FRecords[aRecord].Owner;
+    const TRecordId owner = FOwners[aRecord];
     if (owner == kNoRecord) return std::nullopt;
     aScratch.append(reinterpret_cast<const char*>(&owner), sizeof owner);
   }
@@ -442,7 +471,7 @@ bool TTable::Before(std::size_t a, std::size_t b) const {
   return a < b;
 }
 
-std::size_t TTable::PositionIn(const std::vector<std::size_t>& aView, std::size_t aRecord) const {
+std::size_t TTable::PositionIn(const TRecordList& aView, std::size_t aRecord) const {
   const auto at = FOrder.empty()
                       ? std::lower_bound(aView.begin(), aView.end(), aRecord)
                       : std::lower_bound(aView.begin(), aView.end(), aRecord,
@@ -454,8 +483,8 @@ void TTable::ListRecord(std::size_t aRecord) {
   if (!Listed()) return;
   const std::optional<std::string_view> key = ListKey(aRecord, FListScratch);
   if (!key) return;
-  std::vector<std::size_t>* list = FindList(*key);
-  std::vector<std::size_t>& records = list ? *list : MakeList(*key);
+  TRecordList* list = FindList(*key);
+  TRecordList& records = list ? *list : MakeList(*key);
   // Records come most often in order: the place is then the end.
   if (records.empty() || Before(records.back(), aRecord)) {
     records.push_back(aRecord);
@@ -469,7 +498,7 @@ void TTable::ListRecord(std::size_t aRecord) {
 void TTable::UnlistRecord(std::size_t aRecord) {
   const std::optional<std::string_view> key = ListKey(aRecord, FListScratch);
   if (!key) return;
-  if (std::vector<std::size_t>* list = FindList(*key)) std::erase(*list, aRecord);
+  if (TRecordList* list = FindList(*key)) list->erase(aRecord);
 }
 
 void TTable::Relist() {
@@ -492,9 +521,9 @@ std::uint64_t SlotOf(std::size_t aHash, std::size_t aPlace) {
 }
 }  // namespace
 
-std::vector<std::size_t>* TTable::FindList(std::string_view aKey) {
+TTable::TRecordList* TTable::FindList(std::string_view aKey) {
   for (const std::size_t at : {FLastList, FLastList + 1})
-    if (at < FListCount && FLists[at].Key == aKey) {
+    if (at < FListCount && KeyOf(FLists[at]) == aKey) {
       FLastList = at;
       return &FLists[at].Records;
     }
@@ -504,7 +533,7 @@ std::vector<std::size_t>* TTable::FindList(std::string_view aKey) {
   for (std::size_t slot = hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
     if ((FSlots[slot] & ~kPlaceBits) != upper) continue;
     const std::size_t place = (FSlots[slot] & kPlaceBits) - 1;
-    if (FLists[place].Key == aKey) {
+    if (KeyOf(FLists[place]) == aKey) {
       FLastList = place;
       return &FLists[place].Records;
     }
@@ -514,30 +543,33 @@ std::vector<std::size_t>* TTable::FindList(std::string_view aKey) {
   return nullptr;
 }
 
-std::vector<std::size_t>& TTable::MakeList(std::string_view aKey) {
-  if (FListCount >= kPlaceBits - 1) throw EDatabaseError("Too many lists in the dataset " + FName);
+TTable::TRecordList& TTable::MakeList(std::string_view aKey) {
+  if (FListCount >= kPlaceBits - 1 || aKey.size() > UINT32_MAX)
+    throw EDatabaseError("Too many lists in the dataset " + FName);
   FAbsent = false;
   // At most half the slots in use, so that a search ends soon at a free one.
   if (2 * (FListCount + 1) > FSlots.size()) {
     FSlots.assign(std::max<std::size_t>(16, 2 * FSlots.size()), 0);
     const std::size_t mask = FSlots.size() - 1;
     for (std::size_t at = 0; at < FListCount; ++at) {
-      std::size_t slot = FLists[at].Hash & mask;
+      const std::size_t hash = std::hash<std::string_view>()(KeyOf(FLists[at]));
+      std::size_t slot = hash & mask;
       while (FSlots[slot] != 0) slot = (slot + 1) & mask;
-      FSlots[slot] = SlotOf(FLists[at].Hash, at);
-      FLists[at].Slot = slot;
+      FSlots[slot] = SlotOf(hash, at);
+      FLists[at].Slot = static_cast<std::uint32_t>(slot);
     }
   }
   if (FListCount == FLists.size()) FLists.emplace_back();
   TList& list = FLists[FListCount];
-  list.Key.assign(aKey);
-  list.Hash = std::hash<std::string_view>()(aKey);
+  list.KeyAt = FListKeys.size();
+  list.KeySize = static_cast<std::uint32_t>(aKey.size());
+  FListKeys.append(aKey);
   list.Records.clear();
-  const std::size_t mask = FSlots.size() - 1;
-  std::size_t slot = list.Hash & mask;
+  const std::size_t hash = std::hash<std::string_view>()(aKey), mask = FSlots.size() - 1;
+  std::size_t slot = hash & mask;
   while (FSlots[slot] != 0) slot = (slot + 1) & mask;
-  FSlots[slot] = SlotOf(list.Hash, FListCount);
-  list.Slot = slot;
+  FSlots[slot] = SlotOf(hash, FListCount);
+  list.Slot = static_cast<std::uint32_t>(slot);
   FLastList = FListCount++;
   return list.Records;
 }
@@ -548,6 +580,7 @@ void TTable::ClearLists() {
     FSlots[FLists[at].Slot] = 0;
     FLists[at].Records.clear();
   }
+  FListKeys.clear();
   FListCount = 0;
   FLastList = 0;
   FAbsent = false;
@@ -559,8 +592,12 @@ void TTable::SelectView() {
     return;
   }
   const std::optional<std::string_view> key = Linked() ? MasterListKey() : std::string_view(kOneList);
-  const std::vector<std::size_t>* records = key ? FindList(*key) : nullptr;
+  const TRecordList* records = key ? FindList(*key) : nullptr;
   FView = records ? records : &kNoRecords;
+  // A master's move selects the views of all its details before any is read: the first record of each is
+  // fetched meanwhile, and so is the list the next move most often asks for.
+  if (!FView->empty()) __builtin_prefetch(FData.data() + FRecords[(*FView)[0]]);
+  if (FLastList + 1 < FListCount) __builtin_prefetch(&FLists[FLastList + 1]);
 }
 
 void TTable::Reselect() {

@@ -186,14 +186,39 @@ private:
   using TValue = std::optional<std::string_view>;
   // The pending record: a value or null for each field.
   using TBuffer = std::vector<std::optional<std::string>>;
-  // A stored record. Its values lie packed in FData from Begin: Count entries (field index, end of its
-  // value), in field order, then the values one after another; a null field takes no place, so a record
-  // costs what it holds, not what its table declares.
-  struct TStored {
-    std::size_t Begin = 0;
-    std::uint32_t Count = 0;
-    TRecordId Id = kNoRecord;
-    TRecordId Owner = kNoRecord;  // the master record it was appended under
+  // A stored record is the place in FData where its values lie packed: their count, as many entries
+  // (field index, end of its value) in field order, then the values one after another. A null field takes
+  // no place, so a record costs what it holds, not what its table declares.
+
+  // The records of a view: indexes into FRecords, in view order. Most lists of a link hold a record or
+  // two (the groups of one item), so up to two are kept in place, without an allocation of their own.
+  class TRecordList {
+  public:
+    TRecordList() = default;
+    ~TRecordList() {
+      if (FCapacity > kInPlace) delete[] FHeap;
+    }
+    TRecordList(const TRecordList&) = delete;
+    TRecordList& operator=(const TRecordList&) = delete;
+    std::size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    std::size_t operator[](std::size_t aAt) const { return Items()[aAt]; }
+    std::size_t back() const { return Items()[FSize - 1]; }
+    const std::uint32_t* begin() const { return Items(); }
+    const std::uint32_t* end() const { return Items() + FSize; }
+    void clear() { FSize = 0; }  // keeps its room
+    void insert(const std::uint32_t* aAt, std::size_t aRecord);
+    void push_back(std::size_t aRecord) { insert(end(), aRecord); }
+    void erase(std::size_t aRecord);  // every place that holds it
+
+  private:
+    static constexpr std::uint32_t kInPlace = 2;
+    const std::uint32_t* Items() const { return FCapacity > kInPlace ? FHeap : FInPlace; }
+    std::uint32_t FSize = 0, FCapacity = kInPlace;
+    union {
+      std::uint32_t FInPlace[kInPlace] = {};
+      std::uint32_t* FHeap;
+    };
   };
 
   // The value held (the pending record's in edit or insert state), valid until the table next changes.
@@ -209,8 +234,8 @@ private:
   // A field's value in a stored record.
   TValue StoredValue(std::size_t aRecord, std::size_t aField) const;
   // Packs the pending record at the end of FData.
-  TStored Pack(const TBuffer& aValues);
-  std::size_t PackedSize(const TStored& aRecord) const;
+  std::size_t Pack(const TBuffer& aValues);
+  std::size_t PackedSize(std::size_t aBegin) const;
   // Drops the place of the records given up once it outweighs the place of those kept.
   void Compact();
   void Store(std::size_t aIndex, std::optional<std::string> aValue);
@@ -235,7 +260,7 @@ private:
   // a before b in the view's order.
   bool Before(std::size_t a, std::size_t b) const;
   // The place of a record in a view; the view's size when it is not there.
-  std::size_t PositionIn(const std::vector<std::size_t>& aView, std::size_t aRecord) const;
+  std::size_t PositionIn(const TRecordList& aView, std::size_t aRecord) const;
   // Puts a record in its list, or takes it out, as records are posted.
   void ListRecord(std::size_t aRecord);
   void UnlistRecord(std::size_t aRecord);
@@ -245,11 +270,13 @@ private:
   std::string FName;
   std::vector<std::unique_ptr<TField>> FFields;
   rtl::TNoCaseMap<TField*> FFieldsByName;  // the first field of each name
-  std::vector<TStored> FRecords;
-  std::vector<char> FData;        // the packed values of FRecords
+  std::vector<std::size_t> FRecords;  // of each record, where it lies in FData
+  std::vector<char> FData;            // the packed records
+  std::vector<TRecordId> FRecordIds;  // of each record, never given twice
+  std::vector<TRecordId> FOwners;     // of each record, the master record it was appended under
   std::size_t FDataGivenUp = 0;   // bytes of FData no record holds any longer
-  TRecordId FLastId = kNoRecord;  // ids are never given twice
-  std::vector<std::size_t> FAll;  // every index of FRecords: the view of a table without a link or order
+  TRecordId FLastId = kNoRecord;
+  TRecordList FAll;  // every index of FRecords: the view of a table without a link or order
   // The records of each key, in view order, the lists in the order they were made, found by their keys
   // through an open-addressing index. A walk of the master and the filling of a record's details ask for
   // the list last found or the one made after it, so those two are tried first, and a master's new record
@@ -258,10 +285,12 @@ private:
   // tables), so a table that is filled, emptied and filled again allocates nothing once it has held as
   // many lists.
   struct TList {
-    std::string Key;
-    std::size_t Hash = 0, Slot = 0;
-    std::vector<std::size_t> Records;
+    std::size_t KeyAt = 0;  // in FListKeys
+    std::uint32_t KeySize = 0, Slot = 0;
+    TRecordList Records;
   };
+  std::string_view KeyOf(const TList& aList) const { return {FListKeys.data() + aList.KeyAt, aList.KeySize}; }
+  std::string FListKeys;        // the keys of the lists in use, one after another
   std::deque<TList> FLists;     // a list keeps its place while others are made; the first FListCount in use
   std::size_t FListCount = 0;
   // Of each slot, the upper half of its key's hash and its list's place + 1 in the lower; 0 for a free
@@ -271,8 +300,8 @@ private:
   std::string FAbsentKey;
   bool FAbsent = false;  // FAbsentKey has no list
   // The list of a key; nullptr when there is none.
-  std::vector<std::size_t>* FindList(std::string_view aKey);
-  std::vector<std::size_t>& MakeList(std::string_view aKey);
+  TRecordList* FindList(std::string_view aKey);
+  TRecordList& MakeList(std::string_view aKey);
   void ClearLists();
   // What FLists were made from; a link set again on the same keys keeps them.
   struct TListing {
@@ -282,7 +311,8 @@ private:
     bool operator==(const TListing&) const = default;
   } FListing;
   std::string FListScratch, FMasterScratch;  // keys built for a record and for the master
-  const std::vector<std::size_t>* FView = &FAll;  // indexes into FRecords, in view order
+  static const TRecordList kNoRecords;  // the view of a master that shows none
+  const TRecordList* FView = &FAll;  // indexes into FRecords, in view order
   std::size_t FCursor = 0;                        // position in FView
   bool FEof = true;
   TDataSetState FState = TDataSetState::dsInactive;
