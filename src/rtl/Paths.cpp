@@ -195,8 +195,11 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string name = NativePath(path);
+  TakeUpJournalsOnFirstLook(ExtractFilePath(name));
   struct stat st {};
-  return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
@@ -316,7 +319,9 @@ bool ForEachEntry(const std::string& folder, const std::function<void(const std:
   struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
   };
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : NativePath(folder).c_str()));
+  const std::string native = folder.empty() ? std::string(".") : NativePath(folder);
+  TakeUpJournalsOnFirstLook(IncludeTrailingPathDelimiter(native));
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(native.c_str()));
   if (!dir) return false;
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;

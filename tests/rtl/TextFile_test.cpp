@@ -214,8 +214,9 @@ void ProcessoMorreAposODiario(const test::TempDir& dir) {
   int estado = 0;
   ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
   ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
-  ASSERT_EQ(ReadBinaryFile(dir / "antigo.xml"), "antigo");
-  ASSERT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"antigo.xml"}));
+  // Looked at below the runtime: its first look into the folder would take the journal up.
+  for (const char* nome : {"a.xml", "b.xml", "c.xml"}) ASSERT_NE(::access((dir / nome).c_str(), F_OK), 0) << nome;
+  ASSERT_EQ(::access((dir / "antigo.xml").c_str(), F_OK), 0);
   ASSERT_EQ(Entradas(dir / ".diario").size(), 1u);
 }
 
@@ -295,7 +296,8 @@ TEST(TextFile, WriteTextFileNamesGivesEveryNameTheText) {
   EXPECT_EQ(a.st_ino, e.st_ino);
   DeleteFiles({dir / "a", dir / "antigo", dir / "ligado", dir / "b"});
   EXPECT_EQ(ReadBinaryFile(dir / "e"), texto);
-  EXPECT_EQ(Entradas(dir.Path()), (std::vector<std::string>{"e", "pasta"}));  // and no temporary name stays
+  // and no temporary name stays; the names went through the folder's journal
+  EXPECT_EQ(Entradas(dir.Path()), (std::vector<std::string>{".diario", "e", "pasta"}));
   if (!emMemoria.empty()) {
     EXPECT_EQ(Entradas(emMemoria), (std::vector<std::string>{"c", "d"}));
     RemoveTree(emMemoria);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -727,8 +728,12 @@ void TkrvTarnUtils::Log(const std::string& aContent, const std::string& aSufix, 
     const std::string path = WithFileErrors([&] { return rtl::ConfineToFolder(folder, name); });
     std::string text = rtl::ToCrLf(rtl::EnsureUtf8(aContent));
     if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)) text += "\r\n";
-    // No sync per log: the step that needs its logs on disk makes them durable together.
-    WithFileErrors([&] { rtl::WriteFileAtomic(path, text, rtl::kPrivateFileMode, rtl::TWriteSync::Later); });
+    // No sync per log: the step that needs its logs on disk makes them durable together, through the
+    // journal of the folder.
+    WithFileErrors([&] {
+      for (const std::exception_ptr& falha : rtl::WriteTextFiles({{path, std::move(text)}}))
+        if (falha) std::rethrow_exception(falha);
+    });
     if (FOnLog) FOnLog(aSufix, aId, path);
   }
   if (FOnLogContent) FOnLogContent(aSufix, aId, name, aContent);
