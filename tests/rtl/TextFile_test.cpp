@@ -257,6 +257,35 @@ TEST(TextFile, AJournalOthersMayWriteIsNotTakenUp) {
   EXPECT_TRUE(FileExists(diario));
 }
 
+// A process that dies once the journal of a step's names (a batch's links) is on disk, before they are
+// written, after a step of which one file could not be written: the next process finds the names, and the
+// file of the earlier step, at its first look into the folder, with no write of its own there.
+TEST(TextFile, NamesOfAProcessThatDiedAfterItsJournalAreThereAtTheFirstLook) {
+  test::TempDir dir;
+  const std::string texto = "env-lot=1-env-lot.xml\r\n";
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    const std::vector<std::exception_ptr> log =
+        WriteTextFiles({{dir / "1-env-lot.xml", "log"}, {dir / "falta/2-env-lot.xml", "nunca"}});
+    SetBeforeJournaledFiles([] { ::kill(::getpid(), SIGKILL); });
+    const std::string chave = "35000000000000000000000000000000000000000001";
+    if (!log[0] && log[1]) WriteTextFileNames({dir / "351000000000001", dir / chave}, texto);
+    ::_exit(1);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+  ASSERT_NE(::access((dir / "351000000000001").c_str(), F_OK), 0);
+  ASSERT_EQ(::access((dir / "1-env-lot.xml").c_str(), F_OK), 0);
+
+  EXPECT_EQ(ReadTextFile(dir / "351000000000001"), texto);
+  const std::string chave = "35000000000000000000000000000000000000000001";
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"1-env-lot.xml", chave, "351000000000001"}));
+  EXPECT_EQ(ReadBinaryFile(dir / chave), texto);
+  EXPECT_TRUE(Entradas(dir / ".diario").empty());  // taken up and gone
+}
+
 // One text under many names: each name reads it, what stood at a name is replaced (a link there is not
 // followed), a name given twice is one name, removing names leaves it under the others, and names on
 // another file system still get it.
