@@ -15,6 +15,10 @@ void NoteChange(const std::string& aNativePath, bool aContents);
 // there again before it is read. The file primitives call it.
 void TakeUpJournalsOnFirstLook(const std::string& aNativeFolder);
 
+// A file was removed, or a name renamed away or over: a journal of this process that still keeps the file
+// under that name no longer writes it again after a power cut.
+void NoteRemoved(const std::string& aNativePath);
+
 // For tests of a process that dies at that point: called once a step's journal is written, before the
 // files it holds are (WriteTextFiles).
 void SetBeforeJournaledFiles(void (*aHook)());

@@ -236,6 +236,7 @@ bool DeleteFile(const std::string& path) {
   const std::string name = NativePath(path);
   if (::unlink(name.c_str()) != 0) return false;
   NoteChange(name, false);
+  NoteRemoved(name);
   return true;
 }
 
@@ -245,7 +246,9 @@ void DeleteFiles(const std::vector<std::string>& aPaths) {
   paths.reserve(aPaths.size());
   for (const std::string& p : aPaths) paths.push_back(NativePath(p));
   ForEachOnThreads(paths.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
-    if (::unlink(paths[i].c_str()) == 0) NoteChange(paths[i], false);
+    if (::unlink(paths[i].c_str()) != 0) return;
+    NoteChange(paths[i], false);
+    NoteRemoved(paths[i]);
   });
 }
 
@@ -261,6 +264,9 @@ bool RenameFile(const std::string& aFrom, const std::string& aTo) {
   if (renamed) {
     NoteChange(from, false);
     NoteChange(to, true);
+    // What a journal kept under either name is neither there nor to be written again.
+    NoteRemoved(from);
+    NoteRemoved(to);
   }
   return renamed;
 }

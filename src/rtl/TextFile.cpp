@@ -266,11 +266,14 @@ bool LinkNativeFile(const std::string& aFrom, const std::string& aTo, TKept aKep
 // The journal file: records one after another, each "KRVJ", a state byte ('0' until its files are written,
 // then '1'), the length of its body and the body's FNV-1a hash (8 bytes each, little-endian), the moment it
 // was made (nanoseconds of the coarse real-time clock, as file stamps are taken) and the boot it was made in
-// (36 bytes); then the body, for each file a state byte ('0', or 'x' for a file that could not be written),
-// the length and bytes of its name and of its contents. The hash takes each file's state byte as '0'. A
-// process holds its journals locked: a journal no one holds is a dead process's.
+// (36 bytes); then the body, for each file a state byte ('0'; 'x' for a file that could not be written, 'r'
+// for one the process removed since), the length and bytes of its name and of its contents. The hash takes
+// each file's state byte as '0'. A process holds its journals locked: a journal no one holds is a dead
+// process's.
 
 constexpr const char* kJournalFolder = ".diario";
+constexpr char kNotWritten = 'x';  // a file's state: its write failed
+constexpr char kRemoved = 'r';     // this process removed it since
 void (*gBeforeJournaledFiles)() = nullptr;
 constexpr std::string_view kJournalMagic = "KRVJ";
 constexpr std::size_t kBootIdSize = 36;
@@ -343,6 +346,7 @@ struct TJournal {
   int InFlight = 0;
   std::vector<std::string> Kept;  // files written as its records say, not yet synced
   std::set<std::string> Folders;  // their folders
+  std::unordered_map<std::string, off_t> Places;  // where the state of each kept file's last entry lies
   std::chrono::steady_clock::time_point Oldest, Used;
 };
 
@@ -354,6 +358,7 @@ bool EmptyJournal(TJournal& j, std::size_t aThreads = kSyncThreads) {
   j.Size = 0;
   j.Kept.clear();
   j.Folders.clear();
+  j.Places.clear();
   return true;
 }
 
@@ -504,7 +509,8 @@ bool Unheld(const std::string& aPath) {
 
 // Takes up the journals of dead processes in aFolder (native, ending in "/"): writes again each file the
 // disk lost (a journal of an earlier boot: a power cut) or that was never written (its process died before
-// it), unless a later write replaced it; then syncs what the journal kept and removes it. The folder is
+// it), as its last entry holds it, unless a later write replaced it or its process removed it; then syncs
+// what the journals kept and removes them. The folder is
 // listed again only when its journals may have changed since this process last looked: a new one came, or
 // one a live process held is no longer held. Under the journals' lock.
 void TakeUpJournals(const std::string& aFolder) {
@@ -530,10 +536,23 @@ void TakeUpJournals(const std::string& aFolder) {
     while (const dirent* e = ::readdir(dir.get()))
       if (e->d_name[0] != '.') names.push_back(folder + e->d_name);
   }
+  // Of each file the last entry in the dead journals decides (a file written again, or removed, since an
+  // earlier record): its contents, or nothing where it was removed.
+  struct TLast {
+    const TJournalEntry* Entry;
+    long long Made;
+    bool Written;  // its record's files were written in this boot: the kernel still holds them
+  };
+  std::vector<std::string> texts, taken;
+  std::vector<std::vector<TJournalRecord>> journals;
+  texts.reserve(names.size());
+  journals.reserve(names.size());
+  // Held until the journals are gone, so that no other process takes them up too.
+  std::vector<std::unique_ptr<Fd>> locks;
   const auto& mine = Journals().Mine();
   for (const std::string& path : names) {
     if (std::any_of(mine.begin(), mine.end(), [&](const auto& j) { return j.second.Path == path; })) continue;
-    const Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.Valid()) continue;
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {  // held: its process lives
       looked.Held.push_back(path);
@@ -547,32 +566,41 @@ void TakeUpJournals(const std::string& aFolder) {
       continue;
     std::string text;
     if (!ReadAll(fd.Get(), text)) continue;
-    std::vector<std::string> kept;
-    std::set<std::string> folders;
-    for (const TJournalRecord& r : ReadJournal(text)) {
-      // In this boot a record whose files were written lost none of them: the kernel still holds them.
-      const bool written = r.State == '1' && r.Boot == BootId();
-      for (const TJournalEntry& e : r.Entries) {
-        if (e.State == 'x') continue;
-        const std::string name(e.Name);
-        struct stat st {};
-        const bool there = ::stat(name.c_str(), &st) == 0;
-        const bool lost = !there || StampNs(st) < r.Made || (st.st_size == 0 && !e.Bytes.empty());
-        if (!written && lost) {
-          try {
-            WriteNativeFileAtomic(name, e.Bytes, kPrivateFileMode, TWriteSync::Later, TKept::Journaled);
-          } catch (const std::exception&) {
-            continue;  // a folder gone since: nothing to keep there
-          }
-        } else if (!there) {
-          continue;
-        }
-        kept.push_back(name);
-        folders.insert(ExtractFilePath(name));
-      }
-    }
-    if (SyncPaths(kept, folders)) ::unlink(path.c_str());
+    texts.push_back(std::move(text));
+    journals.push_back(ReadJournal(texts.back()));
+    taken.push_back(path);
+    locks.push_back(std::make_unique<Fd>(fd.Release()));
   }
+  std::map<std::string_view, TLast> last;
+  for (const std::vector<TJournalRecord>& records : journals)
+    for (const TJournalRecord& r : records)
+      for (const TJournalEntry& e : r.Entries) {
+        if (e.State == kNotWritten) continue;  // the file stood as it was
+        auto [it, fresh] = last.try_emplace(e.Name, TLast{&e, r.Made, r.State == '1' && r.Boot == BootId()});
+        if (!fresh && it->second.Made <= r.Made) it->second = {&e, r.Made, r.State == '1' && r.Boot == BootId()};
+      }
+  std::vector<std::string> kept;
+  std::set<std::string> folders;
+  for (const auto& [nameView, l] : last) {
+    if (l.Entry->State == kRemoved) continue;
+    const std::string name(nameView);
+    struct stat st {};
+    const bool there = ::stat(name.c_str(), &st) == 0;
+    const bool lost = !there || StampNs(st) < l.Made || (st.st_size == 0 && !l.Entry->Bytes.empty());
+    if (!l.Written && lost) {
+      try {
+        WriteNativeFileAtomic(name, l.Entry->Bytes, kPrivateFileMode, TWriteSync::Later, TKept::Journaled);
+      } catch (const std::exception&) {
+        continue;  // a folder gone since: nothing to keep there
+      }
+    } else if (!there) {
+      continue;
+    }
+    kept.push_back(name);
+    folders.insert(ExtractFilePath(name));
+  }
+  if (SyncPaths(kept, folders))
+    for (const std::string& path : taken) ::unlink(path.c_str());
 }
 
 // The folders this process has read in, each taken up (TakeUpJournals) the first time.
@@ -641,12 +669,13 @@ bool WriteJournaled(const std::vector<std::string>& aNames, const std::vector<st
   // Marked without a sync: a mark the disk loses only makes a later boot's step check these files again.
   // The record's bytes are this thread's alone until it lets go of the journal.
   for (std::size_t i = 0; i < aNames.size(); ++i)
-    if (aFailures[i]) PwriteAll(j->File, "x", at + static_cast<off_t>(states[i]));
+    if (aFailures[i]) PwriteAll(j->File, std::string_view(&kNotWritten, 1), at + static_cast<off_t>(states[i]));
   PwriteAll(j->File, "1", at + 4);
   std::lock_guard lock(Journals().Lock);
   for (std::size_t i = 0; i < aNames.size(); ++i) {
     if (aFailures[i]) continue;
     j->Kept.push_back(aNames[i]);
+    j->Places[aNames[i]] = at + static_cast<off_t>(states[i]);
     j->Folders.insert(ExtractFilePath(aNames[i]));
   }
   --j->InFlight;
@@ -665,6 +694,19 @@ void TakeUpJournalsOnFirstLook(const std::string& aNativeFolder) {
   }
   std::lock_guard lock(Journals().Lock);
   TakeUpJournals(aNativeFolder);
+}
+
+void NoteRemoved(const std::string& aNativePath) {
+  std::lock_guard lock(Journals().Lock);
+  for (auto& [folder, j] : Journals().Mine()) {
+    const auto place = j.Places.find(aNativePath);
+    if (place == j.Places.end()) continue;
+    // Synced with the folder whose name went, by the same MakeDurable.
+    PwriteAll(j.File, std::string_view(&kRemoved, 1), place->second);
+    j.Places.erase(place);
+    Note(j.Path, false, true);
+    return;
+  }
 }
 
 void SetBeforeJournaledFiles(void (*aHook)()) { gBeforeJournaledFiles = aHook; }
