@@ -10,7 +10,7 @@
 namespace krv {
 
 // The money text of an XML decimal: "0,00" when empty; otherwise the point becomes a comma and the
-// integer part is grouped by "." in threes; the decimals stay as written; a value without a point is
+// integer part is grouped by "." in threes (after a leading "-"); the decimals stay as written; a value without a point is
 // returned unchanged.
 std::string FormatarValor(std::string_view aValor);
 
