@@ -551,63 +551,12 @@ std::string TkrvTarnUtils::GetValueParam(const std::string& aParams, const std::
   return lines.Values(aKey);
 }
 
-namespace {
-
-bool IsXsdBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-// Reads exactly count digits at pos into value.
-bool Digits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
-  if (text.size() - pos < count) return false;
-  value = 0;
-  for (std::size_t end = pos + count; pos < end; ++pos) {
-    if (text[pos] < '0' || text[pos] > '9') return false;
-    value = value * 10 + (text[pos] - '0');
-  }
-  return true;
-}
-
-bool Expect(std::string_view text, std::size_t& pos, char c) {
-  if (pos >= text.size() || text[pos] != c) return false;
-  ++pos;
-  return true;
-}
-
-}  // namespace
-
 rtl::TDateTime TkrvTarnUtils::XsdDateTimeToDateTime(const std::string& aText) {
-  auto bad = [&] { return ETarnwickException("Data e hora inválida: " + aText); };
-  std::string_view text(aText);
-  while (!text.empty() && IsXsdBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsXsdBlank(text.back())) text.remove_suffix(1);
-  std::size_t pos = 0;
-  int year, month, day, hour = 0, minute = 0, second = 0, msec = 0;
-  if (!Digits(text, pos, 4, year) || !Expect(text, pos, '-') || !Digits(text, pos, 2, month) ||
-      !Expect(text, pos, '-') || !Digits(text, pos, 2, day))
-    throw bad();
-  if (Expect(text, pos, 'T')) {
-    if (!Digits(text, pos, 2, hour) || !Expect(text, pos, ':') || !Digits(text, pos, 2, minute) ||
-        !Expect(text, pos, ':') || !Digits(text, pos, 2, second))
-      throw bad();
-    if (Expect(text, pos, '.')) {  // milliseconds: the first three digits of the fraction
-      const std::size_t start = pos;
-      for (int scale = 100; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, scale /= 10)
-        msec += (text[pos] - '0') * scale;
-      if (pos == start) throw bad();
-    }
-  }
-  // The zone is read and not applied.
-  if (pos < text.size() && text[pos] == 'Z') {
-    ++pos;
-  } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-    int zh, zm;
-    ++pos;
-    if (!Digits(text, pos, 2, zh) || !Expect(text, pos, ':') || !Digits(text, pos, 2, zm)) throw bad();
-  }
-  if (pos != text.size()) throw bad();
-  rtl::TDateTime date;
-  if (!rtl::TryEncodeDate(year, month, day, date)) throw bad();
-  if (hour > 23 || minute > 59 || second > 59) throw bad();
-  return date + rtl::EncodeTime(hour, minute, second, msec);
+  rtl::TDateTime valor = 0;
+  bool hora = false;
+  if (!rtl::TryXmlToDateTime(aText, valor, hora, {.Blanks = true, .ZoneOnDate = true}))
+    throw ETarnwickException("Data e hora inválida: " + aText);
+  return valor;
 }
 
 bool TkrvTarnUtils::RegexMatchInsensitiveMultiline(const std::string& aPattern, const std::string& aText,

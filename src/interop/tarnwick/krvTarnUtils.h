@@ -138,7 +138,7 @@ public:
   // Value of the line "aKey=value" of a key=value text (key without regard to case); empty when absent.
   static std::string GetValueParam(const std::string& aParams, const std::string& aKey);
   // An xs:dateTime ("2018-09-25T15:14:00-03:00", fraction and zone optional) or xs:date, as the date and
-  // time written (the zone is not applied). Fails for any other text.
+  // time written (the zone is not applied); blanks around it are dropped. Fails for any other text.
   static rtl::TDateTime XsdDateTimeToDateTime(const std::string& aText);
   // First match of the pattern (ECMAScript, case-insensitive, "^"/"$" at every line) into aMatch; false
   // and aMatch empty when none. An invalid pattern fails.
