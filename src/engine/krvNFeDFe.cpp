@@ -95,7 +95,7 @@ void TkrvNFe::TratarXMLRetornoDFe(const std::string& aXML, const std::string& aD
     const std::string pasta = rtl::ResolvePath(base);
     rtl::ForceDirectories(pasta + kPastaResumo);
     rtl::TStringList documentos;
-    ObterUtils().XPathSelectNodes(aXML, "//*[local-name()=\"docZip\"]", documentos, "", true);
+    ObterUtils().SelectByLocalName(aXML, "docZip", documentos, true);
     // Every document is unpacked and named before the first is written: one that fails leaves no file
     // of the reply. The documents of one reply are capped together as well as each.
     std::vector<TkrvArquivoDestinatario> arquivos;
