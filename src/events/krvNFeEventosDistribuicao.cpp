@@ -55,22 +55,12 @@ std::string PastaDownloads(const std::string& aDiretorio, bool aSemDoisPontos) {
 std::string Descompactar(TkrvDescompactacaoResposta& aResposta, const std::string& aBase64, const std::string& aQual,
                          const std::string& aLogErro) {
   std::string texto;
-  switch (aResposta.Descompactar(aBase64, texto)) {
-    case TResultadoDescompactacao::Ok:
-      if (!rtl::Trim(texto).empty()) return texto;
-      break;
-    case TResultadoDescompactacao::JuntosGrandesDemais:
-      throw EkrvNFeDescompactarXMLException::CreateFmt(
-          "Os documentos compactados da resposta passam de %d MB juntos ao serem descompactados (em %s); nada "
-          "foi gravado.", {TkrvDescompactacaoResposta::LimiteMB(), aQual}, aLogErro);
-    case TResultadoDescompactacao::GrandeDemais:
-      throw EkrvNFeDescompactarXMLException::CreateFmt(
-          "O documento compactado %s da resposta passa de %d MB ao ser descompactado; nada foi gravado.",
-          {aQual, TkrvDescompactacaoResposta::LimiteMB()}, aLogErro);
-    case TResultadoDescompactacao::Invalido: break;
+  TResultadoDescompactacao resultado = aResposta.Descompactar(aBase64, texto);
+  if (resultado == TResultadoDescompactacao::Ok) {
+    if (!rtl::Trim(texto).empty()) return texto;
+    resultado = TResultadoDescompactacao::Invalido;  // blank is as corrupt
   }
-  throw EkrvNFeDescompactarXMLException::CreateFmt(
-      "O documento compactado %s da resposta está corrompido ou vazio; nada foi gravado.", {aQual}, aLogErro);
+  throw EkrvNFeDescompactarXMLException(MotivoDescompactacao(resultado, aQual), aLogErro);
 }
 
 // The files, each replaced whole, all of them on disk together before any is announced; the first failure
