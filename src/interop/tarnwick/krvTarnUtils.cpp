@@ -56,29 +56,6 @@ std::string JoinLines(const std::vector<std::string>& lines, std::size_t count) 
   return rtl::Join("\r\n", std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)));
 }
 
-// Every element of the tree in document order.
-template <typename F>
-bool ForEachElement(xmlNode* node, F&& f) {
-  for (xmlNode* n = node; n; n = n->next) {
-    if (n->type != XML_ELEMENT_NODE) continue;
-    if (f(n)) return true;
-    if (ForEachElement(n->children, f)) return true;
-  }
-  return false;
-}
-
-xmlNode* FindElement(xmlNode* from, const std::string& localName, int index) {
-  xmlNode* found = nullptr;
-  int seen = 0;
-  ForEachElement(from, [&](xmlNode* n) {
-    if (tarnxml::LocalName(n) != localName) return false;
-    if (seen++ < index) return false;
-    found = n;
-    return true;
-  });
-  return found;
-}
-
 void CollectXPathError(void* userData, xmlErrorPtr error) {
   auto* msg = static_cast<std::string*>(userData);
   if (error && error->message && msg->empty()) *msg = rtl::TrimRight(error->message);
@@ -121,16 +98,21 @@ void ElementosPorNome(xmlNode* aRaiz, std::string_view aNome, F&& aVisitar) {
   }
 }
 
-// The element aElemento names in the document; null when there is none.
-xmlNode* ElementoLocal(xmlDoc* aDoc, const TTarnLocalElement& aElemento) {
+// The aIndice-th (from 0) element of local name aNome below aRaiz; null when there is none.
+xmlNode* ElementoLocal(xmlNode* aRaiz, std::string_view aNome, std::size_t aIndice) {
   xmlNode* achado = nullptr;
   std::size_t vistos = 0;
-  ElementosPorNome(reinterpret_cast<xmlNode*>(aDoc), aElemento.Name, [&](xmlNode* no) {
-    if (vistos++ < aElemento.Index) return true;
+  ElementosPorNome(aRaiz, aNome, [&](xmlNode* no) {
+    if (vistos++ < aIndice) return true;
     achado = no;
     return false;
   });
   return achado;
+}
+
+// The element aElemento names in the document; null when there is none.
+xmlNode* ElementoLocal(xmlDoc* aDoc, const TTarnLocalElement& aElemento) {
+  return ElementoLocal(reinterpret_cast<xmlNode*>(aDoc), aElemento.Name, aElemento.Index);
 }
 
 }  // namespace
@@ -357,13 +339,13 @@ std::string TkrvTarnUtils::GetValueTag(const std::string& aTag, const std::strin
   if (aTag.empty() || aIndex < 0) return {};
   xmlDoc* doc = FCaches->Document(aXml, nullptr);
   if (!doc) return {};
-  xmlNode* root = xmlDocGetRootElement(doc);
+  const auto indice = static_cast<std::size_t>(aIndex);
   xmlNode* node;
   if (aParentTag.empty()) {
-    node = FindElement(root, aTag, aIndex);
+    node = ElementoLocal(doc, {aTag, indice});
   } else {
-    xmlNode* parent = FindElement(root, aParentTag, aIndex);
-    node = parent ? FindElement(parent->children, aTag, 0) : nullptr;
+    xmlNode* parent = ElementoLocal(doc, {aParentTag, indice});
+    node = parent ? ElementoLocal(parent, aTag, 0) : nullptr;
   }
   return node ? tarnxml::NodeText(node) : std::string();
 }
