@@ -1,5 +1,6 @@
 // The utility object against the command-line tool on the same files, in the same run: schema validation of
-// the real authorised NF-e, and the XPath that takes the reply out of a SOAP envelope.
+// the real authorised NF-e, and the reply taken out of a SOAP envelope by its element's local name (the tool
+// by the XPath that names it).
 //
 // Each benchmark also runs `xmllint` on the same input (spawned repeatedly, timed once per benchmark) and
 // reports the counters xmllint_per_s (runs per second of the tool) and ratio (our documents per second over
@@ -29,7 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string kNFe = "http://www.portalfiscal.inf.br/nfe";
-const std::string kReplyXPath = "//*[local-name()=\"retConsReciNFe\"]";
+const std::string kReplyName = "retConsReciNFe";
+const std::string kReplyXPath = "//*[local-name()=\"" + kReplyName + "\"]";
 
 std::string NfeFile() { return krv::test::SamplesDir() + "nfe_layout4_com_prot.xml"; }
 std::string ReplyFile() { return krv::test::SamplesDir() + "2017reconsrec.xml"; }
@@ -113,26 +115,26 @@ void BM_ValidateNFeCompiling(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateNFeCompiling)->Unit(benchmark::kMillisecond);
 
-// The reply taken out of its SOAP envelope: parse, query, outer XML.
+// The reply taken out of its SOAP envelope as the engine takes it: parse, walk, outer XML.
 void BM_XPathReply(benchmark::State& state) {
   krv::TkrvTarnUtils u;
   const std::string reply = krv::rtl::ReadTextFile(ReplyFile());
   std::string node;
   Compare(state, {"xmllint", "--xpath", kReplyXPath, ReplyFile()}, [&] {
-    u.XPathSelectSingleNode(reply, kReplyXPath, node);
+    u.SelectFirstByLocalName(reply, kReplyName, node);
     benchmark::DoNotOptimize(node);
   });
 }
 BENCHMARK(BM_XPathReply)->Unit(benchmark::kMicrosecond);
 
-// The same query on a text kept in the XPath cache (repeated queries on one document, as the DANFE does).
+// The same on a text kept in the XPath cache (repeated queries on one document, as the DANFE does).
 void BM_XPathReplyCached(benchmark::State& state) {
   krv::TkrvTarnUtils u;
   const std::string reply = krv::rtl::ReadTextFile(ReplyFile());
   u.PreAddXPathCache(reply);
   std::string node;
   Compare(state, {"xmllint", "--xpath", kReplyXPath, ReplyFile()}, [&] {
-    u.XPathSelectSingleNode(reply, kReplyXPath, node);
+    u.SelectFirstByLocalName(reply, kReplyName, node);
     benchmark::DoNotOptimize(node);
   });
   u.RemovePreAddedXPathCache(reply);

@@ -76,6 +76,16 @@ constexpr std::array<TUFIBGE, 28> kUFsIBGE{{
     {"SC", "42"}, {"RS", "43"}, {"MS", "50"}, {"MT", "51"}, {"GO", "52"}, {"DF", "53"}, {"AN", "91"},
 }};
 
+// Which numbers 0..99 are codes of the table, looked up by the number itself.
+constexpr std::array<bool, 100> kCodigosUFIBGE = [] {
+  std::array<bool, 100> conhecido{};
+  for (const TUFIBGE& e : kUFsIBGE) {
+    if (e.codigo.size() != 2) throw "a state code has two digits";
+    conhecido[static_cast<std::size_t>((e.codigo[0] - '0') * 10 + (e.codigo[1] - '0'))] = true;
+  }
+  return conhecido;
+}();
+
 // Codes the IBGE issued with a check digit that does not follow the rule.
 constexpr std::array<std::string_view, 9> kMunicipiosForaDaRegra{"2201919", "2201988", "2202251", "2611533", "3117836",
                                                                  "3152131", "4305871", "5203939", "5203962"};
@@ -200,9 +210,8 @@ std::string CodigoIBGEUF(std::string_view aUF) {
 }
 
 bool CodigoIBGEUFConhecido(std::int64_t aCodigo) {
-  for (const TUFIBGE& e : kUFsIBGE)
-    if (std::to_string(aCodigo) == e.codigo) return true;
-  return false;
+  return aCodigo >= 0 && aCodigo < static_cast<std::int64_t>(kCodigosUFIBGE.size()) &&
+         kCodigosUFIBGE[static_cast<std::size_t>(aCodigo)];
 }
 
 std::vector<std::string> LinhasCodigoUF() {

@@ -1,6 +1,7 @@
 // The compressed documents of one reply under one cap.
 #include "common/krvNFeDescompactacao.h"
 
+#include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "interop/tarnwick/krvTarnUtils.h"
 
@@ -23,6 +24,35 @@ TResultadoDescompactacao TkrvDescompactacaoResposta::Descompactar(std::string_vi
     case TkrvTarnUtils::TDecompressStatus::dsInvalid: break;
   }
   return TResultadoDescompactacao::Invalido;
+}
+
+namespace {
+
+// Each failure's text, without and with the document's name; the cap in MB is argument 0, the name 1.
+struct TMotivoDescompactacao {
+  TResultadoDescompactacao Resultado;
+  const char* Conteudo;
+  const char* Documento;
+};
+
+constexpr TMotivoDescompactacao kMotivos[] = {
+    {TResultadoDescompactacao::Invalido, "Verifique se o conteúdo informado é um xml compactado válido",
+     "O documento compactado %1:s da resposta está corrompido ou vazio; nada foi gravado."},
+    {TResultadoDescompactacao::GrandeDemais, "O conteúdo descompactado ultrapassa o limite de %0:d MB",
+     "O documento compactado %1:s da resposta passa de %0:d MB ao ser descompactado; nada foi gravado."},
+    {TResultadoDescompactacao::JuntosGrandesDemais,
+     "os documentos compactados da resposta passam de %0:d MB juntos ao serem descompactados; nada foi gravado.",
+     "Os documentos compactados da resposta passam de %0:d MB juntos ao serem descompactados (em %1:s); nada foi "
+     "gravado."},
+};
+
+}  // namespace
+
+std::string MotivoDescompactacao(TResultadoDescompactacao aResultado, const std::string& aQual) {
+  for (const TMotivoDescompactacao& m : kMotivos)
+    if (m.Resultado == aResultado)
+      return rtl::Format(aQual.empty() ? m.Conteudo : m.Documento, {TkrvDescompactacaoResposta::LimiteMB(), aQual});
+  return {};
 }
 
 }  // namespace krv

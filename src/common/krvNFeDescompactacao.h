@@ -30,4 +30,8 @@ private:
   std::size_t FUsado = 0;
 };
 
+// Why a document did not unpack, in the host's words (empty for Ok). aQual names the document among those
+// of a reply ("NFeZip", "(docZip)"); without it the text speaks of what the caller gave.
+std::string MotivoDescompactacao(TResultadoDescompactacao aResultado, const std::string& aQual = {});
+
 }  // namespace krv

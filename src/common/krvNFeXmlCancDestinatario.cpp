@@ -89,14 +89,12 @@ bool Contem(std::string_view aTexto, std::string_view aParte, bool aIgnoraCaixa)
   return aTexto.find(aParte) != std::string::npos;
 }
 
-std::string XPathLocal(std::string_view aNome) { return "(//*[local-name()='" + std::string(aNome) + "'])[1]"; }
-
 }  // namespace
 
 std::vector<std::string> ElementosComoEscritos(const std::string& aXml, std::string_view aNome) {
   TkrvTarnUtils utils;
   rtl::TStringList serializados;
-  if (!utils.IsValidXml(aXml) || !utils.XPathSelectNodes(aXml, "//*[local-name()='" + std::string(aNome) + "']", serializados))
+  if (!utils.IsValidXml(aXml) || !utils.SelectByLocalName(aXml, aNome, serializados))
     return {};
   // The spans of the start and end tags written without prefix, when they are the same elements.
   std::vector<std::string> trechos;
@@ -134,7 +132,7 @@ std::string CStatAbaixoDe(const std::string& aXml, std::string_view aElemento) {
   TkrvTarnUtils utils;
   std::string cStat;
   if (utils.IsValidXml(aXml))
-    utils.XPathSelectSingleNode(aXml, XPathLocal(aElemento) + "//*[local-name()='cStat'][1]", cStat, "", true);
+    utils.SelectFirstByLocalName(aXml, "cStat", cStat, true, TTarnLocalElement{aElemento, 0});
   return cStat;
 }
 
@@ -283,7 +281,7 @@ void GerarArquivoCancelamentoDestinatario(const std::string& aChaveNFe, const st
   TkrvTarnUtils utils;
   std::string evento;
   const bool porEvento = utils.IsValidXml(pedidoLog) &&
-                         utils.XPathSelectSingleNode(pedidoLog, "//*[local-name()=\"evento\"]", evento);
+                         utils.SelectFirstByLocalName(pedidoLog, "evento", evento);
   std::string xml;
   if (porEvento) {
     TkrvNFeEventoXmlCancelamentoDestinatario dest;

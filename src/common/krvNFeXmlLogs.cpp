@@ -38,7 +38,8 @@ constexpr const char* kChaveSoNumeros = "A Chave deve ser composta apenas por NÃ
 // from the infNFe upwards: the name test is cheap, and local-name() is asked only of their ancestors.
 const std::string kXPathNFeComId = "//kvo:infNFe/ancestor::*[local-name()=\"NFe\"]";
 
-// A tag or attribute name goes into an XPath: only a plain XML name (a letter or "_" first) may.
+// A tag is looked for by its name and an attribute name goes into an XPath: only a plain XML name (a letter
+// or "_" first) may be either.
 bool NomeXml(std::string_view aNome) {
   if (aNome.empty() || !(std::isalpha(static_cast<unsigned char>(aNome.front())) || aNome.front() == '_')) return false;
   return std::all_of(aNome.begin(), aNome.end(), [](char c) {
@@ -70,7 +71,7 @@ std::string TkrvNFeXmlUtils::GetXMLAttribute(const std::string& aXml, const std:
   TkrvTarnUtils utils;
   std::string valor;
   try {
-    utils.XPathSelectSingleNode(aXml, "(//*[local-name()=\"" + aTag + "\"])[1]/@" + aAttribute, valor, "", true);
+    utils.XPathSelectSingleNodeFrom(aXml, {aTag, 0}, "@" + aAttribute, valor, "", true);
   } catch (const std::exception&) {
     throw EkrvNFeException::CreateFmt("Problema ao localizar o atributo : %s  na tag: %s do Xml", {aAttribute, aTag},
                                       aPathLog);
@@ -121,8 +122,9 @@ std::vector<std::string> TkrvNFeXmlUtils::GetNotas(std::string_view aLote, bool 
 }
 
 std::string TkrvNFeXmlUtils::getNotaXPath(int Index, const std::string& aLote, bool bolAprovada) {
-  const std::string xpath = bolAprovada ? "//*[local-name()=\"nfeProc\"]" : "//*[local-name()=\"infNFe\"]";
-  const rtl::TStringList notas = Selecionar(aLote, xpath);
+  TkrvTarnUtils utils;
+  rtl::TStringList notas;
+  utils.SelectByLocalName(aLote, bolAprovada ? "nfeProc" : "infNFe", notas);
   return Index >= 0 && Index < notas.Count() ? notas[Index] : std::string();
 }
 
@@ -135,7 +137,10 @@ int TkrvNFeXmlUtils::GetNumNotas(std::string_view aLote) {
 }
 
 int TkrvNFeXmlUtils::GetNumNotasXPath(const std::string& aLote) {
-  return Selecionar(aLote, "//*[local-name()=\"infNFe\"]").Count();
+  TkrvTarnUtils utils;
+  rtl::TStringList notas;
+  utils.SelectByLocalName(aLote, "infNFe", notas);
+  return notas.Count();
 }
 
 // ======== TkrvNFeXMLLogs ========

@@ -16,18 +16,10 @@ std::string FormatarValor(std::string_view aValor) {
     if (c == '.') c = ',';
   const std::size_t virgula = texto.find(',');
   if (virgula == std::string::npos) return texto;
-  const std::string inteira = texto.substr(0, virgula + 1);  // the comma stays at its end
-  std::string agrupada;
-  int contador = 0;
-  for (auto it = inteira.rbegin(); it != inteira.rend(); ++it) {
-    if (contador == 4) {
-      agrupada.insert(agrupada.begin(), '.');
-      contador = 1;
-    }
-    agrupada.insert(agrupada.begin(), *it);
-    ++contador;
-  }
-  return agrupada + texto.substr(virgula + 1);
+  // The sign stays in front of the groups.
+  const std::size_t sinal = texto.front() == '-' ? 1 : 0;
+  return texto.substr(0, sinal) + rtl::GroupThousands(std::string_view(texto).substr(sinal, virgula - sinal), '.') +
+         texto.substr(virgula);
 }
 
 std::optional<double> NumeroPonto(std::string_view aTexto) {

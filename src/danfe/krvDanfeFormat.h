@@ -10,8 +10,8 @@
 namespace krv {
 
 // The money text of an XML decimal: "0,00" when empty; otherwise the point becomes a comma and the
-// integer part is grouped by "." in threes; the decimals stay as written; a value without a point is
-// returned unchanged.
+// integer part is grouped by "." in threes (after a leading "-"); the decimals stay as written; a value
+// without a point is returned unchanged.
 std::string FormatarValor(std::string_view aValor);
 
 // An XML decimal (point separator, blanks around allowed); nothing when the text is not a number.

@@ -82,7 +82,7 @@ std::string TkrvCCeDadosImpressao::NFeDaCarta(const std::string& aChave, const s
 
 std::string TkrvCCeDadosImpressao::SelecionarUltimoEvento(const std::string& aDocumento) {
   rtl::TStringList eventos;
-  if (!FUtils.XPathSelectNodes(aDocumento, "//*[local-name()=\"procEventoNFe\"]", eventos)) return {};
+  if (!FUtils.SelectByLocalName(aDocumento, "procEventoNFe", eventos)) return {};
   int escolhido = 0;
   std::int64_t maior = 0;
   for (int i = 0; i < eventos.Count(); ++i) {
@@ -172,7 +172,7 @@ void TkrvResumoDadosImpressao::PopulaDataSet() {
 
 void TkrvResumoDadosImpressao::PreencherDados() {
   rtl::TStringList resumos;
-  if (!FUtils.XPathSelectNodes(Documento(), "//*[local-name()=\"resNFe\"]", resumos)) return;
+  if (!FUtils.SelectByLocalName(Documento(), "resNFe", resumos)) return;
   table::TTable& dados = DataSet();
   for (const std::string& resumo : resumos.Items()) {
     dados.Append();

@@ -105,6 +105,12 @@ std::vector<std::string> TkrvNFeDanfeDadosBase::Selecionar(const std::string& aX
   return nos.Items();
 }
 
+std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarPorNome(const std::string& aXml, std::string_view aNome) {
+  rtl::TStringList nos;
+  if (!Utils().SelectByLocalName(aXml, aNome, nos)) return {};
+  return nos.Items();
+}
+
 std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarSeHouver(const std::string& aXml, std::string_view aTag,
                                                                   const std::string& aXpath) {
   if (AcharInicioTag(aXml, aTag) == std::string_view::npos) return {};
@@ -125,7 +131,7 @@ std::string TkrvNFeDanfeDadosBase::MontarTag(std::string_view aTag, std::string_
 TkrvNFeDanfeDadosBase::TNotas& TkrvNFeDanfeDadosBase::Notas(bool aAprovada) {
   TNotas& notas = aAprovada ? fNotasProc : fNotasInfNFe;
   if (!notas.Lidas) {
-    notas.Itens = Selecionar(fXml, aAprovada ? "//*[local-name()=\"nfeProc\"]" : "//*[local-name()=\"infNFe\"]");
+    notas.Itens = SelecionarPorNome(fXml, aAprovada ? "nfeProc" : "infNFe");
     notas.Lidas = true;
   }
   return notas;
@@ -143,12 +149,10 @@ std::string TkrvNFeDanfeDadosBase::NotaDoDocumento(int aIndice, bool aAprovada) 
                                                                          : std::string();
 }
 
-std::string TkrvNFeDanfeDadosBase::CaminhoDaNota(std::string_view aCaminho) const {
-  return "(//*[local-name()=\"infNFe\"])[" + std::to_string(fNota + 1) + "]" + std::string(aCaminho);
-}
-
-std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarNaNota(std::string_view aCaminho) {
-  return Selecionar(fXml, CaminhoDaNota(aCaminho));
+std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarNaNota(std::string_view aNome) {
+  rtl::TStringList nos;
+  if (!Utils().SelectByLocalName(fXml, aNome, nos, false, Nota())) return {};
+  return nos.Items();
 }
 
 std::string TkrvNFeDanfeDadosBase::ObterXmlNota(int aIndice) {

@@ -133,10 +133,12 @@ protected:
 
   // Lists of elements by XPath (kvo bound to the NF-e namespace); empty when nothing matches.
   std::vector<std::string> Selecionar(const std::string& aXml, const std::string& aXpath);
-  // The nodes of a path below the current note's infNFe, from the document's one parse (aCaminho starts
-  // with "/" or "//").
-  std::vector<std::string> SelecionarNaNota(std::string_view aCaminho);
-  std::string CaminhoDaNota(std::string_view aCaminho) const;
+  // The elements of local name aNome, in any namespace and at any depth.
+  std::vector<std::string> SelecionarPorNome(const std::string& aXml, std::string_view aNome);
+  // The current note's infNFe in the document, and its elements of local name aNome, from the document's
+  // one parse.
+  TTarnLocalElement Nota() const { return {"infNFe", static_cast<std::size_t>(fNota)}; }
+  std::vector<std::string> SelecionarNaNota(std::string_view aNome);
   // The same for a path to elements named aTag, without a parse when the text has no such element (most
   // items have no medicine, batch or import groups).
   std::vector<std::string> SelecionarSeHouver(const std::string& aXml, std::string_view aTag, const std::string& aXpath);

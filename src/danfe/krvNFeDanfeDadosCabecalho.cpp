@@ -169,7 +169,7 @@ void TkrvNFeDanfeDadosBase::PreencherLocal(TDanfeDataSet aId, std::string_view a
 
 void TkrvNFeDanfeDadosBase::PreencherReferencias() {
   const std::string nNF = Dados().FieldByName(impressao::nNF).AsString();
-  for (const std::string& ref : SelecionarNaNota("//*[local-name()=\"NFref\"]")) {
+  for (const std::string& ref : SelecionarNaNota("NFref")) {
     struct TLinha {
       TDanfeDataSet Id;
       std::vector<TCampoTag> Campos;
@@ -201,7 +201,7 @@ void TkrvNFeDanfeDadosBase::PreencherReferencias() {
 void TkrvNFeDanfeDadosBase::PreencherCodBarra() {
   // The key of the note's Id ("NFe" and the 44 digits), read from the document's one parse.
   std::string id;
-  Utils().XPathSelectSingleNode(fXml, CaminhoDaNota("/self::kvo:infNFe/@Id"), id, std::string(kNamespaceKvo), true);
+  Utils().XPathSelectSingleNodeFrom(fXml, Nota(), "self::kvo:infNFe/@Id", id, std::string(kNamespaceKvo), true);
   Dados().FieldByName(impressao::CodBarra).SetAsString(rtl::Utf8Copy(id, 4, 48));
 }
 

@@ -168,7 +168,7 @@ std::string TkrvNFeDanfeDadosBase::PreencherObsCont(const std::string& aInfAdic)
   copia = TkrvTarnUtils::Escape(copia);
   std::vector<std::string> nos;
   try {
-    nos = Selecionar(copia, "//*[local-name()=\"obsCont\"]");
+    nos = SelecionarPorNome(copia, "obsCont");
   } catch (const ETarnwickException&) {
     return {};  // an observation whose text breaks the group gives no rows
   }
@@ -194,7 +194,7 @@ std::string TkrvNFeDanfeDadosBase::PreencherObsCont(const std::string& aInfAdic)
 
 std::string TkrvNFeDanfeDadosBase::MontarTextoDuplicatas() {
   std::string texto;
-  for (const std::string& dup : SelecionarNaNota("//*[local-name()=\"dup\"]")) {
+  for (const std::string& dup : SelecionarNaNota("dup")) {
     const std::string dVenc = ObterValorTag("dVenc", dup);
     texto += "Parcela Num.: " + ObterValorTag("nDup", dup) + ", Venc.: " + rtl::Utf8Copy(dVenc, 9, 2) + "/" +
              rtl::Utf8Copy(dVenc, 6, 2) + "/" + rtl::Utf8Copy(dVenc, 1, 4) + ", Valor: " + Dinheiro("vDup", dup) +

@@ -59,7 +59,9 @@ void Preencher(table::TTable& aDataSet, const std::string& aXml, std::initialize
 void TkrvNFeDanfeDadosBase::PreencherDetalhes() {
   table::TTable& itens = Itens();
   const std::string declaracao = " xmlns=\"" + std::string(kNamespaceNFe) + "\"";
-  for (std::string det : SelecionarNaNota("/self::kvo:infNFe/kvo:det")) {
+  rtl::TStringList dets;
+  Utils().XPathSelectNodesFrom(fXml, Nota(), "self::kvo:infNFe/kvo:det", dets, std::string(kNamespaceKvo));
+  for (std::string det : dets.Items()) {
     itens.Append();
     if (const std::size_t em = det.find(declaracao); em != std::string::npos) det.erase(em, declaracao.size());
     PreencherItens(det, PrimeiroAtributo(det));

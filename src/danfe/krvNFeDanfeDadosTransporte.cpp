@@ -230,7 +230,7 @@ void TkrvNFeDanfeDadosBase::PreencherFatura() {
 
 void TkrvNFeDanfeDadosBase::PreencherPagamentos() {
   table::TTable& pagamento = *DataSet(TDanfeDataSet::DadosPagamento);
-  const std::vector<std::string> pagamentos = SelecionarNaNota("//*[local-name()=\"detPag\"]");
+  const std::vector<std::string> pagamentos = SelecionarNaNota("detPag");
   for (const std::string& detPag : pagamentos) {
     pagamento.Append();
     pagamento.FieldByName(impressao::nNF).SetAsString(Dados().FieldByName(impressao::nNF).AsString());

@@ -21,10 +21,9 @@ constexpr TServicoWS kServicos50a[] = {
 };
 
 // A status reply matches none of the names: it comes back as the first child of the SOAP body.
-constexpr const char* kXPaths50a[] = {
-    R"(//*[local-name()="retConsReciNFe"])", R"(//*[local-name()="retConsSitNFe"])",
-    R"(//*[local-name()="retEnviNFe"])",     R"(//*[local-name()="retInutNFe"])",
-    "./soap:Envelope/soap:Body/*",
+constexpr TRetornoWS kRetornos50a[] = {
+    {.NomeLocal = "retConsReciNFe"}, {.NomeLocal = "retConsSitNFe"}, {.NomeLocal = "retEnviNFe"},
+    {.NomeLocal = "retInutNFe"},     {.XPath = "./soap:Envelope/soap:Body/*"},
 };
 
 }  // namespace
@@ -34,7 +33,7 @@ const TServicoWS* TkrvNFE50aIntf::Servico(TServicoNFe aServico) const {
   return servico ? servico : TkrvNFE50Intf::Servico(aServico);
 }
 
-std::span<const char* const> TkrvNFE50aIntf::XPathsRetorno() const { return kXPaths50a; }
+std::span<const TRetornoWS> TkrvNFE50aIntf::Retornos() const { return kRetornos50a; }
 
 std::string TkrvNFE50aIntf::CompactarLote(const std::string& aLoteEscapado) {
   return FUtils->CompressBase64Gz(aLoteEscapado);

@@ -14,7 +14,7 @@ class TkrvNFE50aIntf : public TkrvNFE50Intf {
   const TServicoWS* Servico(TServicoNFe aServico) const override;
 
  protected:
-  std::span<const char* const> XPathsRetorno() const override;
+  std::span<const TRetornoWS> Retornos() const override;
   // gzip, then Base64.
   std::string CompactarLote(const std::string& aLoteEscapado) override;
 };

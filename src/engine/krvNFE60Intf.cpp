@@ -24,15 +24,10 @@ constexpr TServicoWS kServicos60[] = {
 };
 
 // The GTIN reply element is reached only when the body query finds nothing.
-constexpr const char* kXPaths60[] = {
-    R"(//*[local-name()="retConsStatServ"])",
-    R"(//*[local-name()="retConsReciNFe"])",
-    R"(//*[local-name()="retConsSitNFe"])",
-    R"(//*[local-name()="retEnviNFe"])",
-    R"(//*[local-name()="retInutNFe"])",
-    R"(//*[local-name()="retConsCad"])",
-    "./soap:Envelope/soap:Body/*",
-    R"(//*[local-name()="retConsGTIN"])",
+constexpr TRetornoWS kRetornos60[] = {
+    {.NomeLocal = "retConsStatServ"}, {.NomeLocal = "retConsReciNFe"}, {.NomeLocal = "retConsSitNFe"},
+    {.NomeLocal = "retEnviNFe"},      {.NomeLocal = "retInutNFe"},     {.NomeLocal = "retConsCad"},
+    {.XPath = "./soap:Envelope/soap:Body/*"}, {.NomeLocal = "retConsGTIN"},
 };
 
 }  // namespace
@@ -42,6 +37,6 @@ const TServicoWS* TkrvNFE60Intf::Servico(TServicoNFe aServico) const {
   return servico ? servico : TkrvNFE50aIntf::Servico(aServico);
 }
 
-std::span<const char* const> TkrvNFE60Intf::XPathsRetorno() const { return kXPaths60; }
+std::span<const TRetornoWS> TkrvNFE60Intf::Retornos() const { return kRetornos60; }
 
 }  // namespace krv

@@ -14,7 +14,7 @@ class TkrvNFE60Intf : public TkrvNFE50aIntf {
   const TServicoWS* Servico(TServicoNFe aServico) const override;
 
  protected:
-  std::span<const char* const> XPathsRetorno() const override;
+  std::span<const TRetornoWS> Retornos() const override;
 };
 
 }  // namespace krv

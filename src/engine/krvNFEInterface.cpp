@@ -124,13 +124,15 @@ const TServicoWS* TkrvNFEInterface::ProcurarServico(std::span<const TServicoWS> 
 }
 
 std::string TkrvNFEInterface::ExtrairRetorno(const std::string& aResposta) {
-  const std::span<const char* const> xpaths = XPathsRetorno();
-  if (xpaths.empty()) return aResposta;
+  const std::span<const TRetornoWS> retornos = Retornos();
+  if (retornos.empty()) return aResposta;
   try {
     const std::string declaracao = rtl::Format(R"(xmlns:soap="%s")", {FUtils->GetXMLNamespace(aResposta)});
-    for (const char* xpath : xpaths) {
+    for (const TRetornoWS& retorno : retornos) {
       std::string no;
-      if (FUtils->XPathSelectSingleNode(aResposta, xpath, no, declaracao, false) && !no.empty()) return no;
+      const bool achou = retorno.NomeLocal ? FUtils->SelectFirstByLocalName(aResposta, retorno.NomeLocal, no)
+                                           : FUtils->XPathSelectSingleNode(aResposta, retorno.XPath, no, declaracao);
+      if (achou && !no.empty()) return no;
     }
   } catch (const std::exception&) {
     // A reply that cannot be read goes back whole: the caller reports what the authority sent.

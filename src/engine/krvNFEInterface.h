@@ -31,6 +31,13 @@ struct TServicoWS {
   bool ExtrairRetorno;    // the reply is reduced to the element that ExtrairRetorno finds
 };
 
+// Where ExtrairRetorno looks for the answer in a reply: the first element of a local name (in any
+// namespace, at any depth), or else what a query finds.
+struct TRetornoWS {
+  const char* NomeLocal = nullptr;
+  const char* XPath = nullptr;  // soap: bound to the reply's root namespace
+};
+
 class TkrvNFEInterface {
  public:
   TkrvNFEInterface(TNFeData& aNFEData, TkrvTarnX* aTarn, TkrvTarnUtils* aUtils)
@@ -100,11 +107,11 @@ class TkrvNFEInterface {
   virtual const TServicoWS* Servico(TServicoNFe aServico) const;
 
  protected:
-  // The element of the reply that the first XPath of the class's list finds; the whole reply when none
+  // The element of the reply that the first row of the class's list finds; the whole reply when none
   // does or the reply cannot be read.
   virtual std::string ExtrairRetorno(const std::string& aResposta);
-  // Queries tried in order by ExtrairRetorno; empty for versions that return the reply as it came.
-  virtual std::span<const char* const> XPathsRetorno() const { return {}; }
+  // Rows tried in order by ExtrairRetorno; empty for versions that return the reply as it came.
+  virtual std::span<const TRetornoWS> Retornos() const { return {}; }
   // The compressed content of a batch sent to a compressed service.
   virtual std::string CompactarLote(const std::string& aLoteEscapado);
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/krvNFeData.h"
 #include "common/krvNFeOperacao.h"
@@ -47,6 +48,7 @@ class TkrvNFeEventos;   // events component
 class TkrvNFeXmlUtils;  // NF-e XML utilities
 class TkrvNFeXmlDestinatario;
 class TkrvLeituraEnvio;
+class TkrvLogsDoEnvio;
 struct TEncaminhamentoEventos;  // an event operation handed to the events component (events/krvNFeEventosMontagem.h)
 struct TEventoDef;              // an event's catalogue row
 struct TArgumentosEvento;       // an event's arguments, as one record
@@ -845,8 +847,17 @@ protected:
                                              const std::exception& aFalha);
   // " A resposta da SEFAZ está no log <file>." when logs go to disk; empty otherwise.
   std::string OndeEstaResposta(const std::string& aArquivoResposta) override;
-  // The file name of a send log: GetLogFileName's, unless a link file still names that log; then the
-  // first of id + "_2", id + "_3"... that none names.
+  // The log names of the batch send under way (EnviarNF, EnviarNFSincrono): the kinds of its request's and
+  // its reply's logs, whose names are chosen with the request's log and held until the send ends.
+  struct TLogsEmCurso {
+    std::vector<std::string> Tipos;
+    std::unique_ptr<TkrvLogsDoEnvio> Nomes;
+  };
+  // aEnvio (the send of aOperacao's row) with its log names held to its end.
+  std::string EnviarComLogsReservados(const TOperacaoServico& aOperacao, const std::function<std::string()>& aEnvio);
+  // The file name of a log of aTipo for aId: during a batch send, the name it holds (TkrvLogsDoEnvio: that of
+  // aId, or of aId + "_2", "_3"... when another send holds it or a link file still names it); otherwise
+  // GetLogFileName's.
   std::string NomeLogEnvio(const std::string& aTipo, const std::string& aId);
   // The checks of CheckConfig without its frame: what the distribution files need.
   void ConferirConfiguracao();
@@ -880,6 +891,7 @@ protected:
   TObjetoProprio<TkrvNFeXmlUtils> FXmlUtil{nullptr, nullptr};
   // The batches' send logs read while they are in flight, for the distribution files of their receipts.
   std::unique_ptr<TkrvLeituraEnvio> FLeituraEnvio;
+  TLogsEmCurso* FLogsEmCurso = nullptr;
   TOnXmlDestinatarioEvent fOnXmlDestinatario;
   TOnXmlCanDestinatarioEvent fOnXmlCanDestinatario;
   TOnDownloadNFeEvent FOnDownloadNFe;

@@ -8,7 +8,6 @@
 #include "common/krvNFeException.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatarioArquivos.h"
-#include "rtl/Format.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
 #include "rtl/TextFile.h"
@@ -22,6 +21,7 @@ namespace {
 
 constexpr const char* kCStatDocumentosLocalizados = "138";
 constexpr const char* kPastaResumo = "Resumo/";
+constexpr const char* kFalhaDescompactar = "Ocorreu um erro ao descompactar o XML: ";
 
 bool Contem(const std::string& aTextoMinusculo, std::string_view aTrecho) {
   return aTextoMinusculo.find(aTrecho) != std::string::npos;
@@ -44,26 +44,6 @@ std::string NomeArquivoDFe(const std::string& aDocumento, const std::string& aPa
   if (tipo.size() != 6 || !rtl::IsDigits(tipo))
     throw EkrvNFeDFeException::CreateFmt("Evento DF-e da chave %s com tipo inválido: %s", {chave, tipo}, aPathLog);
   return chave + "-" + tipo + ".xml";
-}
-
-}  // namespace
-
-namespace {
-
-constexpr const char* kFalhaDescompactar = "Ocorreu um erro ao descompactar o XML: ";
-
-// Why a document did not unpack, as the host reads it.
-std::string MotivoDescompactacao(TResultadoDescompactacao aResultado) {
-  switch (aResultado) {
-    case TResultadoDescompactacao::Invalido: return "Verifique se o conteúdo informado é um xml compactado válido";
-    case TResultadoDescompactacao::GrandeDemais:
-      return rtl::Format("O conteúdo descompactado ultrapassa o limite de %d MB", {TkrvDescompactacaoResposta::LimiteMB()});
-    case TResultadoDescompactacao::JuntosGrandesDemais:
-      return rtl::Format("os documentos compactados da resposta passam de %d MB juntos ao serem descompactados; nada "
-                         "foi gravado.", {TkrvDescompactacaoResposta::LimiteMB()});
-    case TResultadoDescompactacao::Ok: break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -95,7 +75,7 @@ void TkrvNFe::TratarXMLRetornoDFe(const std::string& aXML, const std::string& aD
     const std::string pasta = rtl::ResolvePath(base);
     rtl::ForceDirectories(pasta + kPastaResumo);
     rtl::TStringList documentos;
-    ObterUtils().XPathSelectNodes(aXML, "//*[local-name()=\"docZip\"]", documentos, "", true);
+    ObterUtils().SelectByLocalName(aXML, "docZip", documentos, true);
     // Every document is unpacked and named before the first is written: one that fails leaves no file
     // of the reply. The documents of one reply are capped together as well as each.
     std::vector<TkrvArquivoDestinatario> arquivos;

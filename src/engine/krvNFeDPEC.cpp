@@ -39,9 +39,9 @@ constexpr TServicoWS kServicosDPEC[] = {
 };
 
 // The answer inside the result element of each service.
-constexpr const char* kXPathsDPEC[] = {
-    R"(//*[local-name()="sceRecepcaoDPECResult"]/*)",
-    R"(//*[local-name()="sceConsultaDPECResult"]/*)",
+constexpr TRetornoWS kRetornosDPEC[] = {
+    {.XPath = R"(//*[local-name()="sceRecepcaoDPECResult"]/*)"},
+    {.XPath = R"(//*[local-name()="sceConsultaDPECResult"]/*)"},
 };
 
 // The web-service object of the DPEC engine: its two services, and their envelopes in the engine's
@@ -54,7 +54,7 @@ public:
   std::string GetDiretorioTemplatesUF() override { return rtl::IncludeTrailingPathDelimiter(FNFEData.DiretorioTemplates); }
 
 protected:
-  std::span<const char* const> XPathsRetorno() const override { return kXPathsDPEC; }
+  std::span<const TRetornoWS> Retornos() const override { return kRetornosDPEC; }
 };
 
 // The first element aTag of aTexto, whole, as markup takes it: a value read from an NF-e goes into the

@@ -241,8 +241,8 @@ void TkrvNFe::EnviarNotaCanceladaDestinatario(const std::string& aIDNFe, const s
       if (!Existe(aLogPedCanc) || !Existe(aLogRetCanc))
         throw EkrvNFeEnviarNotaCanceladaDestinatario("O Log informado está errado ou inválido.", DiretorioLogErro());
       std::string evento;
-      ObterUtils().XPathSelectSingleNode(TkrvNFeXMLLogs::LoadLog(aLogPedCanc, DiretorioLog(), DiretorioLogErro()),
-                                         "//*[local-name()=\"evento\"]", evento);
+      ObterUtils().SelectFirstByLocalName(TkrvNFeXMLLogs::LoadLog(aLogPedCanc, DiretorioLog(), DiretorioLogErro()),
+                                          "evento", evento);
       const std::string nome =
           aIDNFe + (evento.empty() ? kSufixoCancelamentoPorPedido : Evento(kEventoCancelamentoNFe).Destinatario.Sufixo);
       NaPasta(pasta, nome, DiretorioLogErro());

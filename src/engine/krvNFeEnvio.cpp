@@ -3,8 +3,10 @@
 // distribution files are built once the authority has decided.
 #include <algorithm>
 #include <exception>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/krvNFeException.h"
@@ -92,29 +94,40 @@ void TkrvNFe::GravarLinkLote(const std::vector<std::string>& aNomes, const std::
     if (falha) std::rethrow_exception(falha);
 }
 
+std::string TkrvNFe::EnviarComLogsReservados(const TOperacaoServico& aOperacao,
+                                             const std::function<std::string()>& aEnvio) {
+  const std::string_view resposta =
+      aOperacao.ArquivoResposta.empty() ? aOperacao.LogResposta : aOperacao.ArquivoResposta;
+  TLogsEmCurso logs{.Tipos = {std::string(aOperacao.LogPedido), std::string(resposta)}, .Nomes = nullptr};
+  FLogsEmCurso = &logs;
+  struct TFimDoEnvio {
+    TLogsEmCurso*& Logs;
+    ~TFimDoEnvio() { Logs = nullptr; }
+  } fim{FLogsEmCurso};
+  return aEnvio();
+}
+
 std::string TkrvNFe::NomeLogEnvio(const std::string& aTipo, const std::string& aId) {
-  TkrvTarnUtils& utils = ObterUtils();
-  std::string nome = utils.GetLogFileName(aTipo, aId);
-  if (!SalvarLogsEmDisco()) return nome;
-  // A lot number used again must not take the signed NF-e of a send still waiting for its files, nor the
-  // log of an event send under way.
-  const TkrvNFeXMLLogs::TLogsVinculados vinculados =
-      TkrvNFeXMLLogs::LogsVinculados(rtl::ResolvePath(rtl::IncludeTrailingPathDelimiter(DiretorioXmlDestinatario())));
-  const std::string pastaLog = rtl::ResolvePath(ExpandirDiretorio(DiretorioLog()));
-  for (int n = 2; !TkrvNFeXMLLogs::LogLivre(pastaLog, vinculados, nome); ++n)
-    nome = utils.GetLogFileName(aTipo, aId + "_" + rtl::IntToStr(n));
-  return nome;
+  if (!FLogsEmCurso) return ObterUtils().GetLogFileName(aTipo, aId);
+  if (!FLogsEmCurso->Nomes) {
+    // A lot number used again must not take the signed NF-e of a send still waiting for its files, nor the
+    // logs of another send under way, of this engine or another; a log folder that cannot be made is the
+    // failure of the log itself.
+    std::string pastaLog;
+    if (SalvarLogsEmDisco()) {
+      const std::string pasta = ExpandirDiretorio(DiretorioLog());
+      if (!pasta.empty() && (DiretorioExiste(pasta) || rtl::ForceDirectories(rtl::ResolvePath(pasta))))
+        pastaLog = pasta;
+    }
+    FLogsEmCurso->Nomes = std::make_unique<TkrvLogsDoEnvio>(pastaLog, DiretorioXmlDestinatario(), aId,
+                                                            FLogsEmCurso->Tipos, SalvarLogsEmDisco());
+  }
+  return FLogsEmCurso->Nomes->Nome(aTipo);
 }
 
 std::string TkrvNFe::GravarLogEnvio(const std::string& aMensagem, const std::string& aTipo, const std::string& aId) {
-  // The name is chosen, written and linked as one step of all the engines that share the log folder: two
-  // sends of one lot at the same moment never take the same free name.
-  std::optional<rtl::TFolderLock> trava;
-  if (SalvarLogsEmDisco()) {
-    const std::string pasta = ExpandirDiretorio(DiretorioLog());
-    if (!pasta.empty() && (DiretorioExiste(pasta) || rtl::ForceDirectories(rtl::ResolvePath(pasta))))
-      trava.emplace(rtl::ResolvePath(pasta));
-  }
+  // The name stays held until the send ends: no send of any engine sharing the folders takes it before
+  // its links name it, nor the name of its reply's log.
   const std::string nome = NomeLogEnvio(aTipo, aId);
   GravarLog(aMensagem, aTipo, aId, nome);
   GravarLinksLote(aMensagem, nome);
@@ -151,32 +164,37 @@ std::string TkrvNFe::EnviarNF(const std::string& aNumLote, const std::string& aL
     RegistrarExcecaoTelemetria(operacao.NomeFalha, "EkrvNFeException", kLoteNotasVazio);
     throw EkrvNFeCheckParams(kLoteNotasVazio, DiretorioLogErro());
   }
-  return ExecutarServicoGuardado(operacao, {.Id = aNumLote,
-                                            .Pedido = [&] { return ValidarLoteParaEnvio(aNumLote, aLoteNotas); },
-                                            .Compactado = aCompactado});
+  return EnviarComLogsReservados(operacao, [&] {
+    return ExecutarServicoGuardado(operacao, {.Id = aNumLote,
+                                              .Pedido = [&] { return ValidarLoteParaEnvio(aNumLote, aLoteNotas); },
+                                              .Compactado = aCompactado});
+  });
 }
 
 std::string TkrvNFe::EnviarNFSincrono(const std::string& aNumLote, const std::string& aLoteNota, bool aCompactado) {
-  return ExecutarServico(
-      kOperacaoEnvioSincrono,
-      {.Id = ExtrairChaveNFe(aLoteNota),
-       .Verificar =
-           [&] {
-             if (VersaoManual() < vm50a)
-               throw EkrvNFeException(
-                   "Só é possível fazer o envio síncrono de NF-e com versão manual 5.0a ou superior.", "");
-             if (rtl::Trim(aLoteNota).empty())
-               throw EkrvNFeCheckParams("Favor preencher o parâmetro aLoteNota", DiretorioLogErro());
-             if (TkrvNFeXmlUtils::GetNumNotas(aLoteNota) >= 2)
-               throw EkrvNFeCheckParams("O lote de notas para envio síncrono deve conter somente uma NF-e",
-                                        DiretorioLogErro());
-           },
-       .Pedido =
-           [&] {
-             return rtl::StringReplace(ValidarLoteParaEnvio(aNumLote, aLoteNota), "<indSinc>0</indSinc>",
-                                       "<indSinc>1</indSinc>", rtl::TReplaceFlags::rfIgnoreCase);
-           },
-       .Compactado = aCompactado});
+  const TOperacaoServico& operacao = kOperacaoEnvioSincrono;
+  return EnviarComLogsReservados(operacao, [&] {
+    return ExecutarServico(
+        operacao,
+        {.Id = ExtrairChaveNFe(aLoteNota),
+         .Verificar =
+             [&] {
+               if (VersaoManual() < vm50a)
+                 throw EkrvNFeException(
+                     "Só é possível fazer o envio síncrono de NF-e com versão manual 5.0a ou superior.", "");
+               if (rtl::Trim(aLoteNota).empty())
+                 throw EkrvNFeCheckParams("Favor preencher o parâmetro aLoteNota", DiretorioLogErro());
+               if (TkrvNFeXmlUtils::GetNumNotas(aLoteNota) >= 2)
+                 throw EkrvNFeCheckParams("O lote de notas para envio síncrono deve conter somente uma NF-e",
+                                          DiretorioLogErro());
+             },
+         .Pedido =
+             [&] {
+               return rtl::StringReplace(ValidarLoteParaEnvio(aNumLote, aLoteNota), "<indSinc>0</indSinc>",
+                                         "<indSinc>1</indSinc>", rtl::TReplaceFlags::rfIgnoreCase);
+             },
+         .Compactado = aCompactado});
+  });
 }
 
 std::string TkrvNFe::ConsultarRecibo(const std::string& aNumRecibo) {

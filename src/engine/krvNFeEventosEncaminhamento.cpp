@@ -140,15 +140,13 @@ std::string TkrvNFe::EnviarPedidoProrrogacao(const std::string& aIdLote, const s
                                              const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
                                              const std::string& aOrgao, TTipoPedidoProrrogacao aTpEvento,
                                              int aSequenciaEvento, const std::string& aFusoHorario) {
-  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  a.aOrgao = aOrgao;
-  a.aNumProtocolo = aNumProtocolo;
-  a.aTpEvento = TipoPedidoProrrogacaoParaTexto(aTpEvento);
   return EncaminharEventos(Campos(kEventoPedidoProrrogacaoICMS), [&](TkrvNFeEventos& e) {
     // The items the host added to the component's list go with this request, and leave the list once sent.
     TkrvAdicionaPedidoProrrogacao& itens = *e.ItensQuantidade();
-    AcrescentarItensPedido(a, itens);
-    std::string resposta = e.EnviarCampos(Evento(kEventoPedidoProrrogacaoICMS), aIdLote, std::move(a));
+    std::string resposta = e.EnviarCampos(
+        Evento(kEventoPedidoProrrogacaoICMS), aIdLote,
+        ArgumentosPedidoProrrogacao(aChaveNFe, aNumProtocolo, aDataHoraEvento, aOrgao,
+                                    TipoPedidoProrrogacaoParaTexto(aTpEvento), aSequenciaEvento, aFusoHorario, itens));
     itens.LimparLista();
     return resposta;
   });
@@ -158,11 +156,11 @@ std::string TkrvNFe::CancelarPedidoProrrogacao(const std::string& aIdLote, const
                                                const std::string& aNumProtocolo, const std::string& aDataHoraEvento,
                                                TTipoCancelamentoPedidoProrrogacao aTpEvento, int aSequenciaEvento,
                                                const std::string& aFusoHorario) {
-  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  a.aNumProtocolo = aNumProtocolo;
-  a.aTpEvento = TipoCancelamentoPedidoProrrogacaoParaTexto(aTpEvento);
   return EncaminharEventos(Campos(kEventoCancelamentoPedidoProrrogacaoICMS), [&](TkrvNFeEventos& e) {
-    return e.CancelarPedidoProrrogacao(aIdLote, std::move(a));
+    return e.CancelarPedidoProrrogacao(
+        aIdLote, ArgumentosCancelamentoPedidoProrrogacao(aChaveNFe, aNumProtocolo, aDataHoraEvento,
+                                                         TipoCancelamentoPedidoProrrogacaoParaTexto(aTpEvento),
+                                                         aSequenciaEvento, aFusoHorario));
   });
 }
 

@@ -179,7 +179,7 @@ void TkrvCustomNFe::PreparaImpressao(const std::string& aLoteNotas, const std::s
     // Both documents must be of one NF-e before the banner is printed over it.
     const std::string doc = DentroDeRoot(texto, GetNamespaceNFe());
     std::string nfeProc, chave;
-    u.XPathSelectSingleNode(doc, ".//*[local-name()=\"nfeProc\"]", nfeProc);
+    u.SelectFirstByLocalName(doc, "nfeProc", nfeProc);
     u.XPathSelectSingleNode(doc, "//*[local-name()=\"evento\"]/*[local-name()=\"infEvento\"]/*[local-name()=\"chNFe\"]",
                             chave, "", true);
     if (chave.empty() || nfeProc.find(chave) == std::string::npos)
@@ -419,7 +419,7 @@ void TkrvNFe::ValidarParametrosEPEC(const std::string& aProtEPEC, const std::str
   std::string infNFe;
   bool achou = false;
   try {
-    achou = ObterUtils().XPathSelectSingleNode(texto, "//*[local-name()=\"infNFe\"]", infNFe);
+    achou = ObterUtils().SelectFirstByLocalName(texto, "infNFe", infNFe);
   } catch (const std::exception&) {
     // Text that is not XML holds no NF-e either.
   }

@@ -41,7 +41,7 @@ void TkrvNFe::ValidarPedidoServico(const std::string& aPedido, const std::string
 }
 
 std::string TkrvNFe::NomeLogServico(const std::string& aTipo, const std::string& aId) {
-  return ObterUtils().GetLogFileName(aTipo, aId);
+  return NomeLogEnvio(aTipo, aId);
 }
 
 void TkrvNFe::GravarLogServico(const std::string& aTexto, const std::string& aTipo, const std::string& aId,

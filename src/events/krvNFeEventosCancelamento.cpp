@@ -112,10 +112,9 @@ std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote
                                                       const std::string& aDataHoraEvento,
                                                       const std::string& aTpEvento, int aSequenciaEvento,
                                                       const std::string& aFusoHorario) {
-  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  a.aTpEvento = aTpEvento;
-  a.aNumProtocolo = aNumProtocolo;
-  return CancelarPedidoProrrogacao(aIdLote, std::move(a));
+  return CancelarPedidoProrrogacao(aIdLote, ArgumentosCancelamentoPedidoProrrogacao(aChaveNFe, aNumProtocolo,
+                                                                                  aDataHoraEvento, aTpEvento,
+                                                                                  aSequenciaEvento, aFusoHorario));
 }
 
 std::string TkrvNFeEventos::CancelarPedidoProrrogacao(const std::string& aIdLote, TArgumentosEvento aArgs) {

@@ -55,31 +55,18 @@ std::string PastaDownloads(const std::string& aDiretorio, bool aSemDoisPontos) {
 std::string Descompactar(TkrvDescompactacaoResposta& aResposta, const std::string& aBase64, const std::string& aQual,
                          const std::string& aLogErro) {
   std::string texto;
-  switch (aResposta.Descompactar(aBase64, texto)) {
-    case TResultadoDescompactacao::Ok:
-      if (!rtl::Trim(texto).empty()) return texto;
-      break;
-    case TResultadoDescompactacao::JuntosGrandesDemais:
-      throw EkrvNFeDescompactarXMLException::CreateFmt(
-          "Os documentos compactados da resposta passam de %d MB juntos ao serem descompactados (em %s); nada "
-          "foi gravado.", {TkrvDescompactacaoResposta::LimiteMB(), aQual}, aLogErro);
-    case TResultadoDescompactacao::GrandeDemais:
-      throw EkrvNFeDescompactarXMLException::CreateFmt(
-          "O documento compactado %s da resposta passa de %d MB ao ser descompactado; nada foi gravado.",
-          {aQual, TkrvDescompactacaoResposta::LimiteMB()}, aLogErro);
-    case TResultadoDescompactacao::Invalido: break;
+  TResultadoDescompactacao resultado = aResposta.Descompactar(aBase64, texto);
+  if (resultado == TResultadoDescompactacao::Ok) {
+    if (!rtl::Trim(texto).empty()) return texto;
+    resultado = TResultadoDescompactacao::Invalido;  // blank is as corrupt
   }
-  throw EkrvNFeDescompactarXMLException::CreateFmt(
-      "O documento compactado %s da resposta está corrompido ou vazio; nada foi gravado.", {aQual}, aLogErro);
+  throw EkrvNFeDescompactarXMLException(MotivoDescompactacao(resultado, aQual), aLogErro);
 }
 
-// The documents as they came, each file replaced whole, all of them on disk together; the first failure
+// The files, each replaced whole, all of them on disk together before any is announced; the first failure
 // is raised.
-void Gravar(const std::vector<std::pair<std::string, std::string>>& aArquivos) {
-  std::vector<TkrvArquivoDestinatario> arquivos;
-  for (const auto& [arquivo, texto] : aArquivos)
-    arquivos.push_back({arquivo, texto, TFormaDestinatario::ComoEsta});
-  for (const std::exception_ptr& falha : GravarArquivosDestinatario(std::move(arquivos)))
+void Gravar(std::vector<TkrvArquivoDestinatario> aArquivos) {
+  for (const std::exception_ptr& falha : GravarArquivosDestinatario(std::move(aArquivos)))
     if (falha) std::rethrow_exception(falha);
 }
 
@@ -126,7 +113,7 @@ void TkrvNFeEventos::GravarNFeDaChave(const std::string& aResposta, const std::s
     throw EkrvNFeDFeException::CreateFmt("A resposta traz %s, e não a NF-e da chave %s; nada foi gravado.",
                                          {OQueE(documento, *FUtils), aChave}, log);
   const std::string pasta = PastaDownloads(DiretorioDownloads(), true);
-  Gravar({{rtl::ConfineToFolder(pasta, aChave + kSufixoNFeAutorizada), documento}});
+  Gravar({{rtl::ConfineToFolder(pasta, aChave + kSufixoNFeAutorizada), documento, TFormaDestinatario::ComoEsta}});
 }
 
 std::string TkrvNFeEventos::ConsultarDistribuicaoDFe(const std::string& aCodigoUF, const std::string& aCNPJCPF,
@@ -215,7 +202,7 @@ void TkrvNFeEventos::GravarNFeBaixadas(const std::string& aResposta, const rtl::
   if (ObterValorTag("cStat", aResposta) != "139") return;
   const std::string pasta = PastaDownloads(DiretorioDownloads(), false);
   const std::string modelo = CarregarTemplate("resposta_eventoDownloadNFe.xml");
-  std::vector<std::pair<std::string, std::string>> arquivos;
+  std::vector<TkrvArquivoDestinatario> arquivos;
   TkrvDescompactacaoResposta descompactacao;
   try {
     rtl::TStringList nos;
@@ -240,13 +227,14 @@ void TkrvNFeEventos::GravarNFeBaixadas(const std::string& aResposta, const rtl::
         throw EkrvNFeEventoDownloadNFeException::CreateFmt(
             "A resposta traz a chave \"%s\", que não foi solicitada; nada foi gravado.", {chave}, log);
       if (nfe.empty()) throw EkrvNFeEventoDownloadNFeException::CreateFmt("A resposta não traz a NF-e da chave %s.", {chave}, log);
-      arquivos.emplace_back(rtl::ConfineToFolder(pasta, aChaves[pedida] + "-NFe.xml"), rtl::Format(modelo, {nfe, protocolo}));
+      arquivos.emplace_back(rtl::ConfineToFolder(pasta, aChaves[pedida] + "-NFe.xml"), rtl::Format(modelo, {nfe, protocolo}),
+                            TFormaDestinatario::ComoEsta,
+                            [this](const std::string& aArquivo) { DispararOnDownloadNFe(aArquivo); });
     }
-    Gravar(arquivos);
+    Gravar(std::move(arquivos));
   } catch (const std::exception& e) {
     throw EkrvNFeEventoDownloadNFeException::CreateFmt(kFalhaDescompactacao, {std::string(e.what())}, log);
   }
-  for (const auto& arquivo : arquivos) DispararOnDownloadNFe(arquivo.first);
 }
 
 std::string TkrvNFeEventos::DownloadNFe(const std::string& aChavesNFe) {

@@ -135,12 +135,9 @@ std::string TkrvNFeEventos::EnviarPedidoProrrogacao(const std::string& aIdLote, 
                                                     const std::string& aDataHoraEvento, const std::string& aOrgao,
                                                     const std::string& aTpEvento, int aSequenciaEvento,
                                                     const std::string& aFusoHorario) {
-  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
-  a.aOrgao = aOrgao;
-  a.aNumProtocolo = aNumProtocolo;
-  a.aTpEvento = aTpEvento;
-  AcrescentarItensPedido(a, *FItensQuantidade);
-  return EnviarCampos(Evento(kEventoPedidoProrrogacaoICMS), aIdLote, std::move(a));
+  return EnviarCampos(Evento(kEventoPedidoProrrogacaoICMS), aIdLote,
+                      ArgumentosPedidoProrrogacao(aChaveNFe, aNumProtocolo, aDataHoraEvento, aOrgao, aTpEvento,
+                                                  aSequenciaEvento, aFusoHorario, *FItensQuantidade));
 }
 
 std::string TkrvNFeEventos::EnviarEventoFisco(

@@ -120,11 +120,31 @@ TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const st
   return a;
 }
 
-void AcrescentarItensPedido(TArgumentosEvento& aArgs, const TkrvAdicionaPedidoProrrogacao& aItens) {
+TArgumentosEvento ArgumentosPedidoProrrogacao(const std::string& aChaveNFe, const std::string& aNumProtocolo,
+                                              const std::string& aDataHoraEvento, const std::string& aOrgao,
+                                              const std::string& aTpEvento, int aSequenciaEvento,
+                                              const std::string& aFusoHorario,
+                                              const TkrvAdicionaPedidoProrrogacao& aItens) {
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aOrgao = aOrgao;
+  a.aNumProtocolo = aNumProtocolo;
+  a.aTpEvento = aTpEvento;
   for (int i = 0; i < aItens.Itens().Count(); ++i) {
-    aArgs.aItens.push_back(aItens.Itens()[i]);
-    aArgs.aQuantidades.push_back(i < aItens.Quantidade().Count() ? aItens.Quantidade()[i] : "");
+    a.aItens.push_back(aItens.Itens()[i]);
+    a.aQuantidades.push_back(i < aItens.Quantidade().Count() ? aItens.Quantidade()[i] : "");
   }
+  return a;
+}
+
+TArgumentosEvento ArgumentosCancelamentoPedidoProrrogacao(const std::string& aChaveNFe,
+                                                          const std::string& aNumProtocolo,
+                                                          const std::string& aDataHoraEvento,
+                                                          const std::string& aTpEvento, int aSequenciaEvento,
+                                                          const std::string& aFusoHorario) {
+  TArgumentosEvento a = ArgumentosEvento(aChaveNFe, aDataHoraEvento, aFusoHorario, aSequenciaEvento);
+  a.aNumProtocolo = aNumProtocolo;
+  a.aTpEvento = aTpEvento;
+  return a;
 }
 
 void ChecarParametro(bool aCondicao, const std::string& aMensagem, const std::string& aPathLog) {

@@ -87,8 +87,19 @@ TArgumentosEvento ArgumentosManifestacao(const std::string& aChaveNFe, const std
 TArgumentosEvento ArgumentosComAplicativo(const std::string& aChaveNFe, const std::string& aOrgao,
                                           const std::string& aDataHoraEvento, const std::string& aVersaoAplicativo,
                                           const std::string& aFusoHorario, int aSequenciaEvento);
-// The items of an extension request, number and quantity pairwise, added to its record.
-void AcrescentarItensPedido(TArgumentosEvento& aArgs, const TkrvAdicionaPedidoProrrogacao& aItens);
+// The extension request's: those, the authority, the NF-e's authorisation protocol, the request's type
+// (111500 or 111501) and the items of aItens, number and quantity pairwise.
+TArgumentosEvento ArgumentosPedidoProrrogacao(const std::string& aChaveNFe, const std::string& aNumProtocolo,
+                                              const std::string& aDataHoraEvento, const std::string& aOrgao,
+                                              const std::string& aTpEvento, int aSequenciaEvento,
+                                              const std::string& aFusoHorario,
+                                              const TkrvAdicionaPedidoProrrogacao& aItens);
+// Its cancellation's: those, the request's protocol and the cancellation's type (111502 or 111503).
+TArgumentosEvento ArgumentosCancelamentoPedidoProrrogacao(const std::string& aChaveNFe,
+                                                          const std::string& aNumProtocolo,
+                                                          const std::string& aDataHoraEvento,
+                                                          const std::string& aTpEvento, int aSequenciaEvento,
+                                                          const std::string& aFusoHorario);
 
 // ---- The catalogue: one row per event code, every fact of the event in it ----
 enum class TOrigemOrgao { Argumento, UFComponente, Nacional };

@@ -339,30 +339,49 @@ TDateTime EncodeDate(int year, int month, int day) {
   return r;
 }
 
-bool TryXmlToDateTime(std::string_view s, TDateTime& result, bool& hasTime) {
-  int value = 0;
-  const auto number = [&](std::size_t start, std::size_t size) {
-    if (s.size() < start + size || !IsDigits(s.substr(start, size))) return false;
-    value = static_cast<int>(StrToInt(s.substr(start, size)));
+bool TryXmlToDateTime(std::string_view s, TDateTime& result, bool& hasTime, const TXmlDateOptions& options) {
+  if (options.Blanks) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  }
+  std::size_t pos = 0;
+  const auto digits = [&](std::size_t count, int& value) {
+    if (s.size() - pos < count) return false;
+    value = 0;
+    for (const std::size_t end = pos + count; pos < end; ++pos) {
+      if (s[pos] < '0' || s[pos] > '9') return false;
+      value = value * 10 + (s[pos] - '0');
+    }
     return true;
   };
-  int year = 0, month = 0, day = 0;
-  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !number(0, 4)) return false;
-  year = value;
-  if (!number(5, 2)) return false;
-  month = value;
-  if (!number(8, 2)) return false;
-  day = value;
-  if (!TryEncodeDate(year, month, day, result)) return false;
-  hasTime = s.size() > 10;
-  if (!hasTime) return true;
-  int hour = 0, minute = 0;
-  if (s.size() < 19 || s[10] != 'T' || s[13] != ':' || s[16] != ':' || !number(11, 2)) return false;
-  hour = value;
-  if (!number(14, 2)) return false;
-  minute = value;
-  if (!number(17, 2) || hour > 23 || minute > 59 || value > 59) return false;
-  result += EncodeTime(hour, minute, value, 0);
+  const auto expect = [&](char c) {
+    if (pos >= s.size() || s[pos] != c) return false;
+    ++pos;
+    return true;
+  };
+  int year, month, day, hour = 0, minute = 0, second = 0, msec = 0;
+  if (!digits(4, year) || !expect('-') || !digits(2, month) || !expect('-') || !digits(2, day)) return false;
+  const bool time = expect('T');
+  if (time) {
+    if (!digits(2, hour) || !expect(':') || !digits(2, minute) || !expect(':') || !digits(2, second)) return false;
+    if (expect('.')) {  // milliseconds: the first three digits of the fraction
+      const std::size_t start = pos;
+      for (int scale = 100; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, scale /= 10)
+        msec += (s[pos] - '0') * scale;
+      if (pos == start) return false;
+    }
+  }
+  // The zone is read and not applied.
+  if ((time || options.ZoneOnDate) && !expect('Z') && (expect('+') || expect('-'))) {
+    int zoneHour, zoneMinute;
+    if (!digits(2, zoneHour) || !expect(':') || !digits(2, zoneMinute)) return false;
+  }
+  TDateTime date;
+  if (pos != s.size() || !TryEncodeDate(year, month, day, date) || hour > 23 || minute > 59 || second > 59)
+    return false;
+  result = date + EncodeTime(hour, minute, second, msec);
+  hasTime = time;
   return true;
 }
 

@@ -41,9 +41,15 @@ std::string DateToStr(TDateTime dt);      // ShortDateFormat
 std::string DateTimeToStr(TDateTime dt);  // ShortDateFormat + " " + LongTimeFormat
 TDateTime StrToDate(std::string_view s);  // ShortDateFormat order; EConvertError
 TDateTime StrToDateTime(std::string_view s);
-// The wall time an XML date or date-time states ("2018-09-25", "2018-09-25T16:21:05-03:00"; its offset is not
-// applied); hasTime tells the two apart. False for any other text or an impossible date or time.
-bool TryXmlToDateTime(std::string_view s, TDateTime& result, bool& hasTime);
+// What a reading of an XML date takes beyond a date or date-time written alone.
+struct TXmlDateOptions {
+  bool Blanks = false;      // blanks around the text, which a schema's whitespace rule drops
+  bool ZoneOnDate = false;  // a zone after a date without a time ("2018-09-25-03:00")
+};
+// The wall time an XML date or date-time states ("2018-09-25", "2018-09-25T16:21:05.25-03:00": a fraction
+// (its milliseconds) and a zone "Z" or "+hh:mm"/"-hh:mm" may follow the seconds; the zone is not applied);
+// hasTime tells the two apart. False for any other text or an impossible date or time.
+bool TryXmlToDateTime(std::string_view s, TDateTime& result, bool& hasTime, const TXmlDateOptions& options = {});
 bool TryStrToDateTime(std::string_view s, TDateTime& result);
 
 std::int64_t DateTimeToUnix(TDateTime dt);  // treats dt as UTC

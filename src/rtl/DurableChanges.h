@@ -10,6 +10,15 @@ namespace krv::rtl {
 // A name in the file's folder changed; with aContents, the file's contents too (unless flushed already).
 void NoteChange(const std::string& aNativePath, bool aContents);
 
+// Takes up, the first time this process looks into the folder (native, ending in "/"), the journals that
+// dead processes left there (TextFile.h, WriteTextFiles): what a power cut took of the files they hold is
+// there again before it is read. The file primitives call it.
+void TakeUpJournalsOnFirstLook(const std::string& aNativeFolder);
+
+// A file was removed, or a name renamed away or over: a journal of this process that still keeps the file
+// under that name no longer writes it again after a power cut.
+void NoteRemoved(const std::string& aNativePath);
+
 // For tests of a process that dies at that point: called once a step's journal is written, before the
 // files it holds are (WriteTextFiles).
 void SetBeforeJournaledFiles(void (*aHook)());

@@ -195,8 +195,11 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string name = NativePath(path);
+  TakeUpJournalsOnFirstLook(ExtractFilePath(name));
   struct stat st {};
-  return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
@@ -233,6 +236,7 @@ bool DeleteFile(const std::string& path) {
   const std::string name = NativePath(path);
   if (::unlink(name.c_str()) != 0) return false;
   NoteChange(name, false);
+  NoteRemoved(name);
   return true;
 }
 
@@ -242,7 +246,9 @@ void DeleteFiles(const std::vector<std::string>& aPaths) {
   paths.reserve(aPaths.size());
   for (const std::string& p : aPaths) paths.push_back(NativePath(p));
   ForEachOnThreads(paths.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
-    if (::unlink(paths[i].c_str()) == 0) NoteChange(paths[i], false);
+    if (::unlink(paths[i].c_str()) != 0) return;
+    NoteChange(paths[i], false);
+    NoteRemoved(paths[i]);
   });
 }
 
@@ -258,6 +264,9 @@ bool RenameFile(const std::string& aFrom, const std::string& aTo) {
   if (renamed) {
     NoteChange(from, false);
     NoteChange(to, true);
+    // What a journal kept under either name is neither there nor to be written again.
+    NoteRemoved(from);
+    NoteRemoved(to);
   }
   return renamed;
 }
@@ -316,7 +325,9 @@ bool ForEachEntry(const std::string& folder, const std::function<void(const std:
   struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
   };
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : NativePath(folder).c_str()));
+  const std::string native = folder.empty() ? std::string(".") : NativePath(folder);
+  TakeUpJournalsOnFirstLook(IncludeTrailingPathDelimiter(native));
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(native.c_str()));
   if (!dir) return false;
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;

@@ -1,5 +1,6 @@
 #include "rtl/TextFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -51,6 +53,19 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool ReadAll(int fd, std::string& aData) {
+  char buf[65536];
+  while (true) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) return true;
+    aData.append(buf, static_cast<std::size_t>(r));
+  }
+}
+
 // UTF-16 without its BOM; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   std::string out;
@@ -80,22 +95,15 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
 }  // namespace
 
 std::string ReadBinaryFile(const std::string& fileName) {
-  Fd fd(::open(NativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  const std::string name = NativePath(fileName);
+  TakeUpJournalsOnFirstLook(ExtractFilePath(name));
+  Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) Fail("Cannot open file", fileName, errno);
   struct stat st {};
   if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) Fail("Cannot open file", fileName, EISDIR);
   std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    const ssize_t r = ::read(fd.Get(), buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      Fail("Cannot read file", fileName, errno);
-    }
-    if (r == 0) break;
-    data.append(buf, static_cast<std::size_t>(r));
-  }
+  if (!ReadAll(fd.Get(), data)) Fail("Cannot read file", fileName, errno);
   return data;
 }
 
@@ -110,10 +118,88 @@ std::string ReadTextFile(const std::string& fileName) {
 
 namespace {
 
+// ---- The changes that wait for MakeDurable --------------------------------------------------------------
+// By folder, as its files' names spell it: whether a name in it changed (the folder itself is synced), and
+// its files whose contents wait. Past a bound the files are no longer listed one by one (a host that writes
+// without ever asking for durability): the whole file system is then synced once.
+struct TFolderChanges {
+  std::unordered_set<std::string> Files;
+  bool Names = false;
+  bool Overflow = false;
+};
+constexpr std::size_t kMaxFilesPerFolder = 4096;
+std::mutex gChangesLock;
+std::unordered_map<std::string, TFolderChanges>& Changes() {
+  static std::unordered_map<std::string, TFolderChanges> changes;
+  return changes;
+}
+
+void Note(const std::string& aNativePath, bool aName, bool aContents) {
+  std::string folder = ExtractFilePath(aNativePath);
+  if (folder.empty()) folder = "./";
+  std::lock_guard lock(gChangesLock);
+  TFolderChanges& changes = Changes()[folder];
+  changes.Names = changes.Names || aName;
+  if (!aContents || changes.Overflow) return;
+  changes.Files.insert(aNativePath);
+  if (changes.Files.size() > kMaxFilesPerFolder) {
+    changes.Files.clear();
+    changes.Overflow = true;
+  }
+}
+
+// ---- Syncs ------------------------------------------------------------------------------------------------
+// Syncs wait on the disk one by one: all at once let the file system commit them together.
+constexpr std::size_t kSyncThreads = 16;
+
+struct TSyncPath {
+  std::string Path;
+  bool Folder;  // its names; else the file's contents
+};
+
+// Syncs each path, as many at once as there are (up to aThreads); a file under many names once. One removed
+// or renamed since needs nothing (its folder's sync keeps that). Returns, in order, the error of each that
+// failed, 0 where none.
+std::vector<int> SyncEach(const std::vector<TSyncPath>& aWork, std::size_t aThreads = kSyncThreads) {
+  std::mutex doneLock;
+  std::set<std::pair<dev_t, ino_t>> done;
+  std::vector<int> errors(aWork.size(), 0);
+  ForEachOnThreads(aWork.size(), aThreads, 1, [&](std::size_t i) {
+    const TSyncPath& w = aWork[i];
+    Fd fd(::open(w.Path.c_str(), O_RDONLY | O_CLOEXEC | (w.Folder ? O_DIRECTORY : 0)));
+    if (fd.Get() < 0) {
+      if (errno != ENOENT) errors[i] = errno;
+      return;
+    }
+    struct stat st {};
+    if (!w.Folder && ::fstat(fd.Get(), &st) == 0) {
+      std::lock_guard lock(doneLock);
+      if (!done.insert({st.st_dev, st.st_ino}).second) return;
+    }
+    if ((w.Folder ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) != 0) errors[i] = errno;
+  });
+  return errors;
+}
+
+// Syncs the contents of these files and the names of these folders; false when one fails.
+bool SyncPaths(const std::vector<std::string>& aFiles, const std::set<std::string>& aFolders,
+               std::size_t aThreads = kSyncThreads) {
+  std::vector<TSyncPath> work;
+  work.reserve(aFiles.size() + aFolders.size());
+  for (const std::string& f : aFiles) work.push_back({f, false});
+  for (const std::string& d : aFolders) work.push_back({d, true});
+  const std::vector<int> errors = SyncEach(work, aThreads);
+  return std::all_of(errors.begin(), errors.end(), [](int e) { return e == 0; });
+}
+
+// ---- Writes -------------------------------------------------------------------------------------------------
+// How a written file reaches the disk: noted for MakeDurable, or kept by a journal, which MakeDurable syncs
+// instead (its writing back is left to the kernel, so that the journal's sync does not wait for it).
+enum class TKept : bool { Noted, Journaled };
+
 // WriteFileAtomic on a name already mapped (NativePath), so that any thread may run it.
-// Unless aNote is false (a file a journal already keeps), MakeDurable is told of it.
 void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, unsigned mode, TWriteSync sync,
-                           bool aNote = true) {
+                           TKept aKept = TKept::Noted) {
   const std::string folder = ExtractFilePath(fileName);
   std::string temp = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
   // mkstemp creates the file exclusively with mode 0600; the final mode is set before it becomes visible.
@@ -124,7 +210,8 @@ void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, 
   const int err = errno;
   // A file left for later starts its way to the disk now, without waiting: the sync that closes its step
   // then finds the writing done, or under way, instead of starting it.
-  if (ok && sync == TWriteSync::Later && !bytes.empty()) ::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (ok && sync == TWriteSync::Later && aKept == TKept::Noted && !bytes.empty())
+    ::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   const int closed = ::close(fd.Release());
   if (!ok || closed != 0) {
     ::unlink(temp.c_str());
@@ -135,15 +222,18 @@ void WriteNativeFileAtomic(const std::string& fileName, std::string_view bytes, 
     ::unlink(temp.c_str());
     Fail("Cannot write file", fileName, e);
   }
-  if (aNote) NoteChange(fileName, sync == TWriteSync::Later);
+  if (aKept == TKept::Noted) NoteChange(fileName, sync == TWriteSync::Later);
 }
 
 // Gives the file aFrom the further name aTo, replacing at once what stands there (a link there is replaced,
 // not followed), as a write would. False where it cannot: the caller writes the file instead.
-bool LinkNativeFile(const std::string& aFrom, const std::string& aTo) {
+bool LinkNativeFile(const std::string& aFrom, const std::string& aTo, TKept aKept) {
   // The new name is noted with contents: the file may outlive the names it was written under.
+  auto note = [&] {
+    if (aKept == TKept::Noted) NoteChange(aTo, true);
+  };
   if (::link(aFrom.c_str(), aTo.c_str()) == 0) {
-    NoteChange(aTo, true);
+    note();
     return true;
   }
   if (errno != EEXIST) return false;
@@ -158,33 +248,32 @@ bool LinkNativeFile(const std::string& aFrom, const std::string& aTo) {
     const bool renamed = ::rename(temp.c_str(), aTo.c_str()) == 0;
     // Where aTo already was this file, rename leaves both names: the temporary one goes.
     ::unlink(temp.c_str());
-    if (renamed) NoteChange(aTo, true);
+    if (renamed) note();
     return renamed;
   }
   return false;
 }
 
-// Syncs wait on the disk one by one: many at once let the file system commit them together.
-constexpr std::size_t kSyncThreads = 16;
-constexpr std::size_t kSyncsPerThread = 2;
-
 // ---- The journal of a step's files ----------------------------------------------------------------------
-// A step's many files (WriteTextFiles) are first put, whole, into one journal file of this process in the
-// folder of the first of them; then they are written as the journal says, with no sync of their own: the
-// MakeDurable that ends the step syncs the journal alone for all of them. What a power cut then takes of
-// the files before the kernel writes them back, the next step that writes files into that folder, in any
-// process, writes again from the journal. A process that dies between the journal and its files leaves
-// the journal to the next step too. What the journal keeps is synced and the journal emptied once it is old
-// or large (the kernel has long written most of it back by then), and when the process ends.
+// A step's files (WriteTextFiles, WriteTextFileNames) are first put, whole, into one journal file of this
+// process in the folder of the first of them; then they are written as the journal says, with no sync of
+// their own: the MakeDurable that ends the step syncs the journal alone for all of them. What a power cut
+// then takes of the files before the kernel writes them back, the next step that writes files into that
+// folder, or first reads there, in any process, writes again from the journal. A process that dies between
+// the journal and its files leaves the journal to the next step too. What the journal keeps is synced and
+// the journal emptied once it is old or large, and when the process ends.
 //
 // The journal file: records one after another, each "KRVJ", a state byte ('0' until its files are written,
 // then '1'), the length of its body and the body's FNV-1a hash (8 bytes each, little-endian), the moment it
 // was made (nanoseconds of the coarse real-time clock, as file stamps are taken) and the boot it was made in
-// (36 bytes); then the body, for each file a state byte ('0', or 'x' for a file that could not be written),
-// the length and bytes of its name and of its contents. A process holds its journals locked: a journal no
-// one holds is a dead process's.
+// (36 bytes); then the body, for each file a state byte ('0'; 'x' for a file that could not be written, 'r'
+// for one the process removed since), the length and bytes of its name and of its contents. The hash takes
+// each file's state byte as '0'. A process holds its journals locked: a journal no one holds is a dead
+// process's.
 
 constexpr const char* kJournalFolder = ".diario";
+constexpr char kNotWritten = 'x';  // a file's state: its write failed
+constexpr char kRemoved = 'r';     // this process removed it since
 void (*gBeforeJournaledFiles)() = nullptr;
 constexpr std::string_view kJournalMagic = "KRVJ";
 constexpr std::size_t kBootIdSize = 36;
@@ -192,14 +281,15 @@ constexpr std::size_t kRecordHeader = 4 + 1 + 8 + 8 + 8 + kBootIdSize;
 constexpr off_t kJournalBytes = 16 << 20;                         // emptied past this size
 constexpr std::chrono::seconds kJournalAge{30};                   // or once its oldest record is this old
 constexpr std::size_t kMaxJournals = 8;                           // open at once, one per folder
+// A folder's journals changed at least this long before they were last looked at: a later change to them
+// has a later stamp.
+constexpr long long kStampStepNs = 1000000000LL;
 
 const std::string& BootId() {
   static const std::string id = [] {
     std::string text;
-    try {
-      text = Trim(ReadBinaryFile("/proc/sys/kernel/random/boot_id"));
-    } catch (const std::exception&) {
-    }
+    const Fd fd(::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC));
+    if (fd.Valid() && ReadAll(fd.Get(), text)) text = Trim(text);
     text.resize(kBootIdSize, ' ');
     return text;
   }();
@@ -210,6 +300,10 @@ long long CoarseNow() {
   timespec t{};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+long long StampNs(const struct stat& st) {
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 std::uint64_t Fnv1a(std::string_view bytes) {
@@ -243,45 +337,40 @@ bool PwriteAll(int fd, std::string_view bytes, off_t at) {
   return true;
 }
 
-// Syncs the contents of these files (those still there) and these folders, many at once; false when one fails.
-bool SyncPaths(const std::vector<std::string>& aFiles, const std::set<std::string>& aFolders,
-               std::size_t aThreads = kSyncThreads) {
-  std::vector<std::pair<std::string, bool>> work;
-  for (const std::string& f : aFiles) work.emplace_back(f, false);
-  for (const std::string& d : aFolders) work.emplace_back(d, true);
-  std::atomic<bool> ok{true};
-  ForEachOnThreads(work.size(), aThreads, kSyncsPerThread, [&](std::size_t i) {
-    const auto& [path, isFolder] = work[i];
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0)));
-    if (!fd.Valid()) {
-      if (errno != ENOENT) ok = false;
-      return;
-    }
-    if ((isFolder ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) != 0) ok = false;
-  });
-  return ok;
-}
-
 struct TJournal {
   std::string Path;
   int File = -1;
   off_t Size = 0;
+  // Records whose files are being written: their marks are still to come, so the journal is neither emptied
+  // nor closed meanwhile.
+  int InFlight = 0;
   std::vector<std::string> Kept;  // files written as its records say, not yet synced
   std::set<std::string> Folders;  // their folders
+  std::unordered_map<std::string, off_t> Places;  // where the state of each kept file's last entry lies
   std::chrono::steady_clock::time_point Oldest, Used;
 };
 
-// Empties the journal once what it keeps is on disk; false (the journal stays as it is) when a sync fails.
+// Empties the journal once what it keeps is on disk; false (the journal stays as it is) when a sync fails
+// or files of it are being written.
 bool EmptyJournal(TJournal& j, std::size_t aThreads = kSyncThreads) {
   if (j.Size == 0) return true;
-  if (!SyncPaths(j.Kept, j.Folders, aThreads) || ::ftruncate(j.File, 0) != 0) return false;
+  if (j.InFlight > 0 || !SyncPaths(j.Kept, j.Folders, aThreads) || ::ftruncate(j.File, 0) != 0) return false;
   j.Size = 0;
   j.Kept.clear();
   j.Folders.clear();
+  j.Places.clear();
   return true;
 }
 
-// This process's journals, by folder. A forked child holds none of its parent's.
+// What this process saw of a folder's journals when it last took them up.
+struct TLooked {
+  long long Stamp = 0;            // the last change of the journal folder
+  bool Settled = false;           // that change was old enough for a later one to show in the stamp
+  std::vector<std::string> Held;  // the journals of live processes
+};
+
+// This process's journals, by folder, and what it saw of others'. A forked child holds none of its
+// parent's.
 class TJournals {
 public:
   ~TJournals() {
@@ -291,12 +380,12 @@ public:
   }
   std::mutex Lock;
   std::map<std::string, TJournal>& Mine() {
-    if (Owner != ::getpid()) {
-      for (auto& [folder, j] : ByFolder) ::close(j.File);  // the parent's lock stays the parent's
-      ByFolder.clear();
-      Owner = ::getpid();
-    }
+    Forked();
     return ByFolder;
+  }
+  std::unordered_map<std::string, TLooked>& Looked() {
+    Forked();
+    return LookedByFolder;
   }
   // Puts what the journal keeps on disk and removes it; where a sync fails it stays for the next step to
   // take up.
@@ -306,8 +395,16 @@ public:
   }
 
 private:
+  void Forked() {
+    if (Owner == ::getpid()) return;
+    for (auto& [folder, j] : ByFolder) ::close(j.File);  // the parent's lock stays the parent's
+    ByFolder.clear();
+    LookedByFolder.clear();
+    Owner = ::getpid();
+  }
   pid_t Owner = ::getpid();
   std::map<std::string, TJournal> ByFolder;
+  std::unordered_map<std::string, TLooked> LookedByFolder;
 };
 
 TJournals& Journals() {
@@ -325,10 +422,13 @@ TJournal* JournalIn(const std::string& aFolder) {
     return &it->second;
   }
   if (mine.size() >= kMaxJournals) {
-    auto lru = std::min_element(mine.begin(), mine.end(),
-                                [](const auto& a, const auto& b) { return a.second.Used < b.second.Used; });
-    TJournals::Close(lru->second);
-    mine.erase(lru);
+    auto lru = mine.end();
+    for (auto it = mine.begin(); it != mine.end(); ++it)
+      if (it->second.InFlight == 0 && (lru == mine.end() || it->second.Used < lru->second.Used)) lru = it;
+    if (lru != mine.end()) {
+      TJournals::Close(lru->second);
+      mine.erase(lru);
+    }
   }
   const std::string folder = aFolder + kJournalFolder;
   if (::mkdir(folder.c_str(), 0700) == 0) {
@@ -378,10 +478,12 @@ std::vector<TJournalRecord> ReadJournal(std::string_view text) {
     r.Made = static_cast<long long>(made);
     r.Boot = text.substr(0, kBootIdSize);
     text.remove_prefix(kBootIdSize);
-    if (length > text.size() || Fnv1a(text.substr(0, length)) != hash) break;
+    if (length > text.size()) break;
     std::string_view body = text.substr(0, length);
     text.remove_prefix(length);
+    std::string made0(body);  // the body as it was made: every file's state '0'
     while (!body.empty()) {
+      made0[made0.size() - body.size()] = '0';
       TJournalEntry e{body[0], {}, {}};
       body.remove_prefix(1);
       std::uint64_t n = 0;
@@ -393,23 +495,69 @@ std::vector<TJournalRecord> ReadJournal(std::string_view text) {
       body.remove_prefix(n);
       r.Entries.push_back(e);
     }
+    if (Fnv1a(made0) != hash) break;
     records.push_back(std::move(r));
   }
   return records;
 }
 
+// Whether the journal at aPath is no longer held by a live process (or is gone).
+bool Unheld(const std::string& aPath) {
+  const Fd fd(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  return !fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
+}
+
 // Takes up the journals of dead processes in aFolder (native, ending in "/"): writes again each file the
 // disk lost (a journal of an earlier boot: a power cut) or that was never written (its process died before
-// it), unless a later write replaced it; then syncs what the journal kept and removes it.
+// it), as its last entry holds it, unless a later write replaced it or its process removed it; then syncs
+// what the journals kept and removes them. The folder is
+// listed again only when its journals may have changed since this process last looked: a new one came, or
+// one a live process held is no longer held. Under the journals' lock.
 void TakeUpJournals(const std::string& aFolder) {
   const std::string folder = aFolder + kJournalFolder + "/";
+  struct stat dirStat {};
+  if (::stat(folder.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) return;
+  auto [at, first] = Journals().Looked().try_emplace(aFolder);
+  TLooked& looked = at->second;
+  if (!first && looked.Settled && looked.Stamp == StampNs(dirStat) &&
+      std::none_of(looked.Held.begin(), looked.Held.end(), Unheld))
+    return;
+  looked.Stamp = StampNs(dirStat);
+  looked.Settled = CoarseNow() - looked.Stamp >= kStampStepNs;
+  looked.Held.clear();
+
   std::vector<std::string> names;
-  ForEachEntry(folder, [&](const std::string& aName) { names.push_back(folder + aName); });
+  {
+    struct DirCloser {
+      void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir.get()))
+      if (e->d_name[0] != '.') names.push_back(folder + e->d_name);
+  }
+  // Of each file the last entry in the dead journals decides (a file written again, or removed, since an
+  // earlier record): its contents, or nothing where it was removed.
+  struct TLast {
+    const TJournalEntry* Entry;
+    long long Made;
+    bool Written;  // its record's files were written in this boot: the kernel still holds them
+  };
+  std::vector<std::string> texts, taken;
+  std::vector<std::vector<TJournalRecord>> journals;
+  texts.reserve(names.size());
+  journals.reserve(names.size());
+  // Held until the journals are gone, so that no other process takes them up too.
+  std::vector<std::unique_ptr<Fd>> locks;
   const auto& mine = Journals().Mine();
   for (const std::string& path : names) {
     if (std::any_of(mine.begin(), mine.end(), [&](const auto& j) { return j.second.Path == path; })) continue;
-    const Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;  // held: its process lives
+    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.Valid()) continue;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {  // held: its process lives
+      looked.Held.push_back(path);
+      continue;
+    }
     // Only a journal this user made privately names files to write: one another account placed in a shared
     // folder could otherwise write wherever this process may.
     struct stat own {};
@@ -417,102 +565,149 @@ void TakeUpJournals(const std::string& aFolder) {
         (own.st_mode & 077) != 0)
       continue;
     std::string text;
-    try {
-      text = ReadBinaryFile(path);
-    } catch (const std::exception&) {
+    if (!ReadAll(fd.Get(), text)) continue;
+    texts.push_back(std::move(text));
+    journals.push_back(ReadJournal(texts.back()));
+    taken.push_back(path);
+    locks.push_back(std::make_unique<Fd>(fd.Release()));
+  }
+  std::map<std::string_view, TLast> last;
+  for (const std::vector<TJournalRecord>& records : journals)
+    for (const TJournalRecord& r : records)
+      for (const TJournalEntry& e : r.Entries) {
+        if (e.State == kNotWritten) continue;  // the file stood as it was
+        auto [it, fresh] = last.try_emplace(e.Name, TLast{&e, r.Made, r.State == '1' && r.Boot == BootId()});
+        if (!fresh && it->second.Made <= r.Made) it->second = {&e, r.Made, r.State == '1' && r.Boot == BootId()};
+      }
+  std::vector<std::string> kept;
+  std::set<std::string> folders;
+  for (const auto& [nameView, l] : last) {
+    if (l.Entry->State == kRemoved) continue;
+    const std::string name(nameView);
+    struct stat st {};
+    const bool there = ::stat(name.c_str(), &st) == 0;
+    const bool lost = !there || StampNs(st) < l.Made || (st.st_size == 0 && !l.Entry->Bytes.empty());
+    if (!l.Written && lost) {
+      try {
+        WriteNativeFileAtomic(name, l.Entry->Bytes, kPrivateFileMode, TWriteSync::Later, TKept::Journaled);
+      } catch (const std::exception&) {
+        continue;  // a folder gone since: nothing to keep there
+      }
+    } else if (!there) {
       continue;
     }
-    std::vector<std::string> kept;
-    std::set<std::string> folders;
-    for (const TJournalRecord& r : ReadJournal(text)) {
-      // In this boot a record whose files were written lost none of them: the kernel still holds them.
-      const bool written = r.State == '1' && r.Boot == BootId();
-      for (const TJournalEntry& e : r.Entries) {
-        if (e.State == 'x') continue;
-        const std::string name(e.Name);
-        struct stat st {};
-        const bool there = ::stat(name.c_str(), &st) == 0;
-        const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-        const bool lost = !there || stamp < r.Made || (st.st_size == 0 && !e.Bytes.empty());
-        if (!written && lost) {
-          try {
-            WriteNativeFileAtomic(name, e.Bytes, kPrivateFileMode, TWriteSync::Later, false);
-          } catch (const std::exception&) {
-            continue;  // a folder gone since: nothing to keep there
-          }
-        } else if (!there) {
-          continue;
-        }
-        kept.push_back(name);
-        folders.insert(ExtractFilePath(name));
-      }
-    }
-    if (SyncPaths(kept, folders)) ::unlink(path.c_str());
+    kept.push_back(name);
+    folders.insert(ExtractFilePath(name));
   }
+  if (SyncPaths(kept, folders))
+    for (const std::string& path : taken) ::unlink(path.c_str());
 }
 
-// Writes a step's files through this process's journal in the folder of the first (aWrite writes them
-// unnoted); false, with nothing written, where no journal can be kept there.
+// The folders this process has read in, each taken up (TakeUpJournals) the first time.
+std::mutex gLookedInLock;
+std::unordered_set<std::string> gLookedIn;
+
+// Writes a step's files through this process's journal in the folder of the first (aWrite writes them as
+// journaled, TKept::Journaled, and sets aFailures); false, with nothing written, where no journal can be
+// kept there.
 bool WriteJournaled(const std::vector<std::string>& aNames, const std::vector<std::string_view>& aTexts,
                     const std::function<void()>& aWrite, std::vector<std::exception_ptr>& aFailures) {
-  std::lock_guard lock(Journals().Lock);
-  std::set<std::string> folders;
-  for (const std::string& n : aNames) folders.insert(ExtractFilePath(n));
-  for (const std::string& f : folders)
-    if (!f.empty()) TakeUpJournals(f);
   const std::string folder = ExtractFilePath(aNames.front());
-  TJournal* j = folder.empty() ? nullptr : JournalIn(folder);
-  if (!j) return false;
-  const auto now = std::chrono::steady_clock::now();
-  if (j->Size > 0 && (j->Size >= kJournalBytes || now - j->Oldest >= kJournalAge)) EmptyJournal(*j);
-
-  std::string body;
-  std::vector<std::size_t> states;  // where each file's state byte lies in the body
-  for (std::size_t i = 0; i < aNames.size(); ++i) {
-    states.push_back(body.size());
-    body += '0';
-    PutU64(body, aNames[i].size());
-    body += aNames[i];
-    PutU64(body, aTexts[i].size());
-    body += aTexts[i];
-  }
+  if (folder.empty()) return false;
+  // Made before the journal is taken: its copy of the files is this thread's own work.
   std::string record(kJournalMagic);
   record += '0';
-  PutU64(record, body.size());
-  PutU64(record, Fnv1a(body));
-  PutU64(record, static_cast<std::uint64_t>(CoarseNow()));
-  record += BootId();
-  const std::size_t header = record.size();
-  record += body;
-  const off_t at = j->Size;
-  if (!PwriteAll(j->File, record, at)) {
-    if (::ftruncate(j->File, at) != 0) {  // a journal that cannot be mended is given up
-      TJournals::Close(*j);
-      Journals().Mine().erase(folder);
+  std::vector<std::size_t> states;  // where each file's state byte lies in the record
+  {
+    std::string body;
+    for (std::size_t i = 0; i < aNames.size(); ++i) {
+      states.push_back(kRecordHeader + body.size());
+      body += '0';
+      PutU64(body, aNames[i].size());
+      body += aNames[i];
+      PutU64(body, aTexts[i].size());
+      body += aTexts[i];
     }
-    return false;
+    PutU64(record, body.size());
+    PutU64(record, Fnv1a(body));
+    PutU64(record, static_cast<std::uint64_t>(CoarseNow()));
+    record += BootId();
+    record += body;
   }
-  if (at == 0) j->Oldest = now;
-  j->Size = at + static_cast<off_t>(record.size());
-  // Synced by the MakeDurable that ends the step, at once with the step's other files: the step's files
-  // are durable when the journal is.
-  NoteChange(j->Path, true);
+
+  TJournal* j = nullptr;
+  off_t at = 0;
+  {
+    std::lock_guard lock(Journals().Lock);
+    std::set<std::string> folders;
+    for (const std::string& n : aNames) folders.insert(ExtractFilePath(n));
+    for (const std::string& f : folders)
+      if (!f.empty()) TakeUpJournals(f);
+    j = JournalIn(folder);
+    if (!j) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (j->Size > 0 && (j->Size >= kJournalBytes || now - j->Oldest >= kJournalAge)) EmptyJournal(*j);
+    at = j->Size;
+    if (!PwriteAll(j->File, record, at)) {
+      // A journal that cannot be mended is given up.
+      if (::ftruncate(j->File, at) != 0 && j->InFlight == 0) {
+        TJournals::Close(*j);
+        Journals().Mine().erase(folder);
+      }
+      return false;
+    }
+    if (at == 0) j->Oldest = now;
+    j->Size = at + static_cast<off_t>(record.size());
+    ++j->InFlight;
+    // On its way to the disk at once; synced by the MakeDurable that ends the step, at once with the step's
+    // other changes: the step's files are durable when the journal is. Its name is on disk already.
+    ::sync_file_range(j->File, at, static_cast<off_t>(record.size()), SYNC_FILE_RANGE_WRITE);
+    Note(j->Path, false, true);
+  }
   if (gBeforeJournaledFiles) gBeforeJournaledFiles();
   aWrite();
   // Marked without a sync: a mark the disk loses only makes a later boot's step check these files again.
+  // The record's bytes are this thread's alone until it lets go of the journal.
+  for (std::size_t i = 0; i < aNames.size(); ++i)
+    if (aFailures[i]) PwriteAll(j->File, std::string_view(&kNotWritten, 1), at + static_cast<off_t>(states[i]));
+  PwriteAll(j->File, "1", at + 4);
+  std::lock_guard lock(Journals().Lock);
   for (std::size_t i = 0; i < aNames.size(); ++i) {
-    if (aFailures[i]) {
-      PwriteAll(j->File, "x", at + static_cast<off_t>(header + states[i]));
-      continue;
-    }
+    if (aFailures[i]) continue;
     j->Kept.push_back(aNames[i]);
+    j->Places[aNames[i]] = at + static_cast<off_t>(states[i]);
     j->Folders.insert(ExtractFilePath(aNames[i]));
   }
-  PwriteAll(j->File, "1", at + 4);
+  --j->InFlight;
   return true;
 }
 
 }  // namespace
+
+void NoteChange(const std::string& aNativePath, bool aContents) { Note(aNativePath, true, aContents); }
+
+void TakeUpJournalsOnFirstLook(const std::string& aNativeFolder) {
+  if (aNativeFolder.empty()) return;
+  {
+    std::lock_guard lock(gLookedInLock);
+    if (!gLookedIn.insert(aNativeFolder).second) return;
+  }
+  std::lock_guard lock(Journals().Lock);
+  TakeUpJournals(aNativeFolder);
+}
+
+void NoteRemoved(const std::string& aNativePath) {
+  std::lock_guard lock(Journals().Lock);
+  for (auto& [folder, j] : Journals().Mine()) {
+    const auto place = j.Places.find(aNativePath);
+    if (place == j.Places.end()) continue;
+    // Synced with the folder whose name went, by the same MakeDurable.
+    PwriteAll(j.File, std::string_view(&kRemoved, 1), place->second);
+    j.Places.erase(place);
+    Note(j.Path, false, true);
+    return;
+  }
+}
 
 void SetBeforeJournaledFiles(void (*aHook)()) { gBeforeJournaledFiles = aHook; }
 
@@ -527,10 +722,10 @@ std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& aFi
   for (const TFileText& f : aFiles) names.push_back(NativePath(f.FileName));
   std::vector<std::exception_ptr> failures(aFiles.size());
   if (aFiles.empty()) return failures;
-  auto writeAll = [&](bool aNote) {
+  auto writeAll = [&](TKept aKept) {
     ForEachOnThreads(aFiles.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
       try {
-        WriteNativeFileAtomic(names[i], aFiles[i].Text, kPrivateFileMode, TWriteSync::Later, aNote);
+        WriteNativeFileAtomic(names[i], aFiles[i].Text, kPrivateFileMode, TWriteSync::Later, aKept);
       } catch (...) {
         failures[i] = std::current_exception();
       }
@@ -539,57 +734,40 @@ std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& aFi
   std::vector<std::string_view> texts;
   texts.reserve(aFiles.size());
   for (const TFileText& f : aFiles) texts.push_back(f.Text);
-  if (!WriteJournaled(names, texts, [&] { writeAll(false); }, failures)) writeAll(true);
+  if (!WriteJournaled(names, texts, [&] { writeAll(TKept::Journaled); }, failures)) writeAll(TKept::Noted);
   return failures;
 }
 
 std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string>& aFileNames, std::string_view text) {
   std::vector<std::exception_ptr> failures(aFileNames.size());
-  std::string file;  // the file written last, whose further names the next ones become
+  std::vector<std::string> names;   // those mapped, in order
+  std::vector<std::size_t> places;  // the place of each in aFileNames
   for (std::size_t i = 0; i < aFileNames.size(); ++i) {
     try {
-      const std::string name = NativePath(aFileNames[i]);
-      if (!file.empty() && LinkNativeFile(file, name)) continue;
-      WriteNativeFileAtomic(name, text, kPrivateFileMode, TWriteSync::Later);
-      file = name;
+      names.push_back(NativePath(aFileNames[i]));
+      places.push_back(i);
     } catch (...) {
       failures[i] = std::current_exception();
     }
   }
+  if (names.empty()) return failures;
+  std::vector<std::exception_ptr> written(names.size());
+  auto writeAll = [&](TKept aKept) {
+    std::string file;  // the file written last, whose further names the next ones become
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      try {
+        if (!file.empty() && LinkNativeFile(file, names[i], aKept)) continue;
+        WriteNativeFileAtomic(names[i], text, kPrivateFileMode, TWriteSync::Later, aKept);
+        file = names[i];
+      } catch (...) {
+        written[i] = std::current_exception();
+      }
+    }
+  };
+  const std::vector<std::string_view> texts(names.size(), text);
+  if (!WriteJournaled(names, texts, [&] { writeAll(TKept::Journaled); }, written)) writeAll(TKept::Noted);
+  for (std::size_t i = 0; i < names.size(); ++i) failures[places[i]] = written[i];
   return failures;
-}
-
-namespace {
-
-// The changes that wait in one folder: its names, and the files of it whose contents wait. Past a bound
-// the files are no longer listed one by one (a host that writes without ever asking for durability): the
-// whole file system is then synced once.
-struct TFolderChanges {
-  std::unordered_set<std::string> Files;
-  bool Overflow = false;
-};
-constexpr std::size_t kMaxFilesPerFolder = 4096;
-// By folder, as its files' names spell it.
-std::mutex gChangesLock;
-std::unordered_map<std::string, TFolderChanges>& Changes() {
-  static std::unordered_map<std::string, TFolderChanges> changes;
-  return changes;
-}
-
-
-}  // namespace
-
-void NoteChange(const std::string& aNativePath, bool aContents) {
-  std::string folder = ExtractFilePath(aNativePath);
-  if (folder.empty()) folder = "./";
-  std::lock_guard lock(gChangesLock);
-  TFolderChanges& changes = Changes()[folder];
-  if (!aContents || changes.Overflow) return;
-  changes.Files.insert(aNativePath);
-  if (changes.Files.size() > kMaxFilesPerFolder) {
-    changes.Files.clear();
-    changes.Overflow = true;
-  }
 }
 
 void MakeDurable(const std::vector<std::string>& folders) {
@@ -613,8 +791,8 @@ void MakeDurable(const std::vector<std::string>& folders) {
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) Fail("Cannot open folder", folder, errno);
     devices.push_back(st.st_dev);
   }
-  std::vector<std::pair<std::string, bool>> work;  // a path, and whether it is a folder
-  std::vector<std::string> whole;                  // a folder of each file system synced whole
+  std::vector<TSyncPath> work;
+  std::vector<std::string> whole;  // a folder of each file system synced whole
   std::vector<dev_t> wholeDevices;
   {
     std::lock_guard lock(gChangesLock);
@@ -631,8 +809,8 @@ void MakeDurable(const std::vector<std::string>& folders) {
         wholeDevices.push_back(st.st_dev);
       }
       if (!gone) {
-        work.emplace_back(it->first, true);
-        for (const std::string& file : it->second.Files) work.emplace_back(file, false);
+        if (it->second.Names || it->second.Overflow) work.push_back({it->first, true});
+        for (const std::string& file : it->second.Files) work.push_back({file, false});
       }
       it = Changes().erase(it);
     }
@@ -641,39 +819,16 @@ void MakeDurable(const std::vector<std::string>& folders) {
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() < 0 || ::syncfs(fd.Get()) != 0) Fail("Cannot write folder", folder, errno);
   }
-  // A file under many names is synced once.
-  std::mutex doneLock;
-  std::set<std::pair<dev_t, ino_t>> done;
-  std::vector<int> errors(work.size(), 0);
-  ForEachOnThreads(work.size(), kSyncThreads, kSyncsPerThread, [&](std::size_t i) {
-    const auto& [path, isFolder] = work[i];
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0)));
-    if (fd.Get() < 0) {
-      // A file removed or renamed since: its folder's sync keeps that; the new name was noted itself.
-      if (errno != ENOENT) errors[i] = errno;
-      return;
-    }
-    struct stat st {};
-    if (!isFolder && ::fstat(fd.Get(), &st) == 0) {
-      std::lock_guard lock(doneLock);
-      if (!done.insert({st.st_dev, st.st_ino}).second) return;
-    }
-    if ((isFolder ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) != 0) errors[i] = errno;
-  });
+  const std::vector<int> errors = SyncEach(work);
   // What failed waits again, for the next call to try and report.
   std::size_t failed = work.size();
   for (std::size_t i = work.size(); i-- > 0;) {
     if (errors[i] == 0) continue;
     failed = i;
-    if (work[i].second) {
-      std::lock_guard lock(gChangesLock);
-      Changes().try_emplace(work[i].first);
-    } else {
-      NoteChange(work[i].first, true);
-    }
+    Note(work[i].Path, work[i].Folder, !work[i].Folder);
   }
   if (failed < work.size())
-    Fail(work[failed].second ? "Cannot write folder" : "Cannot write file", work[failed].first, errors[failed]);
+    Fail(work[failed].Folder ? "Cannot write folder" : "Cannot write file", work[failed].Path, errors[failed]);
 }
 
 void WriteBinaryFile(const std::string& fileName, std::string_view bytes) {

@@ -46,20 +46,23 @@ struct TFileText {
 // step, as WriteTextFile's are, but with one sync for all: they are first put together into this
 // process's journal in the folder of the first (a hidden ".diario" folder there), and only then written.
 // What a power cut takes of them once made durable, or a death of the process before they were written,
-// the next call that writes into that folder, in any process, writes again from the journal (unless a
-// later write replaced the file). Where no journal can be kept, each file is synced on its own.
+// the next call that writes into that folder, in any process, or the first look of a process into it (a
+// read, a listing, a test of a name there), writes again from the journal (unless a later write replaced
+// the file). Where no journal can be kept, each file is synced on its own.
 std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& files);
 // Writes one text under many names, each as WriteTextFile would write it: one file with all those names
 // (hard links) where the file system has them, so that removing all but the last of them frees nothing
-// on the disk; else one file per name. Returns, in the order of the names, the failure of each
+// on the disk; else one file per name. The names are durable as WriteTextFiles's files are, through the
+// journal of the first name's folder. Returns, in the order of the names, the failure of each
 // (EInOutError), or null where the name holds the text.
 std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string>& fileNames, std::string_view text);
 
 // Puts on disk everything this process changed through these file calls (and those of Paths.h) so far on
 // the file systems of these folders: file contents and the names in the folders (written, renamed or
-// removed); the files of WriteTextFiles through their journal. Each file and folder changed is synced on its own, many at once, so other programs' writes on
-// the same disk are not waited for. A step that writes many files calls it once at its end. EInOutError
-// when a folder cannot be opened or a sync fails.
+// removed); the files of WriteTextFiles and WriteTextFileNames through their journal. Each file and folder
+// changed is synced on its own, all at once, so other programs' writes on the same disk are not waited
+// for. A step that writes many files calls it once at its end. EInOutError when a folder cannot be opened
+// or a sync fails.
 void MakeDurable(const std::vector<std::string>& folders);
 
 std::string StripBom(std::string_view text);

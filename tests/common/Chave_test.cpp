@@ -288,6 +288,16 @@ TEST(Chave, StateCodes) {
       {"SC", "42"}, {"RS", "43"}, {"MS", "50"}, {"MT", "51"}, {"GO", "52"}, {"DF", "53"}, {"AN", "91"},
       {"sp", "35"}, {"Rs", "43"}, {"an", "91"}, {"XX", ""},   {"", ""},     {"35", ""},   {"SPX", ""}};
   for (const auto& [uf, codigo] : codigos) EXPECT_EQ(CodigoIBGEUF(uf), codigo) << uf;
+  // The same codes as numbers, and no other number.
+  int conhecidos = 0;
+  for (std::int64_t n : {-11LL, 0LL, 1LL, 10LL, 18LL, 90LL, 99LL, 100LL, 111LL, 135LL, 3500LL})
+    EXPECT_FALSE(CodigoIBGEUFConhecido(n)) << n;
+  for (std::int64_t n = 0; n < 100; ++n) conhecidos += CodigoIBGEUFConhecido(n) ? 1 : 0;
+  EXPECT_EQ(conhecidos, 28);
+  for (const auto& [uf, codigo] : codigos)
+    if (*codigo) {
+      EXPECT_TRUE(CodigoIBGEUFConhecido(std::stoll(codigo))) << uf;
+    }
 }
 
 TEST(Chave, ContingencyBarcodeData) {

@@ -129,7 +129,8 @@ TEST(DanfeJson, ExactTextForm) {
 TEST(DanfeFormat, MoneyText) {
   const std::pair<const char*, const char*> casos[] = {
       {"", "0,00"},         {"1234.56", "1.234,56"}, {"1234567.891", "1.234.567,891"},
-      {"0.50", "0,50"},     {"123.4", "123,4"},       {"1234", "1234"}, {"1500.000", "1.500,000"}};
+      {"0.50", "0,50"},     {"123.4", "123,4"},       {"1234", "1234"}, {"1500.000", "1.500,000"},
+      {"-123.45", "-123,45"}, {"-1234.5", "-1.234,5"}};
   for (const auto& [valor, esperado] : casos) EXPECT_EQ(FormatarValor(valor), esperado) << valor;
   EXPECT_EQ(FormatarMoedaBR(12345600), "1.234,56");
   EXPECT_EQ(FormatarPeso(0.5), ",500");

@@ -446,6 +446,94 @@ TEST_F(EnvioTest, ACCeOnTheLotOfABatchWhoseCallWasLostKeepsThatBatchsSendLog) {
   EXPECT_TRUE(nfe.ValidarArquivoXmlDestinatario(Texto(Destinatario(Chave(a) + "-nfe.xml")), &erros)) << erros.Text();
 }
 
+// Two engines sharing the folders send on one lot at once, the second while the first waits for its
+// answer: each send's request and answer logs carry one Id of their own and hold its own request and
+// answer, whichever send (a batch or a correction letter) came first.
+TEST_F(EnvioTest, TwoSendsOnOneLotAtOnceEachKeepTheirOwnLogs) {
+  // A send: its call on a lot, the key its request carries and what only its answer holds.
+  struct TEnvio {
+    std::function<std::string(TkrvNFe&, const std::string&)> Enviar;
+    std::string Chave;
+    std::function<std::string(const std::string&)> MarcaDaResposta;
+  };
+  auto lote = [this] {
+    const std::string nota = NovaNFe();
+    return TEnvio{
+        [nota](TkrvNFe& n, const std::string& aLote) { return n.EnviarNF(aLote, n.AssinarNota(nota), false); },
+        Chave(nota), [](const std::string& r) { return "<nRec>" + ObterNumeroRecibo(r) + "</nRec>"; }};
+  };
+  auto carta = [this](TkrvNFe& aNFe) {
+    // A letter needs an authorised NF-e.
+    const std::string nota = NovaNFe();
+    const std::string recibo = ObterNumeroRecibo(aNFe.EnviarNF("60", aNFe.AssinarNota(nota), false));
+    EXPECT_EQ(ObterValorTagFilho("infProt", "cStat", aNFe.ConsultarRecibo(recibo)), "100");
+    const std::string chave = Chave(nota);
+    return TEnvio{[chave](TkrvNFe& n, const std::string& aLote) {
+                    return n.EnviarCCe(chave, "Correção do endereço de entrega", "", "35", aLote, 1, "");
+                  },
+                  chave,
+                  [](const std::string& r) {
+                    return "<nProt>" + ObterValorTagFilho("infEvento", "nProt", r) + "</nProt>";
+                  }};
+  };
+  struct TCaso {
+    const char* Nome;
+    const char* Lote;
+    const char* ServicoDoPrimeiro;  // answers late, so the second send runs while the first holds its names
+    bool PrimeiroCarta, SegundoCarta;
+  };
+  const TCaso casos[] = {
+      {"letter, then batch", "61", "NFeRecepcaoEvento4", true, false},
+      {"batch, then batch", "62", "NFeAutorizacao4", false, false},
+      {"batch, then letter", "63", "NFeAutorizacao4", false, true},
+  };
+  TkrvNFe a, b;
+  Configurar(a);
+  Configurar(b);
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    FSim.SetFaults("{}");
+    const TEnvio primeiro = c.PrimeiroCarta ? carta(a) : lote();
+    const TEnvio segundo = c.SegundoCarta ? carta(b) : lote();
+    FSim.SetFaults(std::string(R"({")") + c.ServicoDoPrimeiro + R"(": {"delay": "1500"}})");
+    std::string respostaPrimeiro, respostaSegundo;
+    std::atomic<bool> fim{false};
+    std::thread t([&] {
+      try {
+        respostaPrimeiro = primeiro.Enviar(a, c.Lote);
+      } catch (const std::exception& e) {
+        respostaPrimeiro = e.what();
+      }
+      fim = true;
+    });
+    while (!fim && !rtl::FileExists(Log(std::string(c.Lote) + "-env-lot.xml")))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    try {
+      respostaSegundo = segundo.Enviar(b, c.Lote);
+    } catch (const std::exception& e) {
+      respostaSegundo = e.what();
+    }
+    t.join();
+
+    std::vector<std::string> ids;
+    for (const auto& [envio, resposta] :
+         {std::pair{&primeiro, respostaPrimeiro}, std::pair{&segundo, respostaSegundo}}) {
+      const std::string marca = envio->MarcaDaResposta(resposta);
+      ASSERT_THAT(resposta, HasSubstr(marca));
+      for (const std::string& id : {std::string(c.Lote), std::string(c.Lote) + "_2"}) {
+        if (!rtl::FileExists(Log(id + "-env-lot.xml")) ||
+            Texto(Log(id + "-env-lot.xml")).find(envio->Chave) == std::string::npos)
+          continue;
+        ids.push_back(id);
+        ASSERT_TRUE(rtl::FileExists(Log(id + "-rec.xml"))) << id;
+        EXPECT_THAT(Texto(Log(id + "-rec.xml")), HasSubstr(marca)) << id;
+      }
+    }
+    // The first keeps the names it would have alone.
+    EXPECT_THAT(ids, ::testing::ElementsAre(std::string(c.Lote), std::string(c.Lote) + "_2"));
+  }
+}
+
 // Engines of one installation (shared folders) that send on the same lot at the same moment: each send
 // keeps a log of its own, so every NF-e that is authorised gets its file, holding that NF-e.
 TEST_F(EnvioTest, EightEnginesSendingOnLotOneAtOnceLoseNoNFe) {
@@ -609,38 +697,46 @@ TEST_F(EnvioTest, ConfigurationThatDistributionFilesNeedFailsBeforeAnythingIsPos
 }
 
 // A reply of HTTP 200 that says nothing of the NF-e is no result: the host is told that only a query
-// will tell, and the reply is kept in its log.
+// will tell, and the reply is kept in its log. A send of unknown outcome stays linked, so the next send on
+// its lot or key takes logs of its own, and the log the first message named keeps the first reply.
 TEST_F(EnvioTest, ReplyWithoutCStatIsAnUnknownOutcomeNotASuccess) {
   struct TCaso {
     const char* Nome;
     std::function<std::string(TkrvNFe&)> Chamar;
     const char* Prefixo;
-    const char* LogResposta;
+    std::string Id;
+    const char* TipoResposta;
+    bool Vinculado;  // a send, whose logs are passed over while its links stand
   };
   const std::string sincrona = NovaNFe();
   const TCaso casos[] = {
       {"EnviarNF", [](TkrvNFe& n) { return n.EnviarNF("40", n.AssinarNota(NovaNFe()), false); },
-       "Erro ao enviar NF-e: ", "40-rec.xml"},
+       "Erro ao enviar NF-e: ", "40", "rec", true},
       {"EnviarNFSincrono", [&](TkrvNFe& n) { return n.EnviarNFSincrono("41", n.AssinarNota(sincrona), false); },
-       "Erro ao enviar NF-e (síncrono): ", ""},
+       "Erro ao enviar NF-e (síncrono): ", Chave(sincrona), "env-sinc-ret", true},
       {"ConsultarRecibo", [](TkrvNFe& n) { return n.ConsultarRecibo("351000000000002"); },
-       "Erro ao consultar recibo: ", "351000000000002-pro-rec.xml"},
+       "Erro ao consultar recibo: ", "351000000000002", "pro-rec", false},
   };
-  for (const char* falha : {"nocstat", "malformed"}) {
-    FSim.SetFaults(std::string(R"({"*": {"fault": ")") + falha + "\"}}");
+  std::vector<std::string> primeiras;
+  const char* falhas[] = {"nocstat", "malformed"};
+  for (int rodada = 0; rodada < 2; ++rodada) {
+    FSim.SetFaults(std::string(R"({"*": {"fault": ")") + falhas[rodada] + "\"}}");
     for (const TCaso& c : casos) {
-      SCOPED_TRACE(std::string(c.Nome) + " " + falha);
+      SCOPED_TRACE(std::string(c.Nome) + " " + falhas[rodada]);
       TkrvNFe nfe;
       Configurar(nfe);
       const std::string msg = MensagemDe<EkrvNFeException>([&] { c.Chamar(nfe); });
       EXPECT_THAT(msg, StartsWith(c.Prefixo));
       EXPECT_THAT(msg, HasSubstr("o resultado é desconhecido"));
       EXPECT_THAT(msg, HasSubstr("ConsultarNF"));
-      const std::string log = *c.LogResposta ? std::string(c.LogResposta) : Chave(sincrona) + "-env-sinc-ret.xml";
+      const std::string log = c.Id + (c.Vinculado && rodada > 0 ? "_2" : "") + "-" + c.TipoResposta + ".xml";
       EXPECT_THAT(msg, HasSubstr(nfe.DiretorioLog() + log));
       EXPECT_TRUE(rtl::FileExists(Log(log)));
+      if (rodada == 0) primeiras.push_back(Texto(Log(log)));
     }
   }
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(Texto(Log(casos[i].Id + "-" + casos[i].TipoResposta + ".xml")), primeiras[i]) << casos[i].Nome;
 }
 
 TEST_F(EnvioTest, LinkFilesAreNamedOnlyByKeysAndReceipts) {

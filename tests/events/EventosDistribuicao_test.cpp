@@ -4,6 +4,7 @@
 // document, a key the caller did not ask for, a key that would leave the folder).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,23 @@ TEST_F(EventosDistribuicaoTest, DownloadSavesEachDeliveredNFeAndAnnouncesIt) {
     ValidaComo(nfe, "procNFe_v4.00.xsd");
     rtl::DeleteFile(arquivo);
   }
+}
+
+// The host is told of a file once it is whole; a handler that fails is a failure of the files' step.
+TEST_F(EventosDistribuicaoTest, AFailingAnnouncementFailsTheDownloadWithTheFileWhole) {
+  Emitir();
+  std::string lido;
+  eventos.SetOnDownloadNFe([&](const std::string& aArquivo) {
+    lido = TkrvTarnUtils::LoadFromFile(aArquivo);
+    throw std::runtime_error("o programa recusou o arquivo");
+  });
+  EXPECT_EQ(Falha([&] { eventos.DownloadNFe(kChave); }),
+            std::make_pair(std::string("EkrvNFeEventoDownloadNFeException"),
+                           std::string("Um problema foi encontrado durante o Download da NFe: \"Um problema foi "
+                                       "encontrado durante da descompactação das NFe: \"o programa recusou o "
+                                       "arquivo\"\"")));
+  EXPECT_NE(lido.find("<protNFe"), std::string::npos) << lido;
+  EXPECT_EQ(lido, Baixado(kChave + "-NFe.xml"));
 }
 
 TEST_F(EventosDistribuicaoTest, DownloadRefusesKeysNotAskedForAndSpoiltDocuments) {

@@ -3,14 +3,10 @@
 // exceptions; a crash, a leak or a hang is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "common/krvNFeUtils.h"
 #include "FuzzEco.h"
-#include "rtl/Paths.h"
 
 namespace {
 
@@ -27,17 +23,9 @@ std::string Servidores() {
   return ini + "GTINConsulta1=https://127.0.0.1:9/ws\r\n";
 }
 
-struct TAmbiente {
-  std::string Pasta;
-  std::unique_ptr<TNFeEco> NFe;
-  std::string Chave;
-
-  TAmbiente() {
-    Pasta = PastaDoEco();
-    NFe = NFeEco(Pasta, Servidores());
-    Chave = MontarChaveNFe("2024-01-15", "35", "12345678000195", "55", "1", "1", "1", "12345678", "");
-  }
-  ~TAmbiente() { rtl::RemoveTree(Pasta); }
+struct TAmbiente : TAmbienteEco {
+  std::string Chave = MontarChaveNFe("2024-01-15", "35", "12345678000195", "55", "1", "1", "1", "12345678", "");
+  TAmbiente() : TAmbienteEco(Servidores()) {}
 };
 
 }  // namespace
@@ -46,17 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TAmbiente amb;
   TNFeEco& nfe = *amb.NFe;
   nfe.Tarn().Resposta.assign(reinterpret_cast<const char*>(data), size);
-  auto tentar = [](auto&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      if (std::getenv("KRV_FUZZ_DEBUG")) fprintf(stderr, "%s\n", e.what());
-    }
-  };
-  tentar([&] { nfe.StatusDoServico(); });
-  tentar([&] { nfe.ConsultarNF(amb.Chave); });
-  tentar([&] { nfe.ConsultarRecibo("351000000000001"); });
-  tentar([&] { nfe.ConsultarCadastro("12345678000195", "CNPJ", "SP"); });
-  tentar([&] { nfe.ConsultarGTIN("7891000315507"); });
+  Tentar([&] { nfe.StatusDoServico(); });
+  Tentar([&] { nfe.ConsultarNF(amb.Chave); });
+  Tentar([&] { nfe.ConsultarRecibo("351000000000001"); });
+  Tentar([&] { nfe.ConsultarCadastro("12345678000195", "CNPJ", "SP"); });
+  Tentar([&] { nfe.ConsultarGTIN("7891000315507"); });
   return 0;
 }

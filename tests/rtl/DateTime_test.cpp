@@ -87,6 +87,12 @@ TEST(DateTime, XmlDatesGiveTheWallTimeTheyState) {
       {"2018-09-25T16:21", false, false, ""},
       {"25/09/2018", false, false, ""},
       {"", false, false, ""},
+      {"2018-09-25T16:21:05.75-03:00", true, true, "25/09/2018 16:21:05"},
+      {"2018-09-25T16:21:05-03:00 (BRT)", false, false, ""},  // no tail after the zone
+      {"2018-09-25T16:21:05.", false, false, ""},
+      {"2018-09-25T16:21:05-0300", false, false, ""},
+      {" 2018-09-25", false, false, ""},
+      {"2018-09-25-03:00", false, false, ""},
   };
   for (const auto& c : cases) {
     TDateTime data = 0;
@@ -96,6 +102,33 @@ TEST(DateTime, XmlDatesGiveTheWallTimeTheyState) {
     EXPECT_EQ(hora, c.hasTime) << c.text;
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", data), c.shown) << c.text;
   }
+
+  // What the options add, and only that.
+  const struct {
+    const char* text;
+    TXmlDateOptions options;
+    bool ok;
+  } optionCases[] = {
+      {" 2018-09-25T16:21:05Z\r\n", {.Blanks = true}, true},
+      {" 2018-09-25T16:21:05Z\r\n", {.ZoneOnDate = true}, false},
+      {"2018-09-25-03:00", {.ZoneOnDate = true}, true},
+      {"2018-09-25Z", {.ZoneOnDate = true}, true},
+      {"2018-09-25-03:00", {.Blanks = true}, false},
+      {"2018-09-25 x", {.Blanks = true, .ZoneOnDate = true}, false},
+      {"   ", {.Blanks = true, .ZoneOnDate = true}, false},
+  };
+  for (const auto& c : optionCases) {
+    TDateTime data = 0;
+    bool hora = true;
+    EXPECT_EQ(TryXmlToDateTime(c.text, data, hora, c.options), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(FormatDateTime("dd/mm/yyyy", data), "25/09/2018") << c.text;
+    }
+  }
+  TDateTime comFracao = 0;
+  bool hora = false;
+  ASSERT_TRUE(TryXmlToDateTime("2018-09-25T16:21:05.25", comFracao, hora));
+  EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", comFracao), "16:21:05.250");
 }
 
 TEST(DateTime, StrToDateTime) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -214,8 +215,9 @@ void ProcessoMorreAposODiario(const test::TempDir& dir) {
   int estado = 0;
   ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
   ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
-  ASSERT_EQ(ReadBinaryFile(dir / "antigo.xml"), "antigo");
-  ASSERT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"antigo.xml"}));
+  // Looked at below the runtime: its first look into the folder would take the journal up.
+  for (const char* nome : {"a.xml", "b.xml", "c.xml"}) ASSERT_NE(::access((dir / nome).c_str(), F_OK), 0) << nome;
+  ASSERT_EQ(::access((dir / "antigo.xml").c_str(), F_OK), 0);
   ASSERT_EQ(Entradas(dir / ".diario").size(), 1u);
 }
 
@@ -254,6 +256,79 @@ TEST(TextFile, AJournalOthersMayWriteIsNotTakenUp) {
   EXPECT_FALSE(WriteTextFiles({{dir / "d.xml", "d"}}).front());
   EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"antigo.xml", "d.xml"}));
   EXPECT_TRUE(FileExists(diario));
+}
+
+// A process that dies once the journal of a step's names (a batch's links) is on disk, before they are
+// written, after a step of which one file could not be written: the next process finds the names, and the
+// file of the earlier step, at its first look into the folder, with no write of its own there.
+TEST(TextFile, NamesOfAProcessThatDiedAfterItsJournalAreThereAtTheFirstLook) {
+  test::TempDir dir;
+  const std::string texto = "env-lot=1-env-lot.xml\r\n";
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    const std::vector<std::exception_ptr> log =
+        WriteTextFiles({{dir / "1-env-lot.xml", "log"}, {dir / "falta/2-env-lot.xml", "nunca"}});
+    SetBeforeJournaledFiles([] { ::kill(::getpid(), SIGKILL); });
+    const std::string chave = "35000000000000000000000000000000000000000001";
+    if (!log[0] && log[1]) WriteTextFileNames({dir / "351000000000001", dir / chave}, texto);
+    ::_exit(1);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+  ASSERT_NE(::access((dir / "351000000000001").c_str(), F_OK), 0);
+  ASSERT_EQ(::access((dir / "1-env-lot.xml").c_str(), F_OK), 0);
+
+  EXPECT_EQ(ReadTextFile(dir / "351000000000001"), texto);
+  const std::string chave = "35000000000000000000000000000000000000000001";
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"1-env-lot.xml", chave, "351000000000001"}));
+  EXPECT_EQ(ReadBinaryFile(dir / chave), texto);
+  EXPECT_TRUE(Entradas(dir / ".diario").empty());  // taken up and gone
+}
+
+// Makes a journal's records look made in an earlier boot, as after a power cut: each record is "KRVJ", a
+// state byte, its body's length, hash and moment (8 bytes each), the boot (36 bytes), then the body.
+void DeOutroBoot(const std::string& aDiario) {
+  std::string texto = ReadBinaryFile(aDiario);
+  for (std::size_t em = 0; em + 65 <= texto.size() && texto.compare(em, 4, "KRVJ") == 0;) {
+    std::uint64_t corpo = 0;
+    for (int i = 0; i < 8; ++i)
+      corpo |= static_cast<std::uint64_t>(static_cast<unsigned char>(texto[em + 5 + i])) << (8 * i);
+    texto.replace(em + 29, 36, std::string(36, '0'));
+    em += 65 + corpo;
+  }
+  const test::TempDir copia;
+  WriteTextFile(copia / "d", texto);
+  ASSERT_EQ(::rename((copia / "d").c_str(), aDiario.c_str()), 0);  // with its mode: this user's alone
+}
+
+// After a power cut the next process writes again what the disk lost of a dead process's journaled files as
+// they were last written, and none that process removed (a served link).
+TEST(TextFile, APowerCutBringsBackTheLastTextOfEachFileAndNoneRemoved) {
+  test::TempDir dir;
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    WriteTextFiles({{dir / "a.xml", "primeiro"}});
+    WriteTextFiles({{dir / "a.xml", "segundo"}});
+    WriteTextFileNames({dir / "351000000000001", dir / "351000000000002"}, "env-lot=1-env-lot.xml\r\n");
+    DeleteFiles({dir / "351000000000001"});
+    ::kill(::getpid(), SIGKILL);  // before its journal is emptied
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
+  ASSERT_EQ(Entradas(dir / ".diario").size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(DeOutroBoot(dir / (".diario/" + Entradas(dir / ".diario").front())));
+  // what the disk lost
+  ASSERT_EQ(::unlink((dir / "a.xml").c_str()), 0);
+  ASSERT_EQ(::unlink((dir / "351000000000002").c_str()), 0);
+
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"351000000000002", "a.xml"}));
+  EXPECT_EQ(ReadBinaryFile(dir / "a.xml"), "segundo");
+  EXPECT_EQ(ReadBinaryFile(dir / "351000000000002"), "env-lot=1-env-lot.xml\r\n");
+  EXPECT_TRUE(Entradas(dir / ".diario").empty());
 }
 
 // One text under many names: each name reads it, what stood at a name is replaced (a link there is not
@@ -295,7 +370,8 @@ TEST(TextFile, WriteTextFileNamesGivesEveryNameTheText) {
   EXPECT_EQ(a.st_ino, e.st_ino);
   DeleteFiles({dir / "a", dir / "antigo", dir / "ligado", dir / "b"});
   EXPECT_EQ(ReadBinaryFile(dir / "e"), texto);
-  EXPECT_EQ(Entradas(dir.Path()), (std::vector<std::string>{"e", "pasta"}));  // and no temporary name stays
+  // and no temporary name stays; the names went through the folder's journal
+  EXPECT_EQ(Entradas(dir.Path()), (std::vector<std::string>{".diario", "e", "pasta"}));
   if (!emMemoria.empty()) {
     EXPECT_EQ(Entradas(emMemoria), (std::vector<std::string>{"c", "d"}));
     RemoveTree(emMemoria);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <exception>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -56,29 +56,6 @@ std::string JoinLines(const std::vector<std::string>& lines, std::size_t count) 
   return rtl::Join("\r\n", std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)));
 }
 
-// Every element of the tree in document order.
-template <typename F>
-bool ForEachElement(xmlNode* node, F&& f) {
-  for (xmlNode* n = node; n; n = n->next) {
-    if (n->type != XML_ELEMENT_NODE) continue;
-    if (f(n)) return true;
-    if (ForEachElement(n->children, f)) return true;
-  }
-  return false;
-}
-
-xmlNode* FindElement(xmlNode* from, const std::string& localName, int index) {
-  xmlNode* found = nullptr;
-  int seen = 0;
-  ForEachElement(from, [&](xmlNode* n) {
-    if (tarnxml::LocalName(n) != localName) return false;
-    if (seen++ < index) return false;
-    found = n;
-    return true;
-  });
-  return found;
-}
-
 void CollectXPathError(void* userData, xmlErrorPtr error) {
   auto* msg = static_cast<std::string*>(userData);
   if (error && error->message && msg->empty()) *msg = rtl::TrimRight(error->message);
@@ -102,23 +79,15 @@ std::string SafeNamePart(const std::string& text, std::size_t maxChars) {
 
 namespace {
 
-// The elements of one local name at any depth, "//*[local-name()="X"]", are what documents of every kind are
-// asked for most. Walked directly they cost a comparison an element; the query engine would make a string of
-// each element's name to compare it. X is what the query names; its length in the query goes to aFim.
-std::optional<std::string_view> PassoNomeLocal(std::string_view aExpr, std::size_t& aFim) {
-  constexpr std::string_view kInicio = "//*[local-name()=\"";
-  if (aExpr.substr(0, kInicio.size()) != kInicio) return std::nullopt;
-  const std::size_t aspas = aExpr.find('"', kInicio.size());
-  if (aspas == std::string_view::npos || aExpr.substr(aspas, 2) != "\"]") return std::nullopt;
-  aFim = aspas + 2;
-  return aExpr.substr(kInicio.size(), aspas - kInicio.size());
-}
-
-// The elements below aRaiz of local name aNome in document order, up to aLimite of them.
-void ElementosPorNome(xmlNode* aRaiz, std::string_view aNome, std::size_t aLimite, std::vector<xmlNode*>& aSaida) {
+// The elements of one local name at any depth are what documents of every kind are asked for most. Walked
+// directly they cost a comparison an element; the query engine would make a string of each element's name to
+// compare it. Calls aVisitar on each element below aRaiz of local name aNome, in document order, while it
+// answers true.
+template <typename F>
+void ElementosPorNome(xmlNode* aRaiz, std::string_view aNome, F&& aVisitar) {
   xmlNode* no = aRaiz->children;
-  while (no && aSaida.size() < aLimite) {
-    if (no->type == XML_ELEMENT_NODE && aNome == reinterpret_cast<const char*>(no->name)) aSaida.push_back(no);
+  while (no) {
+    if (no->type == XML_ELEMENT_NODE && aNome == reinterpret_cast<const char*>(no->name) && !aVisitar(no)) return;
     if (no->type == XML_ELEMENT_NODE && no->children) {
       no = no->children;
       continue;
@@ -127,6 +96,23 @@ void ElementosPorNome(xmlNode* aRaiz, std::string_view aNome, std::size_t aLimit
     if (!no || no == aRaiz) break;
     no = no->next;
   }
+}
+
+// The aIndice-th (from 0) element of local name aNome below aRaiz; null when there is none.
+xmlNode* ElementoLocal(xmlNode* aRaiz, std::string_view aNome, std::size_t aIndice) {
+  xmlNode* achado = nullptr;
+  std::size_t vistos = 0;
+  ElementosPorNome(aRaiz, aNome, [&](xmlNode* no) {
+    if (vistos++ < aIndice) return true;
+    achado = no;
+    return false;
+  });
+  return achado;
+}
+
+// The element aElemento names in the document; null when there is none.
+xmlNode* ElementoLocal(xmlDoc* aDoc, const TTarnLocalElement& aElemento) {
+  return ElementoLocal(reinterpret_cast<xmlNode*>(aDoc), aElemento.Name, aElemento.Index);
 }
 
 }  // namespace
@@ -178,21 +164,50 @@ struct TkrvTarnUtils::TCaches {
     return doc;
   }
 
-  // Evaluates a query; fills out with the text of each result node (only the first when firstOnly).
+  // Evaluates a query from the document node; fills out with the text of each result node (only the first
+  // when firstOnly).
   bool XPath(const std::string& xml, const std::string& xpath, const std::string& nsDecls, bool textContent,
              bool firstOnly, std::vector<std::string>& out) {
     out.clear();
     const tarnxml::TNsDecls decls = tarnxml::ParseNamespaceDecls(nsDecls);
+    xmlDoc* doc = DocumentOrThrow(xml);
+    return Evaluate(doc, reinterpret_cast<xmlNode*>(doc), xpath, decls, textContent, firstOnly, out);
+  }
+
+  // The same from the element `from` names; false when there is none.
+  bool XPathFrom(const std::string& xml, const TTarnLocalElement& from, const std::string& xpath,
+                 const std::string& nsDecls, bool textContent, bool firstOnly, std::vector<std::string>& out) {
+    out.clear();
+    const tarnxml::TNsDecls decls = tarnxml::ParseNamespaceDecls(nsDecls);
+    xmlDoc* doc = DocumentOrThrow(xml);
+    xmlNode* node = ElementoLocal(doc, from);
+    return node && Evaluate(doc, node, xpath, decls, textContent, firstOnly, out);
+  }
+
+  // The elements of local name `name` below `within` (the document when not given).
+  bool ByLocalName(const std::string& xml, std::string_view name, const std::optional<TTarnLocalElement>& within,
+                   bool textContent, bool firstOnly, std::vector<std::string>& out) {
+    out.clear();
+    xmlDoc* doc = DocumentOrThrow(xml);
+    xmlNode* root = within ? ElementoLocal(doc, *within) : reinterpret_cast<xmlNode*>(doc);
+    if (!root) return false;
+    ElementosPorNome(root, name, [&](const xmlNode* node) {
+      out.push_back(textContent ? tarnxml::NodeText(node) : tarnxml::NodeXml(node));
+      return !firstOnly;
+    });
+    return !out.empty();
+  }
+
+  bool Evaluate(xmlDoc* doc, xmlNode* contextNode, const std::string& xpath, const tarnxml::TNsDecls& decls,
+                bool textContent, bool firstOnly, std::vector<std::string>& out) {
     const std::string expr =
         decls.DefaultUri.empty() ? xpath : tarnxml::PrefixUnqualifiedNames(xpath, kDefaultPrefix);
-    xmlDoc* doc = DocumentOrThrow(xml);
-
     tarnxml::XPathContextPtr ctx(xmlXPathNewContext(doc));
     if (!ctx) throw std::bad_alloc();
     std::string error;
     ctx->error = CollectXPathError;
     ctx->userData = &error;
-    ctx->node = reinterpret_cast<xmlNode*>(doc);
+    ctx->node = contextNode;
     bool kvoBound = false;
     for (const auto& [prefix, uri] : decls.Prefixed) {
       xmlXPathRegisterNs(ctx.get(), Xc(prefix.c_str()), Xc(uri.empty() ? kNoNamespace : uri.c_str()));
@@ -201,60 +216,17 @@ struct TkrvTarnUtils::TCaches {
     if (!kvoBound) xmlXPathRegisterNs(ctx.get(), Xc("kvo"), Xc(kNFeNamespace));
     if (!decls.DefaultUri.empty()) xmlXPathRegisterNs(ctx.get(), Xc(kDefaultPrefix), Xc(decls.DefaultUri.c_str()));
 
-    // "//*[local-name()="X"]" whole, or "(//*[local-name()="X"])[N]" and a path from there: the elements are
-    // found by walking the tree, and the path is asked of the N-th as "." and the path.
-    std::string_view resto = expr;
-    std::size_t fim = 0;
-    if (const auto nome = PassoNomeLocal(resto, fim); nome && fim == resto.size()) {
-      std::vector<xmlNode*> nos;
-      ElementosPorNome(reinterpret_cast<xmlNode*>(doc), *nome, firstOnly ? 1 : SIZE_MAX, nos);
-      for (const xmlNode* no : nos) out.push_back(textContent ? tarnxml::NodeText(no) : tarnxml::NodeXml(no));
-      return !nos.empty();
-    }
-    std::string relativa;
-    if (!resto.empty() && resto.front() == '(') {
-      const auto nome = PassoNomeLocal(resto.substr(1), fim);
-      const std::string_view depois = nome ? resto.substr(1 + fim) : std::string_view();
-      const std::size_t fecha = depois.find(']');
-      std::int64_t posicao = 0;
-      if (nome && depois.substr(0, 2) == ")[" && fecha != std::string_view::npos &&
-          rtl::TryStrToInt(depois.substr(2, fecha - 2), posicao) && rtl::IsDigits(depois.substr(2, fecha - 2)) &&
-          (fecha + 1 == depois.size() || depois[fecha + 1] == '/')) {
-        std::vector<xmlNode*> nos;
-        if (posicao > 0)
-          ElementosPorNome(reinterpret_cast<xmlNode*>(doc), *nome, static_cast<std::size_t>(posicao), nos);
-        if (posicao <= 0 || nos.size() < static_cast<std::size_t>(posicao)) return false;
-        xmlNode* escolhido = nos.back();
-        if (fecha + 1 == depois.size()) {
-          out.push_back(textContent ? tarnxml::NodeText(escolhido) : tarnxml::NodeXml(escolhido));
-          return true;
-        }
-        const std::string_view caminho = depois.substr(fecha + 1);
-        std::size_t fimDescendentes = 0;
-        if (const auto descendentes = PassoNomeLocal(caminho, fimDescendentes);
-            descendentes && fimDescendentes == caminho.size()) {
-          nos.clear();
-          ElementosPorNome(escolhido, *descendentes, firstOnly ? 1 : SIZE_MAX, nos);
-          for (const xmlNode* no : nos) out.push_back(textContent ? tarnxml::NodeText(no) : tarnxml::NodeXml(no));
-          return !nos.empty();
-        }
-        relativa = "." + std::string(caminho);
-        ctx->node = escolhido;
-      }
-    }
-    const std::string& consulta = relativa.empty() ? expr : relativa;
-
     xmlXPathCompExpr* comp;
-    auto cached = XPaths.find(consulta);
+    auto cached = XPaths.find(expr);
     if (cached != XPaths.end()) {
       comp = cached->second.get();
     } else {
-      tarnxml::XPathCompPtr compiled(xmlXPathCtxtCompile(ctx.get(), Xc(consulta.c_str())));
+      tarnxml::XPathCompPtr compiled(xmlXPathCtxtCompile(ctx.get(), Xc(expr.c_str())));
       if (!compiled)
         throw ETarnwickException(rtl::Format("Expressão XPath inválida: %s (%s)", {xpath, error}));
       if (XPaths.size() >= kMaxCachedXPaths) XPaths.clear();
       comp = compiled.get();
-      XPaths.emplace(consulta, std::move(compiled));
+      XPaths.emplace(expr, std::move(compiled));
     }
     tarnxml::XPathObjectPtr result(xmlXPathCompiledEval(comp, ctx.get()));
     if (!result)
@@ -297,24 +269,69 @@ TkrvTarnUtils::~TkrvTarnUtils() = default;
 
 // ---- XML -------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The answers of a query (a call that fills a vector and says whether anything matched) into a list, or the
+// first of them into a value, as the members give them.
+template <typename F>
+bool EmLista(rtl::TStringList& aLista, F&& aConsulta) {
+  aLista.Clear();
+  std::vector<std::string> achados;
+  const bool ok = aConsulta(achados);
+  if (ok)
+    for (auto& s : achados) aLista.Add(std::move(s));
+  return ok;
+}
+
+template <typename F>
+bool EmValor(std::string& aValor, F&& aConsulta) {
+  aValor.clear();
+  std::vector<std::string> achados;
+  const bool ok = aConsulta(achados);
+  if (ok && !achados.empty()) aValor = std::move(achados.front());
+  return ok;
+}
+
+}  // namespace
+
 bool TkrvTarnUtils::XPathSelectSingleNode(const std::string& aXml, const std::string& aXpath, std::string& aValue,
                                           const std::string& aNamespace, bool aTextContent) {
-  aValue.clear();
-  std::vector<std::string> found;
-  const bool ok = FCaches->XPath(aXml, aXpath, aNamespace, aTextContent, true, found);
-  if (ok && !found.empty()) aValue = std::move(found.front());
-  return ok;
+  return EmValor(aValue, [&](auto& out) { return FCaches->XPath(aXml, aXpath, aNamespace, aTextContent, true, out); });
 }
 
 bool TkrvTarnUtils::XPathSelectNodes(const std::string& aXml, const std::string& aXpath,
                                      rtl::TStringList& aNodesXml, const std::string& aNamespace,
                                      bool aTextContent) {
-  aNodesXml.Clear();
-  std::vector<std::string> found;
-  const bool ok = FCaches->XPath(aXml, aXpath, aNamespace, aTextContent, false, found);
-  if (ok)
-    for (auto& s : found) aNodesXml.Add(std::move(s));
-  return ok;
+  return EmLista(aNodesXml,
+                 [&](auto& out) { return FCaches->XPath(aXml, aXpath, aNamespace, aTextContent, false, out); });
+}
+
+bool TkrvTarnUtils::SelectByLocalName(const std::string& aXml, std::string_view aName, rtl::TStringList& aNodesXml,
+                                      bool aTextContent, const std::optional<TTarnLocalElement>& aWithin) {
+  return EmLista(aNodesXml,
+                 [&](auto& out) { return FCaches->ByLocalName(aXml, aName, aWithin, aTextContent, false, out); });
+}
+
+bool TkrvTarnUtils::SelectFirstByLocalName(const std::string& aXml, std::string_view aName, std::string& aValue,
+                                           bool aTextContent, const std::optional<TTarnLocalElement>& aWithin) {
+  return EmValor(aValue,
+                 [&](auto& out) { return FCaches->ByLocalName(aXml, aName, aWithin, aTextContent, true, out); });
+}
+
+bool TkrvTarnUtils::XPathSelectNodesFrom(const std::string& aXml, const TTarnLocalElement& aFrom,
+                                         const std::string& aXpath, rtl::TStringList& aNodesXml,
+                                         const std::string& aNamespace, bool aTextContent) {
+  return EmLista(aNodesXml, [&](auto& out) {
+    return FCaches->XPathFrom(aXml, aFrom, aXpath, aNamespace, aTextContent, false, out);
+  });
+}
+
+bool TkrvTarnUtils::XPathSelectSingleNodeFrom(const std::string& aXml, const TTarnLocalElement& aFrom,
+                                              const std::string& aXpath, std::string& aValue,
+                                              const std::string& aNamespace, bool aTextContent) {
+  return EmValor(aValue, [&](auto& out) {
+    return FCaches->XPathFrom(aXml, aFrom, aXpath, aNamespace, aTextContent, true, out);
+  });
 }
 
 std::string TkrvTarnUtils::GetValueTag(const std::string& aTag, const std::string& aXml,
@@ -322,13 +339,13 @@ std::string TkrvTarnUtils::GetValueTag(const std::string& aTag, const std::strin
   if (aTag.empty() || aIndex < 0) return {};
   xmlDoc* doc = FCaches->Document(aXml, nullptr);
   if (!doc) return {};
-  xmlNode* root = xmlDocGetRootElement(doc);
+  const auto indice = static_cast<std::size_t>(aIndex);
   xmlNode* node;
   if (aParentTag.empty()) {
-    node = FindElement(root, aTag, aIndex);
+    node = ElementoLocal(doc, {aTag, indice});
   } else {
-    xmlNode* parent = FindElement(root, aParentTag, aIndex);
-    node = parent ? FindElement(parent->children, aTag, 0) : nullptr;
+    xmlNode* parent = ElementoLocal(doc, {aParentTag, indice});
+    node = parent ? ElementoLocal(parent, aTag, 0) : nullptr;
   }
   return node ? tarnxml::NodeText(node) : std::string();
 }
@@ -551,63 +568,12 @@ std::string TkrvTarnUtils::GetValueParam(const std::string& aParams, const std::
   return lines.Values(aKey);
 }
 
-namespace {
-
-bool IsXsdBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-// Reads exactly count digits at pos into value.
-bool Digits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
-  if (text.size() - pos < count) return false;
-  value = 0;
-  for (std::size_t end = pos + count; pos < end; ++pos) {
-    if (text[pos] < '0' || text[pos] > '9') return false;
-    value = value * 10 + (text[pos] - '0');
-  }
-  return true;
-}
-
-bool Expect(std::string_view text, std::size_t& pos, char c) {
-  if (pos >= text.size() || text[pos] != c) return false;
-  ++pos;
-  return true;
-}
-
-}  // namespace
-
 rtl::TDateTime TkrvTarnUtils::XsdDateTimeToDateTime(const std::string& aText) {
-  auto bad = [&] { return ETarnwickException("Data e hora inválida: " + aText); };
-  std::string_view text(aText);
-  while (!text.empty() && IsXsdBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsXsdBlank(text.back())) text.remove_suffix(1);
-  std::size_t pos = 0;
-  int year, month, day, hour = 0, minute = 0, second = 0, msec = 0;
-  if (!Digits(text, pos, 4, year) || !Expect(text, pos, '-') || !Digits(text, pos, 2, month) ||
-      !Expect(text, pos, '-') || !Digits(text, pos, 2, day))
-    throw bad();
-  if (Expect(text, pos, 'T')) {
-    if (!Digits(text, pos, 2, hour) || !Expect(text, pos, ':') || !Digits(text, pos, 2, minute) ||
-        !Expect(text, pos, ':') || !Digits(text, pos, 2, second))
-      throw bad();
-    if (Expect(text, pos, '.')) {  // milliseconds: the first three digits of the fraction
-      const std::size_t start = pos;
-      for (int scale = 100; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, scale /= 10)
-        msec += (text[pos] - '0') * scale;
-      if (pos == start) throw bad();
-    }
-  }
-  // The zone is read and not applied.
-  if (pos < text.size() && text[pos] == 'Z') {
-    ++pos;
-  } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-    int zh, zm;
-    ++pos;
-    if (!Digits(text, pos, 2, zh) || !Expect(text, pos, ':') || !Digits(text, pos, 2, zm)) throw bad();
-  }
-  if (pos != text.size()) throw bad();
-  rtl::TDateTime date;
-  if (!rtl::TryEncodeDate(year, month, day, date)) throw bad();
-  if (hour > 23 || minute > 59 || second > 59) throw bad();
-  return date + rtl::EncodeTime(hour, minute, second, msec);
+  rtl::TDateTime valor = 0;
+  bool hora = false;
+  if (!rtl::TryXmlToDateTime(aText, valor, hora, {.Blanks = true, .ZoneOnDate = true}))
+    throw ETarnwickException("Data e hora inválida: " + aText);
+  return valor;
 }
 
 bool TkrvTarnUtils::RegexMatchInsensitiveMultiline(const std::string& aPattern, const std::string& aText,
@@ -727,8 +693,12 @@ void TkrvTarnUtils::Log(const std::string& aContent, const std::string& aSufix, 
     const std::string path = WithFileErrors([&] { return rtl::ConfineToFolder(folder, name); });
     std::string text = rtl::ToCrLf(rtl::EnsureUtf8(aContent));
     if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)) text += "\r\n";
-    // No sync per log: the step that needs its logs on disk makes them durable together.
-    WithFileErrors([&] { rtl::WriteFileAtomic(path, text, rtl::kPrivateFileMode, rtl::TWriteSync::Later); });
+    // No sync per log: the step that needs its logs on disk makes them durable together, through the
+    // journal of the folder.
+    WithFileErrors([&] {
+      for (const std::exception_ptr& falha : rtl::WriteTextFiles({{path, std::move(text)}}))
+        if (falha) std::rethrow_exception(falha);
+    });
     if (FOnLog) FOnLog(aSufix, aId, path);
   }
   if (FOnLogContent) FOnLogContent(aSufix, aId, name, aContent);

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "rtl/DateTime.h"
 #include "rtl/StringList.h"
@@ -30,6 +32,13 @@ using TOnTarnLogEvent =
     std::function<void(const std::string& aNome, const std::string& aID, const std::string& aFileName)>;
 using TOnTarnLogContentEvent = std::function<void(const std::string& aNome, const std::string& aID,
                                                   const std::string& aFileName, const std::string& aContent)>;
+
+// The Index-th (from 0, in document order) of the elements of local name Name in any namespace and at any
+// depth: the element "(//*[local-name()='Name'])[Index + 1]" names.
+struct TTarnLocalElement {
+  std::string_view Name;
+  std::size_t Index = 0;
+};
 
 class TkrvTarnUtils {
 public:
@@ -61,6 +70,26 @@ public:
   // Every match, in document order, one entry each; the list is cleared first. False when nothing matches.
   bool XPathSelectNodes(const std::string& aXml, const std::string& aXpath, rtl::TStringList& aNodesXml,
                         const std::string& aNamespace = "", bool aTextContent = false);
+
+  // Elements by local name, found by walking the tree: no query text is built or parsed. They answer as
+  // the queries above answer "//*[local-name()='X']" and the N-th of those; text that is not well-formed
+  // XML fails.
+
+  // Every element of local name aName in any namespace, at any depth below aWithin (in the whole document
+  // when not given), in document order; the list is cleared first. False when there is none.
+  bool SelectByLocalName(const std::string& aXml, std::string_view aName, rtl::TStringList& aNodesXml,
+                         bool aTextContent = false, const std::optional<TTarnLocalElement>& aWithin = std::nullopt);
+  // The first of them into aValue; false (and aValue empty) when there is none.
+  bool SelectFirstByLocalName(const std::string& aXml, std::string_view aName, std::string& aValue,
+                              bool aTextContent = false,
+                              const std::optional<TTarnLocalElement>& aWithin = std::nullopt);
+  // aXpath asked with the element aFrom as its context node ("@Id", "self::kvo:infNFe/kvo:det"); false, with
+  // nothing out, when there is no such element; otherwise as XPathSelectNodes and XPathSelectSingleNode.
+  bool XPathSelectNodesFrom(const std::string& aXml, const TTarnLocalElement& aFrom, const std::string& aXpath,
+                            rtl::TStringList& aNodesXml, const std::string& aNamespace = "",
+                            bool aTextContent = false);
+  bool XPathSelectSingleNodeFrom(const std::string& aXml, const TTarnLocalElement& aFrom, const std::string& aXpath,
+                                 std::string& aValue, const std::string& aNamespace = "", bool aTextContent = false);
 
   // Text of the first element named aTag (local name, any namespace); with aParentTag, the first aTag
   // inside the aIndex-th (from 0) element named aParentTag, else the aIndex-th aTag. Empty when absent or
@@ -138,7 +167,7 @@ public:
   // Value of the line "aKey=value" of a key=value text (key without regard to case); empty when absent.
   static std::string GetValueParam(const std::string& aParams, const std::string& aKey);
   // An xs:dateTime ("2018-09-25T15:14:00-03:00", fraction and zone optional) or xs:date, as the date and
-  // time written (the zone is not applied). Fails for any other text.
+  // time written (the zone is not applied); blanks around it are dropped. Fails for any other text.
   static rtl::TDateTime XsdDateTimeToDateTime(const std::string& aText);
   // First match of the pattern (ECMAScript, case-insensitive, "^"/"$" at every line) into aMatch; false
   // and aMatch empty when none. An invalid pattern fails.

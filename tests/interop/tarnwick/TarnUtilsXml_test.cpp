@@ -182,8 +182,8 @@ TEST(TarnUtilsXml, SelectNodesGivesEveryMatchInDocumentOrder) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-// The queries by local name that are walked directly answer as the query engine does: each is asked again
-// with its name in single quotes, a form only the engine answers.
+// The elements by local name, found by walking the tree, are what the query engine answers to the query each
+// call stands for.
 TEST(TarnUtilsXml, QueriesByLocalNameAnswerAsTheQueryEngine) {
   TkrvTarnUtils u;
   const std::string lote =
@@ -191,41 +191,50 @@ TEST(TarnUtilsXml, QueriesByLocalNameAnswerAsTheQueryEngine) {
       "<cobr><dup>2</dup><dup><dup>3</dup></dup></cobr></infNFe></NFe><x:dup xmlns:x=\"urn:x\">4</x:dup>"
       "<NFe><infNFe Id=\"B\"><det nItem=\"1\"/><det nItem=\"2\"/><!-- c --><dup>5</dup></infNFe></NFe></lote>";
   const std::string nota = Sample("nfe_layout4_com_prot.xml");
+  const TTarnLocalElement primeira{"infNFe", 0}, segunda{"infNFe", 1}, terceira{"infNFe", 2};
   const struct {
     const std::string& Xml;
-    const char* XPath;
+    const char* XPath;  // the query the call stands for
+    const char* Nome;   // the elements of this local name below Em, or
+    std::optional<TTarnLocalElement> Em;
+    const char* De;  // this path asked from Em
   } casos[] = {
-      {lote, "//*[local-name()=\"dup\"]"},
-      {lote, "//*[local-name()=\"NFe\"]"},
-      {lote, "//*[local-name()=\"lote\"]"},
-      {lote, "//*[local-name()=\"nada\"]"},
-      {lote, "(//*[local-name()=\"infNFe\"])[2]"},
-      {lote, "(//*[local-name()=\"infNFe\"])[3]"},
-      {lote, "(//*[local-name()=\"infNFe\"])[0]"},
-      {lote, "(//*[local-name()=\"infNFe\"])[1]//*[local-name()=\"dup\"]"},
-      {lote, "(//*[local-name()=\"infNFe\"])[2]//*[local-name()=\"dup\"]"},
-      {lote, "(//*[local-name()=\"infNFe\"])[2]/self::kvo:infNFe/kvo:det"},
-      {lote, "(//*[local-name()=\"infNFe\"])[1]/@Id"},
-      {nota, "//*[local-name()=\"nfeProc\"]"},
-      {nota, "(//*[local-name()=\"infNFe\"])[1]/self::kvo:infNFe/kvo:det"},
-      {nota, "(//*[local-name()=\"infNFe\"])[1]//*[local-name()=\"detPag\"]"},
+      {lote, "//*[local-name()='dup']", "dup", {}, nullptr},
+      {lote, "//*[local-name()='NFe']", "NFe", {}, nullptr},
+      {lote, "//*[local-name()='lote']", "lote", {}, nullptr},
+      {lote, "//*[local-name()='nada']", "nada", {}, nullptr},
+      {lote, "(//*[local-name()='infNFe'])[2]", nullptr, segunda, "."},
+      {lote, "(//*[local-name()='infNFe'])[3]", nullptr, terceira, "."},
+      {lote, "(//*[local-name()='infNFe'])[1]//*[local-name()='dup']", "dup", primeira, nullptr},
+      {lote, "(//*[local-name()='infNFe'])[2]//*[local-name()='dup']", "dup", segunda, nullptr},
+      {lote, "(//*[local-name()='infNFe'])[3]//*[local-name()='dup']", "dup", terceira, nullptr},
+      {lote, "(//*[local-name()='infNFe'])[2]/self::kvo:infNFe/kvo:det", nullptr, segunda, "self::kvo:infNFe/kvo:det"},
+      {lote, "(//*[local-name()='infNFe'])[1]/@Id", nullptr, primeira, "@Id"},
+      {nota, "//*[local-name()='nfeProc']", "nfeProc", {}, nullptr},
+      {nota, "(//*[local-name()='infNFe'])[1]/self::kvo:infNFe/kvo:det", nullptr, primeira, "self::kvo:infNFe/kvo:det"},
+      {nota, "(//*[local-name()='infNFe'])[1]//*[local-name()='detPag']", "detPag", primeira, nullptr},
   };
   for (const auto& c : casos) {
-    std::string aspasSimples = c.XPath;
-    for (char& ch : aspasSimples)
-      if (ch == '"') ch = '\'';
     for (const bool texto : {false, true}) {
       SCOPED_TRACE(std::string(c.XPath) + (texto ? " (text)" : ""));
       rtl::TStringList direto, motor;
-      EXPECT_EQ(u.XPathSelectNodes(c.Xml, c.XPath, direto, kKvo, texto),
-                u.XPathSelectNodes(c.Xml, aspasSimples, motor, kKvo, texto));
-      EXPECT_EQ(direto.Items(), motor.Items());
       std::string um, outro;
-      EXPECT_EQ(u.XPathSelectSingleNode(c.Xml, c.XPath, um, kKvo, texto),
-                u.XPathSelectSingleNode(c.Xml, aspasSimples, outro, kKvo, texto));
+      const bool todos = c.Nome ? u.SelectByLocalName(c.Xml, c.Nome, direto, texto, c.Em)
+                                : u.XPathSelectNodesFrom(c.Xml, *c.Em, c.De, direto, kKvo, texto);
+      EXPECT_EQ(todos, u.XPathSelectNodes(c.Xml, c.XPath, motor, kKvo, texto));
+      EXPECT_EQ(direto.Items(), motor.Items());
+      const bool primeiro = c.Nome ? u.SelectFirstByLocalName(c.Xml, c.Nome, um, texto, c.Em)
+                                   : u.XPathSelectSingleNodeFrom(c.Xml, *c.Em, c.De, um, kKvo, texto);
+      EXPECT_EQ(primeiro, u.XPathSelectSingleNode(c.Xml, c.XPath, outro, kKvo, texto));
       EXPECT_EQ(um, outro);
     }
   }
+  // Text that is not XML, or a path that is not XPath, fails as the queries do.
+  rtl::TStringList lista;
+  std::string valor;
+  EXPECT_THROW(u.SelectByLocalName("<a><b></a>", "b", lista), ETarnwickException);
+  EXPECT_THROW(u.SelectFirstByLocalName("não é XML", "b", valor), ETarnwickException);
+  EXPECT_THROW(u.XPathSelectNodesFrom(lote, primeira, "det[", lista, kKvo), ETarnwickException);
 }
 
 TEST(TarnUtilsXml, BadInputFailsClearly) {
