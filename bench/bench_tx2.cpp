@@ -4,7 +4,9 @@
 //   payment); assinaturas_por_chamada, the time of a call in signatures of that NF-e.
 // - BM_LoteDe100: 100 such NF-e per call; assinaturas_por_NFe, the time per NF-e in signatures.
 // - BM_ItensPorNFe/100 and /990: one NF-e of that many items; x_100_itens, its time over the time of the
-//   100 items (a conversion linear in its input gives 9.9 at 990).
+//   100 items (a conversion linear in its input gives 9.9 at 990), both taken in rounds of one call each
+//   (after an untimed one of the same, so that neither pays for the caches the other left), the least
+//   time of each over the rounds, so that a moment of load on the machine stretches neither.
 // The ratios are of processor time (conversion and signing each run on one thread), so that a loaded
 // machine stretches neither side; the benchmark's own times are the wall's.
 // Run: build/bench/bench_tx2
@@ -84,15 +86,29 @@ void BM_LoteDe100(benchmark::State& state) {
 }
 BENCHMARK(BM_LoteDe100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double gSegundosCom100Itens = 0;
+// Processor seconds of one call converting aLote, after one call untimed.
+double SegundosDeUmaChamada(const std::string& aLote) {
+  benchmark::DoNotOptimize(Converter(aLote));
+  const double inicio = Agora(TTempo::Cpu);
+  benchmark::DoNotOptimize(Converter(aLote));
+  return Agora(TTempo::Cpu) - inicio;
+}
 
 void BM_ItensPorNFe(benchmark::State& state) {
   const int itens = static_cast<int>(state.range(0));
-  const double chamada = SegundosPorChamada(state, Lote(1, itens));
-  if (itens == 100) gSegundosCom100Itens = chamada;
+  const std::string lote = Lote(1, itens);
+  SegundosPorChamada(state, lote);
   state.counters["itens/s"] =
       benchmark::Counter(static_cast<double>(itens) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  if (itens != 100 && gSegundosCom100Itens > 0) state.counters["x_100_itens"] = chamada / gSegundosCom100Itens;
+  if (itens == 100) return;
+  const std::string lote100 = Lote(1, 100);
+  double menor = 0, menor100 = 0;
+  for (int r = 0; r < Contagem(10); ++r) {
+    const double chamada100 = SegundosDeUmaChamada(lote100), chamada = SegundosDeUmaChamada(lote);
+    if (r == 0 || chamada100 < menor100) menor100 = chamada100;
+    if (r == 0 || chamada < menor) menor = chamada;
+  }
+  if (menor100 > 0) state.counters["x_100_itens"] = menor / menor100;
 }
 BENCHMARK(BM_ItensPorNFe)->Arg(100)->Arg(990)->Unit(benchmark::kMillisecond)->UseRealTime();
 
