@@ -83,11 +83,12 @@ const TTable::TRecordList TTable::kNoRecords{};
 void TTable::TRecordList::insert(const std::uint32_t* aAt, std::size_t aRecord) {
   const std::size_t at = static_cast<std::size_t>(aAt - Items());
   if (FSize == FCapacity) {
-    auto* items = new std::uint32_t[2 * static_cast<std::size_t>(FCapacity)];
+    const std::uint32_t capacity = FCapacity > UINT32_MAX / 2 ? UINT32_MAX : 2 * FCapacity;
+    auto* items = new std::uint32_t[capacity];
     std::copy(Items(), Items() + FSize, items);
     if (FCapacity > kInPlace) delete[] FHeap;
     FHeap = items;
-    FCapacity *= 2;
+    FCapacity = capacity;
   }
   std::uint32_t* items = FCapacity > kInPlace ? FHeap : FInPlace;
   std::copy_backward(items + at, items + FSize, items + FSize + 1);
@@ -516,8 +517,12 @@ void TTable::Relist() {
 
 namespace {
 constexpr std::uint64_t kPlaceBits = 0xFFFFFFFFu;
+// The part of a hash a slot keeps, spread over the upper half (a 32-bit build's hash has no upper half).
+std::uint64_t TagOf(std::size_t aHash) {
+  return (static_cast<std::uint64_t>(aHash) * 0x9E3779B97F4A7C15u) & ~kPlaceBits;
+}
 std::uint64_t SlotOf(std::size_t aHash, std::size_t aPlace) {
-  return (static_cast<std::uint64_t>(aHash) & ~kPlaceBits) | static_cast<std::uint64_t>(aPlace + 1);
+  return TagOf(aHash) | static_cast<std::uint64_t>(aPlace + 1);
 }
 }  // namespace
 
@@ -529,7 +534,7 @@ TTable::TRecordList* TTable::FindList(std::string_view aKey) {
     }
   if (FListCount == 0 || (FAbsent && FAbsentKey == aKey)) return nullptr;
   const std::size_t hash = std::hash<std::string_view>()(aKey), mask = FSlots.size() - 1;
-  const std::uint64_t upper = static_cast<std::uint64_t>(hash) & ~kPlaceBits;
+  const std::uint64_t upper = TagOf(hash);
   for (std::size_t slot = hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
     if ((FSlots[slot] & ~kPlaceBits) != upper) continue;
     const std::size_t place = (FSlots[slot] & kPlaceBits) - 1;

@@ -186,10 +186,6 @@ private:
   using TValue = std::optional<std::string_view>;
   // The pending record: a value or null for each field.
   using TBuffer = std::vector<std::optional<std::string>>;
-  // A stored record is the place in FData where its values lie packed: their count, as many entries
-  // (field index, end of its value) in field order, then the values one after another. A null field takes
-  // no place, so a record costs what it holds, not what its table declares.
-
   // The records of a view: indexes into FRecords, in view order. Most lists of a link hold a record or
   // two (the groups of one item), so up to two are kept in place, without an allocation of their own.
   class TRecordList {
@@ -250,7 +246,7 @@ private:
   TRecordId CurrentRecordId() const;
   // Points the view at the records the link shows now.
   void SelectView();
-  // The list a record belongs to, from its values and the master record it was appended under; nullptr
+  // The list a record belongs to, from its values and the master record it was appended under; none
   // when it belongs to none (a null key, or no master record).
   std::optional<std::string_view> ListKey(std::size_t aRecord, std::string& aScratch) const;
   // The list the master's current record shows; none when it shows none.
@@ -270,6 +266,9 @@ private:
   std::string FName;
   std::vector<std::unique_ptr<TField>> FFields;
   rtl::TNoCaseMap<TField*> FFieldsByName;  // the first field of each name
+  // A stored record is the place in FData where its values lie packed: their count, as many entries
+  // (field index, end of its value) in field order, then the values one after another. A null field takes
+  // no place, so a record costs what it holds, not what its table declares.
   std::vector<std::size_t> FRecords;  // of each record, where it lies in FData
   std::vector<char> FData;            // the packed records
   std::vector<TRecordId> FRecordIds;  // of each record, never given twice
@@ -293,8 +292,8 @@ private:
   std::string FListKeys;        // the keys of the lists in use, one after another
   std::deque<TList> FLists;     // a list keeps its place while others are made; the first FListCount in use
   std::size_t FListCount = 0;
-  // Of each slot, the upper half of its key's hash and its list's place + 1 in the lower; 0 for a free
-  // slot. A search compares hashes without reading the lists.
+  // Of each slot, a part of its key's hash in the upper half and its list's place + 1 in the lower; 0 for
+  // a free slot. A search compares hashes without reading the lists.
   std::vector<std::uint64_t> FSlots;
   std::size_t FLastList = 0;
   std::string FAbsentKey;
