@@ -281,6 +281,9 @@ constexpr std::size_t kRecordHeader = 4 + 1 + 8 + 8 + 8 + kBootIdSize;
 constexpr off_t kJournalBytes = 16 << 20;                         // emptied past this size
 constexpr std::chrono::seconds kJournalAge{30};                   // or once its oldest record is this old
 constexpr std::size_t kMaxJournals = 8;                           // open at once, one per folder
+// A file this large is synced on its own: through the journal it would go to the disk twice, and its own
+// sync costs no more than the journal's.
+constexpr std::size_t kJournaledFileBytes = 64 << 10;
 // A folder's journals changed at least this long before they were last looked at: a later change to them
 // has a later stamp.
 constexpr long long kStampStepNs = 1000000000LL;
@@ -721,20 +724,34 @@ std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& aFi
   names.reserve(aFiles.size());
   for (const TFileText& f : aFiles) names.push_back(NativePath(f.FileName));
   std::vector<std::exception_ptr> failures(aFiles.size());
-  if (aFiles.empty()) return failures;
-  auto writeAll = [&](TKept aKept) {
-    ForEachOnThreads(aFiles.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
+  // Writes the files aWhich names, setting aFailed in their order.
+  auto write = [&](const std::vector<std::size_t>& aWhich, TKept aKept, std::vector<std::exception_ptr>& aFailed) {
+    ForEachOnThreads(aWhich.size(), kFileThreads, kFilesPerThread, [&](std::size_t k) {
       try {
-        WriteNativeFileAtomic(names[i], aFiles[i].Text, kPrivateFileMode, TWriteSync::Later, aKept);
+        WriteNativeFileAtomic(names[aWhich[k]], aFiles[aWhich[k]].Text, kPrivateFileMode, TWriteSync::Later, aKept);
       } catch (...) {
-        failures[i] = std::current_exception();
+        aFailed[k] = std::current_exception();
       }
     });
   };
-  std::vector<std::string_view> texts;
-  texts.reserve(aFiles.size());
-  for (const TFileText& f : aFiles) texts.push_back(f.Text);
-  if (!WriteJournaled(names, texts, [&] { writeAll(TKept::Journaled); }, failures)) writeAll(TKept::Noted);
+  std::vector<std::size_t> journaled, own;
+  for (std::size_t i = 0; i < aFiles.size(); ++i)
+    (aFiles[i].Text.size() < kJournaledFileBytes ? journaled : own).push_back(i);
+  std::vector<std::exception_ptr> journaledFailures(journaled.size()), ownFailures(own.size());
+  if (!journaled.empty()) {
+    std::vector<std::string> journaledNames;
+    std::vector<std::string_view> texts;
+    for (const std::size_t i : journaled) {
+      journaledNames.push_back(names[i]);
+      texts.push_back(aFiles[i].Text);
+    }
+    if (!WriteJournaled(journaledNames, texts, [&] { write(journaled, TKept::Journaled, journaledFailures); },
+                        journaledFailures))
+      write(journaled, TKept::Noted, journaledFailures);
+  }
+  write(own, TKept::Noted, ownFailures);
+  for (std::size_t k = 0; k < journaled.size(); ++k) failures[journaled[k]] = journaledFailures[k];
+  for (std::size_t k = 0; k < own.size(); ++k) failures[own[k]] = ownFailures[k];
   return failures;
 }
 
@@ -765,7 +782,8 @@ std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string
     }
   };
   const std::vector<std::string_view> texts(names.size(), text);
-  if (!WriteJournaled(names, texts, [&] { writeAll(TKept::Journaled); }, written)) writeAll(TKept::Noted);
+  if (text.size() >= kJournaledFileBytes || !WriteJournaled(names, texts, [&] { writeAll(TKept::Journaled); }, written))
+    writeAll(TKept::Noted);
   for (std::size_t i = 0; i < names.size(); ++i) failures[places[i]] = written[i];
   return failures;
 }
