@@ -513,9 +513,9 @@ bool Unheld(const std::string& aPath) {
 // Takes up the journals of dead processes in aFolder (native, ending in "/"): writes again each file the
 // disk lost (a journal of an earlier boot: a power cut) or that was never written (its process died before
 // it), as its last entry holds it, unless a later write replaced it or its process removed it; then syncs
-// what the journals kept and removes them. The folder is
-// listed again only when its journals may have changed since this process last looked: a new one came, or
-// one a live process held is no longer held. Under the journals' lock.
+// what the journals kept and removes them. The folder is listed again only when its journals may have
+// changed since this process last looked (a new one came, or one a live process held is no longer held),
+// or when the last look could not finish. Under the journals' lock.
 void TakeUpJournals(const std::string& aFolder) {
   const std::string folder = aFolder + kJournalFolder + "/";
   struct stat dirStat {};
@@ -535,7 +535,10 @@ void TakeUpJournals(const std::string& aFolder) {
       void operator()(DIR* d) const { ::closedir(d); }
     };
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) return;
+    if (!dir) {
+      looked.Settled = false;
+      return;
+    }
     while (const dirent* e = ::readdir(dir.get()))
       if (e->d_name[0] != '.') names.push_back(folder + e->d_name);
   }
@@ -576,12 +579,14 @@ void TakeUpJournals(const std::string& aFolder) {
   }
   std::map<std::string_view, TLast> last;
   for (const std::vector<TJournalRecord>& records : journals)
-    for (const TJournalRecord& r : records)
+    for (const TJournalRecord& r : records) {
+      const bool written = r.State == '1' && r.Boot == BootId();
       for (const TJournalEntry& e : r.Entries) {
         if (e.State == kNotWritten) continue;  // the file stood as it was
-        auto [it, fresh] = last.try_emplace(e.Name, TLast{&e, r.Made, r.State == '1' && r.Boot == BootId()});
-        if (!fresh && it->second.Made <= r.Made) it->second = {&e, r.Made, r.State == '1' && r.Boot == BootId()};
+        auto [it, fresh] = last.try_emplace(e.Name, TLast{&e, r.Made, written});
+        if (!fresh && it->second.Made <= r.Made) it->second = {&e, r.Made, written};
       }
+    }
   std::vector<std::string> kept;
   std::set<std::string> folders;
   for (const auto& [nameView, l] : last) {
@@ -602,8 +607,11 @@ void TakeUpJournals(const std::string& aFolder) {
     kept.push_back(name);
     folders.insert(ExtractFilePath(name));
   }
-  if (SyncPaths(kept, folders))
-    for (const std::string& path : taken) ::unlink(path.c_str());
+  if (!SyncPaths(kept, folders)) {
+    looked.Settled = false;  // tried again by the next step
+    return;
+  }
+  for (const std::string& path : taken) ::unlink(path.c_str());
 }
 
 // The folders this process has read in, each taken up (TakeUpJournals) the first time.
