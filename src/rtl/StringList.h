@@ -7,6 +7,9 @@
 
 namespace krv::rtl {
 
+// The lines of a text, as TStringList::SetText splits it, as views into the text.
+std::vector<std::string_view> LinesOf(std::string_view text);
+
 class TStringList {
 public:
   TStringList() = default;

@@ -2,6 +2,7 @@
 
 #include "common/krvNFeException.h"
 #include "rtl/Format.h"
+#include "rtl/StringList.h"
 #include "rtl/Strings.h"
 #include "rtl/TextFile.h"
 #include "rules/krvConteudoLote.h"
@@ -64,9 +65,9 @@ void TkrvNFeConvTXTDataSet::SetTXT(const std::string& aValue) {
   fTXT = aValue;
   // A text that is not UTF-8 is Windows-1252: read as such before any value's characters are counted.
   // A text handed over as it was read from a file may still start with its byte-order mark.
-  const std::string texto = rtl::StripBom(rtl::EnsureUtf8(ConteudoDoLote(aValue)));
-  fLines.SetText(texto);
-  if (texto.empty()) throw EkrvNFeDataSetException("Conteúdo a ser convertido é inválido.", fDiretorioLogErro);
+  fTexto = rtl::StripBom(rtl::EnsureUtf8(ConteudoDoLote(aValue)));
+  fLinhas = rtl::LinesOf(fTexto);
+  if (fTexto.empty()) throw EkrvNFeDataSetException("Conteúdo a ser convertido é inválido.", fDiretorioLogErro);
 }
 
 void TkrvNFeConvTXTDataSet::Converter(std::string& aXML) {
@@ -90,7 +91,7 @@ void TkrvNFeConvTXTDataSet::ProcessarTX2() {
     fDataSet->SetXMLDicionario(fXMLDicionario);
     fDataSet->SetDiretorioLogErro(fDiretorioLogErro);
   }
-  const std::vector<std::string>& linhas = fLines.Items();
+  const std::vector<std::string_view>& linhas = fLinhas;
   for (std::size_t i = 0; i < linhas.size(); ++i) {
     try {
       ExecutarLinha(ClassificarLinhaTX2(linhas[i]));

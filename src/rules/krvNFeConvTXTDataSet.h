@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/krvNFeType.h"
 #include "datasets/krvNFeDataSets.h"
-#include "rtl/StringList.h"
 #include "rules/krvConversaoConfig.h"
 
 namespace krv {
@@ -73,8 +73,9 @@ private:
   // Drops the open NF-e and every NF-e saved so far.
   void Descartar() noexcept;
 
-  rtl::TStringList fLines;
   std::string fTXT;
+  std::string fTexto;                    // the batch as read, in UTF-8
+  std::vector<std::string_view> fLinhas;  // its lines, without their ends
   std::unique_ptr<TkrvNFeDataSets> fDataSet;
 };
 

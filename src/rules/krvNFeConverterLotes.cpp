@@ -1,5 +1,7 @@
 #include "rules/krvNFeConverterLotes.h"
 
+#include <algorithm>
+
 #include "interop/tarnwick/krvTarnUtils.h"
 #include "rtl/Paths.h"
 #include "rtl/Strings.h"
@@ -60,6 +62,8 @@ std::string TkrvNFeConverterLotes::ConvertToXml(const std::string& aArqTxt, cons
     default: throw EkrvNFEConvertDateException("Layout de Conversão Inválido.", fDiretorioLogErro);
   }
   // The host reads the result in its single-byte code page: what that page cannot hold comes back as "?".
+  // A text of ASCII alone reads the same there, and most NF-e are, so it is handed back as it stands.
+  if (std::all_of(xml.begin(), xml.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return xml;
   return rtl::Cp1252ToUtf8(rtl::Utf8ToCp1252(xml));
 }
 

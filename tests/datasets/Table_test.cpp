@@ -321,4 +321,60 @@ TEST(Table, AnOrderedViewAndTheMasterRecordRuleAreKeptAsRecordsChange) {
   EXPECT_THROW(i->SetMaster(h.get(), "nNF", "nNF;Item"), EDatabaseError);
 }
 
+
+// A table is filled, emptied and filled again, as the tables of a batch are for each NF-e: each filling
+// shows its own records only, a stored record keeps null apart from empty text in any field, and a
+// record edited over and over keeps its last values and its neighbours theirs.
+TEST(Table, RecordsFilledEmptiedAndFilledAgainShowOnlyWhatEachFillingStored) {
+  auto h = NovaTabela("H", {"handle"});
+  auto i = NovaTabela("I", {"handle_H", "a", "b", "c"});
+  i->SetMaster(h.get(), "handle", "handle_H");
+  const auto preencher = [&](int aPrimeiro, int aMestres) {
+    for (int m = aPrimeiro; m < aPrimeiro + aMestres; ++m) {
+      h->Append();
+      h->FieldByName("handle").SetAsString(std::to_string(m));
+      for (int d = 0; d < 2; ++d) {
+        i->Append();
+        if (d == 0) i->FieldByName("a").SetAsString("");
+        i->FieldByName("c").SetAsString(std::to_string(m) + "-" + std::to_string(d));
+      }
+      h->Post();
+    }
+  };
+  for (const auto& [primeiro, mestres] : {std::pair{1, 100}, {1000, 40}, {5, 3}}) {
+    h->EmptyDataSet();
+    i->EmptyDataSet();
+    preencher(primeiro, mestres);
+    EXPECT_EQ(i->TotalRecordCount(), 2 * mestres);
+    int vistos = 0;
+    for (h->First(); !h->Eof(); h->Next()) {
+      const std::string m = h->FieldByName("handle").AsString();
+      ASSERT_EQ(Valores(*i, "c"), (std::vector<std::string>{m + "-0", m + "-1"}));
+      i->First();
+      EXPECT_TRUE(!i->FieldByName("a").IsNull() && i->FieldByName("a").IsEmpty());
+      EXPECT_TRUE(i->FieldByName("b").IsNull());
+      i->Next();
+      EXPECT_TRUE(i->FieldByName("a").IsNull());
+      ++vistos;
+    }
+    EXPECT_EQ(vistos, mestres);
+  }
+  EXPECT_EQ(h->FieldByName("handle").AsString(), "7");  // the walk stays on the last master
+  for (int n = 0; n < 2000; ++n) {
+    i->First();
+    i->Edit();
+    i->FieldByName("b").SetAsString(std::string(n % 7, 'x'));
+    if (n % 3 == 0) i->FieldByName("a").Clear();
+    i->Post();
+  }
+  EXPECT_EQ(Valores(*i, "c"), (std::vector<std::string>{"7-0", "7-1"}));
+  i->First();
+  EXPECT_EQ(i->FieldByName("b").AsString(), std::string(1999 % 7, 'x'));
+  EXPECT_TRUE(i->FieldByName("a").IsNull());
+  i->Next();
+  EXPECT_TRUE(i->FieldByName("b").IsNull());
+  h->First();
+  EXPECT_EQ(Valores(*i, "c"), (std::vector<std::string>{"5-0", "5-1"}));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "datasets/table/krvTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "rtl/Strings.h"
 
@@ -18,6 +19,18 @@ std::vector<std::string> Names(std::string_view aList) {
   return names;
 }
 
+// The packed entry of a stored value: its field and the end of its value among the record's values.
+struct TEntry {
+  std::uint32_t Field, End;
+};
+constexpr std::size_t kEntry = sizeof(TEntry);
+
+TEntry EntryAt(const char* aEntries, std::size_t aAt) {
+  TEntry entry;
+  std::memcpy(&entry, aEntries + aAt * kEntry, kEntry);
+  return entry;
+}
+
 // One part of a list key: its length, then its bytes, so that no two lists of values read alike.
 void AppendPart(std::string& aKey, std::string_view aPart) {
   const std::uint64_t size = aPart.size();
@@ -32,14 +45,14 @@ bool TField::IsNull() const { return !FTable || !FTable->Value(FIndex).has_value
 
 bool TField::IsEmpty() const {
   if (!FTable) return true;
-  const std::optional<std::string>& value = FTable->Value(FIndex);
+  const TTable::TValue value = FTable->Value(FIndex);
   return !value || value->empty();
 }
 
 std::string TField::AsString() const {
   if (!FTable) return {};
-  const std::optional<std::string>& value = FTable->Value(FIndex);
-  return value ? *value : std::string();
+  const TTable::TValue value = FTable->Value(FIndex);
+  return value ? std::string(*value) : std::string();
 }
 
 void TField::SetAsString(std::string_view aValue) {
@@ -123,6 +136,69 @@ void TTable::Close() {
   NotifyDetails();
 }
 
+TTable::TValue TTable::StoredValue(std::size_t aRecord, std::size_t aField) const {
+  const TStored& record = FRecords[aRecord];
+  const char* entries = FData.data() + record.Begin;
+  // The entries are in field order.
+  std::uint32_t low = 0, high = record.Count;
+  while (low < high) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    if (EntryAt(entries, middle).Field < aField)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low == record.Count) return std::nullopt;
+  const TEntry entry = EntryAt(entries, low);
+  if (entry.Field != aField) return std::nullopt;
+  const std::uint32_t begin = low == 0 ? 0 : EntryAt(entries, low - 1).End;
+  return std::string_view(entries + record.Count * kEntry + begin, entry.End - begin);
+}
+
+TTable::TStored TTable::Pack(const TBuffer& aValues) {
+  TStored record;
+  record.Begin = FData.size();
+  std::size_t bytes = 0;
+  for (const std::optional<std::string>& value : aValues)
+    if (value) {
+      ++record.Count;
+      bytes += value->size();
+    }
+  if (bytes > UINT32_MAX || aValues.size() > UINT32_MAX)
+    throw EDatabaseError("Record too large for the dataset " + FName);
+  FData.resize(record.Begin + record.Count * kEntry + bytes);
+  char* entries = FData.data() + record.Begin;
+  char* values = entries + record.Count * kEntry;
+  std::uint32_t at = 0, end = 0;
+  for (std::size_t field = 0; field < aValues.size(); ++field) {
+    if (!aValues[field]) continue;
+    const std::string& value = *aValues[field];
+    std::memcpy(values + end, value.data(), value.size());
+    end += static_cast<std::uint32_t>(value.size());
+    const TEntry entry{static_cast<std::uint32_t>(field), end};
+    std::memcpy(entries + at++ * kEntry, &entry, kEntry);
+  }
+  return record;
+}
+
+std::size_t TTable::PackedSize(const TStored& aRecord) const {
+  return aRecord.Count * kEntry + (aRecord.Count == 0 ? 0 : EntryAt(FData.data() + aRecord.Begin, aRecord.Count - 1).End);
+}
+
+void TTable::Compact() {
+  if (FDataGivenUp < 4096 || FDataGivenUp < FData.size() / 2) return;
+  std::vector<char> kept;
+  kept.reserve(FData.size() - FDataGivenUp);
+  for (TStored& record : FRecords) {
+    const char* packed = FData.data() + record.Begin;
+    const std::size_t size = PackedSize(record);
+    record.Begin = kept.size();
+    kept.insert(kept.end(), packed, packed + size);
+  }
+  FData = std::move(kept);
+  FDataGivenUp = 0;
+}
+
 void TTable::Store(std::size_t aIndex, std::optional<std::string> aValue) {
   if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
     throw EDatabaseError("Dataset not in edit or insert mode: " + FName);
@@ -153,7 +229,8 @@ void TTable::Append() {
   FBufferId = ++FLastId;
   FBufferOwner = kNoRecord;
   if (Linked()) {
-    for (std::size_t i = 0; i < FKeys.size(); ++i) FBuffer[FKeys[i]] = FMaster->Value(FMasterFields[i]->FIndex);
+    for (std::size_t i = 0; i < FKeys.size(); ++i)
+      if (const TValue value = FMaster->Value(FMasterFields[i]->FIndex)) FBuffer[FKeys[i]] = std::string(*value);
     FBufferOwner = FMaster->CurrentRecordId();
   }
   FState = TDataSetState::dsInsert;
@@ -169,7 +246,10 @@ void TTable::Edit() {
     Append();
     return;
   }
-  FBuffer = FRecords[(*FView)[FCursor]];
+  const std::size_t record = (*FView)[FCursor];
+  FBuffer.assign(FFields.size(), std::nullopt);
+  for (std::size_t field = 0; field < FFields.size(); ++field)
+    if (const TValue value = StoredValue(record, field)) FBuffer[field] = std::string(*value);
   FState = TDataSetState::dsEdit;
   FModified = false;
 }
@@ -180,20 +260,29 @@ void TTable::Post() {
   std::size_t record;
   if (FState == TDataSetState::dsInsert) {
     record = FRecords.size();
-    FRecords.push_back(std::move(FBuffer));
-    FRecordIds.push_back(FBufferId);
-    FOwners.push_back(FBufferOwner);
+    TStored stored = Pack(FBuffer);
+    stored.Id = FBufferId;
+    stored.Owner = FBufferOwner;
+    FRecords.push_back(stored);
     FAll.push_back(record);
     ListRecord(record);
   } else {
     record = (*FView)[FCursor];
+    const auto changed = [this, record](std::size_t aField) {
+      const std::optional<std::string>& value = FBuffer[aField];
+      return StoredValue(record, aField) != (value ? TValue(*value) : std::nullopt);
+    };
     bool moves = false;  // to another list, or to another place in its own
     if (Listed()) {
-      for (std::size_t key : FKeys) moves = moves || FRecords[record][key] != FBuffer[key];
-      for (std::size_t field : FOrder) moves = moves || FRecords[record][field] != FBuffer[field];
+      for (std::size_t key : FKeys) moves = moves || changed(key);
+      for (std::size_t field : FOrder) moves = moves || changed(field);
     }
     if (moves) UnlistRecord(record);
-    FRecords[record] = std::move(FBuffer);
+    FDataGivenUp += PackedSize(FRecords[record]);
+    const TStored packed = Pack(FBuffer);
+    FRecords[record].Begin = packed.Begin;
+    FRecords[record].Count = packed.Count;
+    Compact();
     if (moves) ListRecord(record);
   }
   FBuffer.clear();
@@ -240,10 +329,10 @@ void TTable::EmptyDataSet() {
   CheckActive();
   Cancel();
   FRecords.clear();
-  FRecordIds.clear();
-  FOwners.clear();
+  FData.clear();
+  FDataGivenUp = 0;
   FAll.clear();
-  FLists.clear();
+  ClearLists();
   SelectView();
   FCursor = 0;
   FEof = true;
@@ -307,46 +396,47 @@ void TTable::SetIndexFieldNames(std::string_view aFieldNames) {
 TTable::TRecordId TTable::CurrentRecordId() const {
   if (FState == TDataSetState::dsInsert) return FBufferId;
   if (FState == TDataSetState::dsInactive || FView->empty()) return kNoRecord;
-  return FRecordIds[(*FView)[FCursor]];
+  return FRecords[(*FView)[FCursor]].Id;
 }
 
-const std::string* TTable::ListKey(const TRecord& aValues, TRecordId aOwner, std::string& aScratch) const {
-  if (!Linked()) return &kOneList;
-  for (std::size_t key : FKeys)
-    if (!aValues[key]) return nullptr;  // a null key is shown by no master
-  if (FScope == TDetailScope::KeyValues && FKeys.size() == 1) return &*aValues[FKeys.front()];
+std::optional<std::string_view> TTable::ListKey(std::size_t aRecord, std::string& aScratch) const {
+  if (!Linked()) return kOneList;
+  if (FScope == TDetailScope::KeyValues && FKeys.size() == 1) return StoredValue(aRecord, FKeys.front());
   aScratch.clear();
   if (FScope == TDetailScope::MasterRecord) {
-    if (aOwner == kNoRecord) return nullptr;
-    aScratch.append(reinterpret_cast<const char*>(&aOwner), sizeof aOwner);
+    const TRecordId owner = FRecords[aRecord].Owner;
+    if (owner == kNoRecord) return std::nullopt;
+    aScratch.append(reinterpret_cast<const char*>(&owner), sizeof owner);
   }
-  for (std::size_t key : FKeys) AppendPart(aScratch, *aValues[key]);
-  return &aScratch;
+  for (std::size_t key : FKeys) {
+    const TValue value = StoredValue(aRecord, key);
+    if (!value) return std::nullopt;  // a null key is shown by no master
+    AppendPart(aScratch, *value);
+  }
+  return aScratch;
 }
 
-const std::string* TTable::MasterListKey() {
-  if (FScope == TDetailScope::KeyValues && FMasterFields.size() == 1) {
-    const std::optional<std::string>& value = FMaster->Value(FMasterFields.front()->FIndex);
-    return value ? &*value : nullptr;
-  }
-  for (const TField* field : FMasterFields)
-    if (!FMaster->Value(field->FIndex)) return nullptr;
+std::optional<std::string_view> TTable::MasterListKey() {
+  if (FScope == TDetailScope::KeyValues && FMasterFields.size() == 1)
+    return FMaster->Value(FMasterFields.front()->FIndex);
   FMasterScratch.clear();
   if (FScope == TDetailScope::MasterRecord) {
     const TRecordId owner = FMaster->CurrentRecordId();
-    if (owner == kNoRecord) return nullptr;
+    if (owner == kNoRecord) return std::nullopt;
     FMasterScratch.append(reinterpret_cast<const char*>(&owner), sizeof owner);
   }
-  for (const TField* field : FMasterFields) AppendPart(FMasterScratch, *FMaster->Value(field->FIndex));
-  return &FMasterScratch;
+  for (const TField* field : FMasterFields) {
+    const TValue value = FMaster->Value(field->FIndex);
+    if (!value) return std::nullopt;
+    AppendPart(FMasterScratch, *value);
+  }
+  return FMasterScratch;
 }
 
 bool TTable::Before(std::size_t a, std::size_t b) const {
   for (std::size_t field : FOrder) {
-    const std::optional<std::string>& x = FRecords[a][field];
-    const std::optional<std::string>& y = FRecords[b][field];
-    const std::string_view textX = x ? std::string_view(*x) : std::string_view();
-    const std::string_view textY = y ? std::string_view(*y) : std::string_view();
+    const std::string_view textX = StoredValue(a, field).value_or(std::string_view());
+    const std::string_view textY = StoredValue(b, field).value_or(std::string_view());
     if (textX != textY) return textX < textY;
   }
   return a < b;
@@ -362,9 +452,10 @@ std::size_t TTable::PositionIn(const std::vector<std::size_t>& aView, std::size_
 
 void TTable::ListRecord(std::size_t aRecord) {
   if (!Listed()) return;
-  const std::string* key = ListKey(FRecords[aRecord], FOwners[aRecord], FListScratch);
+  const std::optional<std::string_view> key = ListKey(aRecord, FListScratch);
   if (!key) return;
-  std::vector<std::size_t>& records = FLists[*key];
+  std::vector<std::size_t>* list = FindList(*key);
+  std::vector<std::size_t>& records = list ? *list : MakeList(*key);
   // Records come most often in order: the place is then the end.
   if (records.empty() || Before(records.back(), aRecord)) {
     records.push_back(aRecord);
@@ -376,9 +467,9 @@ void TTable::ListRecord(std::size_t aRecord) {
 }
 
 void TTable::UnlistRecord(std::size_t aRecord) {
-  const std::string* key = ListKey(FRecords[aRecord], FOwners[aRecord], FListScratch);
+  const std::optional<std::string_view> key = ListKey(aRecord, FListScratch);
   if (!key) return;
-  if (auto list = FLists.find(*key); list != FLists.end()) std::erase(list->second, aRecord);
+  if (std::vector<std::size_t>* list = FindList(*key)) std::erase(*list, aRecord);
 }
 
 void TTable::Relist() {
@@ -389,9 +480,77 @@ void TTable::Relist() {
     return;
   }
   FListing = std::move(listing);
-  FLists.clear();  // a table without link or order keeps no lists
+  ClearLists();  // a table without link or order keeps no lists
   for (std::size_t i = 0; i < FRecords.size(); ++i) ListRecord(i);
   SelectView();
+}
+
+namespace {
+constexpr std::uint64_t kPlaceBits = 0xFFFFFFFFu;
+std::uint64_t SlotOf(std::size_t aHash, std::size_t aPlace) {
+  return (static_cast<std::uint64_t>(aHash) & ~kPlaceBits) | static_cast<std::uint64_t>(aPlace + 1);
+}
+}  // namespace
+
+std::vector<std::size_t>* TTable::FindList(std::string_view aKey) {
+  for (const std::size_t at : {FLastList, FLastList + 1})
+    if (at < FListCount && FLists[at].Key == aKey) {
+      FLastList = at;
+      return &FLists[at].Records;
+    }
+  if (FListCount == 0 || (FAbsent && FAbsentKey == aKey)) return nullptr;
+  const std::size_t hash = std::hash<std::string_view>()(aKey), mask = FSlots.size() - 1;
+  const std::uint64_t upper = static_cast<std::uint64_t>(hash) & ~kPlaceBits;
+  for (std::size_t slot = hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+    if ((FSlots[slot] & ~kPlaceBits) != upper) continue;
+    const std::size_t place = (FSlots[slot] & kPlaceBits) - 1;
+    if (FLists[place].Key == aKey) {
+      FLastList = place;
+      return &FLists[place].Records;
+    }
+  }
+  FAbsentKey.assign(aKey);
+  FAbsent = true;
+  return nullptr;
+}
+
+std::vector<std::size_t>& TTable::MakeList(std::string_view aKey) {
+  if (FListCount >= kPlaceBits - 1) throw EDatabaseError("Too many lists in the dataset " + FName);
+  FAbsent = false;
+  // At most half the slots in use, so that a search ends soon at a free one.
+  if (2 * (FListCount + 1) > FSlots.size()) {
+    FSlots.assign(std::max<std::size_t>(16, 2 * FSlots.size()), 0);
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t at = 0; at < FListCount; ++at) {
+      std::size_t slot = FLists[at].Hash & mask;
+      while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+      FSlots[slot] = SlotOf(FLists[at].Hash, at);
+      FLists[at].Slot = slot;
+    }
+  }
+  if (FListCount == FLists.size()) FLists.emplace_back();
+  TList& list = FLists[FListCount];
+  list.Key.assign(aKey);
+  list.Hash = std::hash<std::string_view>()(aKey);
+  list.Records.clear();
+  const std::size_t mask = FSlots.size() - 1;
+  std::size_t slot = list.Hash & mask;
+  while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+  FSlots[slot] = SlotOf(list.Hash, FListCount);
+  list.Slot = slot;
+  FLastList = FListCount++;
+  return list.Records;
+}
+
+void TTable::ClearLists() {
+  // In time of the lists held, not of the room kept.
+  for (std::size_t at = 0; at < FListCount; ++at) {
+    FSlots[FLists[at].Slot] = 0;
+    FLists[at].Records.clear();
+  }
+  FListCount = 0;
+  FLastList = 0;
+  FAbsent = false;
 }
 
 void TTable::SelectView() {
@@ -399,9 +558,9 @@ void TTable::SelectView() {
     FView = &FAll;
     return;
   }
-  const std::string* key = Linked() ? MasterListKey() : &kOneList;
-  const auto records = key ? FLists.find(*key) : FLists.end();
-  FView = records != FLists.end() ? &records->second : &kNoRecords;
+  const std::optional<std::string_view> key = Linked() ? MasterListKey() : std::string_view(kOneList);
+  const std::vector<std::size_t>* records = key ? FindList(*key) : nullptr;
+  FView = records ? records : &kNoRecords;
 }
 
 void TTable::Reselect() {

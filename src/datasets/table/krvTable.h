@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,7 +117,6 @@ private:
 class TTable {
 public:
   using THook = std::function<void(TTable&)>;
-  using TRecord = std::vector<std::optional<std::string>>;
 
   TTable() = default;
   explicit TTable(std::string aName) : FName(std::move(aName)) {}
@@ -183,14 +183,36 @@ private:
   using TRecordId = std::uint64_t;
   static constexpr TRecordId kNoRecord = 0;
 
+  using TValue = std::optional<std::string_view>;
+  // The pending record: a value or null for each field.
+  using TBuffer = std::vector<std::optional<std::string>>;
+  // A stored record. Its values lie packed in FData from Begin: Count entries (field index, end of its
+  // value), in field order, then the values one after another; a null field takes no place, so a record
+  // costs what it holds, not what its table declares.
+  struct TStored {
+    std::size_t Begin = 0;
+    std::uint32_t Count = 0;
+    TRecordId Id = kNoRecord;
+    TRecordId Owner = kNoRecord;  // the master record it was appended under
+  };
+
   // The value held (the pending record's in edit or insert state), valid until the table next changes.
   // Read for every field of every record a walk passes, so it stays inline.
-  const std::optional<std::string>& Value(std::size_t aIndex) const {
-    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return FBuffer[aIndex];
-    if (FState == TDataSetState::dsInactive || FView->empty()) return kNullValue;
-    return FRecords[(*FView)[FCursor]][aIndex];
+  TValue Value(std::size_t aIndex) const {
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
+      const std::optional<std::string>& value = FBuffer[aIndex];
+      return value ? TValue(*value) : std::nullopt;
+    }
+    if (FState == TDataSetState::dsInactive || FView->empty()) return std::nullopt;
+    return StoredValue((*FView)[FCursor], aIndex);
   }
-  static inline const std::optional<std::string> kNullValue;
+  // A field's value in a stored record.
+  TValue StoredValue(std::size_t aRecord, std::size_t aField) const;
+  // Packs the pending record at the end of FData.
+  TStored Pack(const TBuffer& aValues);
+  std::size_t PackedSize(const TStored& aRecord) const;
+  // Drops the place of the records given up once it outweighs the place of those kept.
+  void Compact();
   void Store(std::size_t aIndex, std::optional<std::string> aValue);
   void CheckActive() const;
   // Brings the table to browse state and shows the first record of the view the link and order pick now.
@@ -205,9 +227,9 @@ private:
   void SelectView();
   // The list a record belongs to, from its values and the master record it was appended under; nullptr
   // when it belongs to none (a null key, or no master record).
-  const std::string* ListKey(const TRecord& aValues, TRecordId aOwner, std::string& aScratch) const;
-  // The list the master's current record shows; nullptr for none.
-  const std::string* MasterListKey();
+  std::optional<std::string_view> ListKey(std::size_t aRecord, std::string& aScratch) const;
+  // The list the master's current record shows; none when it shows none.
+  std::optional<std::string_view> MasterListKey();
   // Whether the views are lists by key (a link or an order) rather than every record in record order.
   bool Listed() const { return Linked() || !FOrder.empty(); }
   // a before b in the view's order.
@@ -223,12 +245,35 @@ private:
   std::string FName;
   std::vector<std::unique_ptr<TField>> FFields;
   rtl::TNoCaseMap<TField*> FFieldsByName;  // the first field of each name
-  std::vector<TRecord> FRecords;
-  std::vector<TRecordId> FRecordIds;  // of each record, never given twice
-  std::vector<TRecordId> FOwners;     // of each record, the master record it was appended under
-  TRecordId FLastId = kNoRecord;
+  std::vector<TStored> FRecords;
+  std::vector<char> FData;        // the packed values of FRecords
+  std::size_t FDataGivenUp = 0;   // bytes of FData no record holds any longer
+  TRecordId FLastId = kNoRecord;  // ids are never given twice
   std::vector<std::size_t> FAll;  // every index of FRecords: the view of a table without a link or order
-  std::unordered_map<std::string, std::vector<std::size_t>> FLists;  // the records of each key, in view order
+  // The records of each key, in view order, the lists in the order they were made, found by their keys
+  // through an open-addressing index. A walk of the master and the filling of a record's details ask for
+  // the list last found or the one made after it, so those two are tried first, and a master's new record
+  // asks again and again for a key no list has yet, so the last key found absent is remembered until a
+  // list is made. Emptied lists keep their room for the next records (the next NF-e fills the same
+  // tables), so a table that is filled, emptied and filled again allocates nothing once it has held as
+  // many lists.
+  struct TList {
+    std::string Key;
+    std::size_t Hash = 0, Slot = 0;
+    std::vector<std::size_t> Records;
+  };
+  std::deque<TList> FLists;     // a list keeps its place while others are made; the first FListCount in use
+  std::size_t FListCount = 0;
+  // Of each slot, the upper half of its key's hash and its list's place + 1 in the lower; 0 for a free
+  // slot. A search compares hashes without reading the lists.
+  std::vector<std::uint64_t> FSlots;
+  std::size_t FLastList = 0;
+  std::string FAbsentKey;
+  bool FAbsent = false;  // FAbsentKey has no list
+  // The list of a key; nullptr when there is none.
+  std::vector<std::size_t>* FindList(std::string_view aKey);
+  std::vector<std::size_t>& MakeList(std::string_view aKey);
+  void ClearLists();
   // What FLists were made from; a link set again on the same keys keeps them.
   struct TListing {
     bool Listed = false;
@@ -241,7 +286,7 @@ private:
   std::size_t FCursor = 0;                        // position in FView
   bool FEof = true;
   TDataSetState FState = TDataSetState::dsInactive;
-  TRecord FBuffer;  // the pending record
+  TBuffer FBuffer;  // the pending record
   TRecordId FBufferId = kNoRecord, FBufferOwner = kNoRecord;
   bool FModified = false;
   std::size_t FSavedCursor = 0;  // where an insert started, for Cancel
