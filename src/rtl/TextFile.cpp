@@ -281,6 +281,9 @@ constexpr std::size_t kRecordHeader = 4 + 1 + 8 + 8 + 8 + kBootIdSize;
 constexpr off_t kJournalBytes = 16 << 20;                         // emptied past this size
 constexpr std::chrono::seconds kJournalAge{30};                   // or once its oldest record is this old
 constexpr std::size_t kMaxJournals = 8;                           // open at once, one per folder
+// A file this large is synced on its own: through the journal it would go to the disk twice, and its own
+// sync costs no more than the journal's.
+constexpr std::size_t kJournaledFileBytes = 64 << 10;
 // A folder's journals changed at least this long before they were last looked at: a later change to them
 // has a later stamp.
 constexpr long long kStampStepNs = 1000000000LL;
@@ -510,9 +513,9 @@ bool Unheld(const std::string& aPath) {
 // Takes up the journals of dead processes in aFolder (native, ending in "/"): writes again each file the
 // disk lost (a journal of an earlier boot: a power cut) or that was never written (its process died before
 // it), as its last entry holds it, unless a later write replaced it or its process removed it; then syncs
-// what the journals kept and removes them. The folder is
-// listed again only when its journals may have changed since this process last looked: a new one came, or
-// one a live process held is no longer held. Under the journals' lock.
+// what the journals kept and removes them. The folder is listed again only when its journals may have
+// changed since this process last looked (a new one came, or one a live process held is no longer held),
+// or when the last look could not finish. Under the journals' lock.
 void TakeUpJournals(const std::string& aFolder) {
   const std::string folder = aFolder + kJournalFolder + "/";
   struct stat dirStat {};
@@ -532,7 +535,10 @@ void TakeUpJournals(const std::string& aFolder) {
       void operator()(DIR* d) const { ::closedir(d); }
     };
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) return;
+    if (!dir) {
+      looked.Settled = false;
+      return;
+    }
     while (const dirent* e = ::readdir(dir.get()))
       if (e->d_name[0] != '.') names.push_back(folder + e->d_name);
   }
@@ -573,12 +579,14 @@ void TakeUpJournals(const std::string& aFolder) {
   }
   std::map<std::string_view, TLast> last;
   for (const std::vector<TJournalRecord>& records : journals)
-    for (const TJournalRecord& r : records)
+    for (const TJournalRecord& r : records) {
+      const bool written = r.State == '1' && r.Boot == BootId();
       for (const TJournalEntry& e : r.Entries) {
         if (e.State == kNotWritten) continue;  // the file stood as it was
-        auto [it, fresh] = last.try_emplace(e.Name, TLast{&e, r.Made, r.State == '1' && r.Boot == BootId()});
-        if (!fresh && it->second.Made <= r.Made) it->second = {&e, r.Made, r.State == '1' && r.Boot == BootId()};
+        auto [it, fresh] = last.try_emplace(e.Name, TLast{&e, r.Made, written});
+        if (!fresh && it->second.Made <= r.Made) it->second = {&e, r.Made, written};
       }
+    }
   std::vector<std::string> kept;
   std::set<std::string> folders;
   for (const auto& [nameView, l] : last) {
@@ -599,8 +607,11 @@ void TakeUpJournals(const std::string& aFolder) {
     kept.push_back(name);
     folders.insert(ExtractFilePath(name));
   }
-  if (SyncPaths(kept, folders))
-    for (const std::string& path : taken) ::unlink(path.c_str());
+  if (!SyncPaths(kept, folders)) {
+    looked.Settled = false;  // tried again by the next step
+    return;
+  }
+  for (const std::string& path : taken) ::unlink(path.c_str());
 }
 
 // The folders this process has read in, each taken up (TakeUpJournals) the first time.
@@ -721,20 +732,34 @@ std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& aFi
   names.reserve(aFiles.size());
   for (const TFileText& f : aFiles) names.push_back(NativePath(f.FileName));
   std::vector<std::exception_ptr> failures(aFiles.size());
-  if (aFiles.empty()) return failures;
-  auto writeAll = [&](TKept aKept) {
-    ForEachOnThreads(aFiles.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
+  // Writes the files aWhich names, setting aFailed in their order.
+  auto write = [&](const std::vector<std::size_t>& aWhich, TKept aKept, std::vector<std::exception_ptr>& aFailed) {
+    ForEachOnThreads(aWhich.size(), kFileThreads, kFilesPerThread, [&](std::size_t k) {
       try {
-        WriteNativeFileAtomic(names[i], aFiles[i].Text, kPrivateFileMode, TWriteSync::Later, aKept);
+        WriteNativeFileAtomic(names[aWhich[k]], aFiles[aWhich[k]].Text, kPrivateFileMode, TWriteSync::Later, aKept);
       } catch (...) {
-        failures[i] = std::current_exception();
+        aFailed[k] = std::current_exception();
       }
     });
   };
-  std::vector<std::string_view> texts;
-  texts.reserve(aFiles.size());
-  for (const TFileText& f : aFiles) texts.push_back(f.Text);
-  if (!WriteJournaled(names, texts, [&] { writeAll(TKept::Journaled); }, failures)) writeAll(TKept::Noted);
+  std::vector<std::size_t> journaled, own;
+  for (std::size_t i = 0; i < aFiles.size(); ++i)
+    (aFiles[i].Text.size() < kJournaledFileBytes ? journaled : own).push_back(i);
+  std::vector<std::exception_ptr> journaledFailures(journaled.size()), ownFailures(own.size());
+  if (!journaled.empty()) {
+    std::vector<std::string> journaledNames;
+    std::vector<std::string_view> texts;
+    for (const std::size_t i : journaled) {
+      journaledNames.push_back(names[i]);
+      texts.push_back(aFiles[i].Text);
+    }
+    if (!WriteJournaled(journaledNames, texts, [&] { write(journaled, TKept::Journaled, journaledFailures); },
+                        journaledFailures))
+      write(journaled, TKept::Noted, journaledFailures);
+  }
+  write(own, TKept::Noted, ownFailures);
+  for (std::size_t k = 0; k < journaled.size(); ++k) failures[journaled[k]] = journaledFailures[k];
+  for (std::size_t k = 0; k < own.size(); ++k) failures[own[k]] = ownFailures[k];
   return failures;
 }
 
@@ -765,7 +790,8 @@ std::vector<std::exception_ptr> WriteTextFileNames(const std::vector<std::string
     }
   };
   const std::vector<std::string_view> texts(names.size(), text);
-  if (!WriteJournaled(names, texts, [&] { writeAll(TKept::Journaled); }, written)) writeAll(TKept::Noted);
+  if (text.size() >= kJournaledFileBytes || !WriteJournaled(names, texts, [&] { writeAll(TKept::Journaled); }, written))
+    writeAll(TKept::Noted);
   for (std::size_t i = 0; i < names.size(); ++i) failures[places[i]] = written[i];
   return failures;
 }

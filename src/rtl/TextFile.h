@@ -48,7 +48,8 @@ struct TFileText {
 // What a power cut takes of them once made durable, or a death of the process before they were written,
 // the next call that writes into that folder, in any process, or the first look of a process into it (a
 // read, a listing, a test of a name there), writes again from the journal (unless a later write replaced
-// the file). Where no journal can be kept, each file is synced on its own.
+// the file). Where no journal can be kept, and for a file of 64 KiB or more (which the journal would
+// write twice), each file is synced on its own.
 std::vector<std::exception_ptr> WriteTextFiles(const std::vector<TFileText>& files);
 // Writes one text under many names, each as WriteTextFile would write it: one file with all those names
 // (hard links) where the file system has them, so that removing all but the last of them frees nothing
