@@ -122,10 +122,13 @@ std::vector<std::string> TkrvNFeXmlUtils::GetNotas(std::string_view aLote, bool 
 }
 
 std::string TkrvNFeXmlUtils::getNotaXPath(int Index, const std::string& aLote, bool bolAprovada) {
+  if (Index < 0) return {};
+  // Only the note asked for is written out, not every note of the lot.
   TkrvTarnUtils utils;
-  rtl::TStringList notas;
-  utils.SelectByLocalName(aLote, bolAprovada ? "nfeProc" : "infNFe", notas);
-  return Index >= 0 && Index < notas.Count() ? notas[Index] : std::string();
+  std::string nota;
+  utils.XPathSelectSingleNodeFrom(aLote, {bolAprovada ? "nfeProc" : "infNFe", static_cast<std::size_t>(Index)}, ".",
+                                  nota);
+  return nota;
 }
 
 int TkrvNFeXmlUtils::GetNumNotas(std::string_view aLote) {

@@ -105,9 +105,10 @@ std::vector<std::string> TkrvNFeDanfeDadosBase::Selecionar(const std::string& aX
   return nos.Items();
 }
 
-std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarPorNome(const std::string& aXml, std::string_view aNome) {
+std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarPorNome(const std::string& aXml, std::string_view aNome,
+                                                                  const std::optional<TTarnLocalElement>& aDentro) {
   rtl::TStringList nos;
-  if (!Utils().SelectByLocalName(aXml, aNome, nos)) return {};
+  if (!Utils().SelectByLocalName(aXml, aNome, nos, false, aDentro)) return {};
   return nos.Items();
 }
 
@@ -150,9 +151,7 @@ std::string TkrvNFeDanfeDadosBase::NotaDoDocumento(int aIndice, bool aAprovada) 
 }
 
 std::vector<std::string> TkrvNFeDanfeDadosBase::SelecionarNaNota(std::string_view aNome) {
-  rtl::TStringList nos;
-  if (!Utils().SelectByLocalName(fXml, aNome, nos, false, Nota())) return {};
-  return nos.Items();
+  return SelecionarPorNome(fXml, aNome, Nota());
 }
 
 std::string TkrvNFeDanfeDadosBase::ObterXmlNota(int aIndice) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -133,8 +134,9 @@ protected:
 
   // Lists of elements by XPath (kvo bound to the NF-e namespace); empty when nothing matches.
   std::vector<std::string> Selecionar(const std::string& aXml, const std::string& aXpath);
-  // The elements of local name aNome, in any namespace and at any depth.
-  std::vector<std::string> SelecionarPorNome(const std::string& aXml, std::string_view aNome);
+  // The elements of local name aNome, in any namespace and at any depth (below aDentro when given).
+  std::vector<std::string> SelecionarPorNome(const std::string& aXml, std::string_view aNome,
+                                             const std::optional<TTarnLocalElement>& aDentro = std::nullopt);
   // The current note's infNFe in the document, and its elements of local name aNome, from the document's
   // one parse.
   TTarnLocalElement Nota() const { return {"infNFe", static_cast<std::size_t>(fNota)}; }

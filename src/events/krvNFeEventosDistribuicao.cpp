@@ -206,7 +206,7 @@ void TkrvNFeEventos::GravarNFeBaixadas(const std::string& aResposta, const rtl::
   TkrvDescompactacaoResposta descompactacao;
   try {
     rtl::TStringList nos;
-    FUtils->XPathSelectNodes(aResposta, "//*[local-name()='retNFe']", nos);
+    FUtils->SelectByLocalName(aResposta, "retNFe", nos);
     for (int i = 0; i < nos.Count(); ++i) {
       const std::string& no = nos[i];
       if (ObterValorTag("cStat", no) != "140") continue;
@@ -216,8 +216,8 @@ void TkrvNFeEventos::GravarNFeBaixadas(const std::string& aResposta, const rtl::
         nfe = Descompactar(descompactacao, ObterValorTag("NFeZip", no), "NFeZip", log);
         protocolo = SemDeclaracao(Descompactar(descompactacao, ObterValorTag("protNFeZip", no), "protNFeZip", log));
       } else if (ContemTexto(no, "procNFe")) {
-        FUtils->XPathSelectSingleNode(no, "//*[local-name()='NFe']", nfe);
-        FUtils->XPathSelectSingleNode(no, "//*[local-name()='protNFe']", protocolo);
+        FUtils->SelectFirstByLocalName(no, "NFe", nfe);
+        FUtils->SelectFirstByLocalName(no, "protNFe", protocolo);
       } else {
         continue;
       }

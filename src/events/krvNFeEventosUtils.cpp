@@ -18,7 +18,6 @@ namespace krv {
 namespace {
 
 const std::string kKvo(kNamespaceKvo);
-constexpr const char* kXPathInfEvento = "//*[local-name()='infEvento']";
 
 // Every node of the query, or none when the text is not XML.
 rtl::TStringList Nos(const std::string& aXml, const std::string& aXPath, const std::string& aNamespace = "") {
@@ -36,7 +35,12 @@ std::string No(int aIndex, const rtl::TStringList& aNos) {
 
 // ---- TkrvEventosXMLUtils ----
 
-rtl::TStringList TkrvEventosXMLUtils::ObterEventos(const std::string& aXml) { return Nos(aXml, kXPathInfEvento); }
+rtl::TStringList TkrvEventosXMLUtils::ObterEventos(const std::string& aXml) {
+  TkrvTarnUtils utils;
+  rtl::TStringList eventos;
+  if (utils.IsValidXml(aXml)) utils.SelectByLocalName(aXml, "infEvento", eventos);
+  return eventos;
+}
 
 int TkrvEventosXMLUtils::ObterNumEventos(const std::string& aXml) { return ObterEventos(aXml).Count(); }
 
