@@ -709,6 +709,7 @@ void TakeUpJournalsOnFirstLook(const std::string& aNativeFolder) {
 
 void NoteRemoved(const std::string& aNativePath) {
   std::lock_guard lock(Journals().Lock);
+  // Every journal that holds the name: steps journaled in other folders may have written it too.
   for (auto& [folder, j] : Journals().Mine()) {
     const auto place = j.Places.find(aNativePath);
     if (place == j.Places.end()) continue;
@@ -716,7 +717,6 @@ void NoteRemoved(const std::string& aNativePath) {
     PwriteAll(j.File, std::string_view(&kRemoved, 1), place->second);
     j.Places.erase(place);
     Note(j.Path, false, true);
-    return;
   }
 }
 

@@ -331,6 +331,33 @@ TEST(TextFile, APowerCutBringsBackTheLastTextOfEachFileAndNoneRemoved) {
   EXPECT_TRUE(Entradas(dir / ".diario").empty());
 }
 
+// A file written by steps whose journals lie in two folders (a step's journal is in the folder of its first
+// file), then removed, is brought back by neither journal after a power cut.
+TEST(TextFile, APowerCutBringsBackNoRemovedFileOfAnyJournal) {
+  test::TempDir dir;
+  ForceDirectories(dir / "sub/");
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    WriteTextFiles({{dir / "a.xml", "primeiro"}});
+    WriteTextFiles({{dir / "sub/b.xml", "b"}, {dir / "a.xml", "segundo"}});
+    DeleteFiles({dir / "a.xml"});
+    ::kill(::getpid(), SIGKILL);  // before its journals are emptied
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
+  for (const std::string& pasta : {dir / "", dir / "sub/"}) {
+    ASSERT_EQ(Entradas(pasta + ".diario").size(), 1u) << pasta;
+    ASSERT_NO_FATAL_FAILURE(DeOutroBoot(pasta + ".diario/" + Entradas(pasta + ".diario").front()));
+  }
+
+  EXPECT_EQ(ListFiles(dir / "sub"), std::vector<std::string>{"b.xml"});
+  EXPECT_TRUE(ListFiles(dir.Path()).empty());
+  EXPECT_TRUE(Entradas(dir / "sub/.diario").empty());
+  EXPECT_TRUE(Entradas(dir / ".diario").empty());
+}
+
 // One text under many names: each name reads it, what stood at a name is replaced (a link there is not
 // followed), a name given twice is one name, removing names leaves it under the others, and names on
 // another file system still get it.
