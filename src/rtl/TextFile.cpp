@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -440,11 +441,23 @@ TJournal* JournalIn(const std::string& aFolder) {
   } else if (errno != EEXIST) {
     return nullptr;
   }
-  std::string path = folder + "/XXXXXX";
-  Fd fd(::mkostemp(path.data(), O_CLOEXEC));
+  // Made under a name the take-up passes over and locked before it gets its own: a journal is never seen
+  // unheld while its process lives (another would take it for a dead one's and remove it).
+  std::string made = folder + "/.XXXXXX";
+  Fd fd(::mkostemp(made.data(), O_CLOEXEC));
   if (!fd.Valid()) return nullptr;
+  const std::string path = folder + "/" + made.substr(folder.size() + 2);
   const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !dir.Valid() || ::fsync(dir.Get()) != 0) {
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !dir.Valid()) {
+    ::unlink(made.c_str());
+    return nullptr;
+  }
+  // Never in place of another's journal.
+  if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    ::unlink(made.c_str());
+    return nullptr;
+  }
+  if (::fsync(dir.Get()) != 0) {
     ::unlink(path.c_str());
     return nullptr;
   }
@@ -570,6 +583,7 @@ void TakeUpJournals(const std::string& aFolder) {
     if (::fstat(fd.Get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() ||
         (own.st_mode & 077) != 0)
       continue;
+    if (own.st_nlink == 0) continue;  // taken up by another process since it was listed
     std::string text;
     if (!ReadAll(fd.Get(), text)) continue;
     texts.push_back(std::move(text));
