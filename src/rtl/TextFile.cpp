@@ -354,16 +354,19 @@ struct TJournal {
   std::chrono::steady_clock::time_point Oldest, Used;
 };
 
-// Empties the journal once what it keeps is on disk; false (the journal stays as it is) when a sync fails
-// or files of it are being written.
+// Empties the journal once what it keeps is on disk; false when files of it are being written or a sync
+// fails (the journal stays as it is where that sync came before the emptying).
 bool EmptyJournal(TJournal& j, std::size_t aThreads = kSyncThreads) {
   if (j.Size == 0) return true;
   if (j.InFlight > 0 || !SyncPaths(j.Kept, j.Folders, aThreads) || ::ftruncate(j.File, 0) != 0) return false;
-  j.Size = 0;
+  // On disk before a file it kept can be removed unmarked: else a power cut could leave its old records,
+  // which would write that file back.
+  const bool synced = ::fdatasync(j.File) == 0;
+  j.Size = 0;  // the file is empty now, synced or not
   j.Kept.clear();
   j.Folders.clear();
   j.Places.clear();
-  return true;
+  return synced;
 }
 
 // What this process saw of a folder's journals when it last took them up.
