@@ -575,7 +575,12 @@ void TakeUpJournals(const std::string& aFolder) {
   for (const std::string& path : names) {
     if (std::any_of(mine.begin(), mine.end(), [&](const auto& j) { return j.second.Path == path; })) continue;
     Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.Valid()) continue;
+    if (!fd.Valid()) {
+      // Gone since, a link or another account's: never one to take up. Else (out of descriptors, say) the
+      // next step tries again.
+      if (errno != ENOENT && errno != ELOOP && errno != EACCES) looked.Settled = false;
+      continue;
+    }
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {  // held: its process lives
       looked.Held.push_back(path);
       continue;
@@ -588,7 +593,10 @@ void TakeUpJournals(const std::string& aFolder) {
       continue;
     if (own.st_nlink == 0) continue;  // taken up by another process since it was listed
     std::string text;
-    if (!ReadAll(fd.Get(), text)) continue;
+    if (!ReadAll(fd.Get(), text)) {
+      looked.Settled = false;
+      continue;
+    }
     texts.push_back(std::move(text));
     journals.push_back(ReadJournal(texts.back()));
     taken.push_back(path);
