@@ -47,7 +47,9 @@ void TkrvNFe::ValidarTamanhoArquivoEnvio(const std::string& aLoteNotas) {
 
 std::string TkrvNFe::ValidarLoteParaEnvio(const std::string& aNumLote, const std::string& aLoteNotas) {
   return ExecutarOperacao("ValidarLoteParaEnvio", [&] {
-    const std::string notas = rtl::StringReplace(rtl::StringReplace(aLoteNotas, "\n", ""), "\r", "");
+    // The line breaks of the host's text go, in one pass over its copy.
+    std::string notas = aLoteNotas;
+    std::erase_if(notas, [](char c) { return c == '\n' || c == '\r'; });
     // The lot number is a value of the message: it never adds markup.
     const std::string mensagem =
         rtl::Format(LoadTemplate("pedido_enviarnota.xml"), {ObterUtils().EscapeValue(aNumLote), notas, ""});

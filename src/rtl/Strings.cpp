@@ -1,5 +1,6 @@
 #include "rtl/Strings.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -281,13 +282,17 @@ std::string StringReplace(std::string_view s, std::string_view from, std::string
   if (from.empty()) return std::string(s);
   const bool all = (static_cast<int>(flags) & static_cast<int>(TReplaceFlags::rfReplaceAll)) != 0;
   const bool ignoreCase = (static_cast<int>(flags) & static_cast<int>(TReplaceFlags::rfIgnoreCase)) != 0;
-  const std::string hay = ignoreCase ? LowerCase(s) : std::string(s);
-  const std::string needle = ignoreCase ? LowerCase(from) : std::string(from);
+  // Only a search without regard to case needs a folded copy of the text.
+  const std::string folded = ignoreCase ? LowerCase(s) : std::string();
+  const std::string foldedFrom = ignoreCase ? LowerCase(from) : std::string();
+  const std::string_view hay = ignoreCase ? std::string_view(folded) : s;
+  const std::string_view needle = ignoreCase ? std::string_view(foldedFrom) : from;
   std::string out;
+  out.reserve(s.size());
   std::size_t pos = 0;
   while (true) {
     const std::size_t at = hay.find(needle, pos);
-    if (at == std::string::npos) break;
+    if (at == std::string_view::npos) break;
     out.append(s.substr(pos, at - pos));
     out.append(to);
     pos = at + needle.size();
@@ -358,16 +363,21 @@ std::string Excerpt(std::string_view s, std::size_t aMaxChars) {
 std::string ToCrLf(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 16);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r') {
-      out += "\r\n";
-      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    } else if (s[i] == '\n') {
-      out += "\r\n";
-    } else {
-      out += s[i];
-    }
+  // Runs between line breaks are copied whole (most texts have few breaks, many none); the next CR and the
+  // next LF are each searched for once.
+  std::size_t pos = 0;
+  std::size_t cr = s.find('\r');
+  std::size_t lf = s.find('\n');
+  while (cr != std::string_view::npos || lf != std::string_view::npos) {
+    const std::size_t at = std::min(cr, lf);
+    out.append(s.substr(pos, at - pos));
+    out += "\r\n";
+    pos = at + 1;
+    if (at == cr && pos < s.size() && s[pos] == '\n') ++pos;
+    if (cr != std::string_view::npos && cr < pos) cr = s.find('\r', pos);
+    if (lf != std::string_view::npos && lf < pos) lf = s.find('\n', pos);
   }
+  out.append(s.substr(pos));
   return out;
 }
 

@@ -144,6 +144,9 @@ TEST(Strings, FoldsTrimAndReplace) {
   EXPECT_EQ(StringReplace("aXbxc", "x", "-", TReplaceFlags::rfIgnoreCase), "a-bxc");
   EXPECT_EQ(StringReplace("aaa", "a", "aa"), "aaaaaa");
   EXPECT_EQ(ToCrLf("a\nb\rc\r\nd\n\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+  EXPECT_EQ(ToCrLf("\r\r\n\n\rx\r"), "\r\n\r\n\r\n\r\nx\r\n");  // LF then CR is two breaks
+  EXPECT_EQ(ToCrLf("sem quebra"), "sem quebra");
+  EXPECT_EQ(ToCrLf(""), "");
   EXPECT_EQ(Split("a;;b;", ';'), (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_TRUE(Split("", ';').empty());
   EXPECT_EQ(Join(";", Split("a;;b;", ';')), "a;;b;");  // empty items keep their separators
