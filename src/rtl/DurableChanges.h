@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace krv::rtl {
 
@@ -15,9 +16,9 @@ void NoteChange(const std::string& aNativePath, bool aContents);
 // there again before it is read. The file primitives call it.
 void TakeUpJournalsOnFirstLook(const std::string& aNativeFolder);
 
-// A file was removed, or a name renamed away or over: a journal of this process that still keeps the file
-// under that name no longer writes it again after a power cut.
-void NoteRemoved(const std::string& aNativePath);
+// Files were removed, or names renamed away or over: a journal of this process that still keeps a file
+// under one of those names no longer writes it again after a power cut.
+void NoteRemoved(const std::vector<std::string>& aNativePaths);
 
 // For tests of a process that dies at that point: called once a step's journal is written, before the
 // files it holds are (WriteTextFiles).

@@ -236,7 +236,7 @@ bool DeleteFile(const std::string& path) {
   const std::string name = NativePath(path);
   if (::unlink(name.c_str()) != 0) return false;
   NoteChange(name, false);
-  NoteRemoved(name);
+  NoteRemoved({name});
   return true;
 }
 
@@ -245,11 +245,17 @@ void DeleteFiles(const std::vector<std::string>& aPaths) {
   std::vector<std::string> paths;
   paths.reserve(aPaths.size());
   for (const std::string& p : aPaths) paths.push_back(NativePath(p));
+  std::vector<char> removed(paths.size(), 0);
   ForEachOnThreads(paths.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
     if (::unlink(paths[i].c_str()) != 0) return;
     NoteChange(paths[i], false);
-    NoteRemoved(paths[i]);
+    removed[i] = 1;
   });
+  // Marked in the journals at once, not one name at a time under their lock.
+  std::vector<std::string> gone;
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (removed[i]) gone.push_back(std::move(paths[i]));
+  NoteRemoved(gone);
 }
 
 bool RenameFile(const std::string& aFrom, const std::string& aTo) {
@@ -265,8 +271,7 @@ bool RenameFile(const std::string& aFrom, const std::string& aTo) {
     NoteChange(from, false);
     NoteChange(to, true);
     // What a journal kept under either name is neither there nor to be written again.
-    NoteRemoved(from);
-    NoteRemoved(to);
+    NoteRemoved({from, to});
   }
   return renamed;
 }

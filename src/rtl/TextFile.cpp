@@ -263,14 +263,17 @@ bool LinkNativeFile(const std::string& aFrom, const std::string& aTo, TKept aKep
 // folder, or first reads there, in any process, writes again from the journal. A process that dies between
 // the journal and its files leaves the journal to the next step too. What the journal keeps is synced and
 // the journal emptied once it is old or large, and when the process ends.
+// The journal's room is written (with zeros) ahead of its records and kept when it is emptied, so that its
+// sync writes the records alone: a change of the file's size or of where its bytes lie would make the sync
+// wait for the file system's own bookkeeping, and with it for other programs' writes.
 //
 // The journal file: records one after another, each "KRVJ", a state byte ('0' until its files are written,
 // then '1'), the length of its body and the body's FNV-1a hash (8 bytes each, little-endian), the moment it
 // was made (nanoseconds of the coarse real-time clock, as file stamps are taken) and the boot it was made in
 // (36 bytes); then the body, for each file a state byte ('0'; 'x' for a file that could not be written, 'r'
 // for one the process removed since), the length and bytes of its name and of its contents. The hash takes
-// each file's state byte as '0'. A process holds its journals locked: a journal no one holds is a dead
-// process's.
+// each file's state byte as '0'. Zeros follow the last record. A process holds its journals locked: a journal
+// no one holds is a dead process's.
 
 constexpr const char* kJournalFolder = ".diario";
 constexpr char kNotWritten = 'x';  // a file's state: its write failed
@@ -280,10 +283,11 @@ constexpr std::string_view kJournalMagic = "KRVJ";
 constexpr std::size_t kBootIdSize = 36;
 constexpr std::size_t kRecordHeader = 4 + 1 + 8 + 8 + 8 + kBootIdSize;
 constexpr off_t kJournalBytes = 16 << 20;                         // emptied past this size
+constexpr off_t kJournalRoomStep = 4 << 20;                       // its room grows by this much at least
 constexpr std::chrono::seconds kJournalAge{30};                   // or once its oldest record is this old
 constexpr std::size_t kMaxJournals = 8;                           // open at once, one per folder
-// A file this large is synced on its own: through the journal it would go to the disk twice, and its own
-// sync costs no more than the journal's.
+// A file this large is synced on its own: through the journal it would go to the disk twice, which then costs
+// more than the sync of its name and size.
 constexpr std::size_t kJournaledFileBytes = 64 << 10;
 // A folder's journals changed at least this long before they were last looked at: a later change to them
 // has a later stamp.
@@ -344,7 +348,8 @@ bool PwriteAll(int fd, std::string_view bytes, off_t at) {
 struct TJournal {
   std::string Path;
   int File = -1;
-  off_t Size = 0;
+  off_t Size = 0;  // of its records
+  off_t Room = 0;  // written ahead: the file's size
   // Records whose files are being written: their marks are still to come, so the journal is neither emptied
   // nor closed meanwhile.
   int InFlight = 0;
@@ -354,19 +359,48 @@ struct TJournal {
   std::chrono::steady_clock::time_point Oldest, Used;
 };
 
-// Empties the journal once what it keeps is on disk; false when files of it are being written or a sync
-// fails (the journal stays as it is where that sync came before the emptying).
+// Writes zeros over [aFrom, aTo) of the journal.
+bool WriteZeros(int aFile, off_t aFrom, off_t aTo) {
+  static const std::string zeros(64 << 10, '\0');
+  for (off_t at = aFrom; at < aTo; at += static_cast<off_t>(zeros.size()))
+    if (!PwriteAll(aFile, std::string_view(zeros.data(), std::min<std::size_t>(zeros.size(), aTo - at)), at))
+      return false;
+  return true;
+}
+
+bool CutTo(int aFile, off_t aSize) { return ::ftruncate(aFile, aSize) == 0; }
+
+// Empties the journal once what it keeps is on disk, writing zeros over its records (its room stays, and no
+// record of before is ever read after later ones); false when files of it are being written or a write or
+// sync fails (the journal stays as it is where that came before the emptying).
 bool EmptyJournal(TJournal& j, std::size_t aThreads = kSyncThreads) {
   if (j.Size == 0) return true;
-  if (j.InFlight > 0 || !SyncPaths(j.Kept, j.Folders, aThreads) || ::ftruncate(j.File, 0) != 0) return false;
+  if (j.InFlight > 0 || !SyncPaths(j.Kept, j.Folders, aThreads)) return false;
+  // A room grown past the usual size for one large step goes back to it.
+  if (j.Room > kJournalBytes && CutTo(j.File, kJournalBytes)) j.Room = kJournalBytes;
+  if (!WriteZeros(j.File, 0, std::min(j.Size, j.Room))) return false;
   // On disk before a file it kept can be removed unmarked: else a power cut could leave its old records,
   // which would write that file back.
   const bool synced = ::fdatasync(j.File) == 0;
-  j.Size = 0;  // the file is empty now, synced or not
+  j.Size = 0;  // the journal holds no record now, synced or not
   j.Kept.clear();
   j.Folders.clear();
   j.Places.clear();
   return synced;
+}
+
+// Writes the journal's room ahead to hold aEnd bytes, doubling it up to the size it is emptied past; false,
+// with the room as it was, where the disk is full.
+bool GrowJournal(TJournal& j, off_t aEnd) {
+  off_t room = (aEnd + kJournalRoomStep - 1) / kJournalRoomStep * kJournalRoomStep;
+  if (j.Room < kJournalBytes) room = std::max(room, std::min(2 * j.Room, kJournalBytes));
+  if (!WriteZeros(j.File, j.Room, room)) {
+    // Back to its room; where that fails too, what lies past it is zeros, written over by the next growth.
+    CutTo(j.File, j.Room);
+    return false;
+  }
+  j.Room = room;
+  return true;
 }
 
 // What this process saw of a folder's journals when it last took them up.
@@ -684,16 +718,18 @@ bool WriteJournaled(const std::vector<std::string>& aNames, const std::vector<st
     const auto now = std::chrono::steady_clock::now();
     if (j->Size > 0 && (j->Size >= kJournalBytes || now - j->Oldest >= kJournalAge)) EmptyJournal(*j);
     at = j->Size;
+    const off_t end = at + static_cast<off_t>(record.size());
+    if (end > j->Room && !GrowJournal(*j, end)) return false;
     if (!PwriteAll(j->File, record, at)) {
-      // A journal that cannot be mended is given up.
-      if (::ftruncate(j->File, at) != 0 && j->InFlight == 0) {
+      // A journal whose end cannot be made zeros again is given up.
+      if (!WriteZeros(j->File, at, end) && j->InFlight == 0) {
         TJournals::Close(*j);
         Journals().Mine().erase(folder);
       }
       return false;
     }
     if (at == 0) j->Oldest = now;
-    j->Size = at + static_cast<off_t>(record.size());
+    j->Size = end;
     ++j->InFlight;
     // On its way to the disk at once; synced by the MakeDurable that ends the step, at once with the step's
     // other changes: the step's files are durable when the journal is. Its name is on disk already.
@@ -732,16 +768,20 @@ void TakeUpJournalsOnFirstLook(const std::string& aNativeFolder) {
   TakeUpJournals(aNativeFolder);
 }
 
-void NoteRemoved(const std::string& aNativePath) {
+void NoteRemoved(const std::vector<std::string>& aNativePaths) {
   std::lock_guard lock(Journals().Lock);
-  // Every journal that holds the name: steps journaled in other folders may have written it too.
+  // Every journal that holds a name: steps journaled in other folders may have written it too.
   for (auto& [folder, j] : Journals().Mine()) {
-    const auto place = j.Places.find(aNativePath);
-    if (place == j.Places.end()) continue;
+    bool marked = false;
+    for (const std::string& path : aNativePaths) {
+      const auto place = j.Places.find(path);
+      if (place == j.Places.end()) continue;
+      PwriteAll(j.File, std::string_view(&kRemoved, 1), place->second);
+      j.Places.erase(place);
+      marked = true;
+    }
     // Synced with the folder whose name went, by the same MakeDurable.
-    PwriteAll(j.File, std::string_view(&kRemoved, 1), place->second);
-    j.Places.erase(place);
-    Note(j.Path, false, true);
+    if (marked) Note(j.Path, false, true);
   }
 }
 

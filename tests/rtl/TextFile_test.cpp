@@ -358,6 +358,37 @@ TEST(TextFile, APowerCutBringsBackNoRemovedFileOfAnyJournal) {
   EXPECT_TRUE(Entradas(dir / ".diario").empty());
 }
 
+// A journal keeps its room when it is emptied, so records of before lie past the new ones: after a power cut
+// none of them comes back, even where a new record ends right where an old one begins.
+TEST(TextFile, APowerCutBringsBackNothingJournaledBeforeTheJournalWasEmptied) {
+  test::TempDir dir;
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    WriteTextFiles({{dir / "a.xml", "primeiro"}});
+    // Records (65 bytes of header, and a state byte and two lengths for the file) that reach the size a
+    // journal is emptied past with the last of them, not before.
+    const std::string grande(60000, 'b');  // journaled: smaller than the files synced on their own
+    const std::size_t registroA = 65 + 17 + (dir / "a.xml").size() + 8, registro = 65 + 17 + (dir / "b.xml").size() + grande.size();
+    const std::size_t vezes = ((16u << 20) - registroA + registro - 1) / registro;
+    for (std::size_t i = 0; i < vezes; ++i) WriteTextFiles({{dir / "b.xml", grande}});
+    // The journal, past its size, is emptied first; this record is as long as a.xml's.
+    WriteTextFiles({{dir / "c.xml", "primeiro"}});
+    ::kill(::getpid(), SIGKILL);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
+  ASSERT_EQ(Entradas(dir / ".diario").size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(DeOutroBoot(dir / (".diario/" + Entradas(dir / ".diario").front())));
+  // The host took a.xml and b.xml away; the disk lost c.xml.
+  for (const char* nome : {"a.xml", "b.xml", "c.xml"}) ASSERT_EQ(::unlink((dir / nome).c_str()), 0) << nome;
+
+  EXPECT_EQ(ListFiles(dir.Path()), std::vector<std::string>{"c.xml"});
+  EXPECT_EQ(ReadBinaryFile(dir / "c.xml"), "primeiro");
+  EXPECT_TRUE(Entradas(dir / ".diario").empty());
+}
+
 // One text under many names: each name reads it, what stood at a name is replaced (a link there is not
 // followed), a name given twice is one name, removing names leaves it under the others, and names on
 // another file system still get it.
