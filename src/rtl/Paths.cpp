@@ -234,6 +234,8 @@ bool CreateDir(const std::string& path, unsigned mode) {
 
 bool DeleteFile(const std::string& path) {
   const std::string name = NativePath(path);
+  // A dead process's journal there writes its files first: else it would write the removed one back later.
+  TakeUpJournalsOnFirstLook(ExtractFilePath(name));
   if (::unlink(name.c_str()) != 0) return false;
   NoteChange(name, false);
   NoteRemoved({name});
@@ -245,6 +247,7 @@ void DeleteFiles(const std::vector<std::string>& aPaths) {
   std::vector<std::string> paths;
   paths.reserve(aPaths.size());
   for (const std::string& p : aPaths) paths.push_back(NativePath(p));
+  for (const std::string& p : paths) TakeUpJournalsOnFirstLook(ExtractFilePath(p));  // as DeleteFile
   std::vector<char> removed(paths.size(), 0);
   ForEachOnThreads(paths.size(), kFileThreads, kFilesPerThread, [&](std::size_t i) {
     if (::unlink(paths[i].c_str()) != 0) return;
@@ -260,6 +263,8 @@ void DeleteFiles(const std::vector<std::string>& aPaths) {
 
 bool RenameFile(const std::string& aFrom, const std::string& aTo) {
   const std::string from = NativePath(aFrom), to = NativePath(aTo);
+  TakeUpJournalsOnFirstLook(ExtractFilePath(from));  // as DeleteFile, for both names
+  TakeUpJournalsOnFirstLook(ExtractFilePath(to));
   // As on Windows, an existing target is not replaced.
   bool renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
   if (!renamed) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -675,7 +676,8 @@ void TakeUpJournals(const std::string& aFolder) {
 
 // The folders this process has read in, each taken up (TakeUpJournals) the first time.
 std::mutex gLookedInLock;
-std::unordered_set<std::string> gLookedIn;
+std::condition_variable gLookedInEnded;
+std::unordered_map<std::string, bool> gLookedIn;  // whether that take-up has ended
 
 // Writes a step's files through this process's journal in the folder of the first (aWrite writes them as
 // journaled, TKept::Journaled, and sets aFailures); false, with nothing written, where no journal can be
@@ -760,10 +762,27 @@ void NoteChange(const std::string& aNativePath, bool aContents) { Note(aNativePa
 
 void TakeUpJournalsOnFirstLook(const std::string& aNativeFolder) {
   if (aNativeFolder.empty()) return;
+  bool* ended = nullptr;  // the element stays where it is as others are added
   {
-    std::lock_guard lock(gLookedInLock);
-    if (!gLookedIn.insert(aNativeFolder).second) return;
+    std::unique_lock lock(gLookedInLock);
+    auto [at, first] = gLookedIn.try_emplace(aNativeFolder, false);
+    ended = &at->second;
+    // Another thread's take-up of the folder under way: this thread reads there once it has ended.
+    if (!first) {
+      gLookedInEnded.wait(lock, [&] { return *ended; });
+      return;
+    }
   }
+  struct TEnd {
+    bool* Ended;
+    ~TEnd() {
+      {
+        std::lock_guard lock(gLookedInLock);
+        *Ended = true;
+      }
+      gLookedInEnded.notify_all();
+    }
+  } end{ended};
   std::lock_guard lock(Journals().Lock);
   TakeUpJournals(aNativeFolder);
 }

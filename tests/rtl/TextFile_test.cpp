@@ -245,6 +245,17 @@ TEST(TextFile, FilesOfAProcessThatDiedAfterItsJournalAreWrittenByTheNextStep) {
   EXPECT_EQ(Entradas(dir / ".diario").size(), 1u);  // this process's own
 }
 
+// A file of a dead process's journal that the host removes before any step looks into the folder stays
+// removed: the journal is taken up before the removal, not after it.
+TEST(TextFile, AFileOfADeadProcessJournalRemovedFirstStaysRemoved) {
+  test::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(ProcessoMorreAposODiario(dir));
+
+  EXPECT_TRUE(DeleteFile(dir / "a.xml"));
+  EXPECT_FALSE(WriteTextFiles({{dir / "d.xml", "d"}}).front());
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"antigo.xml", "b.xml", "c.xml", "d.xml"}));
+}
+
 // A journal that others may write (as one another account could place in a shared folder) names no file
 // this process writes: it is left as it is.
 TEST(TextFile, AJournalOthersMayWriteIsNotTakenUp) {
