@@ -362,10 +362,9 @@ struct TJournal {
 
 // Writes zeros over [aFrom, aTo) of the journal.
 bool WriteZeros(int aFile, off_t aFrom, off_t aTo) {
-  static const std::string zeros(64 << 10, '\0');
-  for (off_t at = aFrom; at < aTo; at += static_cast<off_t>(zeros.size()))
-    if (!PwriteAll(aFile, std::string_view(zeros.data(), std::min<std::size_t>(zeros.size(), aTo - at)), at))
-      return false;
+  static constexpr char zeros[64 << 10] = {};  // never destroyed: the journals are emptied as the process ends
+  for (off_t at = aFrom; at < aTo; at += static_cast<off_t>(sizeof zeros))
+    if (!PwriteAll(aFile, std::string_view(zeros, std::min<std::size_t>(sizeof zeros, aTo - at)), at)) return false;
   return true;
 }
 
