@@ -2,6 +2,8 @@
 // service operations driven by each version's table of services.
 #include "engine/krvNFEInterface.h"
 
+#include <utility>
+
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
@@ -204,7 +206,8 @@ std::string TkrvNFEInterface::Postar(TServicoNFe aServico, const std::function<s
       break;
   }
   const std::string envelope =
-      servico->CodigoLocal ? rtl::Format(modelo, {FNFEData.LocalCode, conteudo}) : rtl::Format(modelo, {conteudo});
+      servico->CodigoLocal ? rtl::Format(modelo, {FNFEData.LocalCode, std::move(conteudo)})
+                           : rtl::Format(modelo, {std::move(conteudo)});
   const std::string resposta = FTarn->PostSOAP(endereco, envelope, EnderecoNFe(servico->Acao));
   return servico->ExtrairRetorno ? ExtrairRetorno(resposta) : resposta;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/krvNFeException.h"
@@ -52,7 +53,7 @@ std::string TkrvNFe::ValidarLoteParaEnvio(const std::string& aNumLote, const std
     std::erase_if(notas, [](char c) { return c == '\n' || c == '\r'; });
     // The lot number is a value of the message: it never adds markup.
     const std::string mensagem =
-        rtl::Format(LoadTemplate("pedido_enviarnota.xml"), {ObterUtils().EscapeValue(aNumLote), notas, ""});
+        rtl::Format(LoadTemplate("pedido_enviarnota.xml"), {ObterUtils().EscapeValue(aNumLote), std::move(notas), ""});
     VerificarCertificado();
     if (ObterUtils().RemoveAccents(aNumLote) != aNumLote)
       throw EkrvNFeCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());
