@@ -53,24 +53,45 @@ bool NamedReferenceAt(std::string_view text, std::size_t pos, char& value, std::
   return false;
 }
 
-// Copies UTF-8 text into out without the characters XML 1.0 does not allow.
-void AppendXmlChars(std::string& out, std::string_view text) {
-  std::size_t kept = 0;  // start of the characters kept and not yet copied
-  for (std::size_t i = 0; i < text.size();) {
+// The offset of the first character XML 1.0 does not allow at or after i in UTF-8 text (npos when none),
+// and its length.
+std::size_t NextNonXmlChar(std::string_view text, std::size_t i, std::size_t& len) {
+  while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80) {  // printable ASCII, nearly all of a document
       ++i;
       continue;
     }
     char32_t cp;
-    const std::size_t len = rtl::Utf8CharAt(text, i, cp);
-    if (!IsXmlChar(cp)) {
-      out.append(text.substr(kept, i - kept));
-      kept = i + len;
-    }
+    len = rtl::Utf8CharAt(text, i, cp);
+    if (!IsXmlChar(cp)) return i;
     i += len;
   }
+  return std::string_view::npos;
+}
+
+// Copies UTF-8 text into out without the characters XML 1.0 does not allow.
+void AppendXmlChars(std::string& out, std::string_view text) {
+  std::size_t kept = 0;  // start of the characters kept and not yet copied
+  std::size_t len = 0;
+  for (std::size_t i = NextNonXmlChar(text, 0, len); i != std::string_view::npos;
+       i = NextNonXmlChar(text, kept, len)) {
+    out.append(text.substr(kept, i - kept));
+    kept = i + len;
+  }
   out.append(text.substr(kept));
+}
+
+// The text with only the characters XML 1.0 allows, as UTF-8: the text itself when it is so already (nearly
+// every document), else its mended copy, kept in aStore.
+std::string_view XmlCharsOf(std::string_view text, std::string& aStore) {
+  std::size_t len = 0;
+  if (rtl::IsValidUtf8(text) && NextNonXmlChar(text, 0, len) == std::string_view::npos) return text;
+  const std::string utf8 = rtl::EnsureUtf8(text);
+  aStore.clear();
+  aStore.reserve(utf8.size());
+  AppendXmlChars(aStore, utf8);
+  return aStore;
 }
 
 // The "&" at text[i]: a reference already written is copied whole, a bare "&" becomes "&amp;". Returns the
@@ -90,15 +111,15 @@ std::size_t AppendAmpersand(std::string& out, std::string_view text, std::size_t
 }  // namespace
 
 std::string RemoveInvalidXmlChars(std::string_view text) {
-  const std::string utf8 = rtl::EnsureUtf8(text);
-  std::string out;
-  out.reserve(utf8.size());
-  AppendXmlChars(out, utf8);
-  return out;
+  std::string mended;
+  const std::string_view kept = XmlCharsOf(text, mended);
+  if (kept.data() == mended.data()) return mended;
+  return std::string(kept);
 }
 
 std::string EscapeDocument(std::string_view input) {
-  const std::string text = RemoveInvalidXmlChars(input);
+  std::string mended;
+  const std::string_view text = XmlCharsOf(input, mended);
   std::string out;
   out.reserve(text.size() + 16);
   std::size_t i = 0;
@@ -137,7 +158,8 @@ std::string EscapeXmlValue(std::string_view input) {
         return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
       }))
     return std::string(input);
-  const std::string text = RemoveInvalidXmlChars(input);
+  std::string mended;
+  const std::string_view text = XmlCharsOf(input, mended);
   std::string out;
   out.reserve(text.size() + 16);
   for (std::size_t i = 0; i < text.size();) {
