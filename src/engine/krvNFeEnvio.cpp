@@ -163,7 +163,7 @@ std::string TkrvNFe::EnviarNF(const std::string& aNumLote, const std::string& aL
   const TOperacaoServico& operacao = kOperacaoEnvio;
   RegistrarAcaoTelemetria(operacao.Acao);
   // Counted here once, outside the guard that would count it again under its own class.
-  if (rtl::Trim(aLoteNotas).empty()) {
+  if (rtl::TrimView(aLoteNotas).empty()) {
     RegistrarExcecaoTelemetria(operacao.NomeFalha, "EkrvNFeException", kLoteNotasVazio);
     throw EkrvNFeCheckParams(kLoteNotasVazio, DiretorioLogErro());
   }
@@ -185,7 +185,7 @@ std::string TkrvNFe::EnviarNFSincrono(const std::string& aNumLote, const std::st
                if (VersaoManual() < vm50a)
                  throw EkrvNFeException(
                      "Só é possível fazer o envio síncrono de NF-e com versão manual 5.0a ou superior.", "");
-               if (rtl::Trim(aLoteNota).empty())
+               if (rtl::TrimView(aLoteNota).empty())
                  throw EkrvNFeCheckParams("Favor preencher o parâmetro aLoteNota", DiretorioLogErro());
                if (TkrvNFeXmlUtils::GetNumNotas(aLoteNota) >= 2)
                  throw EkrvNFeCheckParams("O lote de notas para envio síncrono deve conter somente uma NF-e",
