@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "rtl/Strings.h"
 
@@ -56,7 +57,14 @@ bool NamedReferenceAt(std::string_view text, std::size_t pos, char& value, std::
 // The offset of the first character XML 1.0 does not allow at or after i in UTF-8 text (npos when none),
 // and its length.
 std::size_t NextNonXmlChar(std::string_view text, std::size_t i, std::size_t& len) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL, kBlanks = 0x2020202020202020ULL;
   while (i < text.size()) {
+    // Eight bytes of printable ASCII at a time: none with its high bit set, none below a blank.
+    for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+      std::memcpy(&w, text.data() + i, sizeof w);
+      if (((w | ((w - kBlanks) & ~w)) & kHighBits) != 0) break;
+    }
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80) {  // printable ASCII, nearly all of a document
       ++i;
@@ -131,23 +139,29 @@ std::string EscapeDocument(std::string_view input) {
     i = end;
     return true;
   };
-  // The next "<" and "&" at or after i, each found once and looked for again only once passed.
-  std::size_t menor = text.find('<'), eComercial = text.find('&');
+  // Only a "&" and a "<!" or "<?" (where a CDATA section, a comment or a processing instruction may start)
+  // change what is copied: the runs between them go whole. Each is looked for again only once passed.
+  const auto marca = [&](std::size_t from) {
+    std::size_t at = text.find('<', from);
+    while (at != std::string_view::npos && !(at + 1 < text.size() && (text[at + 1] == '!' || text[at + 1] == '?')))
+      at = text.find('<', at + 1);
+    return at;
+  };
+  std::size_t menor = marca(0), eComercial = text.find('&');
   while (i < text.size()) {
-    const char c = text[i];
-    const char seguinte = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (c == '<' && (seguinte == '!' || seguinte == '?') &&
-        (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")))
-      continue;
-    if (c == '&') {
-      i = AppendAmpersand(out, text, i);
-      continue;
-    }
-    if (menor <= i) menor = text.find('<', i + 1);
-    if (eComercial <= i) eComercial = text.find('&', i + 1);
+    if (menor != std::string_view::npos && menor < i) menor = marca(i);
+    if (eComercial != std::string_view::npos && eComercial < i) eComercial = text.find('&', i);
     const std::size_t next = std::min({menor, eComercial, text.size()});
     out.append(text, i, next - i);
     i = next;
+    if (i == text.size()) break;
+    if (i == eComercial) {
+      i = AppendAmpersand(out, text, i);
+      continue;
+    }
+    if (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")) continue;
+    out += '<';
+    ++i;
   }
   return out;
 }
