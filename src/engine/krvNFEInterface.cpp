@@ -2,6 +2,8 @@
 // service operations driven by each version's table of services.
 #include "engine/krvNFEInterface.h"
 
+#include <utility>
+
 #include "common/krvNFeException.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
@@ -179,34 +181,44 @@ const TServicoWS* TkrvNFEInterface::ServicoDoPedido(TServicoNFe aServico, bool a
 }
 
 std::string TkrvNFEInterface::PostarPedido(TServicoNFe aServico, const std::string& aPedido, bool aCompactado) {
-  return Postar(aServico, [&] { return aPedido; }, aCompactado);
+  return Postar(DestinoDoPedido(aServico, aCompactado), aPedido);
+}
+
+TkrvNFEInterface::TDestinoPedido TkrvNFEInterface::DestinoDoPedido(TServicoNFe aServico, bool aCompactado) {
+  const TServicoWS* servico = ServicoDoPedido(aServico, aCompactado);
+  if (!servico) throw rtl::EAbstractError();
+  std::string endereco = GetWSAddress(servico->Chave, true);
+  return {.Servico = *servico, .Endereco = std::move(endereco), .Modelo = CarregarTemplatePedido(servico->Envelope)};
 }
 
 std::string TkrvNFEInterface::Postar(TServicoNFe aServico, const std::function<std::string()>& aPedido,
                                      bool aCompactado) {
+  const TDestinoPedido destino = DestinoDoPedido(aServico, aCompactado);
+  return Postar(destino, aPedido());
+}
+
+std::string TkrvNFEInterface::Postar(const TDestinoPedido& aDestino, const std::string& aPedido) {
   using enum TServicoNFe;
-  const TServicoWS* servico = ServicoDoPedido(aServico, aCompactado);
-  if (!servico) throw rtl::EAbstractError();
-  const std::string endereco = GetWSAddress(servico->Chave, true);
-  const std::string modelo = CarregarTemplatePedido(servico->Envelope);
+  const TServicoWS& servico = aDestino.Servico;
   std::string conteudo;
-  switch (servico->Servico) {
+  switch (servico.Servico) {
     case Status:
     case GTIN:
-      conteudo = aPedido();
+      conteudo = aPedido;
       break;
     case EnvioCompactado:
     case EnvioSincronoCompactado:
-      conteudo = CompactarLote(EscaparXml(aPedido()));
+      conteudo = CompactarLote(EscaparXml(aPedido));
       break;
     default:
-      conteudo = EscaparXml(aPedido());
+      conteudo = EscaparXml(aPedido);
       break;
   }
-  const std::string envelope =
-      servico->CodigoLocal ? rtl::Format(modelo, {FNFEData.LocalCode, conteudo}) : rtl::Format(modelo, {conteudo});
-  const std::string resposta = FTarn->PostSOAP(endereco, envelope, EnderecoNFe(servico->Acao));
-  return servico->ExtrairRetorno ? ExtrairRetorno(resposta) : resposta;
+  const std::string envelope = servico.CodigoLocal
+                                   ? rtl::Format(aDestino.Modelo, {FNFEData.LocalCode, std::move(conteudo)})
+                                   : rtl::Format(aDestino.Modelo, {std::move(conteudo)});
+  const std::string resposta = FTarn->PostSOAP(aDestino.Endereco, envelope, EnderecoNFe(servico.Acao));
+  return servico.ExtrairRetorno ? ExtrairRetorno(resposta) : resposta;
 }
 
 std::string TkrvNFEInterface::StatusDoServico() {

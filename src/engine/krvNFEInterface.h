@@ -118,9 +118,17 @@ class TkrvNFEInterface {
   // The row that takes a request of aServico: the layout 3.10 registration row while the record is set
   // to 5.0a, the compressed batch row when asked for and declared; null when the class declares none.
   const TServicoWS* ServicoDoPedido(TServicoNFe aServico, bool aCompactado) const;
+  // Where a request goes: its row, address and envelope, found before the request is built.
+  struct TDestinoPedido {
+    const TServicoWS& Servico;
+    std::string Endereco, Modelo;
+  };
+  TDestinoPedido DestinoDoPedido(TServicoNFe aServico, bool aCompactado);
   // The four steps of a service: address, envelope, the content from aPedido once both are at hand,
   // post and reply.
   std::string Postar(TServicoNFe aServico, const std::function<std::string()>& aPedido, bool aCompactado = false);
+  // The content of a request built, posted and its reply.
+  std::string Postar(const TDestinoPedido& aDestino, const std::string& aPedido);
   // The row of aServico in aTabela; null when the table has none.
   static const TServicoWS* ProcurarServico(std::span<const TServicoWS> aTabela, TServicoNFe aServico);
   // The key builder shared by the versions that compute it.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/krvNFeException.h"
@@ -29,6 +30,24 @@ namespace {
 
 constexpr const char* kLoteNotasVazio = "Favor preencher o parâmetro aLoteNotas";
 
+// The text without its line breaks (CR and LF alike); the runs between them, most of a lot, copied whole.
+std::string SemQuebrasDeLinha(std::string_view aTexto) {
+  std::string texto;
+  texto.reserve(aTexto.size());
+  std::size_t pos = 0;
+  std::size_t cr = aTexto.find('\r');
+  std::size_t lf = aTexto.find('\n');
+  while (cr != std::string_view::npos || lf != std::string_view::npos) {
+    const std::size_t at = std::min(cr, lf);
+    texto.append(aTexto.substr(pos, at - pos));
+    pos = at + 1;
+    if (at == cr) cr = aTexto.find('\r', pos);
+    else lf = aTexto.find('\n', pos);
+  }
+  texto.append(aTexto.substr(pos));
+  return texto;
+}
+
 }  // namespace
 
 // ---- Checks of a batch ----------------------------------------------------------------------------------
@@ -47,12 +66,9 @@ void TkrvNFe::ValidarTamanhoArquivoEnvio(const std::string& aLoteNotas) {
 
 std::string TkrvNFe::ValidarLoteParaEnvio(const std::string& aNumLote, const std::string& aLoteNotas) {
   return ExecutarOperacao("ValidarLoteParaEnvio", [&] {
-    // The line breaks of the host's text go, in one pass over its copy.
-    std::string notas = aLoteNotas;
-    std::erase_if(notas, [](char c) { return c == '\n' || c == '\r'; });
     // The lot number is a value of the message: it never adds markup.
-    const std::string mensagem =
-        rtl::Format(LoadTemplate("pedido_enviarnota.xml"), {ObterUtils().EscapeValue(aNumLote), notas, ""});
+    const std::string mensagem = rtl::Format(LoadTemplate("pedido_enviarnota.xml"),
+                                             {ObterUtils().EscapeValue(aNumLote), SemQuebrasDeLinha(aLoteNotas), ""});
     VerificarCertificado();
     if (ObterUtils().RemoveAccents(aNumLote) != aNumLote)
       throw EkrvNFeCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());
@@ -162,7 +178,7 @@ std::string TkrvNFe::EnviarNF(const std::string& aNumLote, const std::string& aL
   const TOperacaoServico& operacao = kOperacaoEnvio;
   RegistrarAcaoTelemetria(operacao.Acao);
   // Counted here once, outside the guard that would count it again under its own class.
-  if (rtl::Trim(aLoteNotas).empty()) {
+  if (rtl::TrimView(aLoteNotas).empty()) {
     RegistrarExcecaoTelemetria(operacao.NomeFalha, "EkrvNFeException", kLoteNotasVazio);
     throw EkrvNFeCheckParams(kLoteNotasVazio, DiretorioLogErro());
   }
@@ -184,7 +200,7 @@ std::string TkrvNFe::EnviarNFSincrono(const std::string& aNumLote, const std::st
                if (VersaoManual() < vm50a)
                  throw EkrvNFeException(
                      "Só é possível fazer o envio síncrono de NF-e com versão manual 5.0a ou superior.", "");
-               if (rtl::Trim(aLoteNota).empty())
+               if (rtl::TrimView(aLoteNota).empty())
                  throw EkrvNFeCheckParams("Favor preencher o parâmetro aLoteNota", DiretorioLogErro());
                if (TkrvNFeXmlUtils::GetNumNotas(aLoteNota) >= 2)
                  throw EkrvNFeCheckParams("O lote de notas para envio síncrono deve conter somente uma NF-e",

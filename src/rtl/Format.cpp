@@ -211,8 +211,12 @@ std::string Format(const TFormatSettings& fs, std::string_view fmt, std::initial
   auto invalid = [&]() { return EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument"); };
   auto missing = [&]() { return EConvertError("No argument for format '" + std::string(fmt) + "'"); };
 
+  // Room for the texts as they stand, so that a large one is copied once, into place.
+  std::size_t room = fmt.size() + 16;
+  for (const FormatArg& arg : args)
+    if (const auto* s = std::get_if<std::string>(&arg.Value())) room += s->size();
   std::string out;
-  out.reserve(fmt.size() + 16);
+  out.reserve(room);
   std::size_t next = 0;  // the argument the next plain specifier takes
   std::size_t i = 0;
   const std::size_t n = fmt.size();
@@ -282,11 +286,14 @@ std::string Format(const TFormatSettings& fs, std::string_view fmt, std::initial
     if (next >= argc) throw missing();
     const auto& value = argv[next++].Value();
     std::string text;
+    // A text argument is appended where it stands; only a cut one is copied.
+    std::string_view piece;
     switch (type) {
       case 's': {
         const auto* s = std::get_if<std::string>(&value);
         if (!s) throw invalid();
-        text = prec >= 0 ? Utf8LeftStr(*s, static_cast<std::size_t>(prec)) : *s;
+        if (prec >= 0) text = Utf8LeftStr(*s, static_cast<std::size_t>(prec));
+        else piece = *s;
         break;
       }
       case 'd':
@@ -310,12 +317,14 @@ std::string Format(const TFormatSettings& fs, std::string_view fmt, std::initial
       default:
         throw invalid();
     }
-    const std::size_t len = Utf8Length(text);
-    if (width > 0 && static_cast<std::size_t>(width) > len) {
-      const std::string pad(static_cast<std::size_t>(width) - len, ' ');
-      text = left ? text + pad : pad + text;
-    }
-    out += text;
+    if (type != 's' || prec >= 0) piece = text;
+    // Only a width needs the length in characters.
+    const std::size_t len = width > 0 ? Utf8Length(piece) : 0;
+    const std::size_t pad =
+        width > 0 && static_cast<std::size_t>(width) > len ? static_cast<std::size_t>(width) - len : 0;
+    if (!left) out.append(pad, ' ');
+    out += piece;
+    if (left) out.append(pad, ' ');
   }
   return out;
 }

@@ -1,7 +1,6 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -141,16 +140,20 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::size_t Utf8Length(std::string_view s) {
-  // Text that is not UTF-8 is Windows-1252 wherever the system reads it (EnsureUtf8): a character a byte.
-  if (!IsValidUtf8(s)) return s.size();
-  std::size_t n = 0, i = 0;
-  // A continuation byte is 10xxxxxx: eight bytes at a time, counting those with bit 7 set and bit 6 clear.
-  for (; i + 8 <= s.size(); i += 8) {
-    const std::uint64_t w = Word(s, i);
-    n += 8 - static_cast<std::size_t>(std::popcount(w & ~(w << 1) & kHighBits));
+  // Counted as it is checked, in one pass. Text that is not UTF-8 is Windows-1252 wherever the system reads
+  // it (EnsureUtf8): a character a byte.
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    // Runs of ASCII, a character a byte, eight bytes at a time.
+    const std::size_t run = i;
+    while (i + 8 <= s.size() && (Word(s, i) & kHighBits) == 0) i += 8;
+    n += i - run;
+    if (i == s.size()) break;
+    const std::size_t len = Utf8SeqLen(s, i);
+    if (len == 0) return s.size();
+    i += len;
+    ++n;
   }
-  for (; i < s.size(); ++i)
-    if (!IsContinuation(static_cast<unsigned char>(s[i]))) ++n;
   return n;
 }
 

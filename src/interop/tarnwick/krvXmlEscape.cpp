@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "rtl/Strings.h"
 
@@ -53,24 +54,52 @@ bool NamedReferenceAt(std::string_view text, std::size_t pos, char& value, std::
   return false;
 }
 
-// Copies UTF-8 text into out without the characters XML 1.0 does not allow.
-void AppendXmlChars(std::string& out, std::string_view text) {
-  std::size_t kept = 0;  // start of the characters kept and not yet copied
-  for (std::size_t i = 0; i < text.size();) {
+// The offset of the first character XML 1.0 does not allow at or after i in UTF-8 text (npos when none),
+// and its length.
+std::size_t NextNonXmlChar(std::string_view text, std::size_t i, std::size_t& len) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL, kBlanks = 0x2020202020202020ULL;
+  while (i < text.size()) {
+    // Eight bytes of printable ASCII at a time: none with its high bit set, none below a blank.
+    for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+      std::memcpy(&w, text.data() + i, sizeof w);
+      if (((w | ((w - kBlanks) & ~w)) & kHighBits) != 0) break;
+    }
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80) {  // printable ASCII, nearly all of a document
       ++i;
       continue;
     }
     char32_t cp;
-    const std::size_t len = rtl::Utf8CharAt(text, i, cp);
-    if (!IsXmlChar(cp)) {
-      out.append(text.substr(kept, i - kept));
-      kept = i + len;
-    }
+    len = rtl::Utf8CharAt(text, i, cp);
+    if (!IsXmlChar(cp)) return i;
     i += len;
   }
+  return std::string_view::npos;
+}
+
+// Copies UTF-8 text into out without the characters XML 1.0 does not allow.
+void AppendXmlChars(std::string& out, std::string_view text) {
+  std::size_t kept = 0;  // start of the characters kept and not yet copied
+  std::size_t len = 0;
+  for (std::size_t i = NextNonXmlChar(text, 0, len); i != std::string_view::npos;
+       i = NextNonXmlChar(text, kept, len)) {
+    out.append(text.substr(kept, i - kept));
+    kept = i + len;
+  }
   out.append(text.substr(kept));
+}
+
+// The text with only the characters XML 1.0 allows, as UTF-8: the text itself when it is so already (nearly
+// every document), else its mended copy, kept in aStore.
+std::string_view XmlCharsOf(std::string_view text, std::string& aStore) {
+  std::size_t len = 0;
+  if (rtl::IsValidUtf8(text) && NextNonXmlChar(text, 0, len) == std::string_view::npos) return text;
+  const std::string utf8 = rtl::EnsureUtf8(text);
+  aStore.clear();
+  aStore.reserve(utf8.size());
+  AppendXmlChars(aStore, utf8);
+  return aStore;
 }
 
 // The "&" at text[i]: a reference already written is copied whole, a bare "&" becomes "&amp;". Returns the
@@ -90,15 +119,15 @@ std::size_t AppendAmpersand(std::string& out, std::string_view text, std::size_t
 }  // namespace
 
 std::string RemoveInvalidXmlChars(std::string_view text) {
-  const std::string utf8 = rtl::EnsureUtf8(text);
-  std::string out;
-  out.reserve(utf8.size());
-  AppendXmlChars(out, utf8);
-  return out;
+  std::string mended;
+  const std::string_view kept = XmlCharsOf(text, mended);
+  if (kept.data() == mended.data()) return mended;
+  return std::string(kept);
 }
 
 std::string EscapeDocument(std::string_view input) {
-  const std::string text = RemoveInvalidXmlChars(input);
+  std::string mended;
+  const std::string_view text = XmlCharsOf(input, mended);
   std::string out;
   out.reserve(text.size() + 16);
   std::size_t i = 0;
@@ -110,23 +139,29 @@ std::string EscapeDocument(std::string_view input) {
     i = end;
     return true;
   };
-  // The next "<" and "&" at or after i, each found once and looked for again only once passed.
-  std::size_t menor = text.find('<'), eComercial = text.find('&');
+  // Only a "&" and a "<!" or "<?" (where a CDATA section, a comment or a processing instruction may start)
+  // change what is copied: the runs between them go whole. Each is looked for again only once passed.
+  const auto marca = [&](std::size_t from) {
+    std::size_t at = text.find('<', from);
+    while (at != std::string_view::npos && !(at + 1 < text.size() && (text[at + 1] == '!' || text[at + 1] == '?')))
+      at = text.find('<', at + 1);
+    return at;
+  };
+  std::size_t menor = marca(0), eComercial = text.find('&');
   while (i < text.size()) {
-    const char c = text[i];
-    const char seguinte = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (c == '<' && (seguinte == '!' || seguinte == '?') &&
-        (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")))
-      continue;
-    if (c == '&') {
-      i = AppendAmpersand(out, text, i);
-      continue;
-    }
-    if (menor <= i) menor = text.find('<', i + 1);
-    if (eComercial <= i) eComercial = text.find('&', i + 1);
+    if (menor != std::string_view::npos && menor < i) menor = marca(i);
+    if (eComercial != std::string_view::npos && eComercial < i) eComercial = text.find('&', i);
     const std::size_t next = std::min({menor, eComercial, text.size()});
     out.append(text, i, next - i);
     i = next;
+    if (i == text.size()) break;
+    if (i == eComercial) {
+      i = AppendAmpersand(out, text, i);
+      continue;
+    }
+    if (passThrough("<![CDATA[", "]]>") || passThrough("<!--", "-->") || passThrough("<?", "?>")) continue;
+    out += '<';
+    ++i;
   }
   return out;
 }
@@ -137,7 +172,8 @@ std::string EscapeXmlValue(std::string_view input) {
         return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
       }))
     return std::string(input);
-  const std::string text = RemoveInvalidXmlChars(input);
+  std::string mended;
+  const std::string_view text = XmlCharsOf(input, mended);
   std::string out;
   out.reserve(text.size() + 16);
   for (std::size_t i = 0; i < text.size();) {
