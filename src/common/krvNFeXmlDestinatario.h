@@ -90,7 +90,7 @@ private:
   // the call, and the reason of an earlier failure gone.
   void Salvo(const std::string& aArquivo);
   std::string Montar(std::string& aMotivoFalha);
-  std::string NFeAssinada();
+  const std::string* NFeAssinada();
   std::string ProtocoloRecibo();
   std::string ProtocoloConsulta();
   void PorRecibo(const std::string& aRecibo);

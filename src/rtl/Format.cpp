@@ -212,7 +212,10 @@ std::string Format(const TFormatSettings& fs, std::string_view fmt, std::initial
   auto missing = [&]() { return EConvertError("No argument for format '" + std::string(fmt) + "'"); };
 
   std::string out;
-  out.reserve(fmt.size() + 16);
+  std::size_t texts = 0;  // the usual size of the result: the texts are most of it
+  for (const FormatArg& a : args)
+    if (const auto* s = std::get_if<std::string>(&a.Value())) texts += s->size();
+  out.reserve(fmt.size() + texts + 16);
   std::size_t next = 0;  // the argument the next plain specifier takes
   std::size_t i = 0;
   const std::size_t n = fmt.size();
@@ -286,6 +289,11 @@ std::string Format(const TFormatSettings& fs, std::string_view fmt, std::initial
       case 's': {
         const auto* s = std::get_if<std::string>(&value);
         if (!s) throw invalid();
+        // A whole text with no width to fill goes straight out: a long one is neither copied nor counted.
+        if (prec < 0 && width <= 0) {
+          out += *s;
+          continue;
+        }
         text = prec >= 0 ? Utf8LeftStr(*s, static_cast<std::size_t>(prec)) : *s;
         break;
       }
@@ -310,7 +318,7 @@ std::string Format(const TFormatSettings& fs, std::string_view fmt, std::initial
       default:
         throw invalid();
     }
-    const std::size_t len = Utf8Length(text);
+    const std::size_t len = width > 0 ? Utf8Length(text) : 0;
     if (width > 0 && static_cast<std::size_t>(width) > len) {
       const std::string pad(static_cast<std::size_t>(width) - len, ' ');
       text = left ? text + pad : pad + text;
