@@ -69,7 +69,7 @@ struct TkrvNFeXmlDestinatario::TChamada {
   // Send log: read at the first key; a failure to read it is the failure of every key.
   bool EnvioLido = false;
   std::exception_ptr FalhaEnvio;
-  std::unordered_map<std::string, std::string> Notas;  // key -> signed NFe element
+  std::unordered_map<std::string, TkrvNFeAssinada> Notas;  // key -> signed NFe
 
   bool ReciboLido = false;
   std::vector<TkrvProtocoloRecibo> Protocolos;         // in the order of the log
@@ -94,7 +94,7 @@ struct TkrvNFeXmlDestinatario::TChamada {
       if (aLeitura) notas = aLeitura->Tomar(TkrvNFeXMLLogs::ArquivoDoLog(aLog, aLogDir));
       if (!notas) notas = TkrvNFeXMLLogs::NFeAssinadasLogEnvio(aLog, aLogDir, aPathLog);
       // The first NF-e of a key wins, as in a search of the log.
-      for (TkrvNFeAssinada& nota : *notas) Notas.emplace(std::move(nota.Chave), std::move(nota.Xml));
+      for (TkrvNFeAssinada& nota : *notas) Notas.emplace(nota.Chave, std::move(nota));
     } catch (...) {
       FalhaEnvio = std::current_exception();
     }
@@ -306,10 +306,10 @@ void TkrvNFeXmlDestinatario::PorChave(const std::string& aChave) {
 std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   if (fTemplate.empty()) throw EkrvNFeXmlDestinatario("Template do XML de destinatário não informado.", fPathLog);
 
-  const std::string* assinada = NFeAssinada();
-  if (!assinada || assinada->empty())
+  const TkrvNFeAssinada* assinada = NFeAssinada();
+  if (!assinada || assinada->Xml.empty())
     throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogEnvio}, fPathLog);
-  std::string nfe = IdAntesDeVersao(*assinada);
+  std::string nfe = IdAntesDeVersao(assinada->Xml);
 
   std::string protocolo;
   if (!fLogConsRec.empty()) {
@@ -330,7 +330,8 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   const std::string cStat = ObterValorTag("cStat", protocolo);
   if (chaveProtocolo != fChaveNFe)
     aMotivoFalha = rtl::Format(kChaveDifere, {chaveProtocolo, fChaveNFe});
-  else if (!ConferirDigVal(nfe, protocolo))
+  else if (!(assinada->DigestValue && nfe == assinada->Xml ? ConferirDigValLido(*assinada->DigestValue, protocolo)
+                                                             : ConferirDigVal(nfe, protocolo)))
     aMotivoFalha = rtl::Format(kDigValDifere, {ObterValorTag("DigestValue", nfe), ObterValorTag("digVal", protocolo)});
   else if (CStatAutorizacao(cStat) || CStatDenegacao(cStat))
     return rtl::Format(fTemplate, {std::move(nfe), std::move(protocolo)});
@@ -340,7 +341,7 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
 }
 
 // The signed NF-e of ChaveNFe in LogEnvio, as the call keeps it; null when the log has none.
-const std::string* TkrvNFeXmlDestinatario::NFeAssinada() {
+const TkrvNFeAssinada* TkrvNFeXmlDestinatario::NFeAssinada() {
   fLogs->LerEnvio(fLogEnvio, fDiretorioLog, fPathLog, fLeituraEnvio);
   if (fLogs->FalhaEnvio) std::rethrow_exception(fLogs->FalhaEnvio);
   const auto nota = fLogs->Notas.find(fChaveNFe);

@@ -205,13 +205,13 @@ std::vector<TkrvNFeAssinada> TkrvNFeXMLLogs::NFeAssinadasDoTexto(const std::stri
   rtl::TStringList ids;
   utils.XPathSelectNodes(aLog, kXPathNFeComId + "/descendant::kvo:infNFe[1]/@Id", ids, kKvo, true);
   if (ids.Count() == elementos.Count()) {
-    for (int i = 0; i < elementos.Count(); ++i) notas.push_back({rtl::Utf8Copy(ids[i], 4, 48), elementos[i]});
+    for (int i = 0; i < elementos.Count(); ++i) notas.push_back({rtl::Utf8Copy(ids[i], 4, 48), elementos[i], {}});
   } else {
     for (int i = 0; i < elementos.Count(); ++i) {
       std::string id;
       utils.XPathSelectSingleNode(aLog, rtl::Format("(%s)[%d]/descendant::kvo:infNFe[1]/@Id", {kXPathNFeComId, i + 1}),
                                   id, kKvo, true);
-      notas.push_back({rtl::Utf8Copy(id, 4, 48), elementos[i]});
+      notas.push_back({rtl::Utf8Copy(id, 4, 48), elementos[i], {}});
     }
   }
   return notas;
