@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "common/krvNFeUtils.h"
 #include "rtl/Strings.h"
 
 namespace krv {
@@ -22,7 +23,10 @@ void TkrvLeituraEnvio::Iniciar(const std::string& aArquivo) {
                              const std::string log = TkrvNFeXMLLogs::LerArquivoDeLog(arquivo);
                              // Read while it was being replaced: the later read takes the file as it is.
                              if (rtl::FileStamp(arquivo) != selo || rtl::Trim(log).empty()) return std::nullopt;
-                             return TkrvNFeXMLLogs::NFeAssinadasDoTexto(log);
+                             TNotas notas = TkrvNFeXMLLogs::NFeAssinadasDoTexto(log);
+                             // Each digest is read here too, off the thread that checks the protocols.
+                             for (TkrvNFeAssinada& nota : notas) nota.DigestValue = DigestValueAssinado(nota.Xml);
+                             return notas;
                            } catch (...) {
                              return std::nullopt;
                            }

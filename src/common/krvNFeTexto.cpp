@@ -215,7 +215,13 @@ std::string LerValorTagSimples(std::string_view aTag, std::string_view aTexto) {
 // ---- Reply tests ----
 
 bool ConferirDigVal(std::string_view aXmlAssinado, std::string_view aXmlProtocolo) {
-  return ObterValorTag("DigestValue", aXmlAssinado) == ObterValorTag("digVal", aXmlProtocolo);
+  return ConferirDigValLido(DigestValueAssinado(aXmlAssinado), aXmlProtocolo);
+}
+
+std::string DigestValueAssinado(std::string_view aXmlAssinado) { return ObterValorTag("DigestValue", aXmlAssinado); }
+
+bool ConferirDigValLido(std::string_view aDigestValue, std::string_view aXmlProtocolo) {
+  return aDigestValue == ObterValorTag("digVal", aXmlProtocolo);
 }
 
 bool CStatAutorizacao(std::string_view aCStat) { return aCStat == "100" || aCStat == "150"; }

@@ -118,6 +118,10 @@ std::string LerValorTagSimples(std::string_view aTag, std::string_view aTexto);
 
 // The DigestValue of the signed document equals the digVal of the protocol.
 bool ConferirDigVal(std::string_view aXmlAssinado, std::string_view aXmlProtocolo);
+// The DigestValue of the signed document, as ConferirDigVal reads it; and ConferirDigVal with that value
+// read before (of a document read once and checked later).
+std::string DigestValueAssinado(std::string_view aXmlAssinado);
+bool ConferirDigValLido(std::string_view aDigestValue, std::string_view aXmlProtocolo);
 // What the authority's status codes mean, in one place: an NF-e authorised ("100", "150" out of time),
 // an NF-e denied ("110", "301", "302": its use is denied, yet it is kept and distributed as such), an
 // event registered ("135", "136" without a bound document, "155" cancellation out of time), a batch

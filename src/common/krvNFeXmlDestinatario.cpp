@@ -33,20 +33,23 @@ constexpr const char* kChaveInvalida = "Chave inválida, a chave deve conter ape
 // Some senders write the infNFe start tag with other text between Id and versao; the file takes the
 // two attributes side by side. Only the standard forms Id="NFe" + 44 digits and versao="n.nn" are
 // rewritten; anything else is left as it is.
-std::string IdAntesDeVersao(const std::string& aNFe) {
+std::string IdAntesDeVersao(std::string_view aNFe) {
   const std::size_t tag = aNFe.find("<infNFe ");
-  if (tag == std::string::npos) return aNFe;
+  if (tag == std::string::npos) return std::string(aNFe);
   const std::size_t fimTag = aNFe.find('>', tag);
   const std::size_t id = aNFe.find(" Id=\"", tag);
   const std::size_t versao = aNFe.find(" versao=\"", tag);
-  if (fimTag == std::string::npos || id >= fimTag || versao >= fimTag || id > versao) return aNFe;
-  const std::string atribId = aNFe.substr(id + 1, 52);
-  const std::string atribVersao = aNFe.substr(versao + 1, 13);
+  if (fimTag == std::string::npos || id >= fimTag || versao >= fimTag || id > versao) return std::string(aNFe);
+  const std::string_view atribId = aNFe.substr(id + 1, 52);
+  const std::string_view atribVersao = aNFe.substr(versao + 1, 13);
   const bool idPadrao = atribId.size() == 52 && atribId.starts_with("Id=\"NFe") && atribId.back() == '"' &&
                         rtl::IsDigits(atribId.substr(7, 44));
   const bool versaoPadrao = atribVersao.size() == 13 && atribVersao.starts_with("versao=\"") && atribVersao.back() == '"';
-  if (!idPadrao || !versaoPadrao || id + 1 + 52 > versao) return aNFe;
-  return aNFe.substr(0, id + 1) + atribId + " " + atribVersao + aNFe.substr(versao + 1 + 13);
+  if (!idPadrao || !versaoPadrao || id + 1 + 52 > versao) return std::string(aNFe);
+  std::string nfe;
+  nfe.reserve(aNFe.size());
+  nfe.append(aNFe.substr(0, id + 1)).append(atribId).append(" ").append(atribVersao).append(aNFe.substr(versao + 1 + 13));
+  return nfe;
 }
 
 std::string SemNamespaceNFe(std::string aProtocolo) {
@@ -66,7 +69,7 @@ struct TkrvNFeXmlDestinatario::TChamada {
   // Send log: read at the first key; a failure to read it is the failure of every key.
   bool EnvioLido = false;
   std::exception_ptr FalhaEnvio;
-  std::unordered_map<std::string, std::string> Notas;  // key -> signed NFe element
+  std::unordered_map<std::string, TkrvNFeAssinada> Notas;  // key -> signed NFe
 
   bool ReciboLido = false;
   std::vector<TkrvProtocoloRecibo> Protocolos;         // in the order of the log
@@ -91,7 +94,7 @@ struct TkrvNFeXmlDestinatario::TChamada {
       if (aLeitura) notas = aLeitura->Tomar(TkrvNFeXMLLogs::ArquivoDoLog(aLog, aLogDir));
       if (!notas) notas = TkrvNFeXMLLogs::NFeAssinadasLogEnvio(aLog, aLogDir, aPathLog);
       // The first NF-e of a key wins, as in a search of the log.
-      for (TkrvNFeAssinada& nota : *notas) Notas.emplace(std::move(nota.Chave), std::move(nota.Xml));
+      for (TkrvNFeAssinada& nota : *notas) Notas.emplace(nota.Chave, std::move(nota));
     } catch (...) {
       FalhaEnvio = std::current_exception();
     }
@@ -179,7 +182,11 @@ std::string TkrvNFeXmlDestinatario::Gerar() {
 std::string TkrvNFeXmlDestinatario::Montado() {
   ConferirChave(fChaveNFe);
   std::string motivo;
-  const std::string xml = rtl::Trim(Montar(motivo));
+  std::string xml = Montar(motivo);
+  // Trimmed in place: the file is not copied again.
+  const std::string_view aparado = rtl::TrimView(xml);
+  xml.erase(static_cast<std::size_t>(aparado.data() - xml.data()) + aparado.size());
+  xml.erase(0, static_cast<std::size_t>(aparado.data() - xml.data()));
   if (!motivo.empty()) {
     // The "Erro-" file tells hosts that watch the folder why there is no distribution file; the link
     // file stays, and the caller gets the failure.
@@ -299,9 +306,10 @@ void TkrvNFeXmlDestinatario::PorChave(const std::string& aChave) {
 std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   if (fTemplate.empty()) throw EkrvNFeXmlDestinatario("Template do XML de destinatário não informado.", fPathLog);
 
-  std::string nfe = NFeAssinada();
-  if (nfe.empty()) throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogEnvio}, fPathLog);
-  nfe = IdAntesDeVersao(nfe);
+  const TkrvNFeAssinada* assinada = NFeAssinada();
+  if (!assinada || assinada->Xml.empty())
+    throw EkrvNFeXmlDestinatario::CreateFmt(kNaoEncontrada, {fChaveNFe, fLogEnvio}, fPathLog);
+  std::string nfe = IdAntesDeVersao(assinada->Xml);
 
   std::string protocolo;
   if (!fLogConsRec.empty()) {
@@ -322,21 +330,22 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   const std::string cStat = ObterValorTag("cStat", protocolo);
   if (chaveProtocolo != fChaveNFe)
     aMotivoFalha = rtl::Format(kChaveDifere, {chaveProtocolo, fChaveNFe});
-  else if (!ConferirDigVal(nfe, protocolo))
+  else if (!(assinada->DigestValue && nfe == assinada->Xml ? ConferirDigValLido(*assinada->DigestValue, protocolo)
+                                                             : ConferirDigVal(nfe, protocolo)))
     aMotivoFalha = rtl::Format(kDigValDifere, {ObterValorTag("DigestValue", nfe), ObterValorTag("digVal", protocolo)});
   else if (CStatAutorizacao(cStat) || CStatDenegacao(cStat))
-    return rtl::Format(fTemplate, {nfe, protocolo});
+    return rtl::Format(fTemplate, {std::move(nfe), std::move(protocolo)});
   else
     aMotivoFalha = rtl::Format(kNaoAutorizado, {cStat});
   return {};
 }
 
-// The signed NF-e of ChaveNFe in LogEnvio; empty when the log has none.
-std::string TkrvNFeXmlDestinatario::NFeAssinada() {
+// The signed NF-e of ChaveNFe in LogEnvio, as the call keeps it; null when the log has none.
+const TkrvNFeAssinada* TkrvNFeXmlDestinatario::NFeAssinada() {
   fLogs->LerEnvio(fLogEnvio, fDiretorioLog, fPathLog, fLeituraEnvio);
   if (fLogs->FalhaEnvio) std::rethrow_exception(fLogs->FalhaEnvio);
   const auto nota = fLogs->Notas.find(fChaveNFe);
-  return nota == fLogs->Notas.end() ? std::string() : nota->second;
+  return nota == fLogs->Notas.end() ? nullptr : &nota->second;
 }
 
 // The protocol of ChaveNFe in LogConsRec: the first whose chNFe is the key; empty when there is none.

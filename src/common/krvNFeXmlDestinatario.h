@@ -42,6 +42,7 @@ namespace krv {
 inline constexpr const char* kTemplateDestinatarioNFe = "envioxml_dest.xml";
 
 class TkrvNFeXMLLogs;
+struct TkrvNFeAssinada;
 class TkrvLeituraEnvio;
 
 class TkrvNFeXmlDestinatario {
@@ -90,7 +91,7 @@ private:
   // the call, and the reason of an earlier failure gone.
   void Salvo(const std::string& aArquivo);
   std::string Montar(std::string& aMotivoFalha);
-  std::string NFeAssinada();
+  const TkrvNFeAssinada* NFeAssinada();
   std::string ProtocoloRecibo();
   std::string ProtocoloConsulta();
   void PorRecibo(const std::string& aRecibo);

@@ -14,9 +14,10 @@ namespace {
 constexpr const char* kBOM = "\xEF\xBB\xBF";
 
 std::string Bytes(const TkrvArquivoDestinatario& aArquivo) {
-  std::string texto = rtl::EnsureUtf8(aArquivo.Texto);
-  if (aArquivo.Forma == TFormaDestinatario::ComoEsta) return texto;
-  texto = rtl::ToCrLf(texto);
+  if (aArquivo.Forma == TFormaDestinatario::ComoEsta) return rtl::EnsureUtf8(aArquivo.Texto);
+  // Text already UTF-8, nearly all of it, has its lines ended without a copy before.
+  std::string texto = rtl::IsValidUtf8(aArquivo.Texto) ? rtl::ToCrLf(aArquivo.Texto)
+                                                       : rtl::ToCrLf(rtl::Cp1252ToUtf8(aArquivo.Texto));
   if (texto.size() < 2 || texto.compare(texto.size() - 2, 2, "\r\n") != 0) texto += "\r\n";
   return aArquivo.Forma == TFormaDestinatario::LinhasComBOM ? kBOM + texto : texto;
 }

@@ -167,7 +167,9 @@ std::string TkrvNFeXMLLogs::ArquivoDoLog(const std::string& aLog, const std::str
   }
   // A plain name is only ever looked up in the log folder, by its file-name part.
   const std::string nome = rtl::ExtractFileName(rtl::FixSeparators(aLog));
-  if (nome.empty() || !rtl::IsSafeFileName(nome)) return {};
+  // A log's text ends in markup: its tail ("retConsReciNFe>") names no file a Windows program can make, so
+  // the folder is not searched for it, a search that reads the whole folder when no file has that name.
+  if (nome.empty() || !rtl::IsSafeFileName(nome) || nome.find_first_of("<>") != std::string::npos) return {};
   std::string pasta = TkrvTarnUtils().ExpandPath(aLogDir);
   if (pasta.empty()) pasta = rtl::ModuleDir();
   const std::string arquivo = rtl::ResolveCaseInsensitive(rtl::JoinPath(pasta, nome));
@@ -203,13 +205,13 @@ std::vector<TkrvNFeAssinada> TkrvNFeXMLLogs::NFeAssinadasDoTexto(const std::stri
   rtl::TStringList ids;
   utils.XPathSelectNodes(aLog, kXPathNFeComId + "/descendant::kvo:infNFe[1]/@Id", ids, kKvo, true);
   if (ids.Count() == elementos.Count()) {
-    for (int i = 0; i < elementos.Count(); ++i) notas.push_back({rtl::Utf8Copy(ids[i], 4, 48), elementos[i]});
+    for (int i = 0; i < elementos.Count(); ++i) notas.push_back({rtl::Utf8Copy(ids[i], 4, 48), elementos[i], {}});
   } else {
     for (int i = 0; i < elementos.Count(); ++i) {
       std::string id;
       utils.XPathSelectSingleNode(aLog, rtl::Format("(%s)[%d]/descendant::kvo:infNFe[1]/@Id", {kXPathNFeComId, i + 1}),
                                   id, kKvo, true);
-      notas.push_back({rtl::Utf8Copy(id, 4, 48), elementos[i]});
+      notas.push_back({rtl::Utf8Copy(id, 4, 48), elementos[i], {}});
     }
   }
   return notas;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -47,10 +48,12 @@ public:
   static int GetNumNotasXPath(const std::string& aLote);
 };
 
-// A signed NF-e of a send log: its key (the infNFe Id without "NFe") and its NFe element.
+// A signed NF-e of a send log: its key (the infNFe Id without "NFe") and its NFe element; and, where it was
+// read ahead, the DigestValue of its signature (DigestValueAssinado of Xml).
 struct TkrvNFeAssinada {
   std::string Chave;
   std::string Xml;
+  std::optional<std::string> DigestValue;
 };
 
 // A protocol of a receipt log: the chNFe and cStat of an infProt of a protNFe, and that infProt (it

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/krvNFeException.h"
+#include "common/krvNFeLeituraEnvio.h"
 #include "common/krvNFeTemplates.h"
 #include "common/krvNFeUtils.h"
 #include "common/krvNFeXmlDestinatario.h"
@@ -173,6 +174,24 @@ TEST_F(XmlDestinatario, DigestMismatchIsRefusedAndTheOtherNotesAreStillBuilt) {
   EXPECT_TRUE(Existe(kRecibo));
   EXPECT_FALSE(Existe(B().Chave));
   EXPECT_NE(rtl::ReadTextFile(dir / "nfe_exception.log").find("EkrvNFeXmlDestinatario"), std::string::npos);
+}
+
+// The NF-e read ahead are checked as those read with the receipt: each protocol against its own signature.
+TEST_F(XmlDestinatario, ASendLogReadAheadJoinsOnlyTheProtocolsThatCertifyItsSignatures) {
+  TkrvLeituraEnvio leitura;
+  leitura.Iniciar(logDir + kLogEnvio);
+  builder.SetLeituraEnvio(&leitura);
+  Recibo(ProtNFe(A().Chave, kOutroDigest, "100") + ProtNFe(B().Chave, B().Digest, "100"));
+  try {
+    builder.GerarXmlDestinatario(kRecibo, dir.Path());
+    FAIL() << "a protocol that does not certify the signature must not be joined to it";
+  } catch (const EkrvNFeXmlDestinatario& e) {
+    EXPECT_EQ(e.what(), "O digVal encontrado no Xml de Envio " + A().Digest + " difere do digVal de processamento " +
+                            kOutroDigest + " ");
+  }
+  EXPECT_FALSE(Existe(A().Chave + "-nfe.xml"));
+  ConferirArquivo(B().Chave + "-nfe.xml", B(), "100");
+  EXPECT_FALSE(leitura.Tomar(logDir + kLogEnvio)) << "the files were built from what was read ahead";
 }
 
 TEST_F(XmlDestinatario, SeveralFailuresOfAReceiptAreReportedTogether) {

@@ -210,6 +210,17 @@ TEST_F(NFeXMLLogs, LoadLogFromTheFolderOrAsText) {
   EXPECT_EQ(TkrvNFeXMLLogs::LoadLog("missing.xml", logDir), "missing.xml") << "a relative name not found is text";
 }
 
+TEST_F(NFeXMLLogs, ALogsTextIsNeverTakenForAFileNamedByItsTail) {
+  // A reply ends in markup: what follows its last "/" is no name a log file can have, even where the file
+  // system holds one.
+  const std::string texto = RetEnviNFe("302");
+  rtl::WriteTextFile(logDir + "retEnviNFe>", RetEnviNFe("110"));
+  rtl::WriteTextFile(logDir + "b>", RetEnviNFe("110"));
+  EXPECT_EQ(TkrvNFeXMLLogs::LoadLog(texto, logDir), texto);
+  EXPECT_EQ(TkrvNFeXMLLogs::ArquivoDoLog(texto, logDir), "");
+  EXPECT_EQ(TkrvNFeXMLLogs::LoadLog("<a/><b/>", logDir), "<a/><b/>");
+}
+
 TEST_F(NFeXMLLogs, LoadLogOfAMissingAbsoluteNameFails) {
   for (const std::string& nome : {logDir + "missing-env-lot.xml", std::string("C:\\Log\\1-env-lot.xml")}) {
     try {
