@@ -15,9 +15,7 @@ constexpr const char* kBOM = "\xEF\xBB\xBF";
 
 std::string Bytes(const TkrvArquivoDestinatario& aArquivo) {
   if (aArquivo.Forma == TFormaDestinatario::ComoEsta) return rtl::EnsureUtf8(aArquivo.Texto);
-  // Text already UTF-8, nearly all of it, has its lines ended without a copy before.
-  std::string texto = rtl::IsValidUtf8(aArquivo.Texto) ? rtl::ToCrLf(aArquivo.Texto)
-                                                       : rtl::ToCrLf(rtl::Cp1252ToUtf8(aArquivo.Texto));
+  std::string texto = rtl::Utf8WithCrLf(aArquivo.Texto);
   if (texto.size() < 2 || texto.compare(texto.size() - 2, 2, "\r\n") != 0) texto += "\r\n";
   return aArquivo.Forma == TFormaDestinatario::LinhasComBOM ? kBOM + texto : texto;
 }

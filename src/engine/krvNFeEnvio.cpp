@@ -30,24 +30,6 @@ namespace {
 
 constexpr const char* kLoteNotasVazio = "Favor preencher o parâmetro aLoteNotas";
 
-// The text without its line breaks (CR and LF alike); the runs between them, most of a lot, copied whole.
-std::string SemQuebrasDeLinha(std::string_view aTexto) {
-  std::string texto;
-  texto.reserve(aTexto.size());
-  std::size_t pos = 0;
-  std::size_t cr = aTexto.find('\r');
-  std::size_t lf = aTexto.find('\n');
-  while (cr != std::string_view::npos || lf != std::string_view::npos) {
-    const std::size_t at = std::min(cr, lf);
-    texto.append(aTexto.substr(pos, at - pos));
-    pos = at + 1;
-    if (at == cr) cr = aTexto.find('\r', pos);
-    else lf = aTexto.find('\n', pos);
-  }
-  texto.append(aTexto.substr(pos));
-  return texto;
-}
-
 }  // namespace
 
 // ---- Checks of a batch ----------------------------------------------------------------------------------
@@ -68,7 +50,7 @@ std::string TkrvNFe::ValidarLoteParaEnvio(const std::string& aNumLote, const std
   return ExecutarOperacao("ValidarLoteParaEnvio", [&] {
     // The lot number is a value of the message: it never adds markup.
     const std::string mensagem = rtl::Format(LoadTemplate("pedido_enviarnota.xml"),
-                                             {ObterUtils().EscapeValue(aNumLote), SemQuebrasDeLinha(aLoteNotas), ""});
+                                             {ObterUtils().EscapeValue(aNumLote), rtl::ReplaceLineBreaks(aLoteNotas, ""), ""});
     VerificarCertificado();
     if (ObterUtils().RemoveAccents(aNumLote) != aNumLote)
       throw EkrvNFeCheckParams::CreateFmt("Numero do Lote não pode conter acento: %s", {aNumLote}, DiretorioLogErro());

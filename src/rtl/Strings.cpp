@@ -127,34 +127,33 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
-bool IsValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    // Runs of ASCII, the bulk of any XML, eight bytes at a time.
-    while (i + 8 <= s.size() && (Word(s, i) & kHighBits) == 0) i += 8;
-    if (i == s.size()) break;
-    const std::size_t len = Utf8SeqLen(s, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
+namespace {
 
-std::size_t Utf8Length(std::string_view s) {
-  // Counted as it is checked, in one pass. Text that is not UTF-8 is Windows-1252 wherever the system reads
-  // it (EnsureUtf8): a character a byte.
+// The characters of valid UTF-8, counted as it is checked in one pass; npos for any other text.
+std::size_t Utf8Characters(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size();) {
-    // Runs of ASCII, a character a byte, eight bytes at a time.
+    // Runs of ASCII, the bulk of any XML and a character a byte, eight bytes at a time.
     const std::size_t run = i;
     while (i + 8 <= s.size() && (Word(s, i) & kHighBits) == 0) i += 8;
     n += i - run;
     if (i == s.size()) break;
     const std::size_t len = Utf8SeqLen(s, i);
-    if (len == 0) return s.size();
+    if (len == 0) return std::string_view::npos;
     i += len;
     ++n;
   }
   return n;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view s) { return Utf8Characters(s) != std::string_view::npos; }
+
+std::size_t Utf8Length(std::string_view s) {
+  // Text that is not UTF-8 is Windows-1252 wherever the system reads it (EnsureUtf8): a character a byte.
+  const std::size_t n = Utf8Characters(s);
+  return n == std::string_view::npos ? s.size() : n;
 }
 
 std::string Utf8Copy(std::string_view s, std::size_t start, std::size_t count) {
@@ -246,6 +245,8 @@ std::string Utf8ToCp1252(std::string_view s) {
 std::string EnsureUtf8(std::string_view s) {
   return IsValidUtf8(s) ? std::string(s) : Cp1252ToUtf8(s);
 }
+
+std::string Utf8WithCrLf(std::string_view s) { return IsValidUtf8(s) ? ToCrLf(s) : ToCrLf(Cp1252ToUtf8(s)); }
 
 bool TryStrToInt(std::string_view s, std::int64_t& value) {
   if (s.empty()) return false;
@@ -363,9 +364,9 @@ std::string Excerpt(std::string_view s, std::size_t aMaxChars) {
          " caracteres]";
 }
 
-std::string ToCrLf(std::string_view s) {
+std::string ReplaceLineBreaks(std::string_view s, std::string_view with) {
   std::string out;
-  out.reserve(s.size() + s.size() / 16);
+  out.reserve(with.size() > 1 ? s.size() + s.size() / 16 : s.size());
   // Runs between line breaks are copied whole (most texts have few breaks, many none); the next CR and the
   // next LF are each searched for once.
   std::size_t pos = 0;
@@ -374,7 +375,7 @@ std::string ToCrLf(std::string_view s) {
   while (cr != std::string_view::npos || lf != std::string_view::npos) {
     const std::size_t at = std::min(cr, lf);
     out.append(s.substr(pos, at - pos));
-    out += "\r\n";
+    out += with;
     pos = at + 1;
     if (at == cr && pos < s.size() && s[pos] == '\n') ++pos;
     if (cr != std::string_view::npos && cr < pos) cr = s.find('\r', pos);
@@ -383,5 +384,7 @@ std::string ToCrLf(std::string_view s) {
   out.append(s.substr(pos));
   return out;
 }
+
+std::string ToCrLf(std::string_view s) { return ReplaceLineBreaks(s, "\r\n"); }
 
 }  // namespace krv::rtl

@@ -53,6 +53,8 @@ std::string Cp1252ToUtf8(std::string_view s);
 std::string Utf8ToCp1252(std::string_view s);
 // Valid UTF-8 is returned as it is; anything else is read as Windows-1252.
 std::string EnsureUtf8(std::string_view s);
+// ToCrLf of EnsureUtf8, without a copy of a text already UTF-8 (the usual case) before its line ends.
+std::string Utf8WithCrLf(std::string_view s);
 
 // Integers: optional sign and decimal digits only, no blanks, in range.
 bool TryStrToInt(std::string_view s, std::int64_t& value);
@@ -71,7 +73,9 @@ std::vector<std::string> Split(std::string_view s, char delimiter);
 std::string Join(std::string_view separator, const std::vector<std::string>& items);
 std::string Join(std::string_view separator, std::initializer_list<std::string_view> items);
 
-// Line ends: every line break (CR, LF, CR LF) becomes CR LF.
+// Every line break (CR, LF, CR LF) replaced by aWith.
+std::string ReplaceLineBreaks(std::string_view s, std::string_view with);
+// Line ends: every line break becomes CR LF.
 std::string ToCrLf(std::string_view s);
 // One line: every CR and LF becomes a blank (a value that must not start a line, key or header of its own).
 std::string OneLine(std::string_view s);

@@ -147,6 +147,7 @@ TEST(Strings, FoldsTrimAndReplace) {
   EXPECT_EQ(ToCrLf("\r\r\n\n\rx\r"), "\r\n\r\n\r\n\r\nx\r\n");  // LF then CR is two breaks
   EXPECT_EQ(ToCrLf("sem quebra"), "sem quebra");
   EXPECT_EQ(ToCrLf(""), "");
+  EXPECT_EQ(ReplaceLineBreaks("<a>\r\n<b>\r\r\n\n\rc\n", ""), "<a><b>c");
   EXPECT_EQ(Split("a;;b;", ';'), (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_TRUE(Split("", ';').empty());
   EXPECT_EQ(Join(";", Split("a;;b;", ';')), "a;;b;");  // empty items keep their separators

@@ -691,8 +691,7 @@ void TkrvTarnUtils::Log(const std::string& aContent, const std::string& aSufix, 
     if (folder.empty() || (!rtl::DirectoryExists(folder) && !rtl::ForceDirectories(folder)))
       throw ETarnwickException("Diretório de log não pode ser criado ou está vazio: " + aLogFolder);
     const std::string path = WithFileErrors([&] { return rtl::ConfineToFolder(folder, name); });
-    // Text already UTF-8 (the usual case) goes to the line-end pass as it is, without a copy of its own.
-    std::string text = rtl::IsValidUtf8(aContent) ? rtl::ToCrLf(aContent) : rtl::ToCrLf(rtl::Cp1252ToUtf8(aContent));
+    std::string text = rtl::Utf8WithCrLf(aContent);
     if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)) text += "\r\n";
     // No sync per log: the step that needs its logs on disk makes them durable together, through the
     // journal of the folder.
