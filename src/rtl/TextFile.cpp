@@ -378,7 +378,12 @@ bool EmptyJournal(TJournal& j, std::size_t aThreads = kSyncThreads) {
   if (j.InFlight > 0 || !SyncPaths(j.Kept, j.Folders, aThreads)) return false;
   // A room grown past the usual size for one large step goes back to it.
   if (j.Room > kJournalBytes && CutTo(j.File, kJournalBytes)) j.Room = kJournalBytes;
-  if (!WriteZeros(j.File, 0, std::min(j.Size, j.Room))) return false;
+  // Where the zeros cannot be written the file is cut to nothing instead, as later records must not follow
+  // a gap that ends the journal's reading; its room is written again.
+  if (!WriteZeros(j.File, 0, std::min(j.Size, j.Room))) {
+    if (!CutTo(j.File, 0)) return false;
+    j.Room = 0;
+  }
   // On disk before a file it kept can be removed unmarked: else a power cut could leave its old records,
   // which would write that file back.
   const bool synced = ::fdatasync(j.File) == 0;
