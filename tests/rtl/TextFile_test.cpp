@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -201,20 +202,31 @@ TEST(TextFile, WriteTextFilesWritesEachAndReportsEachFailure) {
   EXPECT_TRUE(WriteTextFiles({}).empty());
 }
 
-// A process that has written antigo.xml in a first step and dies once the journal of its second step
-// (a.xml, b.xml, c.xml) is on disk, before those files are written.
-void ProcessoMorreAposODiario(const test::TempDir& dir) {
+// Runs aSteps in a child process that dies by SIGKILL: at the hook the steps set (else the child fails), or
+// once they end where aKilledAtTheEnd.
+void ProcessoQueMorre(const std::function<void()>& aSteps, bool aKilledAtTheEnd) {
   const pid_t filho = ::fork();
   ASSERT_GE(filho, 0);
   if (filho == 0) {
-    const bool escrito = !WriteTextFiles({{dir / "antigo.xml", "antigo"}}).front();
-    SetBeforeJournaledFiles([] { ::kill(::getpid(), SIGKILL); });
-    if (escrito) WriteTextFiles({{dir / "a.xml", "a"}, {dir / "b.xml", "b"}, {dir / "c.xml", "c do filho"}});
+    aSteps();
+    if (aKilledAtTheEnd) ::kill(::getpid(), SIGKILL);
     ::_exit(1);
   }
   int estado = 0;
   ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
   ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+}
+
+// A process that has written antigo.xml in a first step and dies once the journal of its second step
+// (a.xml, b.xml, c.xml) is on disk, before those files are written.
+void ProcessoMorreAposODiario(const test::TempDir& dir) {
+  ASSERT_NO_FATAL_FAILURE(ProcessoQueMorre(
+      [&] {
+        const bool escrito = !WriteTextFiles({{dir / "antigo.xml", "antigo"}}).front();
+        SetBeforeJournaledFiles([] { ::kill(::getpid(), SIGKILL); });
+        if (escrito) WriteTextFiles({{dir / "a.xml", "a"}, {dir / "b.xml", "b"}, {dir / "c.xml", "c do filho"}});
+      },
+      false));
   // Looked at below the runtime: its first look into the folder would take the journal up.
   for (const char* nome : {"a.xml", "b.xml", "c.xml"}) ASSERT_NE(::access((dir / nome).c_str(), F_OK), 0) << nome;
   ASSERT_EQ(::access((dir / "antigo.xml").c_str(), F_OK), 0);
@@ -275,19 +287,15 @@ TEST(TextFile, AJournalOthersMayWriteIsNotTakenUp) {
 TEST(TextFile, NamesOfAProcessThatDiedAfterItsJournalAreThereAtTheFirstLook) {
   test::TempDir dir;
   const std::string texto = "env-lot=1-env-lot.xml\r\n";
-  const pid_t filho = ::fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    const std::vector<std::exception_ptr> log =
-        WriteTextFiles({{dir / "1-env-lot.xml", "log"}, {dir / "falta/2-env-lot.xml", "nunca"}});
-    SetBeforeJournaledFiles([] { ::kill(::getpid(), SIGKILL); });
-    const std::string chave = "35000000000000000000000000000000000000000001";
-    if (!log[0] && log[1]) WriteTextFileNames({dir / "351000000000001", dir / chave}, texto);
-    ::_exit(1);
-  }
-  int estado = 0;
-  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-  ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+  ASSERT_NO_FATAL_FAILURE(ProcessoQueMorre(
+      [&] {
+        const std::vector<std::exception_ptr> log =
+            WriteTextFiles({{dir / "1-env-lot.xml", "log"}, {dir / "falta/2-env-lot.xml", "nunca"}});
+        SetBeforeJournaledFiles([] { ::kill(::getpid(), SIGKILL); });
+        const std::string chave = "35000000000000000000000000000000000000000001";
+        if (!log[0] && log[1]) WriteTextFileNames({dir / "351000000000001", dir / chave}, texto);
+      },
+      false));
   ASSERT_NE(::access((dir / "351000000000001").c_str(), F_OK), 0);
   ASSERT_EQ(::access((dir / "1-env-lot.xml").c_str(), F_OK), 0);
 
@@ -318,18 +326,14 @@ void DeOutroBoot(const std::string& aDiario) {
 // they were last written, and none that process removed (a served link).
 TEST(TextFile, APowerCutBringsBackTheLastTextOfEachFileAndNoneRemoved) {
   test::TempDir dir;
-  const pid_t filho = ::fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    WriteTextFiles({{dir / "a.xml", "primeiro"}});
-    WriteTextFiles({{dir / "a.xml", "segundo"}});
-    WriteTextFileNames({dir / "351000000000001", dir / "351000000000002"}, "env-lot=1-env-lot.xml\r\n");
-    DeleteFiles({dir / "351000000000001"});
-    ::kill(::getpid(), SIGKILL);  // before its journal is emptied
-  }
-  int estado = 0;
-  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-  ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
+  ASSERT_NO_FATAL_FAILURE(ProcessoQueMorre(
+      [&] {
+        WriteTextFiles({{dir / "a.xml", "primeiro"}});
+        WriteTextFiles({{dir / "a.xml", "segundo"}});
+        WriteTextFileNames({dir / "351000000000001", dir / "351000000000002"}, "env-lot=1-env-lot.xml\r\n");
+        DeleteFiles({dir / "351000000000001"});
+      },
+      true));  // before its journal is emptied
   ASSERT_EQ(Entradas(dir / ".diario").size(), 1u);
   ASSERT_NO_FATAL_FAILURE(DeOutroBoot(dir / (".diario/" + Entradas(dir / ".diario").front())));
   // what the disk lost
@@ -347,17 +351,13 @@ TEST(TextFile, APowerCutBringsBackTheLastTextOfEachFileAndNoneRemoved) {
 TEST(TextFile, APowerCutBringsBackNoRemovedFileOfAnyJournal) {
   test::TempDir dir;
   ForceDirectories(dir / "sub/");
-  const pid_t filho = ::fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    WriteTextFiles({{dir / "a.xml", "primeiro"}});
-    WriteTextFiles({{dir / "sub/b.xml", "b"}, {dir / "a.xml", "segundo"}});
-    DeleteFiles({dir / "a.xml"});
-    ::kill(::getpid(), SIGKILL);  // before its journals are emptied
-  }
-  int estado = 0;
-  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-  ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
+  ASSERT_NO_FATAL_FAILURE(ProcessoQueMorre(
+      [&] {
+        WriteTextFiles({{dir / "a.xml", "primeiro"}});
+        WriteTextFiles({{dir / "sub/b.xml", "b"}, {dir / "a.xml", "segundo"}});
+        DeleteFiles({dir / "a.xml"});
+      },
+      true));  // before its journals are emptied
   for (const std::string& pasta : {dir / "", dir / "sub/"}) {
     ASSERT_EQ(Entradas(pasta + ".diario").size(), 1u) << pasta;
     ASSERT_NO_FATAL_FAILURE(DeOutroBoot(pasta + ".diario/" + Entradas(pasta + ".diario").front()));
@@ -373,23 +373,20 @@ TEST(TextFile, APowerCutBringsBackNoRemovedFileOfAnyJournal) {
 // none of them comes back, even where a new record ends right where an old one begins.
 TEST(TextFile, APowerCutBringsBackNothingJournaledBeforeTheJournalWasEmptied) {
   test::TempDir dir;
-  const pid_t filho = ::fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    WriteTextFiles({{dir / "a.xml", "primeiro"}});
-    // Records (65 bytes of header, and a state byte and two lengths for the file) that reach the size a
-    // journal is emptied past with the last of them, not before.
-    const std::string grande(60000, 'b');  // journaled: smaller than the files synced on their own
-    const std::size_t registroA = 65 + 17 + (dir / "a.xml").size() + 8, registro = 65 + 17 + (dir / "b.xml").size() + grande.size();
-    const std::size_t vezes = ((16u << 20) - registroA + registro - 1) / registro;
-    for (std::size_t i = 0; i < vezes; ++i) WriteTextFiles({{dir / "b.xml", grande}});
-    // The journal, past its size, is emptied first; this record is as long as a.xml's.
-    WriteTextFiles({{dir / "c.xml", "primeiro"}});
-    ::kill(::getpid(), SIGKILL);
-  }
-  int estado = 0;
-  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-  ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
+  ASSERT_NO_FATAL_FAILURE(ProcessoQueMorre(
+      [&] {
+        WriteTextFiles({{dir / "a.xml", "primeiro"}});
+        // Records (65 bytes of header, and a state byte and two lengths for the file) that reach the size a
+        // journal is emptied past with the last of them, not before.
+        const std::string grande(60000, 'b');  // journaled: smaller than the files synced on their own
+        const std::size_t registroA = 65 + 17 + (dir / "a.xml").size() + 8;
+        const std::size_t registro = 65 + 17 + (dir / "b.xml").size() + grande.size();
+        const std::size_t vezes = ((16u << 20) - registroA + registro - 1) / registro;
+        for (std::size_t i = 0; i < vezes; ++i) WriteTextFiles({{dir / "b.xml", grande}});
+        // The journal, past its size, is emptied first; this record is as long as a.xml's.
+        WriteTextFiles({{dir / "c.xml", "primeiro"}});
+      },
+      true));
   ASSERT_EQ(Entradas(dir / ".diario").size(), 1u);
   ASSERT_NO_FATAL_FAILURE(DeOutroBoot(dir / (".diario/" + Entradas(dir / ".diario").front())));
   // The host took a.xml and b.xml away; the disk lost c.xml.
