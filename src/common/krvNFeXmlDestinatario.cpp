@@ -330,8 +330,9 @@ std::string TkrvNFeXmlDestinatario::Montar(std::string& aMotivoFalha) {
   const std::string cStat = ObterValorTag("cStat", protocolo);
   if (chaveProtocolo != fChaveNFe)
     aMotivoFalha = rtl::Format(kChaveDifere, {chaveProtocolo, fChaveNFe});
-  else if (!(assinada->DigestValue && nfe == assinada->Xml ? ConferirDigValLido(*assinada->DigestValue, protocolo)
-                                                             : ConferirDigVal(nfe, protocolo)))
+  // The attributes' order in the infNFe tag leaves the signature's digest as it was read.
+  else if (!(assinada->DigestValue ? ConferirDigValLido(*assinada->DigestValue, protocolo)
+                                   : ConferirDigVal(nfe, protocolo)))
     aMotivoFalha = rtl::Format(kDigValDifere, {ObterValorTag("DigestValue", nfe), ObterValorTag("digVal", protocolo)});
   else if (CStatAutorizacao(cStat) || CStatDenegacao(cStat))
     return rtl::Format(fTemplate, {std::move(nfe), std::move(protocolo)});
