@@ -325,7 +325,7 @@ TkrvLogsDoEnvio::TkrvLogsDoEnvio(const std::string& aPastaLog, const std::string
   if (!aSalvar || pasta.empty() || aTipos.empty()) return;
   if (!rtl::DirectoryExists(pasta)) rtl::ForceDirectories(pasta);
   const std::string base = FId;
-  // The links are read under the lock too: a batch links its log while holding it.
+  // The links are read under the lock, as names are taken: a batch links its log while it holds its names.
   const rtl::TFolderLock trava(pasta);
   const TkrvNFeXMLLogs::TLogsVinculados vinculados =
       aPastaDestinatario.empty()
